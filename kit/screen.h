@@ -1,0 +1,82 @@
+#pragma once
+// The composed 80 x 25 screen and the backends that show it and read the keyboard.
+#include <cstdint>
+
+#include "kit/window.h"
+
+namespace kit {
+
+struct ScreenCell {
+    uint8_t ch;    // CP437 character
+    uint8_t attr;  // video attribute: background in the high four bits, foreground in the low
+    bool operator==(const ScreenCell&) const = default;
+};
+
+struct Grid {
+    ScreenCell cells[SCREEN_ROWS][SCREEN_COLS];
+    int cursor_row = 0;
+    int cursor_col = 0;
+    bool cursor_visible = false;
+};
+
+// Composes the stack of shown windows, bottom to top, onto `grid`: cells through the colour
+// table, frames' labels, shadows, and the cursor of the top window when it shows one.
+void compose(Grid& grid);
+
+// DOS key codes returned by read_key: the character code (CP437) for an ordinary key, 256 x
+// scan code for a key without a character.
+namespace keys {
+constexpr int ENTER = 13;
+constexpr int ESC = 27;
+constexpr int BACKSPACE = 8;
+constexpr int TAB = 9;
+constexpr int CLEAR_FIELD = 0x000B;
+constexpr int UP = 0x4800;
+constexpr int DOWN = 0x5000;
+constexpr int LEFT = 0x4B00;
+constexpr int RIGHT = 0x4D00;
+constexpr int PGUP = 0x4900;
+constexpr int PGDN = 0x5100;
+constexpr int HOME = 0x4700;
+constexpr int END = 0x4F00;
+constexpr int INS = 0x5200;
+constexpr int DEL = 0x5300;
+constexpr int F1 = 0x3B00;
+constexpr int F10 = 0x4400;
+constexpr int SHIFT_TAB = 0x0F00;
+constexpr int CTRL_LEFT = 0x7300;
+constexpr int CTRL_RIGHT = 0x7400;
+constexpr int fn(int n) { return 0x3A00 + n * 0x100; }  // F1 to F10
+}  // namespace keys
+
+// Where the composed screen goes and where keys come from.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // True when the display shows colour (at least 8 colours); picks the default colour table.
+    virtual bool colour_display() const = 0;
+    // Shows the grid (sending only what changed since the last call).
+    virtual void present(const Grid& grid) = 0;
+    // Waits for one key and returns its DOS code.
+    virtual int read_key() = 0;
+    // True when a key is waiting (does not take it).
+    virtual bool key_waiting() = 0;
+    // Gives the terminal back (cursor, modes, colours). `clear` false leaves the contents shown.
+    virtual void restore(bool clear) = 0;
+};
+
+// The backend of the run. Installing one resets the colour table for its display.
+void set_backend(Backend* b);
+Backend* backend();
+
+// Composes the screen and presents it when something changed since the last flush.
+void flush();
+// Marks the screen as changed (the window layer calls it on every change).
+void mark_changed();
+
+// Flushes the screen, then waits for a key. Without a backend it returns ESC.
+int read_key();
+// Flushes the screen, then tells whether a key is waiting. Without a backend false.
+bool key_waiting();
+
+}  // namespace kit

@@ -1,0 +1,38 @@
+#pragma once
+// The BIOS time-of-day tick count, taken from the monotonic clock at 1193182 / 65536 ticks per
+// second. Everything that waits on the relay counts in these ticks.
+#include <cstdint>
+
+namespace os {
+
+constexpr double TICKS_PER_SECOND = 1193182.0 / 65536.0;
+
+// The source of ticks. The program uses the monotonic clock; tests hand in a clock of their own
+// so that a time-out is reached without sleeping.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Ticks since the clock started.
+    virtual uint32_t ticks() = 0;
+    // Milliseconds (rounded up, at least 1) until the tick count next changes.
+    virtual int ms_to_next_tick() = 0;
+    // Returns after the tick count has changed n times. Never busy-waits.
+    virtual void wait_ticks(unsigned n) = 0;
+};
+
+// The clock of the run: the monotonic clock unless a test installed another.
+Clock& clock();
+// Installs `c` as the clock of the run (nullptr puts the monotonic clock back).
+void set_clock(Clock* c);
+
+// A clock that only moves when told: wait_ticks and every elapsed ms_to_next_tick advance it.
+class ManualClock : public Clock {
+public:
+    uint32_t ticks() override { return now; }
+    int ms_to_next_tick() override { return 1; }
+    void wait_ticks(unsigned n) override { now += n; }
+    void advance(unsigned n = 1) { now += n; }
+    uint32_t now = 0;
+};
+
+}  // namespace os
