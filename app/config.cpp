@@ -1,0 +1,88 @@
+#include "app/config.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "os/paths.h"
+#include "screen/conventions.h"
+#include "text/decimal.h"
+
+ConfigRecord config{};
+AccessLevel access_level = ACCESS_NONE;
+RunMode run_mode = MODE_RETURN;
+uint16_t relay_number = 0;
+kit::WindowId background_window = -1;
+
+namespace {
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+}  // namespace
+
+void config_from_bytes(const uint8_t b[64], ConfigRecord& r) {
+    std::memcpy(r.read_word, b + 0, 8);
+    std::memcpy(r.full_word, b + 8, 8);
+    r.language = char(b[16]);
+    r.unused_17 = b[17];
+    r.port_number = le16(b + 18);
+    r.line_speed = le16(b + 20);
+    r.stop_bits = le16(b + 22);
+    r.unused_24 = le16(b + 24);
+    r.link_option = le16(b + 26);
+    std::memcpy(r.modem_string, b + 28, 27);
+    r.display_kind = char(b[55]);
+    std::memcpy(r.unused_56, b + 56, 8);
+}
+
+void config_to_bytes(const ConfigRecord& r, uint8_t b[64]) {
+    std::memcpy(b + 0, r.read_word, 8);
+    std::memcpy(b + 8, r.full_word, 8);
+    b[16] = uint8_t(r.language);
+    b[17] = r.unused_17;
+    put16(b + 18, r.port_number);
+    put16(b + 20, r.line_speed);
+    put16(b + 22, r.stop_bits);
+    put16(b + 24, r.unused_24);
+    put16(b + 26, r.link_option);
+    std::memcpy(b + 28, r.modem_string, 27);
+    b[55] = uint8_t(r.display_kind);
+    std::memcpy(b + 56, r.unused_56, 8);
+}
+
+bool read_config() {
+    // These two texts are fixed: no catalogue is loaded yet.
+    FILE* f = os::open_file("..\\varodine.cfg", "rb");
+    if (!f) {
+        show_error("ERROR:  varodine.cfg ");
+        return false;
+    }
+    uint8_t bytes[64];
+    size_t got = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    if (got != sizeof bytes) {
+        show_error("varodine.cfg ??");
+        return false;
+    }
+    config_from_bytes(bytes, config);
+    return true;
+}
+
+namespace {
+// The stored word as a NUL-terminated text of at most 7 characters, whatever the file held.
+bool equals_word(const char* argument, const char (&word)[8]) {
+    size_t n = strnlen(word, 7);
+    return std::strlen(argument) == n && std::memcmp(argument, word, n) == 0;
+}
+}  // namespace
+
+AccessLevel access_level_from_argument(const char* argument) {
+    if (equals_word(argument, config.full_word)) return ACCESS_FULL;
+    if (equals_word(argument, config.read_word)) return ACCESS_READ;
+    return ACCESS_NONE;
+}
+
+RunMode run_mode_from_argument(const char* argument) {
+    return RunMode(text::decimal_value(argument));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The rules every screen follows: the palette, printing into windows, the title line, the error
+// window, the key wait and the look of menus.
+#include <cstdint>
+
+#include "kit/window.h"
+
+// The program's own logical colours 17 to 33 (index 0 is logical colour 17).
+extern const uint8_t PALETTE[17];
+
+// Sets logical colours 17 to 33 to PALETTE. Runs before every window is opened.
+void set_palette();
+
+// Formats with printf rules and writes the text at row/column of the window in its current
+// output colour; a row or column of -1 means where the cursor is. Returns false for no window.
+bool print_at(kit::WindowId window, int row, int column, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+// The same into the window on top, in `colour`.
+bool print_top(int row, int column, int colour, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Prints " Telvara 3.0 " at `row`, column 65 of the window.
+void print_title(kit::WindowId window, int row);
+
+// Shows `text` in the error window and returns after a key. Before the program catalogue is
+// loaded the window has no top label.
+void show_error(const char* text);
+
+// Waits for one key: the character code for an ordinary key, 256 x scan code for one without.
+int wait_key();
+// True when a key is waiting.
+bool key_pressed();
+
+// The eight colours every menu gets, by display_kind.
+struct MenuColours {
+    int marker;
+    int frame;
+    int item;
+    int shadow;
+    int hot_key;
+    int background;
+    int disabled;
+    int highlight;
+};
+MenuColours menu_colours(char display_kind);
+
+// Every menu's shadow: the full block on the bottom-right side.
+constexpr uint8_t MENU_SHADOW_CHAR = 219;
+constexpr int MENU_SHADOW_SIDE = 6;
