@@ -1,0 +1,76 @@
+#include "screen/conventions.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "kit/screen.h"
+#include "screen/window_library.h"
+#include "text/catalog.h"
+
+const uint8_t PALETTE[17] = {0x1F, 0x1E, 0x4F, 0x6F, 0xAF, 0x2F, 0xCF, 0x70, 0x7E,
+                             0x0F, 0x12, 0x1A, 0x40, 0xF0, 0x00, 0x31, 0x11};
+
+void set_palette() {
+    for (int i = 0; i < 17; ++i) kit::set_colour(17 + i, PALETTE[i]);
+}
+
+namespace {
+
+std::string vformat(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    char small[256];
+    int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0) return {};
+    if (size_t(n) < sizeof small) return std::string(small, size_t(n));
+    std::vector<char> big(size_t(n) + 1);
+    std::vsnprintf(big.data(), big.size(), format, args);
+    return std::string(big.data(), size_t(n));
+}
+
+}  // namespace
+
+bool print_at(kit::WindowId window, int row, int column, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string s = vformat(format, args);
+    va_end(args);
+    return kit::write_text(window, row, column, s);
+}
+
+bool print_top(int row, int column, int colour, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string s = vformat(format, args);
+    va_end(args);
+    return kit::write_text(kit::top_window(), row, column, s, colour);
+}
+
+void print_title(kit::WindowId window, int row) { print_at(window, row, 65, " %s ", "Telvara 3.0"); }
+
+void show_error(const char* text) {
+    static bool showing = false;
+    kit::OwnedWindow w;
+    if (!showing) {
+        // A missing error window would be reported in the error window: only the key wait stays.
+        showing = true;
+        w = kit::OwnedWindow(open_library_window(WINDOW_LIBRARY, "centro.win"));
+        showing = false;
+    }
+    if (text::program_catalog.loaded())
+        kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(499), 2);
+    kit::write_text(w, 3, 2, text, 13);
+    wait_key();
+    kit::hide_window(w);
+}
+
+int wait_key() { return kit::read_key(); }
+
+bool key_pressed() { return kit::key_waiting(); }
+
+MenuColours menu_colours(char display_kind) {
+    if (display_kind == 'C') return {10, 9, 9, 31, 10, 18, 27, 5};
+    return {10, 9, 2, 7, 10, 1, 1, 24};
+}

@@ -1,0 +1,126 @@
+#include "screen/window_library.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/end_program.h"
+#include "kit/cp437.h"
+#include "kit/screen.h"
+#include "os/paths.h"
+#include "os/terminal_key.h"
+#include "screen/conventions.h"
+
+namespace {
+
+using namespace window_header;
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+[[noreturn]] void library_not_found(const std::string& library_name) {
+    // The screen is given back first so that the text is readable on a real terminal.
+    if (kit::Backend* b = kit::backend()) b->restore(false);
+    std::string text = "\n\n           \xAD\xAD  " + library_name + " NOT FOUND  !!";
+    if (isatty(STDOUT_FILENO)) text = kit::cp437_to_utf8(text, true);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    os::wait_terminal_key();
+    end_program(0);
+}
+
+}  // namespace
+
+kit::WindowId open_library_window(const std::string& library_name, const std::string& window_name) {
+    set_palette();
+    std::unique_ptr<FILE, FileCloser> f(os::open_file(library_name, "rb"));
+    if (!f) library_not_found(library_name);
+    long offset = find_window_offset(f.get(), window_name);
+    if (offset < 0 || std::fseek(f.get(), offset, SEEK_SET) != 0) return WINDOW_DAMAGED;
+    kit::WindowId w = load_window_image(f.get());
+    kit::show_window(w);
+    return w;
+}
+
+long find_window_offset(FILE* library, const std::string& window_name) {
+    unsigned char dir[WINDOW_DIRECTORY_SIZE];
+    if (std::fseek(library, -WINDOW_DIRECTORY_SIZE, SEEK_END) != 0) return -1;
+    if (std::fread(dir, 1, sizeof dir, library) != sizeof dir) return -1;
+    // Only ten entries fit in the directory, whatever its count says.
+    int count = std::min<int>(dir[0] | (dir[1] << 8), WINDOW_DIRECTORY_ENTRIES);
+    for (int k = 0; k < count; ++k) {
+        const unsigned char* entry = dir + 2 + 18 * k;
+        char name[15];
+        std::memcpy(name, entry, 14);
+        name[14] = 0;
+        if (window_name == name)
+            return long(uint32_t(entry[14]) | (uint32_t(entry[15]) << 8) | (uint32_t(entry[16]) << 16) |
+                        (uint32_t(entry[17]) << 24));
+    }
+    show_error(window_name.c_str());
+    return 0;
+}
+
+kit::WindowId load_window_image(FILE* library) {
+    WindowImageHeader h;
+    if (std::fread(h.bytes, 1, sizeof h.bytes, library) != sizeof h.bytes) return WINDOW_DAMAGED;
+    if (uint16_t(h.word(TOP_LABEL_LENGTH) + h.word(CHECK_A) + h.word(CHECK_B)) != h.word(CHECK_WORD))
+        return WINDOW_DAMAGED;
+
+    // Labels in file order: top, right, bottom, left.
+    const int lengths[4] = {TOP_LABEL_LENGTH, RIGHT_LABEL_LENGTH, BOTTOM_LABEL_LENGTH, LEFT_LABEL_LENGTH};
+    const int sides[4] = {kit::SIDE_TOP, kit::SIDE_RIGHT, kit::SIDE_BOTTOM, kit::SIDE_LEFT};
+    const int positions[4] = {TOP_LABEL_POS, RIGHT_LABEL_POS, BOTTOM_LABEL_POS, LEFT_LABEL_POS};
+    const int colours[4] = {TOP_LABEL_COLOUR, RIGHT_LABEL_COLOUR, BOTTOM_LABEL_COLOUR, LEFT_LABEL_COLOUR};
+    std::string labels[4];
+    for (int i = 0; i < 4; ++i) {
+        size_t len = h.word(lengths[i]);
+        if (len == 0) continue;
+        std::vector<char> block;
+        try {
+            block.resize(len);
+        } catch (const std::bad_alloc&) {
+            return WINDOW_LOAD_MEMORY;
+        }
+        if (std::fread(block.data(), 1, len, library) != len) return WINDOW_DAMAGED;
+        labels[i].assign(block.data(), strnlen(block.data(), len));
+    }
+
+    int rows = h.word(ROWS), cols = h.word(COLS);
+    kit::WindowId w = kit::create_window(rows, cols, h.word(FILL_COLOUR));
+    if (w < 0) return w;
+    kit::OwnedWindow owned(w);  // destroyed on every failure below
+
+    if (h.word(CURSOR_SHOWN)) kit::set_cursor_shown(w, true);
+    bool line_wrap = h.word(LINE_WRAP), follow = h.word(FOLLOW), word_wrap = h.word(WORD_WRAP);
+    if (line_wrap || follow || word_wrap) kit::set_output_modes(w, line_wrap, follow, word_wrap);
+    kit::set_cursor(w, h.signed_word(CURSOR_ROW), h.signed_word(CURSOR_COL));
+    kit::set_visible_part(w, h.signed_word(VISIBLE_ROW), h.signed_word(VISIBLE_COL),
+                          h.signed_word(VISIBLE_HEIGHT), h.signed_word(VISIBLE_WIDTH),
+                          h.signed_word(FIRST_COL));
+    kit::set_fill_char(w, uint8_t(h.word(FILL_CHAR)));
+    kit::set_output_colour(w, h.word(OUTPUT_COLOUR));
+    kit::set_frame_colour(w, h.word(FRAME_COLOUR));
+    if (h.word(FRAMED)) {
+        char frame[12] = {};
+        std::memcpy(frame, h.bytes + FRAME_CHARS, 11);
+        kit::set_frame(w, std::string_view(frame, strnlen(frame, 11)), h.word(FRAME_COLOUR));
+    }
+    for (int i = 0; i < 4; ++i)
+        if (!labels[i].empty())
+            kit::set_label(w, sides[i], h.signed_word(positions[i]), labels[i], h.word(colours[i]));
+    if (h.word(SHADOW_SIDE))
+        kit::set_shadow(w, h.word(SHADOW_SIDE), uint8_t(h.word(SHADOW_CHAR)), h.word(SHADOW_COLOUR));
+
+    // The cell image goes straight into the window's own buffer; it may not be larger than it.
+    size_t cells = h.word(CELLS);
+    if (h.word(BYTES_PER_CELL) != 2 || cells == 0 || cells * 2 > kit::cell_buffer_size(w))
+        return WINDOW_DAMAGED;
+    if (std::fread(kit::cell_buffer(w), 2, cells, library) != cells) return WINDOW_DAMAGED;
+    return owned.release();
+}

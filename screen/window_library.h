@@ -1,0 +1,57 @@
+#pragma once
+// Window libraries (.win): window images drawn beforehand, opened by library and window name.
+//
+// A library is a run of window images followed by a directory in its last 182 bytes: a 16-bit
+// count, then 10 entries of an NUL-terminated 14-byte name and a 32-bit little-endian offset. An
+// image is a 256-byte header (WindowImageHeader), up to four label texts, and the cell image.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "kit/window.h"
+
+constexpr int WINDOW_DIRECTORY_SIZE = 182;
+constexpr int WINDOW_DIRECTORY_ENTRIES = 10;
+constexpr int WINDOW_HEADER_SIZE = 256;
+
+// Negative results of a load, besides the window layer's own codes.
+constexpr kit::WindowId WINDOW_DAMAGED = -10;    // short read or wrong check word
+constexpr kit::WindowId WINDOW_LOAD_MEMORY = -11;  // no memory for a label
+
+// Byte offsets of the 16-bit words of a WindowImageHeader.
+namespace window_header {
+constexpr int TOP_LABEL_LENGTH = 0x00, CHECK_A = 0x02, CHECK_B = 0x04, CHECK_WORD = 0x06;
+constexpr int CELLS = 0x0C, BYTES_PER_CELL = 0x0E, FRAMED = 0x12, CURSOR_SHOWN = 0x14;
+constexpr int LINE_WRAP = 0x16, FOLLOW = 0x18, WORD_WRAP = 0x1A, CURSOR_COL = 0x1C, CURSOR_ROW = 0x1E;
+constexpr int VISIBLE_COL = 0x20, VISIBLE_ROW = 0x22, VISIBLE_WIDTH = 0x24, VISIBLE_HEIGHT = 0x26;
+constexpr int FIRST_COL = 0x28, COLS = 0x2C, ROWS = 0x2E, FRAME_COLOUR = 0x30, TOP_LABEL_COLOUR = 0x32;
+constexpr int FILL_CHAR = 0x34, FILL_COLOUR = 0x36, OUTPUT_COLOUR = 0x38, FRAME_CHARS = 0x3A;
+constexpr int FRAME_CHARS_END = 0x50;
+constexpr int RIGHT_LABEL_LENGTH = 0x50, BOTTOM_LABEL_LENGTH = 0x52, LEFT_LABEL_LENGTH = 0x54;
+constexpr int TOP_LABEL_POS = 0x56, RIGHT_LABEL_POS = 0x58, BOTTOM_LABEL_POS = 0x5A, LEFT_LABEL_POS = 0x5C;
+constexpr int SHADOW_SIDE = 0x5E, RIGHT_LABEL_COLOUR = 0x60, BOTTOM_LABEL_COLOUR = 0x62;
+constexpr int LEFT_LABEL_COLOUR = 0x64, SHADOW_CHAR = 0x66, SHADOW_COLOUR = 0x68;
+}  // namespace window_header
+
+struct WindowImageHeader {
+    uint8_t bytes[WINDOW_HEADER_SIZE];
+    uint16_t word(int offset) const { return uint16_t(bytes[offset] | (bytes[offset + 1] << 8)); }
+    int16_t signed_word(int offset) const { return int16_t(word(offset)); }
+};
+
+// Opens window `window_name` of library `library_name`: sets the palette, reads the image and shows
+// the window on top. Returns its handle, negative when the image cannot be built. A missing library
+// prints the NOT FOUND text, waits for a key and ends the program with status 0. A missing window
+// name shows the error window naming it and opens the library's first window instead.
+kit::WindowId open_library_window(const std::string& library_name, const std::string& window_name);
+
+// The offset of the image named `window_name` in the open library; 0 (after the error window)
+// when the name is not in the directory; -1 when the directory cannot be read.
+long find_window_offset(FILE* library, const std::string& window_name);
+
+// Reads the image at the library's current position into a new window (not yet shown). Returns
+// the handle or a negative code; every offset, length and count is checked against what was read.
+kit::WindowId load_window_image(FILE* library);
+
+// The window library and window names of the program.
+inline constexpr const char* WINDOW_LIBRARY = "conexion.win";
