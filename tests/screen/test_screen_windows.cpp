@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "kit/headless.h"
+#include "screen/conventions.h"
+#include "screen/window_library.h"
+#include "support/paths.h"
+#include "support/program_end.h"
+#include "text/catalog.h"
+
+using namespace testing_support;
+
+namespace {
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::set_backend(&screen);
+        lib = read_file(data_file("conexion.win"));
+        ASSERT_GT(lib.size(), size_t(WINDOW_DIRECTORY_SIZE));
+    }
+    void TearDown() override {
+        kit::set_backend(nullptr);
+        text::program_catalog = {};
+    }
+    // Offset of the image of `name` in the shipped library.
+    size_t image_offset(const std::string& name) {
+        const char* dir = lib.data() + lib.size() - WINDOW_DIRECTORY_SIZE;
+        for (int k = 0; k < 10; ++k) {
+            const char* e = dir + 2 + 18 * k;
+            if (name == std::string(e, strnlen(e, 14))) {
+                uint32_t o;
+                std::memcpy(&o, e + 14, 4);
+                return o;
+            }
+        }
+        ADD_FAILURE() << name << " not in the library";
+        return 0;
+    }
+    kit::HeadlessBackend screen;
+    std::string lib;
+    TempDir dir;
+};
+
+TEST_F(Windows, EveryShippedWindowLoadsWithItsPlace) {
+    ChangeDir cd(data_file(""));
+    struct Expect {
+        const char* name;
+        int rows, cols, screen_row, screen_col;
+    } windows[] = {{"vacia.win", 25, 80, 0, 0}, {"centro.win", 9, 56, 8, 12}, {"entrada.win", 25, 80, 0, 0},
+                   {"botones.win", 13, 64, 6, 8}, {"barrmenu.win", 25, 80, 0, 0}};
+    for (const auto& e : windows) {
+        kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, e.name));
+        ASSERT_GT(w.get(), 0) << e.name;
+        EXPECT_EQ(kit::window_rows(w), e.rows) << e.name;
+        EXPECT_EQ(kit::window_cols(w), e.cols) << e.name;
+        int sr, sc, h, wd, fc, fr;
+        ASSERT_TRUE(kit::get_visible_part(w, sr, sc, h, wd, fc, fr));
+        EXPECT_EQ(sr, e.screen_row) << e.name;
+        EXPECT_EQ(sc, e.screen_col) << e.name;
+        EXPECT_TRUE(kit::has_frame(w)) << e.name;
+        EXPECT_EQ(kit::top_window(), w.get());
+        // The frame's top-left corner is on screen where the window stands.
+        uint8_t corner = screen.cell(e.screen_row, e.screen_col).ch;
+        EXPECT_TRUE(corner == 0xC9 || corner == 0xDA) << e.name << " corner " << int(corner);
+    }
+    EXPECT_EQ(kit::window_count(), 0);
+}
+
+TEST_F(Windows, TheBackgroundShowsTheTitle) {
+    ChangeDir cd(data_file(""));
+    kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "vacia.win"));
+    print_title(w, 1);
+    EXPECT_EQ(screen.text(1, 65, 13), " Telvara 3.0 ");
+}
+
+TEST_F(Windows, TwoOpensOfOneWindowAreIndependent) {
+    ChangeDir cd(data_file(""));
+    kit::OwnedWindow a(open_library_window(WINDOW_LIBRARY, "centro.win"));
+    kit::OwnedWindow b(open_library_window(WINDOW_LIBRARY, "centro.win"));
+    ASSERT_GT(a.get(), 0);
+    ASSERT_GT(b.get(), 0);
+    EXPECT_NE(a.get(), b.get());
+    kit::write_text(a, 3, 2, "only in a");
+    EXPECT_EQ(kit::cell_buffer(a)[3 * 56 + 2].ch, 'o');
+    EXPECT_NE(kit::cell_buffer(b)[3 * 56 + 2].ch, 'o');
+}
+
+TEST_F(Windows, DamagedImagesFail) {
+    size_t at = image_offset("centro.win");
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"wrong check word", [&](std::string& s) { s[at + window_header::CHECK_WORD] ^= 1; }},
+        {"cells beyond the window", [&](std::string& s) { s[at + window_header::CELLS + 1] = char(0x7F); }},
+        {"three bytes a cell", [&](std::string& s) { s[at + window_header::BYTES_PER_CELL] = 3; }},
+        {"cut short", [&](std::string& s) { s.resize(at + 300); }},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = lib;
+        c.damage(bytes);
+        write_file(dir / "x.win", bytes);
+        FILE* f = std::fopen((dir / "x.win").c_str(), "rb");
+        std::fseek(f, long(at), SEEK_SET);
+        kit::WindowId w = load_window_image(f);
+        std::fclose(f);
+        EXPECT_LT(w, 0) << c.what;
+    }
+    EXPECT_EQ(kit::window_count(), 0);
+}
+
+TEST_F(Windows, ALabelOfLengthZeroSetsNoLabel) {
+    // An image with a top label position but no label block: build it from centro.win's header.
+    size_t at = image_offset("centro.win");
+    std::string bytes = lib;
+    bytes[at + window_header::TOP_LABEL_POS] = 5;
+    write_file(dir / "x.win", bytes);
+    FILE* f = std::fopen((dir / "x.win").c_str(), "rb");
+    std::fseek(f, long(at), SEEK_SET);
+    kit::OwnedWindow w(load_window_image(f));
+    std::fclose(f);
+    ASSERT_GT(w.get(), 0);
+    EXPECT_EQ(kit::label_text(w, kit::SIDE_TOP), "");
+}
+
+TEST_F(Windows, AMissingNameShowsTheErrorAndOpensTheFirstWindow) {
+    ChangeDir cd(data_file(""));
+    std::string seen;
+    screen.on_key = [&](kit::HeadlessBackend& s) { seen = s.text(11, 14, 12); };
+    screen.push_key(' ');
+    kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "nada.win"));
+    EXPECT_EQ(seen, "nada.win    ");  // the error window names it, at row 3 column 2
+    EXPECT_EQ(kit::window_rows(w), 25);  // the first window of the library: the background
+    EXPECT_EQ(kit::window_count(), 1);
+}
+
+TEST_F(Windows, AMissingLibraryEndsTheProgram) {
+    ChangeDir cd(dir.path());
+    CatchProgramEnd end;
+    screen.push_key(' ');
+    ::testing::internal::CaptureStdout();
+    try {
+        open_library_window("conexion.win", "vacia.win");
+        FAIL() << "the program went on";
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "\n\n           \xAD\xAD  conexion.win NOT FOUND  !!");
+    EXPECT_EQ(screen.keys_left(), 0u);  // it waited for the key
+}
+
+TEST_F(Windows, ThePaletteIsSetBeforeEveryLoad) {
+    ChangeDir cd(data_file(""));
+    kit::set_colour(20, 0x07);
+    kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
+    kit::write_text(w, 4, 4, "X", 20);
+    EXPECT_EQ(screen.cell(8 + 4, 12 + 4).attr, 0x6F);
+}
+
+TEST_F(Windows, ShowErrorStacksOverTheScreenAndLeavesItAsItWas) {
+    ChangeDir cd(data_file(""));
+    kit::OwnedWindow bg(open_library_window(WINDOW_LIBRARY, "vacia.win"));
+    print_title(bg, 1);
+    kit::Grid before = screen.grid();
+    kit::Grid during{};
+    screen.on_key = [&](kit::HeadlessBackend& s) { during = s.grid(); };
+    screen.push_key('x');
+    show_error("Sin respuesta del relé");
+    kit::Grid after = screen.grid();
+    // During the wait: the text at row 3, column 2 of the error window, in colour 13, no top label
+    // (no catalogue is loaded).
+    EXPECT_EQ(during.cells[11][14].ch, 'S');
+    EXPECT_EQ(during.cells[11][14].attr, kit::colour_attribute(13));
+    EXPECT_EQ(during.cells[8][13].ch, 0xCD);  // the frame line, not a label
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) ASSERT_EQ(after.cells[r][c], before.cells[r][c]) << r << "," << c;
+    EXPECT_EQ(kit::window_count(), 1);
+}
+
+TEST_F(Windows, KeyCodesAreDosCodes) {
+    screen.push_keys({'a', kit::keys::F1, kit::keys::UP, 0xA4});
+    EXPECT_EQ(wait_key(), 'a');
+    int f1 = wait_key();
+    EXPECT_GE(f1, 256);
+    EXPECT_EQ(f1, 0x3B00);
+    EXPECT_EQ(wait_key(), 0x4800);
+    EXPECT_LT(wait_key(), 256);
+    EXPECT_FALSE(key_pressed());
+    screen.push_key('z');
+    EXPECT_TRUE(key_pressed());
+}
+
+TEST(MenuColoursTable, ByDisplayKind) {
+    MenuColours c = menu_colours('C');
+    EXPECT_EQ((std::vector<int>{c.marker, c.frame, c.item, c.shadow, c.hot_key, c.background, c.disabled, c.highlight}),
+              (std::vector<int>{10, 9, 9, 31, 10, 18, 27, 5}));
+    MenuColours m = menu_colours('M');
+    EXPECT_EQ((std::vector<int>{m.marker, m.frame, m.item, m.shadow, m.hot_key, m.background, m.disabled, m.highlight}),
+              (std::vector<int>{10, 9, 2, 7, 10, 1, 1, 24}));
+}
+
+TEST(ColourTable, DefaultsRepeatAndMonochrome) {
+    kit::reset_colour_table(true);
+    EXPECT_EQ(kit::colour_attribute(1), 0x71);
+    EXPECT_EQ(kit::colour_attribute(16), 0x06);
+    EXPECT_EQ(kit::colour_attribute(17), 0x71);  // 17 repeats 1 until set
+    EXPECT_EQ(kit::colour_attribute(40), kit::colour_attribute(8));
+    set_palette();
+    EXPECT_EQ(kit::colour_attribute(17), 0x1F);
+    EXPECT_EQ(kit::colour_attribute(33), 0x11);
+    EXPECT_EQ(kit::colour_attribute(34), kit::colour_attribute(2));
+    // A monochrome adapter with the colour menu colours: mapped through the monochrome table.
+    kit::reset_colour_table(false);
+    MenuColours c = menu_colours('C');
+    EXPECT_EQ(kit::colour_attribute(c.highlight), 0x70);  // logical 5 on a monochrome adapter
+    EXPECT_EQ(kit::colour_attribute(c.background), 0x0F);  // 18 repeats 2
+    kit::reset_colour_table(true);
+}
+
+}  // namespace
