@@ -1,0 +1,157 @@
+// telvara-sim: plays one KVX relay on a pseudo-terminal or on standard input and output.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "faults.h"
+#include "frames.h"
+#include "line.h"
+#include "relay_state.h"
+#include "server.h"
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+int wake_pipe[2] = {-1, -1};
+
+void on_stop_signal(int) {
+    stop_requested = 1;
+    if (wake_pipe[1] >= 0) {
+        char c = 0;
+        ssize_t ignored = write(wake_pipe[1], &c, 1);
+        (void)ignored;
+    }
+}
+
+const char USAGE[] =
+    "usage: telvara-sim (--pty LINK | --stdio) [--model NAME] [--identification TEXT] [--relay N]\n"
+    "                   [--log FILE] [--baud N] [--fault SPEC]... [--split N] [--no-drift] [--seed N]\n"
+    "faults: silence bad-header bad-data echo noise class=0xHH status=N confirm wrong-mask short-mask,\n"
+    "        each optionally KIND@N[,N...] for the Nth requests only\n";
+
+[[noreturn]] void usage_error(const std::string& message) {
+    std::fprintf(stderr, "telvara-sim: %s\n%s", message.c_str(), USAGE);
+    std::exit(2);
+}
+
+long number_option(const char* name, const char* text, long low, long high) {
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *text == '\0' || *end != '\0' || value < low || value > high)
+        usage_error(std::string(name) + " needs a number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + ", not '" + text + "'");
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string pty_link, log_path, model = "KVX1000", identification;
+    bool use_stdio = false, have_identification = false, drift = true;
+    long baud = 0;
+    sim::ServerOptions options;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) usage_error(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--pty") pty_link = value();
+        else if (arg == "--stdio") use_stdio = true;
+        else if (arg == "--model") model = value();
+        else if (arg == "--identification") { identification = value(); have_identification = true; }
+        else if (arg == "--relay") options.relay = std::uint8_t(number_option("--relay", value(), 0, 255));
+        else if (arg == "--log") log_path = value();
+        else if (arg == "--baud") baud = number_option("--baud", value(), 1, 4000000);
+        else if (arg == "--split") options.split = int(number_option("--split", value(), 1, 255));
+        else if (arg == "--no-drift") drift = false;
+        else if (arg == "--seed") options.seed = std::uint32_t(number_option("--seed", value(), 0, 4294967295L));
+        else if (arg == "--fault") {
+            sim::Fault fault;
+            std::string error;
+            if (!sim::parse_fault(value(), fault, error)) usage_error(error);
+            options.faults.push_back(fault);
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else usage_error("unknown option '" + arg + "'");
+    }
+    if (use_stdio == !pty_link.empty()) usage_error("give exactly one of --pty LINK and --stdio");
+    if (!have_identification) identification = sim::identification_for_model(model);
+
+    sim::FrameLog log;
+    if (!log_path.empty() && !log.open(log_path)) {
+        std::fprintf(stderr, "telvara-sim: cannot open the log %s: %s\n", log_path.c_str(), std::strerror(errno));
+        return 1;
+    }
+
+    if (pipe(wake_pipe) != 0) {
+        std::perror("telvara-sim: pipe");
+        return 1;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;   // no restart: a paced send wakes up and stops
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO, slave_fd = -1;
+    if (!use_stdio) {
+        int master_fd = -1;
+        std::string slave_path, error;
+        if (!sim::open_pty(pty_link, master_fd, slave_fd, slave_path, error)) {
+            std::fprintf(stderr, "telvara-sim: %s\n", error.c_str());
+            return 1;
+        }
+        in_fd = out_fd = master_fd;
+        std::printf("%s\n", slave_path.c_str());
+        std::fflush(stdout);
+    }
+
+    sim::Line line(in_fd, out_fd, baud, &stop_requested, wake_pipe[0]);
+    // The simulator keeps the slave open itself, so that the program may close and open it
+    // again without the master seeing a hang-up.
+    if (slave_fd >= 0) line.set_slave(slave_fd);
+    sim::RelayState state(identification, drift, options.seed);
+    sim::Server server(line, log, state, options);
+    sim::FrameReader reader;
+
+    // A frame that stops arriving half-way is given up after this long without a byte.
+    constexpr int INCOMPLETE_MS = 1000;
+    int status = 0;
+    while (!stop_requested) {
+        sim::Bytes bytes;
+        auto wait = line.receive(bytes, reader.partial() ? INCOMPLETE_MS : -1);
+        if (wait == sim::Line::Wait::STOP) break;
+        if (wait == sim::Line::Wait::CLOSED) {
+            if (!use_stdio) status = 1;
+            break;
+        }
+        if (wait == sim::Line::Wait::TIMEOUT) {
+            if (auto dropped = reader.drop_partial()) server.on_damaged(*dropped);
+            continue;
+        }
+        reader.feed(bytes.data(), bytes.size());
+        bool going = true;
+        while (going) {
+            auto event = reader.next();
+            if (!event) break;
+            going = event->kind == sim::FrameReader::Event::FRAME ? server.on_frame(event->frame)
+                                                                   : server.on_damaged(*event);
+        }
+        if (!going && !stop_requested && use_stdio) break;
+    }
+
+    if (!use_stdio) unlink(pty_link.c_str());
+    return status;
+}

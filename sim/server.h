@@ -1,0 +1,74 @@
+#pragma once
+// The relay's side of every exchange: it answers the frames addressed to it, keeps the state of
+// a reply spread over several frames, of a write arriving in several frames and of a reply that
+// waits for its confirmation echo, and plays the faults it was asked for.
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "faults.h"
+#include "frames.h"
+#include "line.h"
+#include "relay_state.h"
+
+namespace sim {
+
+struct ServerOptions {
+    std::uint8_t relay = 1;
+    int split = 1;                 // frames per read reply
+    std::vector<Fault> faults;
+    std::uint32_t seed = 1;
+};
+
+class Server {
+public:
+    Server(Line& line, FrameLog& log, RelayState& state, ServerOptions options);
+
+    // Both return false when the line is gone or the simulator is told to stop.
+    bool on_frame(const Frame& frame);
+    bool on_damaged(const FrameReader::Event& event);
+
+private:
+    enum class Waiting { NOTHING, CONTINUE, WRITE_CHUNK, CONFIRM };
+
+    bool handle_request(const Frame& frame, bool continues_write);
+    bool read_group(const Frame& frame);
+    bool write_group(const Frame& frame, bool continues_write);
+    bool finish_write(const Bytes& prefix, const Bytes& payload);
+    bool activate_or_query(const Frame& frame);
+    bool handle_confirm(const Frame& frame);
+
+    // A reply to the request in progress, with the faults of its exchange.
+    bool send_reply(std::uint8_t kind, std::uint8_t sequence, const Bytes& data);
+    // The last reply of an exchange: sent at once with `apply` done first, or, when the exchange
+    // asks for confirmation, sent with FLAG_CONFIRM and `apply` kept until the echo is checked.
+    bool send_final(const Bytes& data, std::function<void()> apply);
+    bool send_raw(const char* tag, const Bytes& bytes);
+    bool refuse(std::uint8_t status, const Bytes& mask_bytes = {});
+
+    Line& line_;
+    FrameLog& log_;
+    RelayState& state_;
+    ServerOptions options_;
+    std::mt19937 random_;
+
+    unsigned requests_ = 0;
+    FaultSet faults_;        // of the exchange in progress
+    Frame request_;          // the last request frame of the exchange in progress
+    Waiting waiting_ = Waiting::NOTHING;
+    Bytes last_reply_;       // as it should have gone out, for a repeat request
+
+    std::vector<Bytes> split_frames_;   // data of the remaining frames of a spread reply
+    std::size_t split_next_ = 0;
+    std::uint8_t split_sequence_ = 0;   // sequence of the frame last sent
+
+    Bytes write_prefix_;
+    Bytes write_payload_;
+    std::uint8_t write_next_sequence_ = 0;
+
+    Bytes confirm_expected_;
+    Bytes confirm_final_;
+    std::function<void()> confirm_apply_;
+};
+
+}  // namespace sim
