@@ -1,0 +1,129 @@
+#include "link/descriptor_port.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "os/ticks.h"
+
+namespace serial {
+namespace {
+
+// Ticks the transmit side may stall before the rest of a frame is dropped (the per-byte
+// silence budget of a reply).
+constexpr unsigned WRITE_STALL_TICKS = 180;
+
+Port* current_port = nullptr;
+
+}  // namespace
+
+Port* port() { return current_port; }
+void set_port(Port* p) { current_port = p; }
+
+DescriptorPort::DescriptorPort(int fd, bool owns) : fd_(fd), owns_(owns) {}
+
+DescriptorPort::~DescriptorPort() {
+    flush();
+    if (owns_ && fd_ >= 0) close(fd_);
+}
+
+void DescriptorPort::discard() {
+    rx_head_ = rx_tail_ = 0;
+    tx_length_ = 0;
+    // Bytes already handed to the kernel's output queue are on their way to the line (a frame is
+    // always written whole), so only the input side is flushed there.
+    if (tcflush(fd_, TCIFLUSH) != 0) {
+        uint8_t junk[256];
+        while (read(fd_, junk, sizeof junk) > 0) {
+        }
+    }
+}
+
+void DescriptorPort::put_byte(uint8_t b) {
+    if (tx_length_ == TRANSMIT_BUFFER) flush();
+    if (tx_length_ == TRANSMIT_BUFFER) tx_length_ = 0;  // the line would not take it: dropped
+    tx_[tx_length_++] = b;
+}
+
+void DescriptorPort::flush() {
+    size_t done = 0;
+    os::Clock& clock = os::clock();
+    unsigned stalled = 0;
+    while (done < tx_length_) {
+        ssize_t n = write(fd_, tx_ + done, tx_length_ - done);
+        if (n > 0) {
+            done += size_t(n);
+            stalled = 0;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;  // write errors are not looked at
+        if (stalled >= WRITE_STALL_TICKS) break;
+        uint32_t before = clock.ticks();
+        pollfd p{fd_, POLLOUT, 0};
+        int r = poll(&p, 1, clock.ms_to_next_tick());
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+        if (r == 0) {
+            if (clock.ticks() == before) clock.wait_ticks(1);
+            ++stalled;
+        }
+    }
+    tx_length_ = 0;
+}
+
+bool DescriptorPort::fill() {
+    if (rx_head_ < rx_tail_) return true;
+    rx_head_ = rx_tail_ = 0;
+    for (;;) {
+        ssize_t n = read(fd_, rx_, RECEIVE_BUFFER);
+        if (n > 0) {
+            rx_tail_ = size_t(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+bool DescriptorPort::byte_waiting() { return fill(); }
+
+int DescriptorPort::take_byte() {
+    if (!fill()) return -1;
+    return rx_[rx_head_++];
+}
+
+bool DescriptorPort::wait_byte_until_tick() {
+    flush();
+    if (fill()) return true;
+    os::Clock& clock = os::clock();
+    uint32_t start = clock.ticks();
+    for (;;) {
+        pollfd p{fd_, POLLIN, 0};
+        int r = poll(&p, 1, clock.ms_to_next_tick());
+        if (r < 0 && errno == EINTR) continue;
+        if (r > 0) {
+            if (fill()) return true;
+            // Readable without data: the other end hung up or the descriptor failed. Nothing will
+            // come; sleep out the tick rather than spin on the descriptor.
+            clock.wait_ticks(1);
+            return false;
+        }
+        if (r < 0) {
+            clock.wait_ticks(1);
+            return false;
+        }
+        if (clock.ticks() != start) return false;
+        // The time-out ended before the tick count moved (a clock of a test): let it move.
+        clock.wait_ticks(1);
+        return false;
+    }
+}
+
+void DescriptorPort::wait_ticks(unsigned n) {
+    flush();
+    os::clock().wait_ticks(n);
+}
+
+}  // namespace serial

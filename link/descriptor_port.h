@@ -1,0 +1,44 @@
+#pragma once
+// A port over a file descriptor (serial device, pseudo-terminal, pipe or socket), with the
+// kit's user-space buffers in front of it: 1024 bytes to receive, 512 to transmit.
+#include <cstddef>
+#include <cstdint>
+
+#include "link/port.h"
+
+namespace serial {
+
+constexpr size_t RECEIVE_BUFFER = 1024;
+constexpr size_t TRANSMIT_BUFFER = 512;
+
+class DescriptorPort : public Port {
+public:
+    // The descriptor should be non-blocking; it is closed with the port when `owns` is true.
+    explicit DescriptorPort(int fd, bool owns = false);
+    ~DescriptorPort() override;
+    DescriptorPort(const DescriptorPort&) = delete;
+    DescriptorPort& operator=(const DescriptorPort&) = delete;
+
+    void discard() override;
+    void put_byte(uint8_t b) override;
+    void flush() override;
+    bool byte_waiting() override;
+    int take_byte() override;
+    bool wait_byte_until_tick() override;
+    void wait_ticks(unsigned n) override;
+
+    int fd() const { return fd_; }
+
+private:
+    // Reads what the descriptor holds into the receive buffer; true when a byte is waiting.
+    bool fill();
+
+    int fd_;
+    bool owns_;
+    uint8_t rx_[RECEIVE_BUFFER];
+    size_t rx_head_ = 0, rx_tail_ = 0;
+    uint8_t tx_[TRANSMIT_BUFFER];
+    size_t tx_length_ = 0;
+};
+
+}  // namespace serial

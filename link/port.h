@@ -1,0 +1,35 @@
+#pragma once
+// The port operations the frame layer uses, behind one interface: a termios serial device, any
+// descriptor a test or fuzzer hands in, or a scripted fake. The frame layer never touches a
+// descriptor itself.
+#include <cstdint>
+
+namespace serial {
+
+class Port {
+public:
+    virtual ~Port() = default;
+    // Throws away everything pending in the receive and the transmit buffer.
+    virtual void discard() = 0;
+    // Queues one byte for sending; may wait while the transmit buffer is full.
+    virtual void put_byte(uint8_t b) = 0;
+    // Sends everything queued. Gives up (dropping what is left) when the line will not take it
+    // within the silence budget of one byte: a dead line shows itself as a time-out on the reply.
+    virtual void flush() = 0;
+    // Whether a received byte is waiting.
+    virtual bool byte_waiting() = 0;
+    // Takes one received byte; -1 when none is waiting.
+    virtual int take_byte() = 0;
+    // Waits until a byte is waiting (true) or the next clock tick boundary has passed (false).
+    // Sends what is queued first. Never busy-waits.
+    virtual bool wait_byte_until_tick() = 0;
+    // Sends what is queued, then returns after the tick count has changed n times.
+    virtual void wait_ticks(unsigned n) = 0;
+};
+
+// The port of the run, or nullptr when no link is open.
+Port* port();
+// Installs the port of the run (tests install fakes; nullptr removes it).
+void set_port(Port* p);
+
+}  // namespace serial

@@ -1,0 +1,96 @@
+#include "link/serial_device.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace serial {
+namespace {
+
+speed_t standard_speed(unsigned speed) {
+    switch (speed) {
+    case 50: return B50;
+    case 75: return B75;
+    case 110: return B110;
+    case 134: return B134;
+    case 150: return B150;
+    case 200: return B200;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 1800: return B1800;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
+
+int fail(int fd) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+}
+
+}  // namespace
+
+int open_serial_device(const std::string& path, unsigned speed, unsigned stop_bits) {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (!isatty(fd)) {
+        errno = ENOTTY;
+        return fail(fd);
+    }
+    // flock keeps a second program (or a second open) off the port even where TIOCEXCL does not
+    // hold (it does not stop a privileged process).
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        errno = EBUSY;
+        return fail(fd);
+    }
+    if (ioctl(fd, TIOCEXCL) != 0) return fail(fd);
+
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return fail(fd);
+    cfmakeraw(&t);
+    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    t.c_cflag |= CS8 | CREAD | CLOCAL;
+    if (stop_bits == 2) t.c_cflag |= CSTOPB;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    speed_t standard = standard_speed(speed);
+    if (standard != B0) {
+        cfsetispeed(&t, standard);
+        cfsetospeed(&t, standard);
+    }
+    if (tcsetattr(fd, TCSANOW, &t) != 0) return fail(fd);
+    if (standard == B0 && !set_arbitrary_speed(fd, speed)) {
+        errno = EINVAL;
+        return fail(fd);
+    }
+
+    // A pseudo-terminal has no modem lines: not a failure.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)ioctl(fd, TIOCMBIS, &lines);
+
+    // USB serial adapters add their latency timer to every reply unless told otherwise.
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && !(serial.flags & ASYNC_LOW_LATENCY)) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        (void)ioctl(fd, TIOCSSERIAL, &serial);
+    }
+    tcflush(fd, TCIOFLUSH);
+    return fd;
+}
+
+}  // namespace serial

@@ -1,0 +1,15 @@
+#pragma once
+// Opening a serial device (or a pseudo-terminal) the way the relay link needs it.
+#include <string>
+
+namespace serial {
+
+// Opens `path` non-blocking and locked against other programs, raw 8N1 or 8N2 at `speed`
+// bit/s, HUPCL cleared, DTR and RTS raised where the device has modem lines, low-latency mode
+// on USB serial where offered. Returns the descriptor, or -1 (errno set) on failure.
+int open_serial_device(const std::string& path, unsigned speed, unsigned stop_bits);
+
+// Sets an arbitrary `speed` through the kernel's termios2 call; false when it refuses.
+bool set_arbitrary_speed(int fd, unsigned speed);
+
+}  // namespace serial

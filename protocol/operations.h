@@ -1,0 +1,32 @@
+#pragma once
+// The operations of the protocol engine: read or write a group's items, make a settings group
+// the active one, ask a group's state, read or clear information records, send a command.
+#include <cstddef>
+#include <cstdint>
+
+#include "protocol/frames.h"
+#include "protocol/request.h"
+
+// Results left in ProtocolRequest::result. 1 to 255 are also the relay's own status bytes (its
+// refusals); the local codes share their numbers and are not told apart.
+constexpr uint16_t RESULT_OK = 0;
+constexpr uint16_t RESULT_BAD_OPERATION = 1;   // operation letter outside 'A', 'I', 'O'; record
+                                               // kind that cannot be cleared; no record given
+constexpr uint16_t RESULT_BAD_SUBCODE = 3;     // subcode the operation does not have
+constexpr uint16_t RESULT_READ_ONLY = 4;       // write to a read-only group
+constexpr uint16_t RESULT_MASK_MISMATCH = 6;   // the relay confirmed another mask, or stopped
+                                               // asking for frames before the payload was sent
+constexpr uint16_t RESULT_COMMAND_REFUSED = 7; // a confirmed command answered with a status
+constexpr uint16_t RESULT_BAD_VALUE = 9;       // a value (or command payload) has no relay form:
+                                               // the write is refused and nothing is sent
+constexpr uint16_t RESULT_LINK = 100;          // plus link_error: the exchange failed on the link
+
+// Where the reply payloads of all frames of one operation go, without their prefixes.
+constexpr size_t REPLY_BUFFER = 12008;
+extern uint8_t reply_buffer[REPLY_BUFFER];
+extern uint32_t received_bytes;
+
+// Runs `request` and leaves its outcome in `result`. Returns the outcome of the last
+// transaction (1 or 0); the request succeeded only when it returns 1 and `result` is 0. Every
+// failure leaves the catalogue's storage as it was.
+int run_request(ProtocolRequest& request);
