@@ -1,0 +1,42 @@
+#pragma once
+// Signals of a full-screen run. SIGINT, SIGTERM, SIGHUP and SIGQUIT only note that the run must
+// end (the key wait acts on it: the terminal is given back, then the process ends by the same
+// signal); a second one while the first is still waiting ends the run at once. SIGWINCH notes a
+// resize. Both wake whoever waits on wake_descriptor(). Crash signals (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT) write the prepared terminal reset and end by the signal.
+#include <string_view>
+
+struct termios;
+
+namespace kit {
+
+// Installs the handlers; later calls do nothing. False when the wake pipe cannot be made.
+bool install_signal_handlers();
+
+// A descriptor that becomes readable when a signal above arrives (-1 before installation).
+int wake_descriptor();
+// Empties it, once the waiter has looked at the flags.
+void drain_wake();
+
+// The termination signal that arrived, or 0.
+int termination_signal();
+// True once after each resize of the terminal.
+bool take_resize();
+
+// What a crash or a repeated termination signal gives the terminal: `bytes` written to `fd`
+// (attributes off, cursor shown, modes left) and, when `modes` is given, those terminal modes
+// set again on `fd`. Bytes past 255 are cut.
+void set_crash_restore(int fd, std::string_view bytes, const termios* modes);
+// The terminal is already given back: a crash then writes nothing.
+void clear_crash_restore();
+
+// A function run when a termination signal ends the run, after the terminal is given back and
+// before the process ends (e.g. to close the serial link). Crash signals do not run it: the
+// program's state is not to be trusted then, and the system closes what the process holds.
+void set_exit_hook(void (*hook)());
+
+// Runs the exit hook and ends the process by `sig` with its default action, so that the exit
+// status tells the signal.
+[[noreturn]] void end_by_signal(int sig);
+
+}  // namespace kit

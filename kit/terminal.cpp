@@ -1,0 +1,402 @@
+#include "kit/terminal.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <ncursesw/curses.h>
+
+#include "kit/cp437.h"
+#include "kit/key_decoder.h"
+#include "kit/signals.h"
+#include "kit/terminal_colours.h"
+
+namespace kit {
+namespace {
+
+void forget_alternate_screen();
+
+// How long the rest of an escape sequence may take before a lone Esc is the Esc key.
+constexpr auto ESC_WAIT = std::chrono::milliseconds(25);
+
+// A capability string of the terminal, or "" when it has none.
+std::string capability(const char* name) {
+    char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+    // Padding ("$<5>") is for real terminals' timing; plain writes cannot honour it.
+    std::string out;
+    for (const char* p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        out.push_back(*p);
+    }
+    return out;
+}
+
+void write_all(const std::string& s) {
+    std::fputs(s.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// The terminal's key sequences from its terminfo entry, for terminals whose keys the built-in
+// decoding does not know.
+void learn_terminal_keys(KeyDecoder& d) {
+    static const struct {
+        const char* cap;
+        int code;
+    } KEYS[] = {
+        {"kcuu1", keys::UP},    {"kcud1", keys::DOWN},       {"kcub1", keys::LEFT},
+        {"kcuf1", keys::RIGHT}, {"kpp", keys::PGUP},         {"knp", keys::PGDN},
+        {"khome", keys::HOME},  {"kend", keys::END},         {"kich1", keys::INS},
+        {"kdch1", keys::DEL},   {"kcbt", keys::SHIFT_TAB},   {"kLFT5", keys::CTRL_LEFT},
+        {"kRIT5", keys::CTRL_RIGHT},
+    };
+    for (const auto& k : KEYS) d.add_sequence(capability(k.cap), k.code);
+    for (int n = 1; n <= 10; ++n) d.add_sequence(capability(("kf" + std::to_string(n)).c_str()), keys::fn(n));
+}
+
+// The grid is drawn in Unicode; a terminal that is not run in a UTF-8 locale is still most
+// likely a UTF-8 one today, so the character type falls back to C.UTF-8. Only LC_CTYPE changes:
+// numbers keep being formatted the C way.
+void choose_character_locale() {
+    if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C");
+    const char* set = nl_langinfo(CODESET);
+    if (set && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0)) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
+}
+
+class TerminalBackend;
+TerminalBackend* live_backend = nullptr;
+
+class TerminalBackend : public Backend {
+public:
+    TerminalBackend() : pairs_(0) {}
+    ~TerminalBackend() override {
+        restore(false);
+        if (live_backend == this) live_backend = nullptr;
+        if (screen_) delscreen(screen_);
+    }
+
+    bool start();
+    bool colour_display() const override { return colour_; }
+    void present(const Grid& grid) override;
+    int read_key() override;
+    bool key_waiting() override;
+    void restore(bool clear) override;
+
+private:
+    struct Style {
+        attr_t attrs = A_NORMAL;
+        short pair = 0;
+        bool blank = false;
+        bool ready = false;
+    };
+
+    void resume();
+    void act_on_signals();
+    void resize();
+    void render();
+    const Style& style(uint8_t attr);
+    void set_cursor_visible(bool on);
+    // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes).
+    void wait_input(int timeout_ms);
+    // The next key from the bytes read, taking an Esc wait that has run out as Esc. Keys typed
+    // while the terminal is too small are dropped: the user cannot see what they would do.
+    std::optional<int> decoded_key();
+
+    SCREEN* screen_ = nullptr;
+    bool active_ = false;
+    bool colour_ = false;
+    int colours_ = 0;
+    PairTable pairs_;
+    Style styles_[256];
+    KeyDecoder decoder_;
+    std::optional<int> held_key_;
+    std::chrono::steady_clock::time_point last_input_{};
+    Grid shown_{};
+    bool too_small_ = false;
+    bool need_erase_ = true;
+    int cursor_state_ = -1;
+    termios saved_modes_{};
+    bool have_modes_ = false;
+    std::string crash_reset_;
+    std::string clear_screen_;
+};
+
+bool TerminalBackend::start() {
+    choose_character_locale();
+    // Ours before curses starts, so that curses keeps its hands off these signals.
+    install_signal_handlers();
+    have_modes_ = tcgetattr(STDIN_FILENO, &saved_modes_) == 0;
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (!screen_) return false;
+    set_term(screen_);
+
+    // One screen, as on the PC: the program's last screen stays when it ends without clearing
+    // (the hand-back to the launcher), so the terminal's alternate screen is left at once and
+    // never entered again.
+    std::string leave_alternate = capability("rmcup");
+    forget_alternate_screen();
+
+    if (has_colors() && start_color() == OK) colours_ = COLORS;
+    colour_ = colours_ >= 8;
+    // With the terminal's default colours as pair 0, ending curses does not blank the bottom
+    // line in them: the hand-back leaves the whole screen as it is. White on black then takes a
+    // pair of its own.
+    bool zero_is_ours = !colour_ || use_default_colors() != OK;
+    pairs_ = PairTable(COLOR_PAIRS < 32767 ? COLOR_PAIRS : 32767, zero_is_ours);
+    cbreak();
+    noecho();
+    nonl();
+    typeahead(-1);  // keys are read here, not by curses: it must not cut updates short
+    intrflush(stdscr, FALSE);
+    set_escdelay(int(ESC_WAIT.count()));
+    learn_terminal_keys(decoder_);
+
+    clear_screen_ = capability("clear");
+    crash_reset_ = capability("sgr0") + capability("op") + capability("cnorm") +
+                   capability("rmkx") + "\r\n";
+    if (!leave_alternate.empty()) {
+        // Curses switched over when it started: let it send that, then switch back behind it.
+        refresh();
+        write_all(leave_alternate);
+        clearok(curscr, TRUE);
+    }
+    set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
+    active_ = true;
+    need_erase_ = true;
+    set_cursor_visible(false);
+    live_backend = this;
+    static bool at_exit = false;
+    if (!at_exit) {
+        at_exit = true;
+        std::atexit([] {
+            if (live_backend) live_backend->restore(false);
+        });
+    }
+    return true;
+}
+
+void TerminalBackend::resume() {
+    if (active_) return;
+    set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
+    active_ = true;
+    cursor_state_ = -1;
+    need_erase_ = true;
+    resize();  // the size may have changed while curses was away
+    clearok(curscr, TRUE);
+}
+
+void TerminalBackend::restore(bool clear) {
+    if (!active_) return;
+    active_ = false;
+    if (clear) {
+        erase();
+        refresh();
+    }
+    curs_set(1);
+    endwin();
+    if (clear) write_all(clear_screen_);
+    clear_crash_restore();
+}
+
+void TerminalBackend::act_on_signals() {
+    drain_wake();
+    if (int sig = termination_signal()) {
+        restore(true);
+        end_by_signal(sig);
+    }
+    if (take_resize() && active_) resize();
+}
+
+void TerminalBackend::resize() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resizeterm(ws.ws_row, ws.ws_col);
+    need_erase_ = true;
+    clearok(curscr, TRUE);
+    render();
+}
+
+const TerminalBackend::Style& TerminalBackend::style(uint8_t attr) {
+    Style& s = styles_[attr];
+    if (s.ready) return s;
+    TerminalLook look = look_of(attr, colours_);
+    s.attrs = A_NORMAL;
+    if (look.attrs & LOOK_BOLD) s.attrs |= A_BOLD;
+    if (look.attrs & LOOK_REVERSE) s.attrs |= A_REVERSE;
+    if (look.attrs & LOOK_UNDERLINE) s.attrs |= A_UNDERLINE;
+    s.blank = look.blank;
+    s.pair = 0;
+    if (colour_) {
+        bool created = false;
+        int p = pairs_.pair(look.fg, look.bg, created);
+        if (p < 0) {
+            // No pairs left: keep light backgrounds told apart from dark ones.
+            p = 0;
+            if (look.bg % 8 >= 4 || look.bg == 2) s.attrs |= A_REVERSE;
+        } else if (created) {
+            init_pair(short(p), short(look.fg), short(look.bg));
+        }
+        s.pair = short(p);
+    }
+    s.ready = true;
+    return s;
+}
+
+void TerminalBackend::set_cursor_visible(bool on) {
+    int want = on ? 1 : 0;
+    if (cursor_state_ == want) return;
+    curs_set(want);
+    leaveok(stdscr, on ? FALSE : TRUE);
+    cursor_state_ = want;
+}
+
+void TerminalBackend::render() {
+    if (!active_) return;
+    if (LINES < SCREEN_ROWS || COLS < SCREEN_COLS) {
+        erase();
+        char line[96];
+        std::snprintf(line, sizeof line, "Terminal too small: %d x %d needed, have %d x %d",
+                      SCREEN_COLS, SCREEN_ROWS, COLS, LINES);
+        mvaddnstr(0, 0, line, COLS);
+        if (LINES > 1) mvaddnstr(1, 0, "Enlarge it to go on; Ctrl+C ends the program.", COLS);
+        set_cursor_visible(false);
+        refresh();
+        too_small_ = true;
+        need_erase_ = true;
+        return;
+    }
+    too_small_ = false;
+    if (need_erase_) {
+        erase();  // a larger terminal shows the grid at its top-left, the rest blank
+        need_erase_ = false;
+    }
+    cchar_t line[SCREEN_COLS + 1];
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        for (int c = 0; c < SCREEN_COLS; ++c) {
+            const ScreenCell& cell = shown_.cells[r][c];
+            const Style& s = style(cell.attr);
+            wchar_t text[2] = {s.blank ? L' ' : wchar_t(cp437_to_unicode(cell.ch)), L'\0'};
+            setcchar(&line[c], text, s.attrs, s.pair, nullptr);
+        }
+        mvwadd_wchnstr(stdscr, r, 0, line, SCREEN_COLS);
+    }
+    bool cursor = shown_.cursor_visible && shown_.cursor_row >= 0 && shown_.cursor_row < SCREEN_ROWS &&
+                  shown_.cursor_col >= 0 && shown_.cursor_col < SCREEN_COLS;
+    set_cursor_visible(cursor);
+    if (cursor) move(shown_.cursor_row, shown_.cursor_col);
+    refresh();
+}
+
+void TerminalBackend::present(const Grid& grid) {
+    shown_ = grid;
+    resume();
+    act_on_signals();
+    render();
+}
+
+void TerminalBackend::wait_input(int timeout_ms) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_descriptor(), POLLIN, 0}};
+    int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms);
+    if (n <= 0) return;  // timed out, or a signal: the caller looks at the flags
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[256];
+        ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+        if (got > 0) {
+            decoder_.feed(std::string_view(buf, size_t(got)));
+            last_input_ = std::chrono::steady_clock::now();
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            // The terminal is gone: end as a hang-up would.
+            restore(false);
+            end_by_signal(SIGHUP);
+        }
+    }
+}
+
+std::optional<int> TerminalBackend::decoded_key() {
+    for (;;) {
+        std::optional<int> k = decoder_.next();
+        if (!k && decoder_.pending() && std::chrono::steady_clock::now() - last_input_ >= ESC_WAIT)
+            k = decoder_.expire();
+        if (!k) return std::nullopt;
+        if (!too_small_) return k;
+    }
+}
+
+int TerminalBackend::read_key() {
+    resume();
+    if (held_key_) {
+        int k = *held_key_;
+        held_key_.reset();
+        return k;
+    }
+    for (;;) {
+        act_on_signals();
+        if (std::optional<int> k = decoded_key()) return *k;
+        int timeout = -1;
+        if (decoder_.pending()) {
+            auto left = ESC_WAIT - (std::chrono::steady_clock::now() - last_input_);
+            timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+            if (timeout < 1) timeout = 1;
+        }
+        wait_input(timeout);
+    }
+}
+
+bool TerminalBackend::key_waiting() {
+    resume();
+    if (held_key_) return true;
+    act_on_signals();
+    wait_input(0);
+    held_key_ = decoded_key();
+    return held_key_.has_value();
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_terminal_backend() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+    auto b = std::make_unique<TerminalBackend>();
+    if (!b->start()) return nullptr;
+    return b;
+}
+
+}  // namespace kit
+
+// The terminfo header names every capability as a macro; it comes last so that those names
+// stay out of the code above.
+#include <ncursesw/term.h>
+
+namespace kit {
+namespace {
+
+void forget_alternate_screen() {
+    for (const char* cap : {"smcup", "rmcup"}) {
+        char* s = tigetstr(cap);
+        if (s && s != reinterpret_cast<char*>(-1)) s[0] = '\0';
+    }
+}
+
+}  // namespace
+}  // namespace kit

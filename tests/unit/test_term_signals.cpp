@@ -1,0 +1,127 @@
+// Signal handling of a full-screen run, each case in a child process of its own.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <poll.h>
+
+#include <string>
+
+#include "kit/signals.h"
+
+namespace {
+
+struct ChildEnd {
+    int status = 0;
+    std::string output;  // what the child wrote to its standard output
+};
+
+// Runs `body` in a child whose standard output is a pipe read back here.
+template <typename F>
+ChildEnd run_child(F body) {
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        dup2(out[1], STDOUT_FILENO);
+        body();
+        _exit(0);
+    }
+    close(out[1]);
+    ChildEnd end;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) end.output.append(buf, size_t(n));
+    close(out[0]);
+    waitpid(pid, &end.status, 0);
+    return end;
+}
+
+void say(const char* s) {
+    ssize_t n = write(STDOUT_FILENO, s, strlen(s));
+    (void)n;
+}
+
+TEST(TermSignals, TerminationIsNotedWakesAndEndsBySignalAfterTheHook) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        ChildEnd end = run_child([sig] {
+            kit::install_signal_handlers();
+            kit::set_exit_hook([] { say("hook;"); });
+            kit::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
+            raise(sig);
+            // Only noted: the run goes on until its key wait acts on it.
+            pollfd p{kit::wake_descriptor(), POLLIN, 0};
+            if (poll(&p, 1, 0) == 1) say("woken;");
+            if (kit::termination_signal() == sig) say("noted;");
+            kit::drain_wake();
+            if (poll(&p, 1, 0) == 0) say("drained;");
+            kit::clear_crash_restore();  // the terminal given back the ordinary way
+            kit::end_by_signal(sig);
+        });
+        EXPECT_EQ(end.output, "woken;noted;drained;hook;") << sig;
+        ASSERT_TRUE(WIFSIGNALED(end.status)) << sig;
+        EXPECT_EQ(WTERMSIG(end.status), sig);
+    }
+}
+
+TEST(TermSignals, SecondTerminationSignalEndsAtOnceWithTheReset) {
+    ChildEnd end = run_child([] {
+        kit::install_signal_handlers();
+        kit::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
+        raise(SIGTERM);
+        say("first noted;");
+        raise(SIGTERM);
+        say("not reached;");
+    });
+    EXPECT_EQ(end.output, "first noted;RESET;");
+    ASSERT_TRUE(WIFSIGNALED(end.status));
+    EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
+}
+
+TEST(TermSignals, CrashWritesTheResetOnceAndEndsByTheSignal) {
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        ChildEnd end = run_child([sig] {
+            kit::install_signal_handlers();
+            kit::set_exit_hook([] { say("hook must not run;"); });
+            kit::set_crash_restore(STDOUT_FILENO, "\x1b[0m\x1b[?25h", nullptr);
+            raise(sig);
+        });
+        EXPECT_EQ(end.output, "\x1b[0m\x1b[?25h") << sig;
+        ASSERT_TRUE(WIFSIGNALED(end.status)) << sig;
+        EXPECT_EQ(WTERMSIG(end.status), sig);
+    }
+}
+
+TEST(TermSignals, CrashAfterTheTerminalWasGivenBackWritesNothing) {
+    ChildEnd end = run_child([] {
+        kit::install_signal_handlers();
+        kit::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
+        kit::clear_crash_restore();
+        raise(SIGSEGV);
+    });
+    EXPECT_EQ(end.output, "");
+    ASSERT_TRUE(WIFSIGNALED(end.status));
+    EXPECT_EQ(WTERMSIG(end.status), SIGSEGV);
+}
+
+TEST(TermSignals, ResizeIsNotedOnceAndWakes) {
+    ChildEnd end = run_child([] {
+        kit::install_signal_handlers();
+        if (!kit::take_resize()) say("none;");
+        raise(SIGWINCH);
+        pollfd p{kit::wake_descriptor(), POLLIN, 0};
+        if (poll(&p, 1, 0) == 1) say("woken;");
+        if (kit::take_resize()) say("resize;");
+        if (!kit::take_resize()) say("once;");
+        if (kit::termination_signal() == 0) say("no termination;");
+    });
+    EXPECT_EQ(end.output, "none;woken;resize;once;no termination;");
+    ASSERT_TRUE(WIFEXITED(end.status));
+    EXPECT_EQ(WEXITSTATUS(end.status), 0);
+}
+
+}  // namespace
