@@ -1,0 +1,26 @@
+// Arbitrary bytes as the model database, read through the program's reader as model selection
+// reads it: fields by name, every record in order.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "model/model_database.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = "/tmp/fuzz-model-" + std::to_string(getpid()) + ".DBF";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    ModelDatabase db;
+    if (!db.open(path)) return 0;
+    int fields[5] = {db.field("MODELO"), db.field("NOMBRE"), db.field("TIPO"), db.field("NORDEN"), db.field("MSELEC")};
+    size_t total = 0;
+    for (db.go_first(); !db.at_end(); db.skip())
+        for (int k : fields) total += db.text(k).size() + size_t(db.integer(k) & 1) + size_t(db.first_char(k) != 0);
+    volatile size_t sink = total;
+    (void)sink;
+    return 0;
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "app/config.h"
+#include "app/run_module.h"
+#include "kit/headless.h"
+#include "link/relay_link.h"
+#include "support/paths.h"
+#include "support/program_end.h"
+#include "support/suite.h"
+#include "text/catalog.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Start-up in-process, in a temporary suite, on the headless screen: what the user sees at each
+// key wait is recorded, and the hand-back is caught instead of replacing the test.
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cd = std::make_unique<ChangeDir>(suite.module());
+        screen.on_key = [this](kit::HeadlessBackend& s) {
+            Seen seen;
+            seen.error_text = s.text(8 + 3, 12 + 2, 52);
+            seen.top_frame = s.text(8, 12, 56);
+            waits.push_back(seen);
+        };
+    }
+    void TearDown() override {
+        cd.reset();
+        text::program_catalog = {};
+        text::device_catalog = {};
+        kit::set_backend(nullptr);
+    }
+    int run(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return run_module(int(argv.size()), argv.data(), &screen);
+    }
+    struct Seen {
+        std::string error_text;
+        std::string top_frame;
+    };
+    TempSuite suite;
+    std::unique_ptr<ChangeDir> cd;
+    kit::HeadlessBackend screen;
+    std::vector<Seen> waits;
+    CatchProgramEnd end;
+};
+
+TEST_F(StartUp, HandsBackWithTheTwoArgumentsFromTheSuiteDirectory) {
+    ConfigRecord c = TempSuite::default_config();
+    c.port_number = 0;  // no port: message 7, start-up goes on
+    suite.write_config(c);
+    screen.push_key(' ');
+    EXPECT_EQ(run({"telvara", "1234", "7"}), 0);
+    ASSERT_TRUE(end.launcher_started);
+    EXPECT_EQ(end.launcher_args, (std::vector<std::string>{"kovel.exe", "1234", "7"}));
+    EXPECT_EQ(end.launcher_cwd, suite.suite());
+    EXPECT_EQ(end.launcher_path, "./kovel.exe");
+    EXPECT_EQ(access_level, ACCESS_FULL);
+    EXPECT_EQ(run_mode, 7);
+    ASSERT_EQ(waits.size(), 1u);  // the link error, with the catalogue's top label
+    EXPECT_EQ(waits[0].error_text.substr(0, std::strlen(text::program_text(7))), text::program_text(7));
+    EXPECT_NE(waits[0].top_frame.find(text::program_text(499)), std::string::npos);
+    // The background window with its title stays on the screen for the launcher.
+    EXPECT_EQ(screen.text(1, 65, 13), " Telvara 3.0 ");
+}
+
+TEST_F(StartUp, APortOnAPseudoTerminalOpens) {
+    int master, slave;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ASSERT_EQ(symlink(name, (suite.suite() + "/COM1").c_str()), 0);
+    suite.write_config(TempSuite::default_config());
+    EXPECT_EQ(run({"telvara", "LEER", "0"}), 0);
+    EXPECT_TRUE(waits.empty()) << waits[0].error_text;
+    EXPECT_TRUE(end.launcher_started);
+    EXPECT_EQ(access_level, ACCESS_READ);
+    close(master);
+    close(slave);
+}
+
+TEST_F(StartUp, ModemModeSendsTheModemTextAsItStands) {
+    int master, slave;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ASSERT_EQ(symlink(name, (suite.suite() + "/COM1").c_str()), 0);
+    ConfigRecord c = TempSuite::default_config();
+    std::strcpy(c.modem_string, "ATDT5551234");
+    suite.write_config(c);
+    EXPECT_EQ(run({"telvara", "x", "3"}), 0);
+    char buf[64] = {};
+    ssize_t n = read(master, buf, sizeof buf - 1);
+    EXPECT_EQ(std::string(buf, n > 0 ? size_t(n) : 0), "ATDT5551234");
+    close(master);
+    close(slave);
+}
+
+TEST_F(StartUp, ConfigurationFailuresEndWithStatusZero) {
+    struct Case {
+        size_t bytes;  // 0: no file
+        const char* text;
+    } cases[] = {{0, "ERROR:  varodine.cfg "}, {63, "varodine.cfg ??"}};
+    for (const auto& c : cases) {
+        waits.clear();
+        unlink((suite.suite() + "/varodine.cfg").c_str());
+        if (c.bytes) suite.write_config(TempSuite::default_config(), c.bytes);
+        screen.push_key(' ');
+        EXPECT_EQ(run({"telvara", "1234", "4"}), 0);
+        EXPECT_FALSE(end.launcher_started);
+        ASSERT_EQ(waits.size(), 1u);
+        EXPECT_EQ(waits[0].error_text.substr(0, std::strlen(c.text)), c.text);
+        // No catalogue yet: the error window has no top label, only its frame line.
+        EXPECT_EQ(waits[0].top_frame.substr(1, 10), std::string(10, '\xCD'));
+    }
+}
+
+TEST_F(StartUp, CatalogueFailuresEndTheProgram) {
+    suite.write_config(TempSuite::default_config());
+    // A missing device catalogue: its name in the error window, then the system's reason.
+    suite.remove("MSJKVXE.CMP");
+    screen.push_key(' ');
+    try {
+        run({"telvara", "1234", "1"});
+        FAIL() << "start-up went on without its catalogue";
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.message, "MSJKVXE.CMP: No such file or directory");
+    }
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0].error_text.substr(0, 11), "MSJKVXE.CMP");
+    EXPECT_EQ(text::program_catalog.loaded(), true);  // the program catalogue came first
+
+    // A damaged index: status 1.
+    write_file(suite.module() + "/MSJKVXE.CMP", std::string("\xFF\x1F\x00\x00", 4));
+    waits.clear();
+    screen.push_key(' ');
+    try {
+        run({"telvara", "1234", "1"});
+        FAIL();
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(waits.at(0).error_text.substr(0, 11), "MSJKVXE.CMP");
+}
+
+TEST_F(StartUp, FewerThanTwoArgumentsIsAUsageError) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"telvara", "1234"}), 2);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("usage"), std::string::npos);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_FALSE(end.launcher_started);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// Writes the model database, a dBASE III file, from its text source:
+//
+//   build_modeldb SOURCE.txt OUTPUT.DBF
+//
+// Each line of the source is one record: MODELO NOMBRE TIPO NORDEN MSELEC, separated by blanks;
+// '#' starts a comment. All records of one model follow each other.
+#include <shapefil.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Row {
+    std::string model, name, kind;
+    int order;
+    std::string variant;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: build_modeldb SOURCE.txt OUTPUT.DBF\n");
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        std::fprintf(stderr, "build_modeldb: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    std::vector<Row> rows;
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream ws(line);
+        Row r;
+        if (!(ws >> r.model)) continue;
+        if (!(ws >> r.name >> r.kind >> r.order >> r.variant) || r.model.size() > 16 || r.name.size() > 10 ||
+            r.kind.size() != 1 || r.variant.size() != 1) {
+            std::fprintf(stderr, "%s:%d: a record is MODELO (at most 16) NOMBRE TIPO NORDEN MSELEC\n", argv[1], n);
+            return 1;
+        }
+        rows.push_back(r);
+    }
+    // The reader's writer names the file with a lower-case ".dbf"; the file gets its exact name
+    // once written.
+    std::string out = argv[2];
+    std::string made = out.substr(0, out.rfind('.')) + ".dbf";
+    std::remove(out.c_str());
+    std::remove(made.c_str());
+    DBFHandle db = DBFCreate(made.c_str());
+    if (!db) {
+        std::fprintf(stderr, "build_modeldb: cannot create %s\n", argv[2]);
+        return 1;
+    }
+    int f_model = DBFAddField(db, "MODELO", FTString, 16, 0);
+    int f_name = DBFAddField(db, "NOMBRE", FTString, 10, 0);
+    int f_kind = DBFAddField(db, "TIPO", FTString, 1, 0);
+    int f_order = DBFAddField(db, "NORDEN", FTInteger, 4, 0);
+    int f_variant = DBFAddField(db, "MSELEC", FTString, 1, 0);
+    bool ok = f_model >= 0 && f_name >= 0 && f_kind >= 0 && f_order >= 0 && f_variant >= 0;
+    for (int i = 0; ok && i < int(rows.size()); ++i) {
+        const Row& r = rows[size_t(i)];
+        ok = DBFWriteStringAttribute(db, i, f_model, r.model.c_str()) &&
+             DBFWriteStringAttribute(db, i, f_name, r.name.c_str()) &&
+             DBFWriteStringAttribute(db, i, f_kind, r.kind.c_str()) &&
+             DBFWriteIntegerAttribute(db, i, f_order, r.order) &&
+             DBFWriteStringAttribute(db, i, f_variant, r.variant.c_str());
+    }
+    DBFClose(db);
+    if (ok && made != out) ok = std::rename(made.c_str(), out.c_str()) == 0;
+    if (!ok) {
+        std::fprintf(stderr, "build_modeldb: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
