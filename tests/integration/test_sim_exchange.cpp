@@ -335,3 +335,32 @@ TEST(SimExchange, ServesOnStandardInputAndOutput) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     close(out[0]);
 }
+
+TEST(SimExchange, MeasurementsDriftALittleAndTheSeedRepeatsThem) {
+    auto readings = [](const std::string& seed) {
+        SimProcess sim({"--seed", seed});
+        std::vector<Bytes> out;
+        for (int i = 0; i < 30; ++i) {
+            Bytes data = data_of(sim.exchange(read_request(1, i % 2 ? 'R' : 'D', {0x1F, 0x00, 0x00})));
+            out.push_back(data);
+        }
+        return out;
+    };
+    std::vector<Bytes> a = readings("42");
+    const int nominal[] = {200, 196, 204, 60, 230}, span[] = {12, 12, 12, 6, 10};
+    bool moved = false;
+    for (std::size_t i = 0; i < a.size(); i += 2) {
+        // Mask 1F 00 00 asks "D" for items 3-7: the five measurement channels.
+        const Bytes& data = a[i];
+        ASSERT_EQ(data.size(), 14u);
+        for (int c = 0; c < 5; ++c) {
+            int v = data[4 + 2 * c] | data[5 + 2 * c] << 8;
+            EXPECT_LE(std::abs(v - nominal[c]), span[c]) << "channel " << c;
+            if (v != nominal[c]) moved = true;
+        }
+        // The same mask asks "R" for items 3 and 4, channels 3 and 4.
+        EXPECT_EQ(a[i + 1].size(), 8u);
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(readings("42"), a);
+}
