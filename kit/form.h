@@ -1,0 +1,184 @@
+#pragma once
+// Data-entry forms. A form has a fixed number of fields and of fixed prompts, each defined by
+// its index; it runs in a window the screen opened (the form draws into it and leaves its last
+// state there; the window stays the screen's). Rows and columns are the window's own.
+//
+// A field stands at a row and column: its prompt text is drawn there and the field's cells
+// begin right after the prompt's last character. A field edits its storage in place: the text
+// typed is converted into the storage when the field is left, before the field-exit callback
+// runs, so the callback sees the new value. A value that cannot be converted (not a number, or a
+// number that does not fit the field's type) is refused exactly like a value the exit callback
+// refuses: the value the field had when it was entered is put back and the cursor stays.
+//
+// Keys (the defaults of form_style(); see FormStyle):
+//   printable characters  type over the character under the cursor
+//   Backspace, Del         delete before / under the cursor
+//   Left, Right, Home, End move within the field
+//   0x000B                 clears the field
+//   next-field key, Tab, Ctrl+Right      to the next field that is not protected
+//   previous-field key, Shift+Tab        to the previous one
+//   Enter                  to the next field; on the last one it accepts the form
+//   F10                    accepts the form from any field
+//   Esc                    abandons the form
+// The next-field keys on the last field and the previous-field keys on the first change nothing
+// (no wrap); a field that the cursor does not leave is not entered again.
+//
+// Float fields take a printf picture for one floating-point conversion ("%.2f", "%6.3f", "%g";
+// empty: "%.2f"); the value is shown with it, leading blanks removed, and with fewer decimals
+// when the text would not fit the width. So a width-5 field with "%.2f" shows 15.00 and a
+// width-6 field with "%.3f" shows 0.100. Text fields take a picture of one character per cell:
+// '9' a digit, 'A' a letter, anything else (such as 'X') any character; cells beyond the picture
+// take any character. Date and time fields edit an 8-character text "dd/mm/yy" or "hh:mm:ss" in
+// a buffer of at least 9 bytes: only digits are typed, the separators are stepped over.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "kit/screen.h"
+#include "kit/window.h"
+
+namespace kit {
+
+// Results of Form::run.
+constexpr int FORM_ACCEPTED = 0;
+constexpr int FORM_ABANDONED = 1;  // Esc
+constexpr int FORM_ENDED = 2;      // the field-entry callback gave 1
+
+// The keys and look every form run uses. They stay as set for all the forms that follow.
+struct FormStyle {
+    int next_field_key = keys::DOWN;
+    int previous_field_key = keys::UP;
+    int prompt_colour = -1;  // -1: the window's output colour
+    int field_colour = 24;
+    // The form's third colour: the cells of a field that hold no character of its value.
+    int blank_colour = 24;
+    // The characters a yes/no entry accepts for yes and for no; each shows as its first one.
+    std::string yes_chars = "Yy";
+    std::string no_chars = "Nn";
+};
+FormStyle& form_style();
+
+enum class FieldType { Float, Int16, Int32, Text, Char, Date, Time };
+
+// A text buffer of `capacity` bytes; the form writes a terminator after the text when it fits.
+struct TextBuffer {
+    char* data;
+    size_t capacity;
+};
+using FieldStorage = std::variant<float*, int16_t*, uint16_t*, int32_t*, TextBuffer>;
+
+class Form;
+
+// The editing of one field, in the field's own cells. The form's typed fields and the yes/no
+// lists and button groups are such editors.
+class FieldEditor {
+public:
+    virtual ~FieldEditor() = default;
+    // Copies the storage aside (the value the field had when it was entered).
+    virtual void snapshot() = 0;
+    // Puts the copied value back into the storage, then load().
+    virtual void revert() = 0;
+    // Takes the value from the storage into the editor; the cursor goes to the field's start.
+    virtual void load() = 0;
+    // Converts what was typed into the storage; false when it cannot be (storage unchanged).
+    virtual bool commit() = 0;
+    // Draws the field with its cells starting at window row/col.
+    virtual void draw(WindowId w, int row, int col, const FormStyle& style) const = 0;
+    // The window row and column of the cursor while the field is edited.
+    virtual void cursor(int row, int col, int& cursor_row, int& cursor_col) const = 0;
+    // A key while the field is edited; true when the field used it (the form then redraws it).
+    virtual bool key(int key, const FormStyle& style) = 0;
+};
+
+// A field's callbacks get the form and the field's index. Entry: 0 goes on, 1 ends the form
+// unaccepted. Exit: 1 lets the value stand, 0 refuses it.
+using FieldCallback = std::function<int(Form&, int field)>;
+// A replaceable keystroke source: gives the next key, or none to hand the keyboard back.
+using KeyFeeder = std::function<std::optional<int>()>;
+
+// The calendar check of a date field's text: two digits, '/', two digits, '/', two digits; the
+// month from 1 to 12, the day from 1 to the days of that month, 29 February only in a year
+// divisible by 4. `month_first` says whether the month is the first number or the second.
+bool valid_date_text(std::string_view text, bool month_first);
+// The check of a time field's text: hours at most 23, tens of minutes and seconds at most 5.
+bool valid_time_text(std::string_view text);
+
+class Form {
+public:
+    Form(int fields, int prompts);
+    ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // Defines field `index`. False when the index is out of range, the storage does not suit the
+    // type (float* for Float; int16_t* or uint16_t* for Int16; int32_t* for Int32; a TextBuffer
+    // for the others, of at least 9 bytes for Date and Time), or the width is not positive.
+    bool define_field(int index, FieldType type, int row, int col, FieldStorage storage,
+                      std::string_view picture, int width, std::string_view prompt);
+    // Defines field `index` with an editor of its own (yes/no lists, button groups).
+    bool install_field(int index, int row, int col, std::string_view prompt,
+                       std::unique_ptr<FieldEditor> editor);
+    // A fixed text drawn with the form.
+    bool define_prompt(int index, int row, int col, std::string_view text, int colour);
+    // The cursor never stops on a protected field; a hidden one is not drawn either.
+    bool protect_field(int index, bool hide = true);
+
+    void on_field_enter(FieldCallback callback) { on_enter_ = std::move(callback); }
+    void on_field_exit(FieldCallback callback) { on_exit_ = std::move(callback); }
+
+    // The form reads its keys from `feeder` until it gives none; then from the keyboard again.
+    // A run that ends drops a feeder that is still pending.
+    void set_key_source(KeyFeeder feeder) { feeder_ = std::move(feeder); }
+    // Feeds these keys, one by one, as if typed.
+    void feed(std::vector<int> keys);
+    bool feeding() const { return bool(feeder_); }
+
+    // Runs the form in `window`: FORM_ACCEPTED, FORM_ABANDONED or FORM_ENDED.
+    int run(WindowId window);
+
+    int field_count() const { return int(fields_.size()); }
+    // The field being edited (-1 outside a run) and the window of the run.
+    int current_field() const { return current_; }
+    WindowId window() const { return window_; }
+    // Draws field `index` again from its storage (for callbacks that change a value).
+    void refresh_field(int index);
+
+private:
+    struct Field {
+        int row = 0, col = 0;
+        std::string prompt;
+        bool protect = true;  // an undefined slot is never reached
+        bool hidden = true;
+        std::unique_ptr<FieldEditor> editor;
+    };
+    struct Prompt {
+        int row = 0, col = 0;
+        std::string text;
+        int colour = -1;
+        bool defined = false;
+    };
+
+    bool reachable(int i) const;
+    int next_reachable(int from, int direction) const;
+    void draw_field(int i) const;
+    void draw_all() const;
+    void place_cursor() const;
+    int next_key();
+    bool enter(int i);  // false: the entry callback ended the form
+    bool leave(int i);  // false: the value was refused
+
+    std::vector<Field> fields_;
+    std::vector<Prompt> prompts_;
+    FieldCallback on_enter_, on_exit_;
+    KeyFeeder feeder_;
+    WindowId window_ = -1;
+    int current_ = -1;
+};
+
+}  // namespace kit
