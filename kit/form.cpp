@@ -468,6 +468,7 @@ bool Form::enter(int i) {
     f.editor->snapshot();
     if (on_enter_ && on_enter_(*this, i) == 1) return false;
     f.editor->load();
+    f.editor->entered();
     draw_field(i);
     return true;
 }

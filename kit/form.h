@@ -84,8 +84,11 @@ public:
     virtual void snapshot() = 0;
     // Puts the copied value back into the storage, then load().
     virtual void revert() = 0;
-    // Takes the value from the storage into the editor; the cursor goes to the field's start.
+    // Takes the value from the storage into the editor (a typed field's cursor goes to its
+    // start).
     virtual void load() = 0;
+    // The cursor has come onto the field (after load()).
+    virtual void entered() {}
     // Converts what was typed into the storage; false when it cannot be (storage unchanged).
     virtual bool commit() = 0;
     // Draws the field with its cells starting at window row/col.
