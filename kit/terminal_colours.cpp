@@ -20,10 +20,14 @@ TerminalLook look_of(uint8_t attr, int colours) {
         look.bg = cga_to_terminal_colour(bg & 7);
         if (fg & 8) look.attrs |= LOOK_BOLD;
     } else {
-        if (bg & 7) {
+        // Green, cyan, brown and light grey are the light backgrounds; black text on a dark
+        // one reads as reverse video too.
+        int back = bg & 7;
+        bool light = back == 2 || back == 3 || back == 6 || back == 7;
+        if (light || (back != 0 && (fg & 7) == 0)) {
             look.attrs |= LOOK_REVERSE;
-        } else if ((fg & 7) == 0) {
-            look.blank = (fg & 8) == 0;
+        } else if (fg == 0 && back == 0) {
+            look.blank = true;
         } else if ((fg & 7) == 1) {
             look.attrs |= LOOK_UNDERLINE;
         }

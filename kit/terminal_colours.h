@@ -28,7 +28,8 @@ int cga_to_terminal_colour(int cga);
 // The look of `attr` on a terminal with `colours` colours: with 16 or more, bright foregrounds
 // and backgrounds are the bright colours; with 8, a bright foreground is bold and a bright
 // background shows as its dark colour; with fewer, the monochrome adapter's rules (a light
-// background is reverse video, bright is bold, foreground 1 is underlined, black on black blank).
+// background, or black text on a coloured one, is reverse video, bright is bold, foreground 1 on
+// a dark background is underlined, black on black is blank).
 TerminalLook look_of(uint8_t attr, int colours);
 
 // Colour pairs made on demand: the pair of each foreground and background, numbered from 1 in

@@ -46,7 +46,11 @@ TEST(TermColours, AttributeToLook) {
         {0x0F, 0, {-1, -1, LOOK_BOLD, false}},
         {0x70, 0, {-1, -1, LOOK_REVERSE, false}},
         {0x7E, 0, {-1, -1, LOOK_REVERSE | LOOK_BOLD, false}},
-        {0x31, 0, {-1, -1, LOOK_REVERSE, false}},
+        {0x31, 0, {-1, -1, LOOK_REVERSE, false}},  // cyan: a light background
+        {0x1F, 0, {-1, -1, LOOK_BOLD, false}},     // blue: a dark one
+        {0x4F, 0, {-1, -1, LOOK_BOLD, false}},
+        {0x40, 0, {-1, -1, LOOK_REVERSE, false}},  // black text on a dark colour
+        {0x60, 0, {-1, -1, LOOK_REVERSE, false}},
         {0x01, 0, {-1, -1, LOOK_UNDERLINE, false}},
         {0x09, 0, {-1, -1, LOOK_UNDERLINE | LOOK_BOLD, false}},
         {0x00, 0, {-1, -1, 0, true}},
@@ -75,6 +79,11 @@ TEST(TermColours, PairsMadeOnDemandAndReused) {
     EXPECT_EQ(t.pair(1, 2, created), -1);  // pairs 0 to 3 are all the terminal has
     EXPECT_FALSE(created);
     EXPECT_EQ(t.pair(11, 1, created), 2);  // those made before stay
+
+    // With the terminal's default colours in pair 0, white on black needs a pair of its own.
+    kit::PairTable own(4, false);
+    EXPECT_EQ(own.pair(7, 0, created), 1);
+    EXPECT_TRUE(created);
 }
 
 TEST(TermColours, EveryAttributeFitsInTheTerminalsPairs) {
