@@ -20,4 +20,10 @@ bool set_arbitrary_speed(int fd, unsigned speed) {
     return ioctl(fd, TCGETS2, &check) == 0 && (check.c_cflag & CBAUD) == BOTHER;
 }
 
+unsigned line_speed_of(int fd) {
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0) return 0;
+    return t.c_ospeed;
+}
+
 }  // namespace serial

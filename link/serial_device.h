@@ -12,4 +12,7 @@ int open_serial_device(const std::string& path, unsigned speed, unsigned stop_bi
 // Sets an arbitrary `speed` through the kernel's termios2 call; false when it refuses.
 bool set_arbitrary_speed(int fd, unsigned speed);
 
+// The output speed the kernel holds for `fd` in bit/s, whatever way it was set; 0 on failure.
+unsigned line_speed_of(int fd);
+
 }  // namespace serial
