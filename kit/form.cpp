@@ -108,6 +108,7 @@ public:
 
     void load() override {
         pos_ = 0;
+        fresh_ = true;
         switch (type_) {
             case FieldType::Float: text_ = format_float(*std::get<float*>(storage_), picture_, width_); break;
             case FieldType::Int16:
@@ -191,7 +192,12 @@ public:
     }
 
     bool key(int key, const FormStyle&) override {
+        bool fresh = fresh_;
+        fresh_ = false;
         if (dated()) return date_key(key);
+        // Typing straight away replaces the whole value rather than leaving the tail of the old
+        // one behind (a shorter option text fed into its field, a smaller number typed).
+        if (fresh && printable(key)) text_.clear();
         int len = int(text_.size());
         if (printable(key) && type_ == FieldType::Char) {
             text_.assign(1, char(key));
@@ -314,6 +320,7 @@ private:
     int width_;
     std::string text_;
     int pos_ = 0;
+    bool fresh_ = true;  // no key has reached the field since it was loaded
     std::vector<char> saved_;
 };
 

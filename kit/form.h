@@ -11,7 +11,8 @@
 // refuses: the value the field had when it was entered is put back and the cursor stays.
 //
 // Keys (the defaults of form_style(); see FormStyle):
-//   printable characters  type over the character under the cursor
+//   printable characters  type over the character under the cursor; the first one typed
+//                          into a field just entered replaces its whole text (not in dates)
 //   Backspace, Del         delete before / under the cursor
 //   Left, Right, Home, End move within the field
 //   0x000B                 clears the field

@@ -137,9 +137,9 @@ TEST_F(KitForm, EntryCallbackOneEndsTheFormUnaccepted) {
     f.define_field(0, FieldType::Int16, 1, 1, &a, "", 3, "A ");
     f.define_field(1, FieldType::Int16, 2, 1, &b, "", 3, "B ");
     f.on_field_enter([](Form&, int field) { return field == 1 ? 1 : 0; });
-    type("7");  // over the first digit: "70"
+    type("7");
     EXPECT_EQ(run(f, {keys::DOWN, keys::ESC}), kit::FORM_ENDED);
-    EXPECT_EQ(a, 70);
+    EXPECT_EQ(a, 7);
     EXPECT_EQ(screen.keys_left(), 1u);
 
     // On the first field the form ends before any key is read.
@@ -207,6 +207,27 @@ TEST_F(KitForm, FedKeysFillTheFieldExactlyAsTypedKeys) {
     EXPECT_EQ(fed.first, typed.first);
     EXPECT_EQ(fed.first, "Name: NEW           |Count: 5            ");
     EXPECT_EQ(fed.second, 1);  // only the Esc came from the keyboard
+}
+
+TEST_F(KitForm, FirstTypedCharacterReplacesTheFieldOtherKeysEditIt) {
+    // An option chosen in a list is fed into its text field as its characters and Ctrl+Right;
+    // a shorter text must not keep the old one's tail.
+    char option[50] = "Inverse";
+    int16_t n = 20;
+    Form f(2, 0);
+    f.define_field(0, FieldType::Text, 1, 1, kit::TextBuffer{option, sizeof option}, "", 7, "Curve ");
+    f.define_field(1, FieldType::Int16, 2, 1, &n, "", 3, "N ");
+    bool fed = false;
+    f.on_field_enter([&](Form& form, int field) {
+        if (field == 0 && !fed) form.feed({'D', 'T', keys::CTRL_RIGHT});
+        fed = true;
+        return 0;
+    });
+    screen.on_key = [&](kit::HeadlessBackend&) { EXPECT_EQ(row_text(1, 7, 7), "DT     "); };
+    // In the number field a cursor key first keeps the text: Right, then 7 gives 27.
+    EXPECT_EQ(run(f, {keys::RIGHT, '7', keys::ENTER}), kit::FORM_ACCEPTED);
+    EXPECT_STREQ(option, "DT");
+    EXPECT_EQ(n, 27);
 }
 
 TEST_F(KitForm, DateAndTimeFieldsEditTheirTexts) {
