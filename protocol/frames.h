@@ -32,7 +32,8 @@ constexpr uint8_t FLAG_REPEAT = 0x10;
 //      the header check failed, or the line carried only noise or echoes
 //   8  LINK_BAD_DATA: the data check failed, or a reply's payload is shorter than its mask says
 //   9  LINK_OVERFLOW: the exchange would not fit the engine's frame or buffers; the operation
-//      stops before the frame goes out, or when the replies outgrow the reply buffer
+//      stops before the frame goes out, or when the replies outgrow the reply buffer or run
+//      to more frames than a read may take
 constexpr uint16_t LINK_TIMEOUT = 6;
 constexpr uint16_t LINK_BAD_DATA = 8;
 constexpr uint16_t LINK_OVERFLOW = 9;

@@ -62,7 +62,13 @@ bool append_reply(size_t prefix) {
 template <typename TakeFirst>
 int read_frames(ProtocolRequest& request, size_t prefix, TakeFirst take_first) {
     int ok;
-    for (;;) {
+    for (size_t frames = 1;; ++frames) {
+        // Replies that carry no payload would never fill the buffer: the frames of one read are
+        // bounded as well, by what the one-byte sequence number can tell apart.
+        if (frames > MAX_REPLY_FRAMES) {
+            link_error = LINK_OVERFLOW;
+            return 0;
+        }
         ok = transact();
         if (ok) {
             if (!take_first()) {

@@ -24,6 +24,8 @@ constexpr uint16_t RESULT_LINK = 100;          // plus link_error: the exchange 
 // Where the reply payloads of all frames of one operation go, without their prefixes.
 constexpr size_t REPLY_BUFFER = 12008;
 extern uint8_t reply_buffer[REPLY_BUFFER];
+// Reply frames one read may take before it ends as LINK_OVERFLOW.
+constexpr size_t MAX_REPLY_FRAMES = 255;
 extern uint32_t received_bytes;
 
 // Runs `request` and leaves its outcome in `result`. Returns the outcome of the last

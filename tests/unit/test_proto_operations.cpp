@@ -307,6 +307,17 @@ TEST_F(ProtoMultiFrame, OversizeReplyIsALinkFailure) {
     EXPECT_EQ(line.port.frames.size(), REPLY_BUFFER / 252 + 1);
 }
 
+TEST_F(ProtoMultiFrame, EndlessEmptyFramesEnd) {
+    // Frames that never say "last" and carry nothing beyond the prefix never fill the buffer.
+    line.port.responder = [&](serial::ScriptPort& port, const Bytes& frame) {
+        port.arrive(relay_frame(0x01, frame[4] + 1, 'A', 'L', {0x00, 0xFF, 0xF0}));
+    };
+    ProtocolRequest req = group_request(groups[0], 'L');
+    EXPECT_EQ(run_request(req), 0);
+    EXPECT_EQ(req.result, RESULT_LINK + LINK_OVERFLOW);
+    EXPECT_EQ(line.port.frames.size(), MAX_REPLY_FRAMES);
+}
+
 TEST_F(ProtoMultiFrame, OversizeWriteIsRefusedBeforeSending) {
     groups[0].max_chunk = 250;  // 3 prefix bytes + 250 fit, but the first chunk of 6 ...
     groups[0].first_chunk = 253;  // ... made 256 data bytes would not
