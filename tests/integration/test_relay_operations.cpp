@@ -1,0 +1,127 @@
+// Relay operations on the real link, against the relay simulator on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "app/config.h"
+#include "catalogue/records.h"
+#include "kit/headless.h"
+#include "link/relay_link.h"
+#include "os/ticks.h"
+#include "protocol/relay_operations.h"
+#include "support/paths.h"
+#include "support/sim_process.h"
+#include "support/suite.h"
+#include "text/catalog.h"
+
+using namespace testing_support;
+
+namespace {
+
+class RelayOperations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cd = std::make_unique<ChangeDir>(suite.module());
+        suite.write_config(TempSuite::default_config());
+        ConfigRecord c = TempSuite::default_config();
+        config = c;
+        kit::set_backend(&screen);
+        text::load_catalogs('E');
+        sim = std::make_unique<SimProcess>(suite.suite() + "/COM1", std::vector<std::string>{"--relay", "1", "--no-drift"});
+        ASSERT_TRUE(sim->running());
+        relay_number = 1;
+        access_level = ACCESS_FULL;
+        ASSERT_EQ(open_link(1, 9600, 1), 1);
+        screen.on_key = [this](kit::HeadlessBackend& s) { shown.push_back(s.text(11, 14, 52)); };
+    }
+    void TearDown() override {
+        close_link();
+        sim.reset();
+        kit::set_backend(nullptr);
+        text::program_catalog = {};
+        text::device_catalog = {};
+        cd.reset();
+    }
+    // The frames the relay has received once the line has been quiet a moment.
+    std::vector<SimLogLine> received() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return sim->received();
+    }
+    bool shown_text(int message) {
+        std::string t = text::program_text(message);
+        for (const auto& s : shown)
+            if (s.compare(0, t.size(), t) == 0) return true;
+        return false;
+    }
+    TempSuite suite;
+    std::unique_ptr<ChangeDir> cd;
+    kit::HeadlessBackend screen;
+    std::unique_ptr<SimProcess> sim;
+    std::vector<std::string> shown;
+};
+
+TEST_F(RelayOperations, AWriteWithoutFullAccessSendsNothingNotEvenTheAccessCode) {
+    access_level = ACCESS_READ;
+    screen.push_key(' ');
+    EXPECT_EQ(transfer_group(*find_group('P'), 'E'), 0);
+    EXPECT_TRUE(shown_text(503));
+    EXPECT_TRUE(received().empty());
+}
+
+TEST_F(RelayOperations, AWriteAnsweredNoSendsNothing) {
+    screen.push_key('n');
+    EXPECT_EQ(transfer_group(*find_group('P'), 'E'), 0);
+    EXPECT_TRUE(shown.empty() || !shown_text(503));
+    EXPECT_TRUE(received().empty());
+}
+
+TEST_F(RelayOperations, AWriteBroadcastsTheAccessCodeThenWaitsBeforeTheFrames) {
+    GroupRecord& p = *find_group('P');
+    ASSERT_EQ(transfer_group(p, 'L'), 1);
+    float pickup = 7.5f;
+    std::memcpy(p.storage, &pickup, 4);
+    screen.push_key('S');
+    ASSERT_EQ(transfer_group(p, 'E'), 1);
+    auto rx = received();
+    ASSERT_EQ(rx.size(), 3u);  // the read, the broadcast, the write
+    const auto& z = rx[1].bytes;
+    ASSERT_GE(z.size(), 14u);
+    EXPECT_EQ(z[1], 0);    // family 0
+    EXPECT_EQ(z[2], 0);    // relay 0
+    EXPECT_EQ(z[5], 'O');
+    EXPECT_EQ(z[6], 'Z');
+    EXPECT_EQ(z[7], 4);
+    EXPECT_EQ(std::vector<unsigned char>(z.begin() + 9, z.begin() + 13), (std::vector<unsigned char>{0xD2, 0x04, 0, 0}));
+    EXPECT_EQ(rx[2].bytes[5], 'A');
+    EXPECT_EQ(rx[2].bytes[6], 'E');
+    // Fifteen tick boundaries passed between the broadcast and the write: more than 14 whole tick
+    // periods (the first boundary may come at once), and no needless wait beyond.
+    double gap = rx[2].time - rx[1].time;
+    EXPECT_GT(gap, 14 / os::TICKS_PER_SECOND);
+    EXPECT_LT(gap, 17 / os::TICKS_PER_SECOND);
+    // Read back: the relay holds the new value (sent in half steps, read back in tenths).
+    std::memset(p.storage, 0, 4);
+    ASSERT_EQ(transfer_group(p, 'L'), 1);
+    float back;
+    std::memcpy(&back, p.storage, 4);
+    EXPECT_FLOAT_EQ(back, 7.5f);
+}
+
+TEST_F(RelayOperations, AFailedReadShowsItsMessageAndKeepsTheValues) {
+    sim.reset();
+    sim = std::make_unique<SimProcess>(suite.suite() + "/COM1.b", std::vector<std::string>{"--relay", "1", "--fault", "status=5"});
+    close_link();
+    unlink((suite.suite() + "/COM1").c_str());
+    ASSERT_EQ(symlink((suite.suite() + "/COM1.b").c_str(), (suite.suite() + "/COM1").c_str()), 0);
+    ASSERT_EQ(open_link(1, 9600, 1), 1);
+    GroupRecord& r = *find_group('R');
+    std::vector<uint8_t> before(r.storage, r.storage + r.size);
+    screen.push_key(' ');
+    EXPECT_EQ(transfer_group(r, 'L'), 0);
+    EXPECT_TRUE(shown_text(556));
+    EXPECT_EQ(std::vector<uint8_t>(r.storage, r.storage + r.size), before);
+}
+
+}  // namespace
