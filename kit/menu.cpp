@@ -156,11 +156,13 @@ void MenuBar::open_pulldown() {
     size_t longest = 0;
     for (const Entry& i : head.items) longest = std::max(longest, i.text.size());
     int width = int(longest) + 2 + 2 * m;
-    int height = std::max(1, int(head.items.size())) + 2 * m;
-    if (head.items.empty()) height = std::max(2 * m, 1);
     int bar_rows = window_rows(bar_);
-    // Hang below the entry, with the items' text under the entry's text.
+    // Hang below the entry, with the items' text under the entry's text; a pull-down longer
+    // than the screen below the bar shows what fits and scrolls.
     int screen_row = row_ + bar_rows;
+    int room = std::max(1, SCREEN_ROWS - 1 - screen_row - 2 * m);
+    int height = std::min(std::max(1, int(head.items.size())), room) + 2 * m;
+    if (head.items.empty()) height = std::max(2 * m, 1);
     int screen_col = col_ + text_cols_[size_t(current_)] - 1 - m;
     screen_col = std::clamp(screen_col, 0, std::max(0, SCREEN_COLS - width));
     pull_ = OwnedWindow(create_window(height, width, look_.colours.background));
@@ -168,6 +170,7 @@ void MenuBar::open_pulldown() {
     apply_look(pull_, look_);
     open_ = current_;
     item_ = first_item(head, head.last);
+    pull_top_ = 0;
     draw_pulldown();
     show_window(pull_);
 }
@@ -177,9 +180,12 @@ void MenuBar::draw_pulldown() {
     const Entry& head = entries_[size_t(open_)];
     int m = has_frame(pull_) ? 1 : 0;
     int inner = window_cols(pull_) - 2 * m;
-    for (size_t k = 0; k < head.items.size(); ++k) {
+    int shown = std::min(int(head.items.size()), window_rows(pull_) - 2 * m);
+    if (item_ >= 0) pull_top_ = std::clamp(pull_top_, std::max(0, item_ - shown + 1), item_);
+    for (int r = 0; r < shown; ++r) {
+        size_t k = size_t(pull_top_ + r);
         const Entry& e = head.items[k];
-        int row = m + int(k);
+        int row = m + r;
         std::string line = " " + e.text;
         line.resize(size_t(std::max(0, inner)), ' ');
         if (!e.enabled) {
@@ -190,6 +196,13 @@ void MenuBar::draw_pulldown() {
             write_text(pull_, row, m, line, c.item);
             paint(pull_, row, m + 1, e.text.empty() ? 0 : 1, c.hot_key);
         }
+    }
+    if (m && shown < int(head.items.size())) {
+        int col = window_cols(pull_) - 2, last = window_rows(pull_) - 1;
+        char h = look_.frame[0];
+        bool above = pull_top_ > 0, below = pull_top_ + shown < int(head.items.size());
+        write_text(pull_, 0, col, std::string(1, above ? char(ARROW_UP) : h), above ? c.marker : c.frame);
+        write_text(pull_, last, col, std::string(1, below ? char(ARROW_DOWN) : h), below ? c.marker : c.frame);
     }
 }
 

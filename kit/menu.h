@@ -11,7 +11,8 @@
 // pull-down; Enter chooses; a hot key jumps to its entry and chooses it (on the bar a pull-down
 // head's hot key opens it); Esc closes an open pull-down, and on the bar leaves without a choice.
 // Disabled entries and disabled pull-downs are drawn in the disabled colour; the highlight skips
-// them and they are never chosen. There is no check-mark column.
+// them and they are never chosen. There is no check-mark column. A pull-down longer than the
+// screen below the bar scrolls, with arrows in the marker colour on its frame.
 //
 // The bar's window stays on the screen between runs (so that the dialogs a choice opens stand on
 // top of it) and is destroyed with the MenuBar; pull-downs and the help line exist only while a
@@ -105,6 +106,7 @@ private:
     OwnedWindow pull_;
     int open_ = -1;  // index of the bar entry whose pull-down is open
     int item_ = -1;  // highlighted item in it
+    int pull_top_ = 0;  // first item shown
 };
 
 }  // namespace kit

@@ -189,6 +189,26 @@ TEST_F(KitMenu, WindowsGoWhenARunEndsByException) {
     EXPECT_EQ(kit::window_count(), windows_before);
 }
 
+TEST_F(KitMenu, LongPullDownScrollsToKeepEveryItemReachable) {
+    kit::MenuBar b;
+    b.add_pulldown(1, "Settings", "");
+    for (int k = 0; k < 30; ++k) b.add_item(1, 100 + k, "Group " + std::to_string(k), "");
+    b.set_look(look());
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read != 2) return;
+        // From row 5 the pull-down fits 17 items above row 24; Up wrapped to the last item.
+        EXPECT_EQ(s.text(6, 4, 8), "Group 13");
+        EXPECT_EQ(s.text(22, 4, 8), "Group 29");
+        EXPECT_EQ(s.cell(22, 4).attr, attr(KIT_COLOURS.highlight));
+        EXPECT_EQ(s.cell(23, 2).ch, 0xC0);
+        EXPECT_EQ(s.cell(5, 12).ch, kit::ARROW_UP);
+        EXPECT_EQ(s.cell(5, 12).attr, attr(KIT_COLOURS.marker));
+        EXPECT_EQ(s.cell(23, 12).ch, 0xC4);
+    };
+    for (int k : {keys::ENTER, keys::UP, keys::ENTER}) screen.push_key(k);
+    EXPECT_EQ(b.run(), 129);
+}
+
 TEST_F(KitMenu, EmptyPullDownOpensAndChoosesNothing) {
     kit::MenuBar b;
     b.add_pulldown(7, "Commands", "Send a command");
