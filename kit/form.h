@@ -27,7 +27,8 @@
 // Float fields take a printf picture for one floating-point conversion ("%.2f", "%6.3f", "%g";
 // empty: "%.2f"); the value is shown with it, leading blanks removed, and with fewer decimals
 // when the text would not fit the width. So a width-5 field with "%.2f" shows 15.00 and a
-// width-6 field with "%.3f" shows 0.100. Text fields take a picture of one character per cell:
+// width-6 field with "%.3f" shows 0.100. Integer fields take no picture: digits and a leading
+// sign. Text fields take a picture of one character per cell:
 // '9' a digit, 'A' a letter, anything else (such as 'X') any character; cells beyond the picture
 // take any character. Date and time fields edit an 8-character text "dd/mm/yy" or "hh:mm:ss" in
 // a buffer of at least 9 bytes: only digits are typed, the separators are stepped over.
