@@ -29,8 +29,6 @@
 namespace kit {
 namespace {
 
-void forget_alternate_screen();
-
 // How long the rest of an escape sequence may take before a lone Esc is the Esc key.
 constexpr auto ESC_WAIT = std::chrono::milliseconds(25);
 
@@ -105,6 +103,7 @@ public:
     void restore(bool clear) override;
 
 private:
+    std::string screen_copy() const;
     struct Style {
         attr_t attrs = A_NORMAL;
         short pair = 0;
@@ -152,17 +151,10 @@ bool TerminalBackend::start() {
     if (!screen_) return false;
     set_term(screen_);
 
-    // One screen, as on the PC: the program's last screen stays when it ends without clearing
-    // (the hand-back to the launcher), so the terminal's alternate screen is left at once and
-    // never entered again.
-    std::string leave_alternate = capability("rmcup");
-    forget_alternate_screen();
-
     if (has_colors() && start_color() == OK) colours_ = COLORS;
     colour_ = colours_ >= 8;
-    // With the terminal's default colours as pair 0, ending curses does not blank the bottom
-    // line in them: the hand-back leaves the whole screen as it is. White on black then takes a
-    // pair of its own.
+    // Pair 0 stays the terminal's own colours, for what lies outside the 80 x 25 screen and for
+    // the bottom line that ending curses blanks. White on black then takes a pair of its own.
     bool zero_is_ours = !colour_ || use_default_colors() != OK;
     pairs_ = PairTable(COLOR_PAIRS < 32767 ? COLOR_PAIRS : 32767, zero_is_ours);
     cbreak();
@@ -175,13 +167,7 @@ bool TerminalBackend::start() {
 
     clear_screen_ = capability("clear");
     crash_reset_ = capability("sgr0") + capability("op") + capability("cnorm") +
-                   capability("rmkx") + "\r\n";
-    if (!leave_alternate.empty()) {
-        // Curses switched over when it started: let it send that, then switch back behind it.
-        refresh();
-        write_all(leave_alternate);
-        clearok(curscr, TRUE);
-    }
+                   capability("rmkx") + capability("rmcup");
     set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
     active_ = true;
     need_erase_ = true;
@@ -217,7 +203,39 @@ void TerminalBackend::restore(bool clear) {
     curs_set(1);
     endwin();
     if (clear) write_all(clear_screen_);
+    else if (!too_small_) write_all(screen_copy());
     clear_crash_restore();
+}
+
+std::string TerminalBackend::screen_copy() const {
+    // Ending curses leaves the terminal's alternate screen for the one the user had before; the
+    // screen as it stands is drawn there again, so that what comes next (the launcher) finds it.
+    auto cap = [](const char* name) { return capability(name); };
+    std::string cup = cap("cup"), setaf = cap("setaf"), setab = cap("setab");
+    std::string out = cap("sgr0") + clear_screen_;
+    int current = -1;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        if (!cup.empty()) out += tiparm(cup.c_str(), r, 0);
+        for (int c = 0; c < SCREEN_COLS; ++c) {
+            const ScreenCell& cell = shown_.cells[r][c];
+            TerminalLook look = look_of(cell.attr, colours_);
+            if (cell.attr != current) {
+                current = cell.attr;
+                out += cap("sgr0");
+                if (colour_ && !setaf.empty() && !setab.empty()) {
+                    out += tiparm(setaf.c_str(), look.fg);
+                    out += tiparm(setab.c_str(), look.bg);
+                }
+                if (look.attrs & LOOK_BOLD) out += cap("bold");
+                if (look.attrs & LOOK_REVERSE) out += cap("rev");
+                if (look.attrs & LOOK_UNDERLINE) out += cap("smul");
+            }
+            out += look.blank ? std::string(" ") : cp437_to_utf8(std::string(1, char(cell.ch)));
+        }
+    }
+    out += cap("sgr0") + cap("op");
+    if (!cup.empty()) out += tiparm(cup.c_str(), SCREEN_ROWS - 1, 0);
+    return out;
 }
 
 void TerminalBackend::act_on_signals() {
@@ -384,19 +402,3 @@ std::unique_ptr<Backend> make_terminal_backend() {
 
 }  // namespace kit
 
-// The terminfo header names every capability as a macro; it comes last so that those names
-// stay out of the code above.
-#include <ncursesw/term.h>
-
-namespace kit {
-namespace {
-
-void forget_alternate_screen() {
-    for (const char* cap : {"smcup", "rmcup"}) {
-        char* s = tigetstr(cap);
-        if (s && s != reinterpret_cast<char*>(-1)) s[0] = '\0';
-    }
-}
-
-}  // namespace
-}  // namespace kit

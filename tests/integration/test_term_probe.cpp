@@ -157,9 +157,9 @@ TEST_F(TermProbe, ShowsFrameAccentsAndBlocksAsUnicode) {
     ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
     expect_pattern(s);
     EXPECT_NE(s.screen().find("display: colour"), std::string::npos);
-    // The pattern shows no cursor, and runs on the terminal's one screen.
+    // The pattern shows no cursor, and runs on the terminal's alternate screen.
     EXPECT_EQ(s.display("#{cursor_flag}"), "0");
-    EXPECT_EQ(s.display("#{alternate_on}"), "0");
+    EXPECT_EQ(s.display("#{alternate_on}"), "1");
 }
 
 TEST_F(TermProbe, ColoursFollowTheTerminal) {
