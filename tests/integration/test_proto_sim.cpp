@@ -1,0 +1,173 @@
+// The real link on a pseudo-terminal against the relay simulator: every group read, the
+// settings groups written and read back, and every fault the simulator plays ending with its
+// result code and the storage as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "catalogue/converters.h"
+#include "catalogue/records.h"
+#include "link/relay_link.h"
+#include "protocol/operations.h"
+#include "support/paths.h"
+#include "support/proto_sim.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes storage_of(const GroupRecord& g) { return Bytes(g.storage, g.storage + g.size); }
+
+class ProtoSim : public ::testing::Test {
+protected:
+    void start(const std::vector<std::string>& args) {
+        std::filesystem::create_directories(suite / "KVX");
+        std::vector<std::string> all = {"--relay", "1", "--no-drift"};
+        all.insert(all.end(), args.begin(), args.end());
+        sim = std::make_unique<testing_support::RelaySimulator>(suite / "COM1", all);
+        ASSERT_TRUE(sim->running()) << "telvara-sim did not start";
+        here = std::make_unique<testing_support::ChangeDir>(suite / "KVX");
+        ASSERT_EQ(open_link(1, 9600, 1), 1);
+    }
+    void TearDown() override {
+        close_link();
+        here.reset();
+        sim.reset();
+    }
+    ProtocolRequest request(GroupRecord& g, char subcode) {
+        ProtocolRequest r{};
+        r.unit = 1;
+        r.family = DEVICE_FAMILY;
+        r.operation = 'A';
+        r.subcode = subcode;
+        r.record = &g;
+        request_prefix(g, r.data);
+        return r;
+    }
+    // The request's result, checked to leave every group's storage as it was when it fails.
+    uint16_t run(GroupRecord& g, char subcode) {
+        std::vector<Bytes> before;
+        for (const GroupRecord* x = catalogue().groups; x->code; ++x) before.push_back(storage_of(*x));
+        ProtocolRequest r = request(g, subcode);
+        int ok = run_request(r);
+        if (!(ok == 1 && r.result == 0)) {
+            size_t i = 0;
+            for (const GroupRecord* x = catalogue().groups; x->code; ++x, ++i)
+                EXPECT_EQ(storage_of(*x), before[i]) << "group " << x->code << " changed on result " << r.result;
+        }
+        return r.result;
+    }
+    void set_word(GroupRecord& g, int offset, uint16_t v) { std::memcpy(g.storage + offset, &v, 2); }
+    void set_real(GroupRecord& g, int offset, float v) { std::memcpy(g.storage + offset, &v, 4); }
+    void fill_p() {
+        set_real(p, 0, 15.0f);
+        set_word(p, 4, 12);
+        set_word(p, 6, 250);
+        set_real(p, 8, 0.5f);
+        set_real(p, 12, 10.0f);
+        set_word(p, 16, 4);
+        for (int o : {18, 22, 26}) set_word(p, o, 100);
+        for (int o : {20, 24}) set_word(p, o, 200);
+        for (int o : {28, 30, 32, 34}) set_word(p, o, 64);
+        for (int o : {36, 38}) set_word(p, o, 2);
+    }
+
+    testing_support::TempDir suite;
+    std::unique_ptr<testing_support::RelaySimulator> sim;
+    std::unique_ptr<testing_support::ChangeDir> here;
+    GroupRecord& d = *find_group('D');
+    GroupRecord& r = *find_group('R');
+    GroupRecord& g = *find_group('G');
+    GroupRecord& p = *find_group('P');
+};
+
+TEST_F(ProtoSim, ReadsEveryGroupAndWritesTheSettingsBack) {
+    start({});
+    for (GroupRecord* x : {&d, &r, &g, &p}) EXPECT_EQ(run(*x, 'L'), 0) << x->code;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d.storage), 3), "KVX") << "identification of group D";
+
+    set_word(g, 0, 1);  // 60 Hz
+    ASSERT_EQ(run(g, 'E'), 0);
+    set_word(g, 0, 0);
+    ASSERT_EQ(run(g, 'L'), 0);
+    uint16_t index;
+    std::memcpy(&index, g.storage, 2);
+    EXPECT_EQ(index, 1);
+
+    fill_p();
+    Bytes written = storage_of(p);
+    ASSERT_EQ(run(p, 'E'), 0);
+    std::memset(p.storage, 0, 40);
+    ASSERT_EQ(run(p, 'L'), 0);
+    EXPECT_EQ(Bytes(p.storage, p.storage + 40), Bytes(written.begin(), written.begin() + 40));
+
+    EXPECT_EQ(run(d, 'E'), RESULT_READ_ONLY);
+    EXPECT_EQ(run(g, 'I'), 0);
+    EXPECT_EQ(g.state, 'A');
+}
+
+TEST_F(ProtoSim, ReadSpreadOverFrames) {
+    start({"--split", "3"});
+    Bytes before = storage_of(p);
+    ASSERT_EQ(run(p, 'L'), 0);
+    ASSERT_EQ(run(d, 'L'), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d.storage), 3), "KVX");
+}
+
+struct FaultCase {
+    const char* fault;
+    char group;
+    char subcode;
+    uint16_t result;
+};
+
+class ProtoSimFaults : public ProtoSim, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ProtoSimFaults, EndsWithItsResult) {
+    const FaultCase& c = GetParam();
+    start({"--fault", c.fault});
+    GroupRecord& x = *find_group(c.group);
+    if (c.subcode == 'E') {
+        if (c.group == 'P') fill_p();
+        else set_word(g, 0, 0);
+    } else {
+        std::memset(x.storage, 0x33, x.size);
+    }
+    EXPECT_EQ(run(x, c.subcode), c.result) << c.fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ProtoSimFaults,
+                         ::testing::Values(FaultCase{"silence", 'R', 'L', 106}, FaultCase{"bad-header", 'R', 'L', 106},
+                                           FaultCase{"bad-data", 'R', 'L', 108}, FaultCase{"echo", 'P', 'L', 0},
+                                           FaultCase{"echo", 'G', 'E', 0}, FaultCase{"noise", 'D', 'L', 0},
+                                           FaultCase{"class=0x20", 'R', 'L', 101},
+                                           FaultCase{"class=0x60", 'R', 'L', 102},
+                                           FaultCase{"class=0x40", 'R', 'L', 103},
+                                           FaultCase{"class=0x30", 'R', 'L', 104},
+                                           FaultCase{"class=0x50", 'R', 'L', 0},
+                                           FaultCase{"status=5", 'P', 'L', 5}, FaultCase{"status=7", 'G', 'E', 7},
+                                           FaultCase{"confirm", 'G', 'E', 0}, FaultCase{"confirm", 'P', 'E', 0},
+                                           FaultCase{"wrong-mask", 'P', 'E', 6}));
+
+TEST_F(ProtoSim, ShortMaskKeepsTheMissingItems) {
+    start({"--fault", "short-mask"});
+    std::memset(p.storage, 0x33, p.size);
+    ProtocolRequest req = request(p, 'L');
+    ASSERT_EQ(run_request(req), 1);
+    ASSERT_EQ(req.result, 0);
+    EXPECT_EQ(req.data[1], 0xCF);  // items 2 and 3 left out
+    EXPECT_EQ(Bytes(p.storage + 6, p.storage + 12), Bytes(6, 0x33));
+    EXPECT_NE(Bytes(p.storage + 4, p.storage + 6), Bytes(2, 0x33));
+    EXPECT_NE(Bytes(p.storage + 12, p.storage + 16), Bytes(4, 0x33));
+}
+
+TEST_F(ProtoSim, FaultOnlyOnTheNamedRequest) {
+    start({"--fault", "status=4@2"});
+    EXPECT_EQ(run(r, 'L'), 0);
+    EXPECT_EQ(run(r, 'L'), 4);
+    EXPECT_EQ(run(r, 'L'), 0);
+}
+
+}  // namespace
