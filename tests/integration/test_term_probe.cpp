@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "support/paths.h"
 
 namespace {
@@ -42,11 +44,13 @@ bool have_tmux() { return system("tmux -V >/dev/null 2>&1") == 0; }
 // reports its exit status and the terminal's line modes, then stays.
 class ProbeSession {
 public:
-    explicit ProbeSession(const std::string& term = "tmux-256color", const std::string& args = "") {
+    // `launch` runs the probe (default: the probe itself, with `args`).
+    explicit ProbeSession(const std::string& term = "tmux-256color", const std::string& args = "",
+                          const std::string& launch = "") {
         static int serial = 0;
         socket_ = "telvara-term-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-        std::string probe = testing_support::binary("term_probe");
-        std::string script = "TERM=" + term + " LANG=C.UTF-8 LC_ALL= " + probe + " " + args +
+        std::string probe = launch.empty() ? testing_support::binary("term_probe") + " " + args : launch;
+        std::string script = "TERM=" + term + " LANG=C.UTF-8 LC_ALL= " + probe +
                              "; echo \"probe exit=$?\"; stty -a | tr ' ;' '\\n\\n' | "
                              "grep -x -e icanon -e -icanon -e echo -e -echo | tr '\\n' ' '; "
                              "echo; exec sleep 600";
@@ -219,6 +223,26 @@ TEST_F(TermProbe, KeysShowTheirDosCodes) {
                            << s.line(8) << "\n" << s.line(9);
         if (!shown) count = s.keys_read();
     }
+}
+
+TEST_F(TermProbe, AKeySendsOnlyTheCellsThatChanged) {
+    // The probe's output recorded on its way to the terminal.
+    testing_support::TempDir dir;
+    std::string log = dir / "output";
+    ProbeSession s("tmux-256color", "",
+                   "script -q -f -c " + testing_support::binary("term_probe") + " " + log);
+    ASSERT_TRUE(s.wait_for(ACCENTS)) << s.screen();
+    auto size = [&] {
+        struct stat st {};
+        return stat(log.c_str(), &st) == 0 ? long(st.st_size) : -1L;
+    };
+    long before = size();
+    EXPECT_GT(before, 2000);  // the whole screen went out once
+    s.keys("x");
+    ASSERT_TRUE(s.wait_for("key 0x0078")) << s.screen();
+    ASSERT_TRUE(s.wait_for("keys read: 1"));
+    // Two short texts changed: a few dozen bytes, not the screen again.
+    EXPECT_LT(size() - before, 120);
 }
 
 TEST_F(TermProbe, SmallTerminalShowsNoticeUntilLargeEnough) {
