@@ -21,6 +21,7 @@ int hand_back(kit::Backend* backend, const std::string& first, const std::string
     if (chdir("..") != 0) {
     }
     close_link();
+    kit::flush();  // the launcher gets the screen as it stands now
     if (backend) backend->restore(false);
     os::start_launcher(first, second);
     // The launcher could not be started.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -41,8 +42,11 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& cwd, int
         std::fputs("set-option -g remain-on-exit on\nset-option -g status off\n", f);
         std::fclose(f);
     }
+    // A shell runs the program and stays: a pane that dies at once may lose its last output,
+    // and the shell's line tells the program's exit status.
+    std::string wrapped = command + "; echo \"[exit status $?]\"; exec sleep 3600";
     tmux("-f " + conf_ + " new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -c " +
-         quote(cwd) + " " + quote("exec " + command));
+         quote(cwd) + " " + quote(wrapped));
 }
 
 TmuxSession::~TmuxSession() {
@@ -83,23 +87,21 @@ std::string TmuxSession::pane_format(const std::string& format) const {
     return s;
 }
 
-bool TmuxSession::wait_dead(double seconds) const {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    do {
-        if (pane_format("#{pane_dead}") == "1") return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
-}
+bool TmuxSession::wait_dead(double seconds) const { return wait_for("[exit status ", seconds); }
 
 int TmuxSession::exit_status() const {
-    std::string s = pane_format("#{pane_dead_status}");
-    return s.empty() ? -1 : std::stoi(s);
+    for (const auto& row : screen()) {
+        size_t at = row.find("[exit status ");
+        if (at != std::string::npos) return std::atoi(row.c_str() + at + 13);
+    }
+    return -1;
 }
 
 int TmuxSession::pid() const {
-    std::string s = pane_format("#{pane_pid}");
-    return s.empty() ? -1 : std::stoi(s);
+    // The program is the child of the pane's shell.
+    std::string shell = pane_format("#{pane_pid}");
+    std::string children = run("cat /proc/" + shell + "/task/*/children 2>/dev/null");
+    return children.empty() ? -1 : std::atoi(children.c_str());
 }
 
 }  // namespace testing_support

@@ -1,7 +1,7 @@
 #pragma once
 // A program run in a real terminal: a detached tmux session of its own (private server socket),
-// 80 x 25 unless told otherwise, kept after the program ends so its screen and exit status can be
-// read.
+// 80 x 25 unless told otherwise. A shell runs the program and stays after it, so the screen the
+// program left and its exit status ("[exit status N]") can be read.
 #include <string>
 #include <vector>
 
@@ -20,11 +20,12 @@ public:
     bool wait_for(const std::string& text, double seconds = 10) const;
     // tmux send-keys with each argument as one key name or text.
     void send_keys(const std::vector<std::string>& keys) const;
-    // A tmux format of the pane, e.g. "#{alternate_on}", "#{cursor_flag}", "#{pane_dead}".
+    // A tmux format of the pane, e.g. "#{alternate_on}", "#{cursor_flag}".
     std::string pane_format(const std::string& format) const;
+    // Waits until the program has ended.
     bool wait_dead(double seconds = 10) const;
-    int exit_status() const;  // of the program, once dead
-    int pid() const;          // of the program
+    int exit_status() const;  // of the program, once ended; -1 before
+    int pid() const;          // of the program while it runs
 
 private:
     std::string tmux(const std::string& args) const;
