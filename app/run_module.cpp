@@ -8,6 +8,7 @@
 #include "app/config.h"
 #include "app/start_link.h"
 #include "link/relay_link.h"
+#include "model/model_selection.h"
 #include "os/launcher.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
@@ -49,5 +50,8 @@ int run_module(int argc, char** argv, kit::Backend* backend) {
     access_level = access_level_from_argument(first.c_str());
     run_mode = run_mode_from_argument(second.c_str());
     start_link();
+    // The main menu runs on the model that the selection settles; without one the module goes
+    // straight back to the launcher.
+    select_model();
     return hand_back(backend, first, second);
 }

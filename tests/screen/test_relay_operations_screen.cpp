@@ -24,6 +24,7 @@ protected:
     void SetUp() override {
         cd = std::make_unique<ChangeDir>(data_file(""));
         kit::set_backend(&screen);
+        windows_before = kit::window_count();
         text::load_catalogs('I');
         os::set_clock(&clock);
         access_level = ACCESS_FULL;
@@ -39,6 +40,7 @@ protected:
     }
     std::string error_text() { return screen.text(11, 14, 52); }
     kit::HeadlessBackend screen;
+    int windows_before = 0;
     std::unique_ptr<ChangeDir> cd;
     os::ManualClock clock;
 };
@@ -74,7 +76,7 @@ TEST_F(RelayOperationsScreen, ConfirmationAcceptsOnlyYes) {
         std::string q = text::program_text(501);
         EXPECT_EQ(question.substr(0, std::min<size_t>(q.size(), 30)), q.substr(0, 30));
     }
-    EXPECT_EQ(kit::window_count(), 0);
+    EXPECT_EQ(kit::window_count(), windows_before);
 }
 
 TEST_F(RelayOperationsScreen, TheProgressBarFillsColumns19To39ThenStartsAgain) {
@@ -141,7 +143,7 @@ TEST_F(RelayOperationsScreen, AnInformationReadThatStoresNothingSays561) {
     EXPECT_EQ(screen.keys_read, keys_before);
     EXPECT_EQ(event_storage[0], 1);
     EXPECT_EQ(event_storage[3], 3);
-    EXPECT_EQ(kit::window_count(), 0);
+    EXPECT_EQ(kit::window_count(), windows_before);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ protected:
         };
     }
     void TearDown() override {
+        kit::destroy_window(background_window);
+        background_window = -1;
         cd.reset();
         text::program_catalog = {};
         text::device_catalog = {};
@@ -93,6 +95,7 @@ TEST_F(StartUp, ModemModeSendsTheModemTextAsItStands) {
     ConfigRecord c = TempSuite::default_config();
     std::strcpy(c.modem_string, "ATDT5551234");
     suite.write_config(c);
+    screen.push_key(kit::keys::ESC);  // no relay number: no model
     EXPECT_EQ(run({"telvara", "x", "3"}), 0);
     char buf[64] = {};
     ssize_t n = read(master, buf, sizeof buf - 1);

@@ -17,6 +17,7 @@ class Windows : public ::testing::Test {
 protected:
     void SetUp() override {
         kit::set_backend(&screen);
+        windows_before = kit::window_count();
         lib = read_file(data_file("conexion.win"));
         ASSERT_GT(lib.size(), size_t(WINDOW_DIRECTORY_SIZE));
     }
@@ -41,6 +42,7 @@ protected:
     kit::HeadlessBackend screen;
     std::string lib;
     TempDir dir;
+    int windows_before = 0;
 };
 
 TEST_F(Windows, EveryShippedWindowLoadsWithItsPlace) {
@@ -65,7 +67,7 @@ TEST_F(Windows, EveryShippedWindowLoadsWithItsPlace) {
         uint8_t corner = screen.cell(e.screen_row, e.screen_col).ch;
         EXPECT_TRUE(corner == 0xC9 || corner == 0xDA) << e.name << " corner " << int(corner);
     }
-    EXPECT_EQ(kit::window_count(), 0);
+    EXPECT_EQ(kit::window_count(), windows_before);
 }
 
 TEST_F(Windows, TheBackgroundShowsTheTitle) {
@@ -108,7 +110,7 @@ TEST_F(Windows, DamagedImagesFail) {
         std::fclose(f);
         EXPECT_LT(w, 0) << c.what;
     }
-    EXPECT_EQ(kit::window_count(), 0);
+    EXPECT_EQ(kit::window_count(), windows_before);
 }
 
 TEST_F(Windows, ALabelOfLengthZeroSetsNoLabel) {
@@ -133,7 +135,7 @@ TEST_F(Windows, AMissingNameShowsTheErrorAndOpensTheFirstWindow) {
     kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "nada.win"));
     EXPECT_EQ(seen, "nada.win    ");  // the error window names it, at row 3 column 2
     EXPECT_EQ(kit::window_rows(w), 25);  // the first window of the library: the background
-    EXPECT_EQ(kit::window_count(), 1);
+    EXPECT_EQ(kit::window_count(), windows_before + 1);
 }
 
 TEST_F(Windows, AMissingLibraryEndsTheProgram) {
@@ -177,7 +179,7 @@ TEST_F(Windows, ShowErrorStacksOverTheScreenAndLeavesItAsItWas) {
     EXPECT_EQ(during.cells[8][13].ch, 0xCD);  // the frame line, not a label
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) ASSERT_EQ(after.cells[r][c], before.cells[r][c]) << r << "," << c;
-    EXPECT_EQ(kit::window_count(), 1);
+    EXPECT_EQ(kit::window_count(), windows_before + 1);
 }
 
 TEST_F(Windows, KeyCodesAreDosCodes) {

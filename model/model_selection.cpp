@@ -1,0 +1,233 @@
+#include "model/model_selection.h"
+
+#include <cstring>
+#include <new>
+
+#include "app/config.h"
+#include "app/end_program.h"
+#include "catalogue/records.h"
+#include "kit/form.h"
+#include "kit/list.h"
+#include "kit/menu_look.h"
+#include "model/menu_selection.h"
+#include "model/model_database.h"
+#include "protocol/relay_operations.h"
+#include "screen/conventions.h"
+#include "screen/window_library.h"
+#include "settings/rule_for_model.h"
+#include "settings/value_rules.h"
+#include "text/catalog.h"
+#include "text/decimal.h"
+
+std::vector<ModelName> model_names;
+char selected_model[17];
+
+namespace {
+
+struct ModelRun {
+    int first_record;
+    int record_count;
+};
+
+// The fields of the model database, found by name.
+struct Fields {
+    int model, name, kind, order, variant;
+    bool all() const { return model >= 0 && name >= 0 && kind >= 0 && order >= 0 && variant >= 0; }
+};
+
+[[noreturn]] void out_of_memory() {
+    show_error(text::program_text(498));
+    end_program(0);
+}
+
+void set_selected_model(const char* name) {
+    std::memset(selected_model, 0, sizeof selected_model);
+    std::strncpy(selected_model, name, sizeof selected_model - 1);
+}
+
+}  // namespace
+
+std::string identification_key(const char identification[24]) {
+    size_t id_len = strnlen(identification, 24);
+    std::string from_tenth = id_len > 9 ? std::string(identification + 9, id_len - 9) : std::string();
+    if (from_tenth.size() > 15) from_tenth.resize(15);
+    std::string key = from_tenth;
+    key.resize(15, '\0');
+    for (int i : {4, 5, 6}) key[size_t(i)] = '*';
+    for (int i = 8; i < 15; ++i) key[size_t(i)] = '*';
+    key.resize(from_tenth.size());  // the stars beyond the text's end do not appear
+    return key;
+}
+
+int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names) {
+    int row, col;
+    const char* help = text::program_text(63, &row, &col);
+    kit::PopupList list;
+    for (const ModelName& m : names) list.add(m.name, help);
+    list.set_place(5, 28);
+    list.set_max_height(10);
+    list.set_frame(kit::FRAME_DOUBLE);
+    list.set_colours(menu_colours(config.display_kind));
+    list.set_help_place(row, col);
+    kit::set_label(top, kit::SIDE_TOP, 0, text::program_text(40), 9);
+    auto chosen = list.run();
+    return chosen ? *chosen + 1 : 0;
+}
+
+bool ask_relay_number(std::string& number, int message) {
+    kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
+    kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(message), 2);
+    kit::set_shadow(w, 6, 219, 7);
+    char buffer[13] = {};
+    std::strncpy(buffer, number.c_str(), 12);
+    int prow, pcol, hrow, hcol;
+    const char* prompt = text::program_text(36, &prow, &pcol);
+    const char* hint = text::program_text(37, &hrow, &hcol);
+    kit::Form form(1, 1);
+    form.define_field(0, kit::FieldType::Text, prow, pcol, kit::TextBuffer{buffer, sizeof buffer}, "XXXXXXXXXXXX", 12,
+                      prompt);
+    form.define_prompt(0, hrow, hcol, hint, 2);
+    int result = form.run(w);
+    kit::hide_window(w);
+    if (result != kit::FORM_ACCEPTED) return false;
+    number = buffer;
+    return true;
+}
+
+int identify_relay_model() {
+    GroupRecord* d = find_group('D', '*');
+    if (!d || !transfer_group(*d, 'L')) return 0;
+    char identification[25] = {};
+    std::memcpy(identification, d->items[0].value, 24);
+    std::string key = identification_key(identification);
+    for (size_t i = 0; i < model_names.size(); ++i)
+        if (key == model_names[i].name) {
+            set_selected_model(strnlen(identification, 24) > 9 ? identification + 9 : "");
+            return int(i) + 1;
+        }
+    char text[128];
+    std::snprintf(text, sizeof text, " %s %s ", key.c_str(), text::program_text(3));
+    show_error(text);
+    return 0;
+}
+
+void apply_default_settings() {
+    const CatalogueView& view = catalogue();
+    for (const SelectionEntry& e : menu_selection.entries) {
+        if (e.menu_kind != 'A' && e.menu_kind != 'a') continue;
+        for (GroupRecord* g = view.groups; g && g->code != 0; ++g) {
+            if (g->code != e.group_code || g->variant != e.variant) continue;
+            for (int i = 0; i < g->item_count; ++i) {
+                const ItemDescriptor& item = g->items[i];
+                uint8_t* value = static_cast<uint8_t*>(item.value);
+                const void* rule = rule_for_model(item);
+                const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
+                switch (item.kind & KIND_MASK) {
+                    case KIND_REAL:
+                        if (rule) std::memcpy(value, &static_cast<const RealRule*>(rule)->default_value, 4);
+                        break;
+                    case KIND_LONG:
+                        if (rule) std::memcpy(value, &static_cast<const LongRule*>(rule)->default_value, 4);
+                        break;
+                    case KIND_WORD:
+                        if (rule) std::memcpy(value, &static_cast<const WordRule*>(rule)->default_value, 2);
+                        break;
+                    case KIND_BYTE:
+                        if (rule) *value = static_cast<const ByteRule*>(rule)->default_value;
+                        break;
+                    case KIND_BITS:
+                    case KIND_TEXTS:
+                    case KIND_BIT_LIST:
+                    case KIND_STATUS_BITS:
+                        if (options) *value = uint8_t(options[0].label & 0xFF);
+                        break;
+                    case KIND_ONE_OF_EIGHT:
+                        std::memset(value, 0, 2);
+                        if (options)
+                            for (int k = 0; k < 8; ++k)
+                                if (options[k].label != 0) {
+                                    *value = uint8_t(0x80 >> k);
+                                    break;
+                                }
+                        break;
+                    case KIND_OPTION:
+                        *value = 1;
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+    }
+}
+
+bool select_model() {
+    ModelDatabase db;
+    if (!db.open(MODEL_DATABASE)) {
+        wait_key();
+        show_error(text::program_text(5));
+        return false;
+    }
+    Fields f{db.field("MODELO"), db.field("NOMBRE"), db.field("TIPO"), db.field("NORDEN"), db.field("MSELEC")};
+    if (!f.all()) {
+        // A database without the fields of a model database cannot be used.
+        wait_key();
+        show_error(text::program_text(5));
+        return false;
+    }
+    if (db.record_count() == 0) {
+        show_error(text::program_text(559));
+        return false;
+    }
+    bool online = run_mode == MODE_MODEM || run_mode == MODE_DIRECT;
+    std::vector<ModelRun> runs;
+    try {
+        model_names.clear();
+        std::string previous;
+        for (db.go_first(); !db.at_end(); db.skip()) {
+            std::string name = db.text(f.model);
+            if (!runs.empty() && name == previous) {
+                ++runs.back().record_count;
+                continue;
+            }
+            previous = name;
+            runs.push_back({db.current(), 1});
+            ModelName m{};
+            std::strncpy(m.name, name.c_str(), 16);
+            if (online) m.name[5] = '*';
+            model_names.push_back(m);
+        }
+    } catch (const std::bad_alloc&) {
+        out_of_memory();
+    }
+
+    int chosen = 0;
+    if (run_mode == MODE_OFFLINE) {
+        chosen = choose_model_from_list(kit::top_window(), model_names);
+        if (chosen == 0) return false;
+        set_selected_model(model_names[size_t(chosen) - 1].name);
+    } else if (online) {
+        std::string number = std::to_string(relay_number);
+        if (!ask_relay_number(number, 35)) number.clear();
+        relay_number = uint16_t(text::decimal_value(number));
+        if (relay_number != 0) chosen = identify_relay_model();
+        if (relay_number == 0 || chosen == 0) return false;
+    } else {
+        return false;  // mode 0, and modes that settle no model
+    }
+
+    const ModelRun& run = runs[size_t(chosen) - 1];
+    try {
+        menu_selection = MenuSelection{};
+        menu_selection.entries.reserve(size_t(run.record_count));
+        db.go_to(run.first_record);
+        for (int k = 0; k < run.record_count; ++k, db.skip())
+            menu_selection.entries.push_back({db.first_char(f.name), db.first_char(f.kind),
+                                              int16_t(db.integer(f.order)), db.first_char(f.variant), 0});
+    } catch (const std::bad_alloc&) {
+        out_of_memory();
+    }
+    count_menu_kinds(menu_selection);
+    if (run_mode == MODE_OFFLINE) apply_default_settings();
+    return true;
+}

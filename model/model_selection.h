@@ -1,0 +1,39 @@
+#pragma once
+// Model selection: the model of the run is settled from the model database, offline by the
+// user's choice from a list, online by the relay's own identification, and what the model offers
+// becomes the menu selection.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/window.h"
+
+// One 17-byte entry per model, in database order (name, NUL-terminated).
+struct ModelName {
+    char name[17];
+};
+extern std::vector<ModelName> model_names;
+
+// The model of the run: the chosen MODELO (mode 1), or the relay's identification text from its
+// tenth character on (modes 3 and 4).
+extern char selected_model[17];
+
+// Settles the model and builds the menu selection; true when the main menu is to run.
+bool select_model();
+
+// The pop-up list of model names: the 1-based position of the chosen model, 0 on Esc.
+int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names);
+
+// The relay-number dialog, starting with `number`; false on Esc (the text is then unchanged).
+bool ask_relay_number(std::string& number, int message);
+
+// Reads the relay's identification and finds its model: the 1-based position in model_names, 0
+// when the read failed or no model matches (after its message).
+int identify_relay_model();
+
+// The key an identification text is compared with: the text from its tenth character on (at
+// most 15 characters), with '*' at key characters 4, 5, 6 and 8 to 14, no longer than that text.
+std::string identification_key(const char identification[24]);
+
+// Gives the settings groups of the selection their offline starting values.
+void apply_default_settings();

@@ -1,0 +1,224 @@
+// Model selection on the headless screen, in a temporary module directory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/config.h"
+#include "catalogue/records.h"
+#include "kit/headless.h"
+#include "link/port.h"
+#include "model/menu_selection.h"
+#include "model/model_selection.h"
+#include "os/ticks.h"
+#include "screen/window_library.h"
+#include "support/model_db.h"
+#include "support/paths.h"
+#include "support/program_end.h"
+#include "support/suite.h"
+#include "text/catalog.h"
+
+using namespace testing_support;
+
+namespace {
+
+class ModelSelection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cd = std::make_unique<ChangeDir>(suite.module());
+        config = TempSuite::default_config();
+        kit::set_backend(&screen);
+        windows_before = kit::window_count();
+        text::load_catalogs('E');
+        os::set_clock(&clock);
+        relay_number = 0;
+        menu_selection = {};
+        model_names.clear();
+        std::memset(selected_model, 0, sizeof selected_model);
+    }
+    void TearDown() override {
+        os::set_clock(nullptr);
+        kit::set_backend(nullptr);
+        text::program_catalog = {};
+        text::device_catalog = {};
+        std::memset(group_p_storage, 0, sizeof group_p_storage);
+        std::memset(group_g_storage, 0, sizeof group_g_storage);
+    }
+    void database(const std::string& source) { write_model_database(suite.module() + "/MODELKVX.DBF", source); }
+    // The rows of the model list box as the screen shows them (without the frame's blank).
+    std::vector<std::string> list_rows(int n) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < n; ++r) {
+            std::string t = screen.text(6 + r, 30, 20);
+            t = t.substr(0, t.find('\xBA'));  // up to the box's right frame line
+            while (!t.empty() && t.back() == ' ') t.pop_back();
+            rows.push_back(t);
+        }
+        return rows;
+    }
+    TempSuite suite;
+    std::unique_ptr<ChangeDir> cd;
+    kit::HeadlessBackend screen;
+    int windows_before = 0;
+    os::ManualClock clock;
+};
+
+TEST_F(ModelSelection, OfflineTheModelIsChosenFromTheListAndDefaultsAreFilledIn) {
+    run_mode = MODE_OFFLINE;
+    std::vector<std::string> shown;
+    std::string help, label;
+    screen.on_key = [&](kit::HeadlessBackend&) {
+        shown = list_rows(5);
+        int row, col;
+        text::program_text(63, &row, &col);
+        help = screen.text(row, col, 30);
+        label = screen.text(0, 1, 30);
+    };
+    kit::OwnedWindow bg(open_library_window(WINDOW_LIBRARY, "vacia.win"));
+    screen.push_keys({kit::keys::DOWN, kit::keys::ENTER});
+    ASSERT_TRUE(select_model());
+    // The names as stored, in database order.
+    EXPECT_EQ(shown[0], "KVX1*0*A");
+    EXPECT_EQ(shown[1], "KVX1*0*A*");
+    EXPECT_EQ(shown[2], "KVX2*1*B");
+    std::string h = text::program_text(63);
+    EXPECT_EQ(help.substr(0, std::min<size_t>(h.size(), 30)), h.substr(0, 30));
+    std::string l = text::program_text(40);
+    EXPECT_EQ(label.substr(0, std::min<size_t>(l.size(), 30)), l.substr(0, 30));
+    EXPECT_STREQ(selected_model, "KVX1*0*A*");
+    ASSERT_EQ(menu_selection.entries.size(), 2u);
+    EXPECT_EQ(menu_selection.entries[0].group_code, 'P');
+    EXPECT_EQ(menu_selection.entries[0].menu_kind, 'A');
+    EXPECT_EQ(menu_selection.settings, 1);
+    EXPECT_EQ(menu_selection.measurements, 1);
+    EXPECT_EQ(menu_selection.commands, 0);
+    // Defaults of the settings groups the model offers: "P" only.
+    float p0;
+    int16_t p1;
+    std::memcpy(&p0, group_p_storage + 0, 4);
+    std::memcpy(&p1, group_p_storage + 4, 2);
+    EXPECT_FLOAT_EQ(p0, 15.0f);
+    EXPECT_EQ(p1, 10);
+    EXPECT_EQ(group_p_storage[16], 0x02);  // one-of-eight: the first labelled option entry (6)
+    EXPECT_EQ(group_g_storage[0], 0);      // "G" is not offered by this model
+}
+
+TEST_F(ModelSelection, DefaultsReachEveryOfferedGroup) {
+    run_mode = MODE_OFFLINE;
+    screen.push_keys({kit::keys::ENTER});  // the first model: G and P
+    ASSERT_TRUE(select_model());
+    EXPECT_EQ(group_g_storage[0], 1);
+    float p3;
+    std::memcpy(&p3, group_p_storage + 8, 4);
+    EXPECT_FLOAT_EQ(p3, 0.1f);
+    EXPECT_EQ(group_p_storage[36], 0x40);  // P15: entries 1 to 7 labelled, the first is 1: 0x80 >> 1
+}
+
+TEST_F(ModelSelection, TwoRunsOfOneNameAreTwoModels) {
+    database("A1 P A 0 *\nA1 R D 0 *\nB2 G A 0 *\nA1 D D 0 *\n");
+    run_mode = MODE_OFFLINE;
+    std::vector<std::string> shown;
+    screen.on_key = [&](kit::HeadlessBackend&) { shown = list_rows(3); };
+    screen.push_keys({kit::keys::DOWN, kit::keys::DOWN, kit::keys::ENTER});
+    ASSERT_TRUE(select_model());
+    EXPECT_EQ(shown, (std::vector<std::string>{"A1", "B2", "A1"}));
+    ASSERT_EQ(menu_selection.entries.size(), 1u);  // the second A1: its own record only
+    EXPECT_EQ(menu_selection.entries[0].group_code, 'D');
+}
+
+TEST_F(ModelSelection, KindsOutsideTheFiveAreCarriedButCountedNowhere) {
+    run_mode = MODE_OFFLINE;
+    screen.push_keys({kit::keys::DOWN, kit::keys::DOWN, kit::keys::DOWN, kit::keys::ENTER});  // KVX3*2*C
+    ASSERT_TRUE(select_model());
+    EXPECT_EQ(menu_selection.entries.size(), 6u);
+    EXPECT_EQ(menu_selection.settings, 2);  // lower-case 'a' counts as settings
+    EXPECT_EQ(menu_selection.measurements, 1);
+    EXPECT_EQ(menu_selection.information, 1);
+    EXPECT_EQ(menu_selection.commands, 1);
+    EXPECT_EQ(menu_selection.curves, 0);
+    EXPECT_EQ(menu_selection.entries[3].menu_kind, 'X');
+}
+
+TEST_F(ModelSelection, EscInTheListSettlesNoModel) {
+    run_mode = MODE_OFFLINE;
+    screen.push_key(kit::keys::ESC);
+    EXPECT_FALSE(select_model());
+    EXPECT_TRUE(menu_selection.entries.empty());
+    EXPECT_EQ(kit::window_count(), windows_before);
+}
+
+TEST_F(ModelSelection, OnlineNamesGetAStarAsTheirSixthCharacter) {
+    run_mode = MODE_DIRECT;
+    std::string prompt;
+    screen.on_key = [&](kit::HeadlessBackend& s) { prompt = s.text(11, 12, 56); };
+    screen.push_key(kit::keys::ESC);  // the relay-number dialog: Esc counts as relay 0
+    EXPECT_FALSE(select_model());
+    ASSERT_GE(model_names.size(), 5u);
+    EXPECT_STREQ(model_names[0].name, "KVX1***A");
+    EXPECT_STREQ(model_names[2].name, "KVX2***B");
+    EXPECT_NE(prompt.find(text::program_text(36)), std::string::npos);
+    EXPECT_EQ(relay_number, 0);
+}
+
+TEST_F(ModelSelection, ModeZeroAndUnknownModesSettleNothing) {
+    for (RunMode m : {MODE_RETURN, RunMode(2), RunMode(5)}) {
+        run_mode = m;
+        EXPECT_FALSE(select_model()) << m;
+        EXPECT_EQ(screen.keys_read, 0);
+    }
+}
+
+TEST_F(ModelSelection, AnEmptyDatabaseSays559) {
+    database("");
+    run_mode = MODE_OFFLINE;
+    std::string seen;
+    screen.on_key = [&](kit::HeadlessBackend& s) { seen = s.text(11, 14, 52); };
+    screen.push_key(' ');
+    EXPECT_FALSE(select_model());
+    std::string t = text::program_text(559);
+    EXPECT_EQ(seen.substr(0, t.size()), t);
+}
+
+TEST_F(ModelSelection, AMissingDatabaseWaitsForAKeyThenSays5) {
+    suite.remove("MODELKVX.DBF");
+    run_mode = MODE_OFFLINE;
+    std::vector<std::string> seen;
+    screen.on_key = [&](kit::HeadlessBackend& s) { seen.push_back(s.text(11, 14, 52)); };
+    screen.push_keys({' ', ' '});
+    EXPECT_FALSE(select_model());
+    ASSERT_EQ(seen.size(), 2u);
+    std::string t = text::program_text(5);
+    EXPECT_EQ(seen[1].substr(0, t.size()), t);
+}
+
+TEST_F(ModelSelection, ARelayThatDoesNotAnswerSettlesNoModel) {
+    run_mode = MODE_DIRECT;
+    std::string seen;
+    screen.on_key = [&](kit::HeadlessBackend& s) { seen = s.text(11, 14, 52); };
+    screen.push_keys({'7', kit::keys::ENTER, ' '});  // relay 7; then the link error
+    EXPECT_FALSE(select_model());
+    EXPECT_EQ(relay_number, 7);
+    std::string t = text::program_text(547);  // no reply: time-out
+    EXPECT_EQ(seen.substr(0, t.size()), t);
+}
+
+TEST(IdentificationKey, StarsAtTheirPlacesAndNoLongerThanTheText) {
+    struct Case {
+        const char* identification;
+        const char* key;
+    } cases[] = {
+        {"KVX 14   KVX1201A", "KVX1***A"},
+        {"KVX 14   KVX1201AB", "KVX1***A*"},
+        {"KVX 14   KVX1201ABCDEFGHIJ", "KVX1***A*******"},  // 24 characters: a key of 15
+        {"KVX 14   KVX", "KVX"},
+        {"KVX 14   KVX12", "KVX1*"},
+        {"KVX 14   ", ""},
+        {"short", ""},
+    };
+    for (const auto& c : cases) {
+        char id[24] = {};
+        std::strncpy(id, c.identification, 24);
+        EXPECT_EQ(identification_key(id), c.key) << c.identification;
+    }
+}
+
+}  // namespace
