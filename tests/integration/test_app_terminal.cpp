@@ -1,0 +1,151 @@
+// The real program in a real terminal (tmux), in a temporary suite directory.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "kit/cp437.h"
+#include "support/paths.h"
+#include "support/sim_process.h"
+#include "support/suite.h"
+#include "support/tmux.h"
+#include "text/catalog.h"
+
+using namespace testing_support;
+
+namespace {
+
+bool wait_file(const std::string& path, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (access(path.c_str(), F_OK) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string program() { return binary("telvara"); }
+
+// A suite whose launcher records what it was handed.
+struct LauncherSuite {
+    LauncherSuite() {
+        suite.write_config(TempSuite::default_config());
+        std::filesystem::copy_file(binary("record_launch"), suite.suite() + "/kovel.exe");
+    }
+    std::string record() const { return suite.suite() + "/launch.rec"; }
+    TempSuite suite;
+};
+
+// A program message as the terminal shows it.
+std::string shown_message(int number) {
+    text::MessageCatalog c;
+    EXPECT_EQ(text::read_catalog(data_file("MSJPROGE.CMP"), c), text::CatalogLoad::ok);
+    return kit::cp437_to_utf8(text::catalog_text(c, number));
+}
+
+TEST(ProgramInATerminal, HandsBackToTheLauncherWithTheScreenAsItStands) {
+    TempSuite suite;
+    ConfigRecord c = TempSuite::default_config();
+    c.port_number = 35;  // COM35: a pseudo-terminal of nobody, so start-up goes on quietly
+    suite.write_config(c);
+    std::filesystem::copy_file(binary("record_launch"), suite.suite() + "/kovel.exe");
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    ASSERT_EQ(symlink(ptsname(master), (suite.suite() + "/COM35").c_str()), 0);
+
+    TmuxSession term(program() + " 1234 0", suite.module());
+    ASSERT_TRUE(wait_file(suite.suite() + "/launch.rec", 10)) << "the launcher was not started";
+    std::string rec = read_file(suite.suite() + "/launch.rec");
+    EXPECT_EQ(rec, "kovel.exe\n1234\n0\n" + suite.suite() + "\n");
+    // The launcher gets the screen as the program left it: the background and its title.
+    ASSERT_TRUE(term.wait_for("Telvara 3.0", 5));
+    auto rows = term.screen();
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[0].substr(0, 3), "╔");
+    EXPECT_NE(rows[1].find(" Telvara 3.0 "), std::string::npos);
+    // And a usable terminal: out of the program's screen modes, the cursor shown.
+    EXPECT_EQ(term.pane_format("#{alternate_on}"), "0");
+    EXPECT_EQ(term.pane_format("#{cursor_flag}"), "1");
+    close(master);
+}
+
+TEST(ProgramInATerminal, WithoutALauncherItEndsWithZero) {
+    TempSuite suite;
+    ConfigRecord c = TempSuite::default_config();
+    c.port_number = 0;  // no port: program message 7, then on to the hand-back
+    suite.write_config(c);
+    TmuxSession term(program() + " 1234 0", suite.module());
+    ASSERT_TRUE(term.wait_for("Telvara 3.0", 10));
+    term.send_keys({"Enter"});
+    ASSERT_TRUE(term.wait_dead(10));
+    EXPECT_EQ(term.exit_status(), 0);
+    EXPECT_EQ(term.pane_format("#{alternate_on}"), "0");
+}
+
+TEST(ProgramInATerminal, TheTerminalIsRestoredAfterSigterm) {
+    TempSuite suite;  // no configuration: the error window waits for a key
+    TmuxSession term(program() + " 1234 4", suite.module());
+    ASSERT_TRUE(term.wait_for("varodine.cfg", 10));
+    EXPECT_EQ(term.pane_format("#{alternate_on}"), "1");
+    ASSERT_EQ(kill(term.pid(), SIGTERM), 0);
+    ASSERT_TRUE(term.wait_dead(10));
+    EXPECT_EQ(term.pane_format("#{alternate_on}"), "0");
+    EXPECT_EQ(term.pane_format("#{cursor_flag}"), "1");
+}
+
+TEST(ProgramInATerminal, FewerThanTwoArgumentsIsAUsageError) {
+    TempSuite suite;
+    TmuxSession term(program() + " 1234", suite.module());
+    ASSERT_TRUE(term.wait_dead(10));
+    EXPECT_EQ(term.exit_status(), 2);
+}
+
+TEST(ProgramInATerminal, OfflineTheChosenModelIsSettledAndTheProgramHandsBack) {
+    LauncherSuite s;
+    TmuxSession term(program() + " 1234 1", s.suite.module());
+    ASSERT_TRUE(term.wait_for("KVX1*0*A", 10));
+    auto rows = term.screen();
+    EXPECT_NE(rows[6].find("KVX1*0*A"), std::string::npos);  // the list at row 5, column 28
+    EXPECT_NE(rows[7].find("KVX1*0*A*"), std::string::npos);
+    term.send_keys({"Down", "Down", "Enter"});
+    ASSERT_TRUE(wait_file(s.record(), 10));
+    EXPECT_EQ(read_file(s.record()), "kovel.exe\n1234\n1\n" + s.suite.suite() + "\n");
+}
+
+TEST(ProgramInATerminal, EscInTheModelListHandsBackAtOnce) {
+    LauncherSuite s;
+    TmuxSession term(program() + " LEER 1", s.suite.module());
+    ASSERT_TRUE(term.wait_for("KVX2*1*B", 10));
+    term.send_keys({"Escape"});
+    ASSERT_TRUE(wait_file(s.record(), 5));
+    EXPECT_EQ(read_file(s.record()), "kovel.exe\nLEER\n1\n" + s.suite.suite() + "\n");
+}
+
+TEST(ProgramInATerminal, DirectLineTheRelayIsAskedItsNumberAndIdentified) {
+    LauncherSuite s;
+    SimProcess sim(s.suite.suite() + "/COM1", {"--relay", "5", "--model", "KVX2515B"});
+    ASSERT_TRUE(sim.running());
+    TmuxSession term(program() + " 1234 4", s.suite.module());
+    std::string prompt = shown_message(36);
+    while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
+    ASSERT_TRUE(term.wait_for(prompt, 10)) << prompt;
+    term.send_keys({"5", "Enter"});
+    ASSERT_TRUE(wait_file(s.record(), 15)) << "no hand-back";
+    EXPECT_EQ(read_file(s.record()), "kovel.exe\n1234\n4\n" + s.suite.suite() + "\n");
+    // The identification group was read from relay 5.
+    auto rx = sim.received();
+    ASSERT_FALSE(rx.empty());
+    EXPECT_EQ(rx[0].bytes[2], 5);
+    EXPECT_EQ(rx[0].bytes[5], 'A');
+    EXPECT_EQ(rx[0].bytes[6], 'L');
+    EXPECT_EQ(rx[0].bytes[9], 'D');
+}
+
+}  // namespace

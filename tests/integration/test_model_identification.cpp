@@ -1,0 +1,78 @@
+// The relay's model found from its own identification, over the real link, against the relay
+// simulator playing several models of the shipped database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/config.h"
+#include "kit/headless.h"
+#include "link/relay_link.h"
+#include "model/menu_selection.h"
+#include "model/model_selection.h"
+#include "support/paths.h"
+#include "support/sim_process.h"
+#include "support/suite.h"
+#include "text/catalog.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Case {
+    const char* relay_model;  // what the relay reports from its tenth character on
+    const char* found;        // the database name that finds it ("" none)
+    size_t entries;
+};
+
+class Identification : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        cd = std::make_unique<ChangeDir>(suite.module());
+        config = TempSuite::default_config();
+        kit::set_backend(&screen);
+        text::load_catalogs('E');
+        menu_selection = {};
+        std::memset(selected_model, 0, sizeof selected_model);
+    }
+    void TearDown() override {
+        close_link();
+        kit::set_backend(nullptr);
+        text::program_catalog = {};
+        text::device_catalog = {};
+    }
+    TempSuite suite;
+    std::unique_ptr<ChangeDir> cd;
+    kit::HeadlessBackend screen;
+};
+
+TEST_P(Identification, TheRelaysNameFindsItsModel) {
+    const Case& c = GetParam();
+    SimProcess sim(suite.suite() + "/COM1", {"--relay", "12", "--model", c.relay_model});
+    ASSERT_TRUE(sim.running());
+    ASSERT_EQ(open_link(1, 9600, 1), 1);
+    run_mode = MODE_DIRECT;
+    relay_number = 0;
+    std::string error;
+    screen.on_key = [&](kit::HeadlessBackend& s) { error = s.text(11, 14, 52); };
+    screen.push_key(kit::keys::CLEAR_FIELD);
+    screen.push_text("12");
+    screen.push_key(kit::keys::ENTER);
+    bool expected = *c.found != 0;
+    if (!expected) screen.push_key(' ');  // the "no such model" error window
+    EXPECT_EQ(select_model(), expected);
+    EXPECT_EQ(relay_number, 12);
+    if (expected) {
+        EXPECT_STREQ(selected_model, c.relay_model);  // the relay's own name, without stars
+        EXPECT_EQ(menu_selection.entries.size(), c.entries);
+    } else {
+        EXPECT_NE(error.find(text::program_text(3)), std::string::npos) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedModels, Identification,
+                         ::testing::Values(Case{"KVX1201A", "KVX1*0*A", 4}, Case{"KVX1999A", "KVX1*0*A", 4},
+                                           Case{"KVX1201AB", "KVX1*0*A*", 2}, Case{"KVX2515B", "KVX2*1*B", 3},
+                                           Case{"KVX3020C", "KVX3*2*C", 6}, Case{"KVX5000M", "KVX5*0*M", 2},
+                                           Case{"KVX9201A", "", 0}, Case{"KVX1201", "", 0}));
+
+}  // namespace
