@@ -32,13 +32,25 @@ bool wait_file(const std::string& path, double seconds) {
 std::string program() { return binary("telvara"); }
 
 // A suite whose launcher records what it was handed.
+// Port 1 is a pseudo-terminal of the test's own unless a simulator takes its place (the
+// machine's own serial ports are never touched).
 struct LauncherSuite {
-    LauncherSuite() {
+    explicit LauncherSuite(bool own_port = true) {
         suite.write_config(TempSuite::default_config());
         std::filesystem::copy_file(binary("record_launch"), suite.suite() + "/kovel.exe");
+        if (own_port) {
+            master = posix_openpt(O_RDWR | O_NOCTTY);
+            grantpt(master);
+            unlockpt(master);
+            EXPECT_EQ(symlink(ptsname(master), (suite.suite() + "/COM1").c_str()), 0);
+        }
+    }
+    ~LauncherSuite() {
+        if (master >= 0) close(master);
     }
     std::string record() const { return suite.suite() + "/launch.rec"; }
     TempSuite suite;
+    int master = -1;
 };
 
 // A program message as the terminal shows it.
@@ -129,7 +141,7 @@ TEST(ProgramInATerminal, EscInTheModelListHandsBackAtOnce) {
 }
 
 TEST(ProgramInATerminal, DirectLineTheRelayIsAskedItsNumberAndIdentified) {
-    LauncherSuite s;
+    LauncherSuite s(false);
     SimProcess sim(s.suite.suite() + "/COM1", {"--relay", "5", "--model", "KVX2515B"});
     ASSERT_TRUE(sim.running());
     TmuxSession term(program() + " 1234 4", s.suite.module());
