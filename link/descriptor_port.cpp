@@ -1,6 +1,7 @@
 #include "link/descriptor_port.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,7 +27,12 @@ DescriptorPort::DescriptorPort(int fd, bool owns) : fd_(fd), owns_(owns) {}
 
 DescriptorPort::~DescriptorPort() {
     flush();
-    if (owns_ && fd_ >= 0) close(fd_);
+    if (owns_ && fd_ >= 0) {
+        // The exclusive claim goes with the program: the launcher or the next module must be able
+        // to open the line while something else (a modem's other user) still holds it open.
+        (void)ioctl(fd_, TIOCNXCL);
+        close(fd_);
+    }
 }
 
 void DescriptorPort::discard() {
