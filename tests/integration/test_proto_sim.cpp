@@ -12,7 +12,7 @@
 #include "link/relay_link.h"
 #include "protocol/operations.h"
 #include "support/paths.h"
-#include "support/proto_sim.h"
+#include "support/sim_process.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
         std::filesystem::create_directories(suite / "KVX");
         std::vector<std::string> all = {"--relay", "1", "--no-drift"};
         all.insert(all.end(), args.begin(), args.end());
-        sim = std::make_unique<testing_support::RelaySimulator>(suite / "COM1", all);
+        sim = std::make_unique<testing_support::SimProcess>(suite / "COM1", all);
         ASSERT_TRUE(sim->running()) << "telvara-sim did not start";
         here = std::make_unique<testing_support::ChangeDir>(suite / "KVX");
         ASSERT_EQ(open_link(1, 9600, 1), 1);
@@ -75,7 +75,7 @@ protected:
     }
 
     testing_support::TempDir suite;
-    std::unique_ptr<testing_support::RelaySimulator> sim;
+    std::unique_ptr<testing_support::SimProcess> sim;
     std::unique_ptr<testing_support::ChangeDir> here;
     GroupRecord& d = *find_group('D');
     GroupRecord& r = *find_group('R');
