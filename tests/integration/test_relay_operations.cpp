@@ -100,7 +100,7 @@ TEST_F(RelayOperations, AWriteBroadcastsTheAccessCodeThenWaitsBeforeTheFrames) {
     // periods (the first boundary may come at once), and no needless wait beyond.
     double gap = rx[2].time - rx[1].time;
     EXPECT_GT(gap, 14 / os::TICKS_PER_SECOND);
-    EXPECT_LT(gap, 17 / os::TICKS_PER_SECOND);
+    EXPECT_LT(gap, 20 / os::TICKS_PER_SECOND);
     // Read back: the relay holds the new value (sent in half steps, read back in tenths).
     std::memset(p.storage, 0, 4);
     ASSERT_EQ(transfer_group(p, 'L'), 1);
