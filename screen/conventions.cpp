@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/config.h"
 #include "kit/screen.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
@@ -48,7 +49,7 @@ bool print_top(int row, int column, int colour, const char* format, ...) {
     return kit::write_text(kit::top_window(), row, column, s, colour);
 }
 
-void print_title(kit::WindowId window, int row) { print_at(window, row, 65, " %s ", "Telvara 3.0"); }
+void print_title(kit::WindowId window, int row) { print_at(window, row, 65, " %s ", PRODUCT_TITLE); }
 
 void show_error(const char* text) {
     static bool showing = false;

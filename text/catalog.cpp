@@ -80,7 +80,7 @@ MessageCatalog load_catalog(const std::string& name) {
             show_error("MEMORIA INSUFICIENTE");
             end_program(0);
     }
-    end_program(1);
+    end_program(1);  // not reached: every outcome is handled above
 }
 
 void load_catalogs(char language) {
