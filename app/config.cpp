@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "os/little_endian.h"
 #include "os/paths.h"
 #include "screen/conventions.h"
 #include "text/decimal.h"
@@ -13,13 +14,8 @@ RunMode run_mode = MODE_RETURN;
 uint16_t relay_number = 0;
 kit::WindowId background_window = -1;
 
-namespace {
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-}  // namespace
+using os::le16;
+using os::put_le16;
 
 void config_from_bytes(const uint8_t b[64], ConfigRecord& r) {
     std::memcpy(r.read_word, b + 0, 8);
@@ -41,11 +37,11 @@ void config_to_bytes(const ConfigRecord& r, uint8_t b[64]) {
     std::memcpy(b + 8, r.full_word, 8);
     b[16] = uint8_t(r.language);
     b[17] = r.unused_17;
-    put16(b + 18, r.port_number);
-    put16(b + 20, r.line_speed);
-    put16(b + 22, r.stop_bits);
-    put16(b + 24, r.unused_24);
-    put16(b + 26, r.link_option);
+    put_le16(b + 18, r.port_number);
+    put_le16(b + 20, r.line_speed);
+    put_le16(b + 22, r.stop_bits);
+    put_le16(b + 24, r.unused_24);
+    put_le16(b + 26, r.link_option);
     std::memcpy(b + 28, r.modem_string, 27);
     b[55] = uint8_t(r.display_kind);
     std::memcpy(b + 56, r.unused_56, 8);

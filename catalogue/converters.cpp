@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/config.h"
+#include "os/little_endian.h"
 #include "text/decimal.h"
 
 const uint16_t FREQUENCY_TABLE[2] = {50, 60};
@@ -12,12 +13,6 @@ const uint16_t FREQUENCY_TABLE[2] = {50, 60};
 DeadBand dead_bands[MEASURE_CHANNELS] = {};
 
 namespace {
-
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 
 float get_real(const ItemDescriptor* item) {
     float v;
@@ -69,7 +64,7 @@ float dead_band_filter(int channel, double x) {
 
 template <int CHANNEL>
 int measure_from_wire(const ItemDescriptor* item, uint8_t* position, uint16_t* offset) {
-    double x = get16(position) * CHANNELS[CHANNEL].scale;
+    double x = os::le16(position) * CHANNELS[CHANNEL].scale;
     set_real(item, dead_band_filter(CHANNEL, x));
     *offset += 2;
     return 1;
@@ -81,7 +76,7 @@ template int measure_from_wire<3>(const ItemDescriptor*, uint8_t*, uint16_t*);
 template int measure_from_wire<4>(const ItemDescriptor*, uint8_t*, uint16_t*);
 
 int tenths_from_wire(const ItemDescriptor* item, uint8_t* position, uint16_t* offset) {
-    set_real(item, get16(position) * 0.1);
+    set_real(item, os::le16(position) * 0.1);
     *offset += 2;
     return 1;
 }
@@ -89,7 +84,7 @@ int tenths_from_wire(const ItemDescriptor* item, uint8_t* position, uint16_t* of
 int tenths_to_wire(const ItemDescriptor* item, uint8_t* position, uint16_t* offset) {
     uint16_t w;
     if (!wire_word(double(get_real(item)) * 10 + 0.5, w)) return 0;
-    put16(position, w);
+    os::put_le16(position, w);
     *offset += 2;
     return 1;
 }
@@ -97,7 +92,7 @@ int tenths_to_wire(const ItemDescriptor* item, uint8_t* position, uint16_t* offs
 int half_steps_to_wire(const ItemDescriptor* item, uint8_t* position, uint16_t* offset) {
     uint16_t halves;
     if (!wire_word(double(get_real(item)) * 2 + 0.5, halves) || halves > 65535 / 5) return 0;
-    put16(position, uint16_t(halves * 5));
+    os::put_le16(position, uint16_t(halves * 5));
     *offset += 2;
     return 1;
 }
@@ -105,13 +100,13 @@ int half_steps_to_wire(const ItemDescriptor* item, uint8_t* position, uint16_t* 
 int frequency_to_wire(const ItemDescriptor* item, uint8_t* position, uint16_t* offset) {
     uint16_t index = get_word(item);
     if (index >= sizeof FREQUENCY_TABLE / sizeof FREQUENCY_TABLE[0]) return 0;
-    put16(position, FREQUENCY_TABLE[index]);
+    os::put_le16(position, FREQUENCY_TABLE[index]);
     *offset += 2;
     return 1;
 }
 
 int frequency_from_wire(const ItemDescriptor* item, uint8_t* position, uint16_t* offset) {
-    uint16_t f = get16(position);
+    uint16_t f = os::le16(position);
     uint16_t index = 0;
     while (index < 2 && FREQUENCY_TABLE[index] != f) ++index;
     set_word(item, index);
@@ -124,7 +119,7 @@ int bit_to_index_word(const ItemDescriptor* item, uint8_t* position, uint16_t* o
     uint16_t index = 5;
     for (uint16_t k = 0; k < 8; ++k)
         if (b == (1u << k)) index = k;
-    put16(position, index);
+    os::put_le16(position, index);
     *offset += 2;
     return 1;
 }

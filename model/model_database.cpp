@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "os/little_endian.h"
 #include "os/paths.h"
 
 namespace {
@@ -13,9 +14,9 @@ DBFHandle dbf(void* h) { return static_cast<DBFHandle>(h); }
 
 bool dbf_header_sound(const unsigned char* b, size_t size) {
     if (size < 33) return false;
-    uint32_t records = uint32_t(b[4]) | (uint32_t(b[5]) << 8) | (uint32_t(b[6]) << 16) | (uint32_t(b[7]) << 24);
-    uint32_t header = uint32_t(b[8] | (b[9] << 8));
-    uint32_t record = uint32_t(b[10] | (b[11] << 8));
+    uint32_t records = os::le32(b + 4);
+    uint32_t header = os::le16(b + 8);
+    uint32_t record = os::le16(b + 10);
     if (header < 33 || header > size || record == 0) return false;
     // Field descriptors of 32 bytes from offset 32, ended by 0x0D, all inside the header.
     uint32_t fields_length = 1;  // the deletion flag

@@ -1,5 +1,6 @@
 #include "model/model_selection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -162,15 +163,11 @@ void apply_default_settings() {
 }
 
 bool select_model() {
+    // A database without the fields of a model database cannot be used either.
     ModelDatabase db;
-    if (!db.open(MODEL_DATABASE)) {
-        wait_key();
-        show_error(text::program_text(5));
-        return false;
-    }
+    bool opened = db.open(MODEL_DATABASE);
     Fields f{db.field("MODELO"), db.field("NOMBRE"), db.field("TIPO"), db.field("NORDEN"), db.field("MSELEC")};
-    if (!f.all()) {
-        // A database without the fields of a model database cannot be used.
+    if (!opened || !f.all()) {
         wait_key();
         show_error(text::program_text(5));
         return false;
@@ -193,7 +190,7 @@ bool select_model() {
             previous = name;
             runs.push_back({db.current(), 1});
             ModelName m{};
-            std::strncpy(m.name, name.c_str(), 16);
+            std::memcpy(m.name, name.data(), std::min<size_t>(name.size(), 16));  // NUL-terminated: m is zeroed
             if (online) m.name[5] = '*';
             model_names.push_back(m);
         }

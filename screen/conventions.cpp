@@ -41,6 +41,14 @@ bool print_at(kit::WindowId window, int row, int column, const char* format, ...
     return kit::write_text(window, row, column, s);
 }
 
+bool print_coloured(kit::WindowId window, int row, int column, int colour, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string s = vformat(format, args);
+    va_end(args);
+    return kit::write_text(window, row, column, s, colour);
+}
+
 bool print_top(int row, int column, int colour, const char* format, ...) {
     va_list args;
     va_start(args, format);

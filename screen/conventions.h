@@ -18,6 +18,9 @@ bool print_at(kit::WindowId window, int row, int column, const char* format, ...
 // The same into the window on top, in `colour`.
 bool print_top(int row, int column, int colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// The same into `window`, in `colour`.
+bool print_coloured(kit::WindowId window, int row, int column, int colour, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
 
 // Prints " Telvara 3.0 " at `row`, column 65 of the window.
 void print_title(kit::WindowId window, int row);

@@ -52,15 +52,13 @@ long find_window_offset(FILE* library, const std::string& window_name) {
     if (std::fseek(library, -WINDOW_DIRECTORY_SIZE, SEEK_END) != 0) return -1;
     if (std::fread(dir, 1, sizeof dir, library) != sizeof dir) return -1;
     // Only ten entries fit in the directory, whatever its count says.
-    int count = std::min<int>(dir[0] | (dir[1] << 8), WINDOW_DIRECTORY_ENTRIES);
+    int count = std::min<int>(os::le16(dir), WINDOW_DIRECTORY_ENTRIES);
     for (int k = 0; k < count; ++k) {
         const unsigned char* entry = dir + 2 + 18 * k;
         char name[15];
         std::memcpy(name, entry, 14);
         name[14] = 0;
-        if (window_name == name)
-            return long(uint32_t(entry[14]) | (uint32_t(entry[15]) << 8) | (uint32_t(entry[16]) << 16) |
-                        (uint32_t(entry[17]) << 24));
+        if (window_name == name) return long(os::le32(entry + 14));
     }
     show_error(window_name.c_str());
     return 0;

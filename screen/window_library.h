@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/window.h"
+#include "os/little_endian.h"
 
 constexpr int WINDOW_DIRECTORY_SIZE = 182;
 constexpr int WINDOW_DIRECTORY_ENTRIES = 10;
@@ -35,7 +36,7 @@ constexpr int LEFT_LABEL_COLOUR = 0x64, SHADOW_CHAR = 0x66, SHADOW_COLOUR = 0x68
 
 struct WindowImageHeader {
     uint8_t bytes[WINDOW_HEADER_SIZE];
-    uint16_t word(int offset) const { return uint16_t(bytes[offset] | (bytes[offset + 1] << 8)); }
+    uint16_t word(int offset) const { return os::le16(bytes + offset); }
     int16_t signed_word(int offset) const { return int16_t(word(offset)); }
 };
 

@@ -1,7 +1,5 @@
 #include "settings/field_callbacks.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "app/config.h"
@@ -32,14 +30,9 @@ void help_message(int number) {
 int number_colour() { return config.display_kind == 'C' ? 28 : 24; }
 
 // Numbers follow the range message at the cursor.
-void help_numbers(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void help_numbers(const char* format, ...) {
-    char buf[128];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    kit::write_text(settings_form_context->window, kit::AT_CURSOR, kit::AT_CURSOR, buf, number_colour());
+template <typename... Values>
+void help_numbers(const char* format, Values... values) {
+    print_coloured(settings_form_context->window, kit::AT_CURSOR, kit::AT_CURSOR, number_colour(), format, values...);
 }
 
 template <typename Rule>

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/end_program.h"
+#include "os/little_endian.h"
 #include "os/paths.h"
 #include "screen/conventions.h"
 #include "text/decimal.h"
@@ -16,11 +17,6 @@ MessageCatalog program_catalog;
 MessageCatalog device_catalog;
 
 namespace {
-
-uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // The highest number a catalogue may hold: the index size is formed as a signed 16-bit offset
 // from the end of the file.
@@ -38,7 +34,7 @@ CatalogLoad read_catalog(const std::string& path, MessageCatalog& catalog) {
     std::fclose(f);
 
     if (bytes.size() < 4) return CatalogLoad::damaged_index;
-    uint32_t highest = le16(&bytes[bytes.size() - 4]);
+    uint32_t highest = os::le16(&bytes[bytes.size() - 4]);
     if (highest > MAX_MESSAGES) return CatalogLoad::damaged_index;
     size_t index_bytes = 4u * highest;
     if (index_bytes + 4 > bytes.size()) return CatalogLoad::damaged_index;
@@ -54,7 +50,7 @@ CatalogLoad read_catalog(const std::string& path, MessageCatalog& catalog) {
     }
     const unsigned char* index = &bytes[text_size];
     for (uint32_t k = 0; k < highest; ++k) {
-        uint32_t offset = le32(index + 4 * k) & 0xFFFF;  // the text area is smaller than 64 KB
+        uint32_t offset = os::le32(index + 4 * k) & 0xFFFF;  // the text area is smaller than 64 KB
         if (offset != 0 && offset >= text_size) return CatalogLoad::damaged_index;
         c.offsets[k] = offset;
     }
