@@ -8,12 +8,6 @@
 #include "screen/conventions.h"
 #include "text/decimal.h"
 
-ConfigRecord config{};
-AccessLevel access_level = ACCESS_NONE;
-RunMode run_mode = MODE_RETURN;
-uint16_t relay_number = 0;
-kit::WindowId background_window = -1;
-
 using os::le16;
 using os::put_le16;
 
@@ -47,7 +41,7 @@ void config_to_bytes(const ConfigRecord& r, uint8_t b[64]) {
     std::memcpy(b + 56, r.unused_56, 8);
 }
 
-bool read_config() {
+bool read_config(ConfigRecord& config) {
     // These two texts are fixed: no catalogue is loaded yet.
     FILE* f = os::open_file("..\\varodine.cfg", "rb");
     if (!f) {
@@ -73,12 +67,12 @@ bool equals_word(const char* argument, const char (&word)[8]) {
 }
 }  // namespace
 
-AccessLevel access_level_from_argument(const char* argument) {
+AccessLevel access_level_from_argument(const ConfigRecord& config, const char* argument) {
     if (equals_word(argument, config.full_word)) return ACCESS_FULL;
     if (equals_word(argument, config.read_word)) return ACCESS_READ;
     return ACCESS_NONE;
 }
 
-RunMode run_mode_from_argument(const char* argument) {
-    return RunMode(text::decimal_value(argument));
+uint16_t run_mode_from_argument(const char* argument) {
+    return uint16_t(text::decimal_value(argument));
 }

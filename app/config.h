@@ -1,9 +1,9 @@
 #pragma once
-// The suite's configuration record and the run-wide values that start-up settles.
+// The suite's configuration record.
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/window.h"
+#include "protocol/relay_context.h"
 
 // The 64-byte content of ..\varodine.cfg. Words are 16-bit little-endian in the file; the record
 // is filled field by field from the bytes, so every field comes from its own offset whatever the
@@ -32,32 +32,12 @@ void config_from_bytes(const uint8_t bytes[64], ConfigRecord& record);
 // The 64 bytes of the file for `record` (the configuration writer uses it).
 void config_to_bytes(const ConfigRecord& record, uint8_t bytes[64]);
 
-using AccessLevel = uint16_t;
-constexpr AccessLevel ACCESS_NONE = 0;
-constexpr AccessLevel ACCESS_FULL = 5;
-constexpr AccessLevel ACCESS_READ = 7;
-
-using RunMode = uint16_t;
-constexpr RunMode MODE_RETURN = 0;
-constexpr RunMode MODE_OFFLINE = 1;
-constexpr RunMode MODE_MODEM = 3;
-constexpr RunMode MODE_DIRECT = 4;
-
-inline constexpr const char* PRODUCT_TITLE = "Telvara 3.0";
-
-extern ConfigRecord config;
-extern AccessLevel access_level;
-extern RunMode run_mode;
-extern uint16_t relay_number;
-// The full-screen background window; the settings forms later reuse this global.
-extern kit::WindowId background_window;
-
 // Reads ..\varodine.cfg into `config`; shows its own error and returns false on failure.
-bool read_config();
+bool read_config(ConfigRecord& config);
 
 // ACCESS_FULL when `argument` equals full_word, else ACCESS_READ when it equals read_word,
 // else ACCESS_NONE. An argument of 8 or more characters never matches.
-AccessLevel access_level_from_argument(const char* argument);
+AccessLevel access_level_from_argument(const ConfigRecord& config, const char* argument);
 
 // The run mode of the second argument, read as a decimal number (anything else counts as 0).
-RunMode run_mode_from_argument(const char* argument);
+uint16_t run_mode_from_argument(const char* argument);

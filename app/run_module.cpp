@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/config.h"
 #include "app/start_link.h"
+#include "kit/signals.h"
 #include "link/relay_link.h"
 #include "model/model_selection.h"
 #include "os/launcher.h"
@@ -18,12 +20,16 @@ namespace {
 
 // Leaving: back to the suite directory, the link closed, the launcher started in the program's
 // place with the two arguments unchanged. The screen is handed over as it stands.
-int hand_back(kit::Backend* backend, const std::string& first, const std::string& second) {
+int hand_back(RunState& run, kit::Backend* backend, const std::string& first, const std::string& second,
+              const std::string& link_reason) {
     if (chdir("..") != 0) {
     }
-    close_link();
+    close_link(run.link);
+    run.engine->port = nullptr;
     kit::flush();  // the launcher gets the screen as it stands now
     if (backend) backend->restore(false);
+    // The screen said "communication failure"; here, with the terminal given back, is why.
+    if (!link_reason.empty()) std::fprintf(stderr, "telvara: %s\n", link_reason.c_str());
     os::start_launcher(first, second);
     // The launcher could not be started.
     if (backend) backend->restore(true);
@@ -32,7 +38,7 @@ int hand_back(kit::Backend* backend, const std::string& first, const std::string
 
 }  // namespace
 
-int run_module(int argc, char** argv, kit::Backend* backend) {
+int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s ACCESS-WORD RUN-MODE\n", argc > 0 ? argv[0] : "telvara");
         return 2;
@@ -40,18 +46,27 @@ int run_module(int argc, char** argv, kit::Backend* backend) {
     const std::string first = argv[1], second = argv[2];
     kit::set_backend(backend);
 
-    background_window = open_library_window(WINDOW_LIBRARY, "vacia.win");
-    print_title(background_window, 1);
-    if (!read_config()) {
+    run.background_window = open_library_window(WINDOW_LIBRARY, "vacia.win");
+    print_title(run.background_window, 1);
+    if (!read_config(run.config)) {
         if (backend) backend->restore(true);
         return 0;
     }
-    text::load_catalogs(config.language);
-    access_level = access_level_from_argument(first.c_str());
-    run_mode = run_mode_from_argument(second.c_str());
-    start_link();
+    text::load_catalogs(run.config.language);
+    run.relay.access_level = access_level_from_argument(run.config, first.c_str());
+    std::memcpy(run.relay.access_code, run.config.full_word, sizeof run.relay.access_code);
+    run.relay.access_code[sizeof run.relay.access_code - 1] = '\0';
+    run.run_mode = run_mode_from_argument(second.c_str());
+    // A termination signal gives up any exchange at the next tick.
+    run.engine->stop_requested = [] { return kit::termination_signal() != 0; };
+    std::string link_reason;
+    LinkOpenError link_error = LinkOpenError::none;
+    if (!start_link(run, &link_error))
+        link_reason = "serial port " + std::to_string(run.config.port_number) +
+                      (run.link.device.empty() ? "" : " (" + run.link.device + ")") + ": " +
+                      link_open_error_text(link_error);
     // The main menu runs on the model that the selection settles; without one the module goes
     // straight back to the launcher.
-    select_model();
-    return hand_back(backend, first, second);
+    select_model(run.model, run.relay, run.run_mode, run.config.display_kind);
+    return hand_back(run, backend, first, second, link_reason);
 }

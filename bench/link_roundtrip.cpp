@@ -66,10 +66,11 @@ public:
         while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
         }
         close(out[0]);
-        ready_ = open_link(1, 9600, 1) == 1;
+        ready_ = open_link(link_, 1, 9600, 1) == LinkOpenError::none;
+        engine_->port = link_.port.get();
     }
     ~SimulatedRelay() {
-        close_link();
+        close_link(link_);
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int status;
@@ -80,8 +81,11 @@ public:
         fs::remove_all(suite_, ec);
     }
     bool ready() const { return ready_; }
+    LineEngine& engine() { return *engine_; }
 
 private:
+    RelayLink link_;
+    std::unique_ptr<LineEngine> engine_ = std::make_unique<LineEngine>();
     fs::path suite_, old_dir_;
     pid_t pid_ = -1;
     bool ready_ = false;
@@ -104,7 +108,7 @@ void BM_GroupDReadAgainstSimulator(benchmark::State& state) {
     if (!relay.ready()) return state.SkipWithError("simulator or link not available");
     for (auto _ : state) {
         ProtocolRequest r = read_d();
-        if (run_request(r) != 1 || r.result != 0) return state.SkipWithError("read failed");
+        if (run_request(relay.engine(), r) != 1 || r.result != 0) return state.SkipWithError("read failed");
     }
 }
 BENCHMARK(BM_GroupDReadAgainstSimulator)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -163,7 +167,7 @@ void BM_GroupDReadAt9600(benchmark::State& state) {
     for (auto _ : state) {
         double start = seconds(CLOCK_MONOTONIC);
         ProtocolRequest r = read_d();
-        if (run_request(r) != 1 || r.result != 0) return state.SkipWithError("read failed");
+        if (run_request(relay.engine(), r) != 1 || r.result != 0) return state.SkipWithError("read failed");
         total += seconds(CLOCK_MONOTONIC) - start;
     }
     state.counters["wire_ms"] = wire * 1e3;
@@ -179,7 +183,7 @@ void BM_SilentRelayTimeout(benchmark::State& state) {
     for (auto _ : state) {
         double w0 = seconds(CLOCK_MONOTONIC), c0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
         ProtocolRequest r = read_d();
-        run_request(r);
+        run_request(relay.engine(), r);
         cpu += seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
         wall += seconds(CLOCK_MONOTONIC) - w0;
         if (r.result != RESULT_LINK + LINK_TIMEOUT) return state.SkipWithError("no time-out");

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/config.h"
 #include "os/little_endian.h"
 #include "text/decimal.h"
 
@@ -131,8 +130,11 @@ int index_to_bit_word(const ItemDescriptor* item, uint8_t* position, uint16_t* o
     return 1;
 }
 
-int access_code_payload(const uint8_t*, uint8_t* position, uint16_t* length) {
-    std::string_view word(config.full_word, strnlen(config.full_word, sizeof config.full_word));
+int access_code_payload(const uint8_t* payload, uint8_t* position, uint16_t* length) {
+    // The payload is the run's full-access word, NUL-terminated within its 8 bytes; without one
+    // the code is 0.
+    const char* text = reinterpret_cast<const char*>(payload);
+    std::string_view word(text ? text : "", text ? strnlen(text, 8) : 0);
     uint32_t code = uint32_t(text::decimal_value(word));
     for (int i = 0; i < 4; ++i) position[i] = uint8_t(code >> (8 * i));
     *length += 4;

@@ -47,5 +47,6 @@ int bit_to_index_word(const ItemDescriptor* item, uint8_t* position, uint16_t* o
 // Bit number (low byte) into its one-of-eight value; a number above 7 leaves the value.
 int index_to_bit_word(const ItemDescriptor* item, uint8_t* position, uint16_t* offset);
 
-// Payload of the access-code broadcast: the full access word read as a decimal number, 4 bytes.
+// Payload of the access-code broadcast: the full access word (`payload`, NUL-terminated within
+// 8 bytes) read as a decimal number, 4 bytes.
 int access_code_payload(const uint8_t* payload, uint8_t* position, uint16_t* length);

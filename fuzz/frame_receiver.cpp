@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     os::ManualClock clock;
     serial::ScriptPort port;
     os::set_clock(&clock);
-    serial::set_port(&port);
+    static LineEngine engine;  // large: kept out of the fuzzer's stack, reset for each input
+    engine = LineEngine{};
+    engine.port = &port;
 
     // The first byte picks the group and how the bytes trickle in.
     GroupRecord* group = &catalogue().groups[data[0] % 4];
@@ -29,20 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.record = group;
     request_prefix(*group, request.data);
     request.data_length = uint16_t(mask_length(group->item_count) + 1);
-    prepare_header(request);
-    payload_offset = 0;
-    data_frame(request, FRAME_LAST, 0);
-    retry_limit = 1 + data[0] % 3;
-    byte_tries = BYTE_TRIES;
-    reply_expected = true;
+    prepare_header(engine, request);
+    engine.payload_offset = 0;
+    data_frame(engine, request, FRAME_LAST, 0);
+    engine.retry_limit = uint16_t(1 + data[0] % 3);
+    engine.byte_tries = BYTE_TRIES;
+    engine.reply_expected = true;
     port.reply(line, chunk);
-    transact();
+    transact(engine);
 
     // The same bytes as the answer to every frame of a read.
     port.responder = [&](serial::ScriptPort& p, const std::vector<uint8_t>&) { p.arrive(line, 0, chunk); };
-    run_request(request);
+    run_request(engine, request);
 
-    serial::set_port(nullptr);
     os::set_clock(nullptr);
     return 0;
 }

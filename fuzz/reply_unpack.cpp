@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     os::ManualClock clock;
     serial::ScriptPort port;
     os::set_clock(&clock);
-    serial::set_port(&port);
+    static LineEngine engine;  // large: kept out of the fuzzer's stack, reset for each input
+    engine = LineEngine{};
+    engine.port = &port;
 
     // Byte 0: the target; byte 1: the data bytes of each frame; the rest is spread over frames.
     uint8_t target = data[0] % 6;
@@ -75,9 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         request.record = &info;
         request_prefix(info, request.data);
     }
-    run_request(request);
+    run_request(engine, request);
 
-    serial::set_port(nullptr);
     os::set_clock(nullptr);
     return 0;
 }

@@ -16,12 +16,7 @@ namespace {
 // silence budget of a reply).
 constexpr unsigned WRITE_STALL_TICKS = 180;
 
-Port* current_port = nullptr;
-
 }  // namespace
-
-Port* port() { return current_port; }
-void set_port(Port* p) { current_port = p; }
 
 DescriptorPort::DescriptorPort(int fd, bool owns) : fd_(fd), owns_(owns) {}
 

@@ -27,9 +27,4 @@ public:
     virtual void wait_ticks(unsigned n) = 0;
 };
 
-// The port of the run, or nullptr when no link is open.
-Port* port();
-// Installs the port of the run (tests install fakes; nullptr removes it).
-void set_port(Port* p);
-
 }  // namespace serial

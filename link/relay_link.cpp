@@ -3,15 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <memory>
+#include <cerrno>
 #include <string>
 
-#include "link/descriptor_port.h"
 #include "link/serial_device.h"
 #include "os/paths.h"
-
-RelayLink relay_link = {-1};
 
 namespace {
 
@@ -19,46 +15,76 @@ constexpr int PORT_INDEXES = 35;
 constexpr unsigned MIN_SPEED = 10;
 constexpr unsigned MAX_SPEED = 115200;
 
-std::unique_ptr<serial::DescriptorPort> open_port;
-
-// COM<N> of the suite directory (a link to a device, or a device node), else /dev/ttyS<N-1>.
+// COM<N> of the suite directory (a link to a device, or a device node), else /dev/ttyS<N-1>. An
+// entry that is there is the port even when it leads nowhere: lstat, not stat.
 std::string device_path(int index) {
     std::string name = "COM" + std::to_string(index + 1);
     std::string entry = os::resolve_path(os::suite_directory() + "/" + name);
     struct stat st{};
-    if (stat(entry.c_str(), &st) == 0) return entry;
+    if (lstat(entry.c_str(), &st) == 0) return entry;
     return "/dev/ttyS" + std::to_string(index);
+}
+
+LinkOpenError from_device_failure(serial::DeviceFailure failure, int error) {
+    switch (failure) {
+    case serial::DeviceFailure::open:
+        if (error == ENOENT || error == ENOTDIR || error == ENXIO || error == ENODEV || error == ELOOP)
+            return LinkOpenError::missing;
+        if (error == EACCES || error == EPERM || error == EROFS) return LinkOpenError::no_permission;
+        if (error == EBUSY) return LinkOpenError::busy;
+        return LinkOpenError::failed;
+    case serial::DeviceFailure::not_terminal: return LinkOpenError::not_serial;
+    case serial::DeviceFailure::locked: return LinkOpenError::busy;
+    case serial::DeviceFailure::settings: return LinkOpenError::refused;
+    case serial::DeviceFailure::speed: return LinkOpenError::bad_speed;
+    case serial::DeviceFailure::none: break;
+    }
+    return LinkOpenError::failed;
 }
 
 }  // namespace
 
-int open_link(uint16_t port_number, uint16_t line_speed, uint16_t stop_bits) {
-    if (open_port) return 0;  // the port of the run is already open
-    int index = int(port_number) - 1;
-    relay_link.port_index = index;
-    if (index < 0 || index >= PORT_INDEXES) return 0;
-    unsigned speed = line_speed;
-    if (speed < MIN_SPEED || speed > MAX_SPEED) return 0;
-    if (stop_bits != 1 && stop_bits != 2) return 0;
-    int fd = serial::open_serial_device(device_path(index), speed, stop_bits);
-    if (fd < 0) return 0;
-    open_port = std::make_unique<serial::DescriptorPort>(fd, true);
-    serial::set_port(open_port.get());
-    return 1;
-}
-
-int close_link() {
-    if (open_port) {
-        if (serial::port() == open_port.get()) serial::set_port(nullptr);
-        open_port.reset();  // sends what is queued; HUPCL is clear, so the line stays up
+const char* link_open_error_text(LinkOpenError error) {
+    switch (error) {
+    case LinkOpenError::none: return "the port is open";
+    case LinkOpenError::bad_port_number: return "the port number is not one of 1 to 35";
+    case LinkOpenError::bad_speed: return "the line speed is not one the port can take (10 to 115200 bit/s)";
+    case LinkOpenError::bad_stop_bits: return "the stop bits are neither 1 nor 2";
+    case LinkOpenError::already_open: return "the port is already open";
+    case LinkOpenError::missing: return "the device does not exist";
+    case LinkOpenError::busy: return "the port is in use or locked by another program";
+    case LinkOpenError::not_serial: return "the device is not a serial port";
+    case LinkOpenError::no_permission: return "no permission to open the device";
+    case LinkOpenError::refused: return "the device refused the line settings";
+    case LinkOpenError::failed: return "the device could not be opened";
     }
+    return "the device could not be opened";
+}
+
+LinkOpenError open_link(RelayLink& link, uint16_t port_number, uint16_t line_speed, uint16_t stop_bits) {
+    if (link.port) return LinkOpenError::already_open;
+    int index = int(port_number) - 1;
+    link.port_index = index;
+    if (index < 0 || index >= PORT_INDEXES) return LinkOpenError::bad_port_number;
+    unsigned speed = line_speed;
+    if (speed < MIN_SPEED || speed > MAX_SPEED) return LinkOpenError::bad_speed;
+    if (stop_bits != 1 && stop_bits != 2) return LinkOpenError::bad_stop_bits;
+    link.device = device_path(index);
+    serial::DeviceFailure failure = serial::DeviceFailure::none;
+    int fd = serial::open_serial_device(link.device, speed, stop_bits, &failure);
+    if (fd < 0) return from_device_failure(failure, errno);
+    link.port = std::make_unique<serial::DescriptorPort>(fd, true);
+    return LinkOpenError::none;
+}
+
+int close_link(RelayLink& link) {
+    link.port.reset();  // sends what is queued; HUPCL is clear, so the line stays up
     return 1;
 }
 
-int link_write_text(const char* text) {
-    serial::Port* p = serial::port();
-    if (!p || !text) return 0;
-    for (const char* c = text; *c; ++c) p->put_byte(uint8_t(*c));
-    p->flush();
+int link_write_text(RelayLink& link, const char* text) {
+    if (!link.port || !text) return 0;
+    for (const char* c = text; *c; ++c) link.port->put_byte(uint8_t(*c));
+    link.port->flush();
     return 1;
 }

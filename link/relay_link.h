@@ -1,22 +1,47 @@
 #pragma once
-// The serial port of the run: opened once at start-up from the configuration record, closed
-// just before the hand-back to the launcher.
+// The serial port of a run: opened once at start-up from the configuration record, closed just
+// before the hand-back to the launcher. Its owner holds it (start-up's run state) and hands the
+// port to the line engine.
 #include <cstdint>
+#include <memory>
+#include <string>
 
-// The open port of the run: its index, port_number - 1 (-1 when no port is open).
+#include "link/descriptor_port.h"
+
 struct RelayLink {
-    int port_index;
+    int port_index = -1;  // port_number - 1 (-1 when no port number was accepted)
+    std::string device;   // the device the port number means
+    std::unique_ptr<serial::DescriptorPort> port;  // the open port, or nullptr
 };
-extern RelayLink relay_link;
 
-// Opens port `port_number` (1 = first port; the kit takes indexes 0 to 34) at `line_speed`
-// bit/s (10 to 115200), 8 data bits, no parity, `stop_bits` (1 or 2), DTR and RTS raised.
-// The device is the entry COM<N> of the suite directory when it exists, else /dev/ttyS<N-1>.
-// Returns 1 when open, 0 otherwise (bad index, speed or stop bits, no device, already open).
-int open_link(uint16_t port_number, uint16_t line_speed, uint16_t stop_bits);
+// Why a port did not open. The screen shows one message for all of them; the reason goes to the
+// error output once the terminal is given back.
+enum class LinkOpenError {
+    none,
+    bad_port_number,  // outside 1 to 35
+    bad_speed,        // outside 10 to 115200 bit/s, or a rate the device will not take
+    bad_stop_bits,    // other than 1 or 2
+    already_open,     // the link already has its port
+    missing,          // the device does not exist (a COM<N> link to an unplugged adapter, too)
+    busy,             // another program holds or has locked the port
+    not_serial,       // the device is not a terminal device
+    no_permission,    // the device may not be opened by this user
+    refused,          // the device would not take the line settings (termios)
+    failed,           // any other failure to open the device
+};
 
-// Closes the port of the run without hanging up a modem line (DTR is left as it is). Returns 1.
-int close_link();
+// A sentence for `error`, e.g. "the device does not exist".
+const char* link_open_error_text(LinkOpenError error);
+
+// Opens port `port_number` (1 = first port; indexes 0 to 34) at `line_speed` bit/s (10 to
+// 115200), 8 data bits, no parity, `stop_bits` (1 or 2), DTR and RTS raised. The device is the
+// entry COM<N> of the suite directory when it exists, even as a link to a missing device (then the
+// open fails: it never falls back to another line), else /dev/ttyS<N-1>. LinkOpenError::none when
+// open.
+LinkOpenError open_link(RelayLink& link, uint16_t port_number, uint16_t line_speed, uint16_t stop_bits);
+
+// Closes the port without hanging up a modem line (DTR is left as it is). Returns 1.
+int close_link(RelayLink& link);
 
 // Writes `text` on the line (the modem string at start-up). 1 when the link is open, else 0.
-int link_write_text(const char* text);
+int link_write_text(RelayLink& link, const char* text);

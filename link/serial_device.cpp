@@ -35,8 +35,9 @@ speed_t standard_speed(unsigned speed) {
     }
 }
 
-int fail(int fd) {
+int fail(int fd, DeviceFailure* failure, DeviceFailure step) {
     int saved = errno;
+    if (failure) *failure = step;
     close(fd);
     errno = saved;
     return -1;
@@ -44,23 +45,27 @@ int fail(int fd) {
 
 }  // namespace
 
-int open_serial_device(const std::string& path, unsigned speed, unsigned stop_bits) {
+int open_serial_device(const std::string& path, unsigned speed, unsigned stop_bits, DeviceFailure* failure) {
+    if (failure) *failure = DeviceFailure::none;
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        if (failure) *failure = DeviceFailure::open;
+        return -1;
+    }
     if (!isatty(fd)) {
         errno = ENOTTY;
-        return fail(fd);
+        return fail(fd, failure, DeviceFailure::not_terminal);
     }
     // flock keeps a second program (or a second open) off the port even where TIOCEXCL does not
     // hold (it does not stop a privileged process).
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         errno = EBUSY;
-        return fail(fd);
+        return fail(fd, failure, DeviceFailure::locked);
     }
-    if (ioctl(fd, TIOCEXCL) != 0) return fail(fd);
+    if (ioctl(fd, TIOCEXCL) != 0) return fail(fd, failure, DeviceFailure::locked);
 
     termios t{};
-    if (tcgetattr(fd, &t) != 0) return fail(fd);
+    if (tcgetattr(fd, &t) != 0) return fail(fd, failure, DeviceFailure::settings);
     cfmakeraw(&t);
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
     t.c_cflag |= CS8 | CREAD | CLOCAL;
@@ -73,10 +78,10 @@ int open_serial_device(const std::string& path, unsigned speed, unsigned stop_bi
         cfsetispeed(&t, standard);
         cfsetospeed(&t, standard);
     }
-    if (tcsetattr(fd, TCSANOW, &t) != 0) return fail(fd);
+    if (tcsetattr(fd, TCSANOW, &t) != 0) return fail(fd, failure, DeviceFailure::settings);
     if (standard == B0 && !set_arbitrary_speed(fd, speed)) {
         errno = EINVAL;
-        return fail(fd);
+        return fail(fd, failure, DeviceFailure::speed);
     }
 
     // A pseudo-terminal has no modem lines: not a failure.

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-MenuSelection menu_selection;
 
 void count_menu_kinds(MenuSelection& s) {
     s.settings = s.measurements = s.information = s.commands = s.curves = 0;
@@ -18,9 +17,9 @@ void count_menu_kinds(MenuSelection& s) {
     }
 }
 
-std::vector<GroupRecord*> offered_settings_groups() {
+std::vector<GroupRecord*> offered_settings_groups(const MenuSelection& selection) {
     std::vector<GroupRecord*> groups;
-    for (const SelectionEntry& e : menu_selection.entries)
+    for (const SelectionEntry& e : selection.entries)
         if (e.menu_kind == 'A' || e.menu_kind == 'a')
             if (GroupRecord* g = find_group(e.group_code, e.variant)) groups.push_back(g);
     return groups;

@@ -25,12 +25,10 @@ struct MenuSelection {
     uint16_t curves = 0;
 };
 
-extern MenuSelection menu_selection;
-
 // Counts the entries of `selection` by menu kind into its five counts.
 void count_menu_kinds(MenuSelection& selection);
 
 // The settings groups the model offers: for each entry of kind 'A' or 'a', in selection order,
 // the first group record whose code and variant equal the entry's (entries without one are
 // passed over). Settings files hold these groups in this order.
-std::vector<GroupRecord*> offered_settings_groups();
+std::vector<GroupRecord*> offered_settings_groups(const MenuSelection& selection);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "app/config.h"
 #include "app/end_program.h"
 #include "catalogue/records.h"
 #include "kit/form.h"
@@ -19,9 +18,6 @@
 #include "settings/value_rules.h"
 #include "text/catalog.h"
 #include "text/decimal.h"
-
-std::vector<ModelName> model_names;
-char selected_model[17];
 
 namespace {
 
@@ -41,9 +37,9 @@ struct Fields {
     end_program(0);
 }
 
-void set_selected_model(const char* name) {
-    std::memset(selected_model, 0, sizeof selected_model);
-    std::strncpy(selected_model, name, sizeof selected_model - 1);
+void set_selected_model(ModelChoice& model, const char* name) {
+    std::memset(model.selected_model, 0, sizeof model.selected_model);
+    std::strncpy(model.selected_model, name, sizeof model.selected_model - 1);
 }
 
 }  // namespace
@@ -60,7 +56,7 @@ std::string identification_key(const char identification[24]) {
     return key;
 }
 
-int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names) {
+int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names, char display_kind) {
     int row, col;
     const char* help = text::program_text(63, &row, &col);
     kit::PopupList list;
@@ -68,7 +64,7 @@ int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& name
     list.set_place(5, 28);
     list.set_max_height(10);
     list.set_frame(kit::FRAME_DOUBLE);
-    list.set_colours(menu_colours(config.display_kind));
+    list.set_colours(menu_colours(display_kind));
     list.set_help_place(row, col);
     kit::set_label(top, kit::SIDE_TOP, 0, text::program_text(40), 9);
     auto chosen = list.run();
@@ -95,15 +91,16 @@ bool ask_relay_number(std::string& number, int message) {
     return true;
 }
 
-int identify_relay_model() {
+int identify_relay_model(ModelChoice& model, RelayContext& relay) {
+    const std::vector<ModelName>& model_names = model.model_names;
     GroupRecord* d = find_group('D', '*');
-    if (!d || !transfer_group(*d, 'L')) return 0;
+    if (!d || !transfer_group(relay, *d, 'L')) return 0;
     char identification[25] = {};
     std::memcpy(identification, d->items[0].value, 24);
     std::string key = identification_key(identification);
     for (size_t i = 0; i < model_names.size(); ++i)
         if (key == model_names[i].name) {
-            set_selected_model(strnlen(identification, 24) > 9 ? identification + 9 : "");
+            set_selected_model(model, strnlen(identification, 24) > 9 ? identification + 9 : "");
             return int(i) + 1;
         }
     char text[128];
@@ -112,16 +109,16 @@ int identify_relay_model() {
     return 0;
 }
 
-void apply_default_settings() {
+void apply_default_settings(const ModelChoice& model) {
     const CatalogueView& view = catalogue();
-    for (const SelectionEntry& e : menu_selection.entries) {
+    for (const SelectionEntry& e : model.menu_selection.entries) {
         if (e.menu_kind != 'A' && e.menu_kind != 'a') continue;
         for (GroupRecord* g = view.groups; g && g->code != 0; ++g) {
             if (g->code != e.group_code || g->variant != e.variant) continue;
             for (int i = 0; i < g->item_count; ++i) {
                 const ItemDescriptor& item = g->items[i];
                 uint8_t* value = static_cast<uint8_t*>(item.value);
-                const void* rule = rule_for_model(item);
+                const void* rule = rule_for_model(item, model.selected_model);
                 const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
                 switch (item.kind & KIND_MASK) {
                     case KIND_REAL:
@@ -162,7 +159,9 @@ void apply_default_settings() {
     }
 }
 
-bool select_model() {
+bool select_model(ModelChoice& model, RelayContext& relay, RunMode run_mode, char display_kind) {
+    std::vector<ModelName>& model_names = model.model_names;
+    MenuSelection& menu_selection = model.menu_selection;
     // A database without the fields of a model database cannot be used either.
     ModelDatabase db;
     bool opened = db.open(MODEL_DATABASE);
@@ -200,15 +199,15 @@ bool select_model() {
 
     int chosen = 0;
     if (run_mode == MODE_OFFLINE) {
-        chosen = choose_model_from_list(kit::top_window(), model_names);
+        chosen = choose_model_from_list(kit::top_window(), model_names, display_kind);
         if (chosen == 0) return false;
-        set_selected_model(model_names[size_t(chosen) - 1].name);
+        set_selected_model(model, model_names[size_t(chosen) - 1].name);
     } else if (online) {
-        std::string number = std::to_string(relay_number);
+        std::string number = std::to_string(relay.relay_number);
         if (!ask_relay_number(number, 35)) number.clear();
-        relay_number = uint16_t(text::decimal_value(number));
-        if (relay_number != 0) chosen = identify_relay_model();
-        if (relay_number == 0 || chosen == 0) return false;
+        relay.relay_number = uint16_t(text::decimal_value(number));
+        if (relay.relay_number != 0) chosen = identify_relay_model(model, relay);
+        if (relay.relay_number == 0 || chosen == 0) return false;
     } else {
         return false;  // mode 0, and modes that settle no model
     }
@@ -225,6 +224,6 @@ bool select_model() {
         out_of_memory();
     }
     count_menu_kinds(menu_selection);
-    if (run_mode == MODE_OFFLINE) apply_default_settings();
+    if (run_mode == MODE_OFFLINE) apply_default_settings(model);
     return true;
 }

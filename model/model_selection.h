@@ -7,33 +7,49 @@
 #include <vector>
 
 #include "kit/window.h"
+#include "model/menu_selection.h"
+#include "protocol/relay_context.h"
+#include "settings/rule_for_model.h"
 
 // One 17-byte entry per model, in database order (name, NUL-terminated).
 struct ModelName {
-    char name[17];
+    char name[MODEL_NAME_SIZE];
 };
-extern std::vector<ModelName> model_names;
 
-// The model of the run: the chosen MODELO (mode 1), or the relay's identification text from its
-// tenth character on (modes 3 and 4).
-extern char selected_model[17];
+// The run modes of the launcher's second argument.
+using RunMode = uint16_t;
+constexpr RunMode MODE_RETURN = 0;
+constexpr RunMode MODE_OFFLINE = 1;
+constexpr RunMode MODE_MODEM = 3;
+constexpr RunMode MODE_DIRECT = 4;
 
-// Settles the model and builds the menu selection; true when the main menu is to run.
-bool select_model();
+// What the selection settles, kept for the whole run by start-up's run state.
+struct ModelChoice {
+    std::vector<ModelName> model_names;
+    // The model of the run: the chosen MODELO (mode 1), or the relay's identification text from
+    // its tenth character on (modes 3 and 4).
+    char selected_model[MODEL_NAME_SIZE] = {};
+    MenuSelection menu_selection;
+};
+
+// Settles the model of `model` and builds its menu selection, for run mode `mode` (asking and
+// setting the relay number of `relay` online); true when the main menu is to run. `display_kind`
+// is the configuration's.
+bool select_model(ModelChoice& model, RelayContext& relay, RunMode mode, char display_kind);
 
 // The pop-up list of model names: the 1-based position of the chosen model, 0 on Esc.
-int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names);
+int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names, char display_kind);
 
 // The relay-number dialog, starting with `number`; false on Esc (the text is then unchanged).
 bool ask_relay_number(std::string& number, int message);
 
-// Reads the relay's identification and finds its model: the 1-based position in model_names, 0
-// when the read failed or no model matches (after its message).
-int identify_relay_model();
+// Reads the relay's identification and finds its model: the 1-based position in model_names (the
+// selected model then set), 0 when the read failed or no model matches (after its message).
+int identify_relay_model(ModelChoice& model, RelayContext& relay);
 
 // The key an identification text is compared with: the text from its tenth character on (at
 // most 15 characters), with '*' at key characters 4, 5, 6 and 8 to 14, no longer than that text.
 std::string identification_key(const char identification[24]);
 
 // Gives the settings groups of the selection their offline starting values.
-void apply_default_settings();
+void apply_default_settings(const ModelChoice& model);

@@ -5,37 +5,27 @@
 #include "link/port.h"
 #include "os/ticks.h"
 
-uint8_t transmit_frame[FRAME_MAX];
-uint16_t transmit_length = 0;
-uint8_t received_frame[FRAME_MAX];
-uint16_t link_error = 0;
-uint16_t byte_tries = BYTE_TRIES;
-uint16_t retry_limit = 1;
-bool reply_expected = true;
-uint8_t payload_buffer[PAYLOAD_BUFFER];
-uint16_t payload_offset = 0;
-uint16_t chunk_length = 0;
-
 namespace {
 
 // One byte of a frame, allowing `byte_tries` tick boundaries of silence before it.
-bool take_byte(serial::Port& port, uint8_t& byte) {
+bool take_byte(LineEngine& e, uint8_t& byte) {
     unsigned tries = 0;
     for (;;) {
-        int c = port.take_byte();
+        int c = e.port->take_byte();
         if (c >= 0) {
             byte = uint8_t(c);
             return true;
         }
-        if (tries >= byte_tries) return false;
-        if (!port.wait_byte_until_tick()) ++tries;
+        if (tries >= e.byte_tries || e.stopping()) return false;
+        if (!e.port->wait_byte_until_tick()) ++tries;
     }
 }
 
 // Skips everything up to the start byte. The silence budget counts in all, not per byte; noise
 // is bounded both by time and by the bytes thrown away, so a babbling line cannot hold the
 // program.
-bool wait_start_byte(serial::Port& port) {
+bool wait_start_byte(LineEngine& e) {
+    serial::Port& port = *e.port;
     os::Clock& clock = os::clock();
     uint32_t start = clock.ticks();
     unsigned tries = 0;
@@ -44,10 +34,10 @@ bool wait_start_byte(serial::Port& port) {
         int c = port.take_byte();
         if (c == START_BYTE) return true;
         if (c >= 0) {
-            if (++thrown > NOISE_LIMIT || clock.ticks() - start >= byte_tries) return false;
+            if (++thrown > NOISE_LIMIT || clock.ticks() - start >= e.byte_tries) return false;
             continue;
         }
-        if (tries >= byte_tries) return false;
+        if (tries >= e.byte_tries || e.stopping()) return false;
         if (!port.wait_byte_until_tick()) ++tries;
     }
 }
@@ -72,24 +62,25 @@ uint8_t xor_check(const uint8_t* bytes, size_t n) {
     return x;
 }
 
-void send_frame() {
-    serial::Port* port = serial::port();
+void send_frame(LineEngine& e) {
+    serial::Port* port = e.port;
     if (!port) return;
     port->discard();
-    for (size_t i = 0; i < transmit_length; ++i) port->put_byte(transmit_frame[i]);
+    for (size_t i = 0; i < e.transmit_length; ++i) port->put_byte(e.transmit_frame[i]);
     port->flush();
 }
 
-int receive_frame() {
-    serial::Port* port = serial::port();
+int receive_frame(LineEngine& e) {
+    uint8_t* received_frame = e.received_frame;
+    uint16_t& link_error = e.link_error;
     received_frame[0] = 0;
-    if (!port || !wait_start_byte(*port)) {
+    if (!e.port || !wait_start_byte(e)) {
         link_error = LINK_TIMEOUT;
         return 0;
     }
     received_frame[0] = START_BYTE;
     for (size_t i = 1; i < FRAME_HEADER; ++i) {
-        if (!take_byte(*port, received_frame[i])) {
+        if (!take_byte(e, received_frame[i])) {
             link_error = LINK_TIMEOUT;
             return 0;
         }
@@ -101,7 +92,7 @@ int receive_frame() {
     }
     size_t length = received_frame[7];
     for (size_t i = 0; i <= length; ++i) {
-        if (!take_byte(*port, received_frame[FRAME_HEADER + i])) {
+        if (!take_byte(e, received_frame[FRAME_HEADER + i])) {
             link_error = LINK_TIMEOUT;
             return 0;
         }
@@ -110,24 +101,27 @@ int receive_frame() {
         link_error = LINK_BAD_DATA;
         return 0;
     }
-    if (uint16_t e = error_class(received_frame[3])) {
-        link_error = e;
+    if (uint16_t error = error_class(received_frame[3])) {
+        link_error = error;
         return 0;
     }
     return 1;
 }
 
-int transact() {
+int transact(LineEngine& e) {
+    uint8_t* transmit_frame = e.transmit_frame;
+    const uint8_t* received_frame = e.received_frame;
+    uint16_t& link_error = e.link_error;
     link_error = 0;
     unsigned failures = 0;
     size_t echoes = 0;
-    send_frame();
-    if (!reply_expected) return 1;
+    send_frame(e);
+    if (!e.reply_expected) return 1;
     for (;;) {
-        if (receive_frame()) {
+        if (receive_frame(e)) {
             // A two-wire line hands the request back before the reply: skip it, uncounted.
             size_t n = FRAME_HEADER + received_frame[7];
-            bool echo = transmit_length >= n + 1 && std::memcmp(received_frame, transmit_frame, n) == 0;
+            bool echo = e.transmit_length >= n + 1 && std::memcmp(received_frame, transmit_frame, n) == 0;
             if (!echo) return 1;
             if (++echoes <= NOISE_FRAMES) continue;
             link_error = LINK_TIMEOUT;
@@ -140,32 +134,35 @@ int transact() {
             transmit_frame[7] = 0;
             transmit_frame[8] = xor_check(transmit_frame, 8);
             transmit_frame[9] = 0;
-            transmit_length = FRAME_HEADER + 1;
-            send_frame();
+            e.transmit_length = FRAME_HEADER + 1;
+            send_frame(e);
             ++failures;
         } else {
-            failures = retry_limit;
+            failures = e.retry_limit;
         }
-        if (failures >= retry_limit) return 0;
+        // A run that must end does not go on asking a silent relay.
+        if (failures >= e.retry_limit || e.stopping()) return 0;
     }
 }
 
-void prepare_header(const ProtocolRequest& request) {
-    std::memset(transmit_frame, 0, sizeof transmit_frame);
+void prepare_header(LineEngine& e, const ProtocolRequest& request) {
+    uint8_t* transmit_frame = e.transmit_frame;
+    std::memset(e.transmit_frame, 0, sizeof e.transmit_frame);
     transmit_frame[0] = START_BYTE;
     transmit_frame[1] = uint8_t(request.family);
     transmit_frame[2] = uint8_t(request.unit);
     transmit_frame[4] = 0;
     transmit_frame[5] = uint8_t(request.operation);
     transmit_frame[6] = uint8_t(request.subcode);
-    transmit_length = 0;
+    e.transmit_length = 0;
 }
 
-int data_frame(const ProtocolRequest& request, uint8_t kind, uint16_t chunk) {
+int data_frame(LineEngine& e, const ProtocolRequest& request, uint8_t kind, uint16_t chunk) {
+    uint8_t* transmit_frame = e.transmit_frame;
     size_t prefix = request.data_length;
     if (prefix > sizeof request.data || prefix + chunk > FRAME_DATA_MAX ||
-        size_t(payload_offset) + chunk > PAYLOAD_BUFFER) {
-        link_error = LINK_OVERFLOW;
+        size_t(e.payload_offset) + chunk > PAYLOAD_BUFFER) {
+        e.link_error = LINK_OVERFLOW;
         return 0;
     }
     transmit_frame[3] = kind;
@@ -174,21 +171,24 @@ int data_frame(const ProtocolRequest& request, uint8_t kind, uint16_t chunk) {
     transmit_frame[8] = xor_check(transmit_frame, 8);
     uint8_t* data = transmit_frame + FRAME_HEADER;
     std::memcpy(data, request.data, prefix);
-    std::memcpy(data + prefix, payload_buffer + payload_offset, chunk);
-    payload_offset = uint16_t(payload_offset + chunk);
+    std::memcpy(data + prefix, e.payload_buffer + e.payload_offset, chunk);
+    e.payload_offset = uint16_t(e.payload_offset + chunk);
     data[prefix + chunk] = xor_check(data, prefix + chunk);
-    transmit_length = uint16_t(transmit_frame[7] + FRAME_HEADER + 1);
+    e.transmit_length = uint16_t(transmit_frame[7] + FRAME_HEADER + 1);
     return 1;
 }
 
-void continue_frame() {
+void continue_frame(LineEngine& e) {
+    uint8_t* transmit_frame = e.transmit_frame;
     transmit_frame[3] = FRAME_CONTINUE;
-    transmit_frame[4] = received_frame[4];
+    transmit_frame[4] = e.received_frame[4];
     transmit_frame[8] = xor_check(transmit_frame, 8);
-    transmit_length = uint16_t(transmit_frame[7] + FRAME_HEADER + 1);
+    e.transmit_length = uint16_t(transmit_frame[7] + FRAME_HEADER + 1);
 }
 
-void confirm_frame() {
+void confirm_frame(LineEngine& e) {
+    uint8_t* transmit_frame = e.transmit_frame;
+    const uint8_t* received_frame = e.received_frame;
     uint8_t first = transmit_frame[7] ? transmit_frame[FRAME_HEADER] : 0;
     size_t length = received_frame[7];
     transmit_frame[3] = uint8_t(transmit_frame[3] | FLAG_CONFIRM);
@@ -198,5 +198,5 @@ void confirm_frame() {
     std::memcpy(data, received_frame + FRAME_HEADER, length);
     if (length) data[0] = first;
     data[length] = xor_check(data, length);
-    transmit_length = uint16_t(length + FRAME_HEADER + 1);
+    e.transmit_length = uint16_t(length + FRAME_HEADER + 1);
 }

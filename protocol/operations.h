@@ -7,6 +7,8 @@
 #include "protocol/frames.h"
 #include "protocol/request.h"
 
+struct GroupRecord;
+
 // Results left in ProtocolRequest::result. 1 to 255 are also the relay's own status bytes (its
 // refusals); the local codes share their numbers and are not told apart.
 constexpr uint16_t RESULT_OK = 0;
@@ -21,14 +23,16 @@ constexpr uint16_t RESULT_BAD_VALUE = 9;       // a value (or command payload) h
                                                // the write is refused and nothing is sent
 constexpr uint16_t RESULT_LINK = 100;          // plus link_error: the exchange failed on the link
 
-// Where the reply payloads of all frames of one operation go, without their prefixes.
-constexpr size_t REPLY_BUFFER = 12008;
-extern uint8_t reply_buffer[REPLY_BUFFER];
-// Reply frames one read may take before it ends as LINK_OVERFLOW.
-constexpr size_t MAX_REPLY_FRAMES = 255;
-extern uint32_t received_bytes;
+// Reply frames in a row that carry no payload before a read ends as LINK_OVERFLOW: such a relay
+// would never fill the reply buffer. Frames that carry payload are bounded by the buffer alone.
+constexpr size_t MAX_EMPTY_REPLY_FRAMES = 255;
 
-// Runs `request` and leaves its outcome in `result`. Returns the outcome of the last
-// transaction (1 or 0); the request succeeded only when it returns 1 and `result` is 0. Every
-// failure leaves the catalogue's storage as it was.
-int run_request(ProtocolRequest& request);
+// Runs `request` on the line of `engine` and leaves its outcome in `result`. Returns the outcome
+// of the last transaction (1 or 0); the request succeeded only when it returns 1 and `result` is
+// 0. Every failure leaves the catalogue's storage as it was.
+int run_request(LineEngine& engine, ProtocolRequest& request);
+
+// Checks that every value a write of `group` would send with `mask` has a relay form, without
+// sending anything: RESULT_OK, or RESULT_BAD_VALUE with the 0-based index of the first item
+// without one in `bad_item` (when given).
+uint16_t check_group_values(const GroupRecord& group, const uint8_t* mask, size_t* bad_item = nullptr);

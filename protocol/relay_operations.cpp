@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "link/port.h"
-#include "model/menu_selection.h"
 #include "os/ticks.h"
 #include "protocol/operations.h"
 #include "screen/conventions.h"
@@ -16,15 +14,11 @@
 
 namespace {
 
-// Result code to program message: 0 to 7, then the link errors 101 to 109.
-constexpr uint16_t RELAY_ERROR_MESSAGES[] = {7, 552, 553, 554, 555, 556, 557, 558};
-constexpr uint16_t LINK_ERROR_MESSAGES[] = {552, 543, 544, 545, 546, 547, 548, 549, 550};
-
-uint16_t progress_column = 0;
-
-ProtocolRequest make_request(char operation, char subcode, void* record, char code, const uint8_t* mask) {
+template <typename Record>
+ProtocolRequest make_request(const RelayContext& relay, char operation, char subcode, Record* record, char code,
+                             const uint8_t* mask) {
     ProtocolRequest r{};
-    r.unit = relay_number;
+    r.unit = relay.relay_number;
     r.family = DEVICE_FAMILY;
     r.operation = operation;
     r.subcode = subcode;
@@ -35,85 +29,92 @@ ProtocolRequest make_request(char operation, char subcode, void* record, char co
     return r;
 }
 
-bool succeeded(ProtocolRequest& r) { return run_request(r) == 1 && r.result == RESULT_OK; }
-
-void wait_ticks(unsigned n) {
-    if (serial::Port* p = serial::port()) p->wait_ticks(n);
-    else os::clock().wait_ticks(n);
+bool succeeded(RelayContext& relay, ProtocolRequest& r) {
+    if (!relay.engine) {
+        r.result = uint16_t(RESULT_LINK + LINK_TIMEOUT);  // offline: nothing on the line answers
+        return false;
+    }
+    return run_request(*relay.engine, r) == 1 && r.result == RESULT_OK;
 }
 
-bool full_access() {
-    if (access_level == ACCESS_FULL) return true;
+// Waits out `n` tick boundaries with the line's queue sent first; a run that must end stops
+// waiting at the next boundary.
+void wait_ticks(RelayContext& relay, unsigned n) {
+    LineEngine* e = relay.engine;
+    for (unsigned i = 0; i < n; ++i) {
+        if (e && e->stopping()) return;
+        if (e && e->port) e->port->wait_ticks(1);
+        else os::clock().wait_ticks(1);
+    }
+}
+
+bool full_access(const RelayContext& relay) {
+    if (relay.access_level == ACCESS_FULL) return true;
     show_error(text::program_text(503));
     return false;
 }
 
+// The access-code command of the run: the family's record with the run's full-access word.
+int broadcast_access_code(RelayContext& relay) {
+    CommandRecord command = access_code_command;
+    command.payload = reinterpret_cast<const uint8_t*>(relay.access_code);
+    return send_command(relay, command);
+}
+
 }  // namespace
 
-uint16_t relay_error_message(uint16_t result) {
-    if (result < std::size(RELAY_ERROR_MESSAGES)) return RELAY_ERROR_MESSAGES[result];
-    if (result >= 101 && result <= 109) return LINK_ERROR_MESSAGES[result - 101];
-    return 7;
-}
-
-void show_relay_error(uint16_t result) { show_error(text::program_text(relay_error_message(result))); }
-
-int confirm_action(uint16_t title, int /*question_kind*/) {
-    kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
-    kit::set_label(w, kit::SIDE_TOP, 0, text::device_text(title), 2);
-    kit::write_text(w, 3, 5, text::program_text(501), 13);
-    int key = wait_key();
-    kit::hide_window(w);
-    return key == 'S' || key == 's' || key == 'Y' || key == 'y';
-}
-
-void step_progress(char, char, uint8_t) {
-    if (progress_column == 0 || progress_column >= 40) progress_column = 19;
-    kit::write_text(kit::top_window(), 3, progress_column, "\xDB ");
-    ++progress_column;
-}
-
-int send_command(CommandRecord& command) {
-    if (!full_access()) return 0;
+int send_command(RelayContext& relay, CommandRecord& command) {
+    if (!full_access(relay)) return 0;
     if (command.confirm == 1 && !confirm_action(command.title, CONFIRM_COMMAND)) return 0;
     if (command.code != 'Z') {
-        send_command(access_code_command);
-        wait_ticks(ACCESS_CODE_WAIT_COMMAND);
+        broadcast_access_code(relay);
+        wait_ticks(relay, ACCESS_CODE_WAIT_COMMAND);
     }
-    ProtocolRequest r = make_request('O', command.code, &command, command.code, nullptr);
+    ProtocolRequest r = make_request(relay, 'O', command.code, &command, command.code, nullptr);
     if (command.addressing == BROADCAST) r.unit = r.family = 0;
-    if (succeeded(r)) return 1;
+    if (succeeded(relay, r)) return 1;
     show_relay_error(r.result);
     return 0;
 }
 
-int transfer_group(GroupRecord& group, char subcode) {
+int transfer_group(RelayContext& relay, GroupRecord& group, char subcode) {
     bool write = subcode == 'E';
     if (write) {
-        if (!full_access()) return 0;
+        if (!full_access(relay)) return 0;
+        // A value the relay cannot be sent is named now, before the question and the broadcast.
+        size_t bad = 0;
+        if (check_group_values(group, group.mask, &bad) != RESULT_OK) {
+            std::string message = text::program_text(MESSAGE_VALUE_NOT_SENDABLE);
+            message += ' ';
+            message += text::device_text(group.items[bad].label);
+            show_error(message.c_str());
+            return 0;
+        }
         if (group.confirm == 1) {
             if (!confirm_action(group.title, CONFIRM_GROUP)) return 0;
-            send_command(access_code_command);
-            wait_ticks(ACCESS_CODE_WAIT_WRITE);
+            broadcast_access_code(relay);
+            wait_ticks(relay, ACCESS_CODE_WAIT_WRITE);
         }
     }
-    ProtocolRequest r = make_request('A', subcode, &group, group.code, group.mask);
-    r.progress = write ? step_progress : nullptr;
-    if (succeeded(r)) return 1;
+    ProtocolRequest r = make_request(relay, 'A', subcode, &group, group.code, group.mask);
+    ProgressBar bar;
+    if (write) r.progress = [&bar](char op, char sub, uint8_t seq) { step_progress(bar, op, sub, seq); };
+    if (succeeded(relay, r)) return 1;
     show_relay_error(r.result);
     return 0;
 }
 
-uint16_t read_information(InfoRecord& record, char subcode) {
+uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode) {
     if (subcode == 'R' && record.confirm == 1 && !confirm_action(record.title, CONFIRM_INFORMATION_CLEAR))
         return 0;
-    ProtocolRequest r = make_request('I', subcode, &record, record.code, record.mask);
-    r.progress = step_progress;
+    ProtocolRequest r = make_request(relay, 'I', subcode, &record, record.code, record.mask);
+    ProgressBar bar;
+    r.progress = [&bar](char op, char sub, uint8_t seq) { step_progress(bar, op, sub, seq); };
     int row, col;
     const char* text = text::program_text(540, &row, &col);
     kit::OwnedWindow progress(open_library_window(WINDOW_LIBRARY, "centro.win"));
     kit::write_text(progress, row, col, text);
-    bool ok = succeeded(r);
+    bool ok = succeeded(relay, r);
     kit::hide_window(progress);
     progress.reset();
     if (!ok) {
@@ -124,11 +125,11 @@ uint16_t read_information(InfoRecord& record, char subcode) {
     return r.record_count;
 }
 
-int swap_active_group(GroupRecord& group) {
-    if (!full_access()) return 0;
+int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRecord* const> offered) {
+    if (!full_access(relay)) return 0;
     if (group.confirm == 1 && !confirm_action(group.title, CONFIRM_GROUP)) return 0;
     GroupRecord* active = nullptr;
-    for (GroupRecord* g : offered_settings_groups())
+    for (GroupRecord* g : offered)
         if (g->title == group.title && g->read_only == group.read_only && g->state == 'A') {
             active = g;
             break;
@@ -141,8 +142,8 @@ int swap_active_group(GroupRecord& group) {
         show_error(text::program_text(498));
         return 0;
     }
-    ProtocolRequest r = make_request('A', 'A', &group, group.code, nullptr);
-    if (!succeeded(r)) {
+    ProtocolRequest r = make_request(relay, 'A', 'A', &group, group.code, nullptr);
+    if (!succeeded(relay, r)) {
         show_relay_error(r.result);
         return 0;
     }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/config.h"
 #include "kit/screen.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"

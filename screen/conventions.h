@@ -5,6 +5,9 @@
 
 #include "kit/window.h"
 
+// The product title every screen shows.
+inline constexpr const char* PRODUCT_TITLE = "Telvara 3.0";
+
 // The program's own logical colours 17 to 33 (index 0 is logical colour 17).
 extern const uint8_t PALETTE[17];
 

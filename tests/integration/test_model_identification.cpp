@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "app/config.h"
 #include "kit/headless.h"
 #include "link/relay_link.h"
 #include "model/menu_selection.h"
 #include "model/model_selection.h"
 #include "support/paths.h"
+#include "support/relay_line.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
 #include "text/catalog.h"
@@ -28,14 +28,11 @@ class Identification : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         cd = std::make_unique<ChangeDir>(suite.module());
-        config = TempSuite::default_config();
         kit::set_backend(&screen);
         text::load_catalogs('E');
-        menu_selection = {};
-        std::memset(selected_model, 0, sizeof selected_model);
     }
     void TearDown() override {
-        close_link();
+        line.close();
         kit::set_backend(nullptr);
         text::program_catalog = {};
         text::device_catalog = {};
@@ -43,15 +40,15 @@ protected:
     TempSuite suite;
     std::unique_ptr<ChangeDir> cd;
     kit::HeadlessBackend screen;
+    RelayLine line;
+    ModelChoice model;
 };
 
 TEST_P(Identification, TheRelaysNameFindsItsModel) {
     const Case& c = GetParam();
     SimProcess sim(suite.suite() + "/COM1", {"--relay", "12", "--model", c.relay_model});
     ASSERT_TRUE(sim.running());
-    ASSERT_EQ(open_link(1, 9600, 1), 1);
-    run_mode = MODE_DIRECT;
-    relay_number = 0;
+    ASSERT_EQ(line.open(), LinkOpenError::none);
     std::string error;
     screen.on_key = [&](kit::HeadlessBackend& s) { error = s.text(11, 14, 52); };
     screen.push_key(kit::keys::CLEAR_FIELD);
@@ -59,11 +56,11 @@ TEST_P(Identification, TheRelaysNameFindsItsModel) {
     screen.push_key(kit::keys::ENTER);
     bool expected = *c.found != 0;
     if (!expected) screen.push_key(' ');  // the "no such model" error window
-    EXPECT_EQ(select_model(), expected);
-    EXPECT_EQ(relay_number, 12);
+    EXPECT_EQ(select_model(model, line.relay, MODE_DIRECT, 'C'), expected);
+    EXPECT_EQ(line.relay.relay_number, 12);
     if (expected) {
-        EXPECT_STREQ(selected_model, c.relay_model);  // the relay's own name, without stars
-        EXPECT_EQ(menu_selection.entries.size(), c.entries);
+        EXPECT_STREQ(model.selected_model, c.relay_model);  // the relay's own name, without stars
+        EXPECT_EQ(model.menu_selection.entries.size(), c.entries);
     } else {
         EXPECT_NE(error.find(text::program_text(3)), std::string::npos) << error;
     }
@@ -73,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(ShippedModels, Identification,
                          ::testing::Values(Case{"KVX1201A", "KVX1*0*A", 4}, Case{"KVX1999A", "KVX1*0*A", 4},
                                            Case{"KVX1201AB", "KVX1*0*A*", 2}, Case{"KVX2515B", "KVX2*1*B", 3},
                                            Case{"KVX3020C", "KVX3*2*C", 6}, Case{"KVX5000M", "KVX5*0*M", 2},
-                                           Case{"KVX9201A", "", 0}, Case{"KVX1201", "", 0}));
+                                           Case{"KVX9201A", "", 0}, Case{"KVX1201", "", 0}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.relay_model); });
 
 }  // namespace

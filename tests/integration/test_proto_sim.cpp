@@ -3,6 +3,7 @@
 // result code and the storage as it was.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "link/relay_link.h"
 #include "protocol/operations.h"
 #include "support/paths.h"
+#include "support/relay_line.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -29,10 +31,10 @@ protected:
         sim = std::make_unique<testing_support::SimProcess>(suite / "COM1", all);
         ASSERT_TRUE(sim->running()) << "telvara-sim did not start";
         here = std::make_unique<testing_support::ChangeDir>(suite / "KVX");
-        ASSERT_EQ(open_link(1, 9600, 1), 1);
+        ASSERT_EQ(line.open(), LinkOpenError::none);
     }
     void TearDown() override {
-        close_link();
+        line.close();
         here.reset();
         sim.reset();
     }
@@ -51,7 +53,7 @@ protected:
         std::vector<Bytes> before;
         for (const GroupRecord* x = catalogue().groups; x->code; ++x) before.push_back(storage_of(*x));
         ProtocolRequest r = request(g, subcode);
-        int ok = run_request(r);
+        int ok = run_request(*line.engine, r);
         if (!(ok == 1 && r.result == 0)) {
             size_t i = 0;
             for (const GroupRecord* x = catalogue().groups; x->code; ++x, ++i)
@@ -77,6 +79,7 @@ protected:
     testing_support::TempDir suite;
     std::unique_ptr<testing_support::SimProcess> sim;
     std::unique_ptr<testing_support::ChangeDir> here;
+    testing_support::RelayLine line;
     GroupRecord& d = *find_group('D');
     GroupRecord& r = *find_group('R');
     GroupRecord& g = *find_group('G');
@@ -149,13 +152,19 @@ INSTANTIATE_TEST_SUITE_P(Faults, ProtoSimFaults,
                                            FaultCase{"class=0x50", 'R', 'L', 0},
                                            FaultCase{"status=5", 'P', 'L', 5}, FaultCase{"status=7", 'G', 'E', 7},
                                            FaultCase{"confirm", 'G', 'E', 0}, FaultCase{"confirm", 'P', 'E', 0},
-                                           FaultCase{"wrong-mask", 'P', 'E', 6}));
+                                           FaultCase{"wrong-mask", 'P', 'E', 6}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             std::string name = info.param.fault;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name + "_" + info.param.group + "_" + info.param.subcode;
+                         });
 
 TEST_F(ProtoSim, ShortMaskKeepsTheMissingItems) {
     start({"--fault", "short-mask"});
     std::memset(p.storage, 0x33, p.size);
     ProtocolRequest req = request(p, 'L');
-    ASSERT_EQ(run_request(req), 1);
+    ASSERT_EQ(run_request(*line.engine, req), 1);
     ASSERT_EQ(req.result, 0);
     EXPECT_EQ(req.data[1], 0xCF);  // items 2 and 3 left out
     EXPECT_EQ(Bytes(p.storage + 6, p.storage + 12), Bytes(6, 0x33));
@@ -168,6 +177,65 @@ TEST_F(ProtoSim, FaultOnlyOnTheNamedRequest) {
     EXPECT_EQ(run(r, 'L'), 0);
     EXPECT_EQ(run(r, 'L'), 4);
     EXPECT_EQ(run(r, 'L'), 0);
+}
+
+// Two lines in one process, each with its own engine and relay: a read spread over frames on one
+// line runs a whole exchange on the other between two of its frames, and writes alternate. Each
+// relay keeps what its own line wrote, and neither engine's state disturbs the other's.
+TEST_F(ProtoSim, TwoEnginesOnTwoLinesRunInterleaved) {
+    std::filesystem::create_directories(suite / "KVX");
+    testing_support::SimProcess first(suite / "COM1", {"--relay", "1", "--no-drift", "--split", "3"});
+    testing_support::SimProcess second(suite / "COM2", {"--relay", "2", "--no-drift"});
+    ASSERT_TRUE(first.running() && second.running());
+    here = std::make_unique<testing_support::ChangeDir>(suite / "KVX");
+    testing_support::RelayLine one, two;
+    ASSERT_EQ(one.open(1), LinkOpenError::none);
+    ASSERT_EQ(two.open(2), LinkOpenError::none);
+
+    auto exchange = [&](testing_support::RelayLine& l, uint16_t unit, GroupRecord& group, char subcode) {
+        ProtocolRequest req = request(group, subcode);
+        req.unit = unit;
+        int ok = run_request(*l.engine, req);
+        return ok == 1 ? req.result : uint16_t(0xFFFF);
+    };
+    auto frequency = [&] {
+        uint16_t v;
+        std::memcpy(&v, g.storage, 2);
+        return v;
+    };
+
+    // Alternating writes: line one's relay at 60 Hz, line two's at 50 Hz.
+    set_word(g, 0, 1);
+    ASSERT_EQ(exchange(one, 1, g, 'E'), 0);
+    set_word(g, 0, 0);
+    ASSERT_EQ(exchange(two, 2, g, 'E'), 0);
+
+    // A read of "P" on line one, spread over frames; between its frames, line two is read whole.
+    int inner_runs = 0;
+    uint16_t inner_result = 0xFFFF, inner_frequency = 0xFFFF;
+    ProtocolRequest outer = request(p, 'L');
+    outer.progress = [&](char, char, uint8_t) {
+        if (inner_runs++ > 0) return;
+        inner_result = exchange(two, 2, g, 'L');
+        inner_frequency = frequency();
+    };
+    ASSERT_EQ(run_request(*one.engine, outer), 1);
+    EXPECT_EQ(outer.result, 0);
+    EXPECT_GE(inner_runs, 2) << "the read of line one came in one frame";
+    EXPECT_EQ(inner_result, 0);
+    EXPECT_EQ(inner_frequency, 0);
+
+    // Each relay kept its own line's write.
+    ASSERT_EQ(exchange(one, 1, g, 'L'), 0);
+    EXPECT_EQ(frequency(), 1);
+    ASSERT_EQ(exchange(two, 2, g, 'L'), 0);
+    EXPECT_EQ(frequency(), 0);
+    ASSERT_EQ(exchange(one, 1, g, 'L'), 0);
+    EXPECT_EQ(frequency(), 1);
+
+    // Both lines' logs hold only their own relay's frames.
+    for (const auto& f : first.received()) EXPECT_EQ(f.bytes[2], 1);
+    for (const auto& f : second.received()) EXPECT_EQ(f.bytes[2], 2);
 }
 
 }  // namespace

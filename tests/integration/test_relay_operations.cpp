@@ -3,15 +3,16 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 
-#include "app/config.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "link/relay_link.h"
 #include "os/ticks.h"
 #include "protocol/relay_operations.h"
 #include "support/paths.h"
+#include "support/relay_line.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
 #include "text/catalog.h"
@@ -25,19 +26,18 @@ protected:
     void SetUp() override {
         cd = std::make_unique<ChangeDir>(suite.module());
         suite.write_config(TempSuite::default_config());
-        ConfigRecord c = TempSuite::default_config();
-        config = c;
         kit::set_backend(&screen);
         text::load_catalogs('E');
         sim = std::make_unique<SimProcess>(suite.suite() + "/COM1", std::vector<std::string>{"--relay", "1", "--no-drift"});
         ASSERT_TRUE(sim->running());
-        relay_number = 1;
-        access_level = ACCESS_FULL;
-        ASSERT_EQ(open_link(1, 9600, 1), 1);
+        line.relay.relay_number = 1;
+        line.relay.access_level = ACCESS_FULL;
+        std::strcpy(line.relay.access_code, TempSuite::default_config().full_word);
+        ASSERT_EQ(line.open(), LinkOpenError::none);
         screen.on_key = [this](kit::HeadlessBackend& s) { shown.push_back(s.text(11, 14, 52)); };
     }
     void TearDown() override {
-        close_link();
+        line.close();
         sim.reset();
         kit::set_backend(nullptr);
         text::program_catalog = {};
@@ -60,30 +60,51 @@ protected:
     kit::HeadlessBackend screen;
     std::unique_ptr<SimProcess> sim;
     std::vector<std::string> shown;
+    RelayLine line;
 };
 
 TEST_F(RelayOperations, AWriteWithoutFullAccessSendsNothingNotEvenTheAccessCode) {
-    access_level = ACCESS_READ;
+    line.relay.access_level = ACCESS_READ;
     screen.push_key(' ');
-    EXPECT_EQ(transfer_group(*find_group('P'), 'E'), 0);
+    EXPECT_EQ(transfer_group(line.relay, *find_group('P'), 'E'), 0);
     EXPECT_TRUE(shown_text(503));
     EXPECT_TRUE(received().empty());
 }
 
 TEST_F(RelayOperations, AWriteAnsweredNoSendsNothing) {
     screen.push_key('n');
-    EXPECT_EQ(transfer_group(*find_group('P'), 'E'), 0);
+    EXPECT_EQ(transfer_group(line.relay, *find_group('P'), 'E'), 0);
     EXPECT_TRUE(shown.empty() || !shown_text(503));
     EXPECT_TRUE(received().empty());
 }
 
+// A value with no relay form is named before anything happens: no question, no access code, no
+// frame, and the storage as it was.
+TEST_F(RelayOperations, AnUnsendableValueIsNamedAndNothingGoesOnTheLine) {
+    GroupRecord& p = *find_group('P');
+    ASSERT_EQ(transfer_group(line.relay, p, 'L'), 1);
+    float impossible = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(p.storage, &impossible, 4);
+    std::vector<uint8_t> before(p.storage, p.storage + p.size);
+    size_t frames_before = received().size();
+    screen.push_key(' ');
+    EXPECT_EQ(transfer_group(line.relay, p, 'E'), 0);
+    ASSERT_EQ(shown.size(), 1u);  // the error window only: no yes/no question came first
+    std::string message = text::program_text(MESSAGE_VALUE_NOT_SENDABLE);
+    EXPECT_EQ(shown[0].compare(0, message.size(), message), 0) << shown[0];
+    std::string label = text::device_text(p.items[0].label);
+    EXPECT_NE(shown[0].find(label.substr(0, 10)), std::string::npos) << shown[0];
+    EXPECT_EQ(received().size(), frames_before);
+    EXPECT_EQ(std::vector<uint8_t>(p.storage, p.storage + p.size), before);
+}
+
 TEST_F(RelayOperations, AWriteBroadcastsTheAccessCodeThenWaitsBeforeTheFrames) {
     GroupRecord& p = *find_group('P');
-    ASSERT_EQ(transfer_group(p, 'L'), 1);
+    ASSERT_EQ(transfer_group(line.relay, p, 'L'), 1);
     float pickup = 7.5f;
     std::memcpy(p.storage, &pickup, 4);
     screen.push_key('S');
-    ASSERT_EQ(transfer_group(p, 'E'), 1);
+    ASSERT_EQ(transfer_group(line.relay, p, 'E'), 1);
     auto rx = received();
     ASSERT_EQ(rx.size(), 3u);  // the read, the broadcast, the write
     const auto& z = rx[1].bytes;
@@ -103,7 +124,7 @@ TEST_F(RelayOperations, AWriteBroadcastsTheAccessCodeThenWaitsBeforeTheFrames) {
     EXPECT_LT(gap, 20 / os::TICKS_PER_SECOND);
     // Read back: the relay holds the new value (sent in half steps, read back in tenths).
     std::memset(p.storage, 0, 4);
-    ASSERT_EQ(transfer_group(p, 'L'), 1);
+    ASSERT_EQ(transfer_group(line.relay, p, 'L'), 1);
     float back;
     std::memcpy(&back, p.storage, 4);
     EXPECT_FLOAT_EQ(back, 7.5f);
@@ -112,14 +133,14 @@ TEST_F(RelayOperations, AWriteBroadcastsTheAccessCodeThenWaitsBeforeTheFrames) {
 TEST_F(RelayOperations, AFailedReadShowsItsMessageAndKeepsTheValues) {
     sim.reset();
     sim = std::make_unique<SimProcess>(suite.suite() + "/COM1.b", std::vector<std::string>{"--relay", "1", "--fault", "status=5"});
-    close_link();
+    line.close();
     unlink((suite.suite() + "/COM1").c_str());
     ASSERT_EQ(symlink((suite.suite() + "/COM1.b").c_str(), (suite.suite() + "/COM1").c_str()), 0);
-    ASSERT_EQ(open_link(1, 9600, 1), 1);
+    ASSERT_EQ(line.open(), LinkOpenError::none);
     GroupRecord& r = *find_group('R');
     std::vector<uint8_t> before(r.storage, r.storage + r.size);
     screen.push_key(' ');
-    EXPECT_EQ(transfer_group(r, 'L'), 0);
+    EXPECT_EQ(transfer_group(line.relay, r, 'L'), 0);
     EXPECT_TRUE(shown_text(556));
     EXPECT_EQ(std::vector<uint8_t>(r.storage, r.storage + r.size), before);
 }

@@ -30,11 +30,8 @@ protected:
         windows_before = kit::window_count();
         text::load_catalogs('E');
         os::set_clock(&clock);
-        relay_number = 0;
-        menu_selection = {};
-        model_names.clear();
-        std::memset(selected_model, 0, sizeof selected_model);
     }
+    bool select() { return select_model(model, relay, run_mode, config.display_kind); }
     void TearDown() override {
         os::set_clock(nullptr);
         kit::set_backend(nullptr);
@@ -60,6 +57,10 @@ protected:
     kit::HeadlessBackend screen;
     int windows_before = 0;
     os::ManualClock clock;
+    ConfigRecord config{};
+    RunMode run_mode = MODE_RETURN;
+    RelayContext relay;  // no line: every exchange fails at once
+    ModelChoice model;
 };
 
 TEST_F(ModelSelection, OfflineTheModelIsChosenFromTheListAndDefaultsAreFilledIn) {
@@ -75,7 +76,7 @@ TEST_F(ModelSelection, OfflineTheModelIsChosenFromTheListAndDefaultsAreFilledIn)
     };
     kit::OwnedWindow bg(open_library_window(WINDOW_LIBRARY, "vacia.win"));
     screen.push_keys({kit::keys::DOWN, kit::keys::ENTER});
-    ASSERT_TRUE(select_model());
+    ASSERT_TRUE(select());
     // The names as stored, in database order.
     EXPECT_EQ(shown[0], "KVX1*0*A");
     EXPECT_EQ(shown[1], "KVX1*0*A*");
@@ -84,13 +85,13 @@ TEST_F(ModelSelection, OfflineTheModelIsChosenFromTheListAndDefaultsAreFilledIn)
     EXPECT_EQ(help.substr(0, std::min<size_t>(h.size(), 30)), h.substr(0, 30));
     std::string l = text::program_text(40);
     EXPECT_EQ(label.substr(0, std::min<size_t>(l.size(), 30)), l.substr(0, 30));
-    EXPECT_STREQ(selected_model, "KVX1*0*A*");
-    ASSERT_EQ(menu_selection.entries.size(), 2u);
-    EXPECT_EQ(menu_selection.entries[0].group_code, 'P');
-    EXPECT_EQ(menu_selection.entries[0].menu_kind, 'A');
-    EXPECT_EQ(menu_selection.settings, 1);
-    EXPECT_EQ(menu_selection.measurements, 1);
-    EXPECT_EQ(menu_selection.commands, 0);
+    EXPECT_STREQ(model.selected_model, "KVX1*0*A*");
+    ASSERT_EQ(model.menu_selection.entries.size(), 2u);
+    EXPECT_EQ(model.menu_selection.entries[0].group_code, 'P');
+    EXPECT_EQ(model.menu_selection.entries[0].menu_kind, 'A');
+    EXPECT_EQ(model.menu_selection.settings, 1);
+    EXPECT_EQ(model.menu_selection.measurements, 1);
+    EXPECT_EQ(model.menu_selection.commands, 0);
     // Defaults of the settings groups the model offers: "P" only.
     float p0;
     int16_t p1;
@@ -105,7 +106,7 @@ TEST_F(ModelSelection, OfflineTheModelIsChosenFromTheListAndDefaultsAreFilledIn)
 TEST_F(ModelSelection, DefaultsReachEveryOfferedGroup) {
     run_mode = MODE_OFFLINE;
     screen.push_keys({kit::keys::ENTER});  // the first model: G and P
-    ASSERT_TRUE(select_model());
+    ASSERT_TRUE(select());
     EXPECT_EQ(group_g_storage[0], 1);
     float p3;
     std::memcpy(&p3, group_p_storage + 8, 4);
@@ -119,30 +120,30 @@ TEST_F(ModelSelection, TwoRunsOfOneNameAreTwoModels) {
     std::vector<std::string> shown;
     screen.on_key = [&](kit::HeadlessBackend&) { shown = list_rows(3); };
     screen.push_keys({kit::keys::DOWN, kit::keys::DOWN, kit::keys::ENTER});
-    ASSERT_TRUE(select_model());
+    ASSERT_TRUE(select());
     EXPECT_EQ(shown, (std::vector<std::string>{"A1", "B2", "A1"}));
-    ASSERT_EQ(menu_selection.entries.size(), 1u);  // the second A1: its own record only
-    EXPECT_EQ(menu_selection.entries[0].group_code, 'D');
+    ASSERT_EQ(model.menu_selection.entries.size(), 1u);  // the second A1: its own record only
+    EXPECT_EQ(model.menu_selection.entries[0].group_code, 'D');
 }
 
 TEST_F(ModelSelection, KindsOutsideTheFiveAreCarriedButCountedNowhere) {
     run_mode = MODE_OFFLINE;
     screen.push_keys({kit::keys::DOWN, kit::keys::DOWN, kit::keys::DOWN, kit::keys::ENTER});  // KVX3*2*C
-    ASSERT_TRUE(select_model());
-    EXPECT_EQ(menu_selection.entries.size(), 6u);
-    EXPECT_EQ(menu_selection.settings, 2);  // lower-case 'a' counts as settings
-    EXPECT_EQ(menu_selection.measurements, 1);
-    EXPECT_EQ(menu_selection.information, 1);
-    EXPECT_EQ(menu_selection.commands, 1);
-    EXPECT_EQ(menu_selection.curves, 0);
-    EXPECT_EQ(menu_selection.entries[3].menu_kind, 'X');
+    ASSERT_TRUE(select());
+    EXPECT_EQ(model.menu_selection.entries.size(), 6u);
+    EXPECT_EQ(model.menu_selection.settings, 2);  // lower-case 'a' counts as settings
+    EXPECT_EQ(model.menu_selection.measurements, 1);
+    EXPECT_EQ(model.menu_selection.information, 1);
+    EXPECT_EQ(model.menu_selection.commands, 1);
+    EXPECT_EQ(model.menu_selection.curves, 0);
+    EXPECT_EQ(model.menu_selection.entries[3].menu_kind, 'X');
 }
 
 TEST_F(ModelSelection, EscInTheListSettlesNoModel) {
     run_mode = MODE_OFFLINE;
     screen.push_key(kit::keys::ESC);
-    EXPECT_FALSE(select_model());
-    EXPECT_TRUE(menu_selection.entries.empty());
+    EXPECT_FALSE(select());
+    EXPECT_TRUE(model.menu_selection.entries.empty());
     EXPECT_EQ(kit::window_count(), windows_before);
 }
 
@@ -151,18 +152,18 @@ TEST_F(ModelSelection, OnlineNamesGetAStarAsTheirSixthCharacter) {
     std::string prompt;
     screen.on_key = [&](kit::HeadlessBackend& s) { prompt = s.text(11, 12, 56); };
     screen.push_key(kit::keys::ESC);  // the relay-number dialog: Esc counts as relay 0
-    EXPECT_FALSE(select_model());
-    ASSERT_GE(model_names.size(), 5u);
-    EXPECT_STREQ(model_names[0].name, "KVX1***A");
-    EXPECT_STREQ(model_names[2].name, "KVX2***B");
+    EXPECT_FALSE(select());
+    ASSERT_GE(model.model_names.size(), 5u);
+    EXPECT_STREQ(model.model_names[0].name, "KVX1***A");
+    EXPECT_STREQ(model.model_names[2].name, "KVX2***B");
     EXPECT_NE(prompt.find(text::program_text(36)), std::string::npos);
-    EXPECT_EQ(relay_number, 0);
+    EXPECT_EQ(relay.relay_number, 0);
 }
 
 TEST_F(ModelSelection, ModeZeroAndUnknownModesSettleNothing) {
     for (RunMode m : {MODE_RETURN, RunMode(2), RunMode(5)}) {
         run_mode = m;
-        EXPECT_FALSE(select_model()) << m;
+        EXPECT_FALSE(select()) << m;
         EXPECT_EQ(screen.keys_read, 0);
     }
 }
@@ -173,7 +174,7 @@ TEST_F(ModelSelection, AnEmptyDatabaseSays559) {
     std::string seen;
     screen.on_key = [&](kit::HeadlessBackend& s) { seen = s.text(11, 14, 52); };
     screen.push_key(' ');
-    EXPECT_FALSE(select_model());
+    EXPECT_FALSE(select());
     std::string t = text::program_text(559);
     EXPECT_EQ(seen.substr(0, t.size()), t);
 }
@@ -184,7 +185,7 @@ TEST_F(ModelSelection, AMissingDatabaseWaitsForAKeyThenSays5) {
     std::vector<std::string> seen;
     screen.on_key = [&](kit::HeadlessBackend& s) { seen.push_back(s.text(11, 14, 52)); };
     screen.push_keys({' ', ' '});
-    EXPECT_FALSE(select_model());
+    EXPECT_FALSE(select());
     ASSERT_EQ(seen.size(), 2u);
     std::string t = text::program_text(5);
     EXPECT_EQ(seen[1].substr(0, t.size()), t);
@@ -195,8 +196,8 @@ TEST_F(ModelSelection, ARelayThatDoesNotAnswerSettlesNoModel) {
     std::string seen;
     screen.on_key = [&](kit::HeadlessBackend& s) { seen = s.text(11, 14, 52); };
     screen.push_keys({'7', kit::keys::ENTER, ' '});  // relay 7; then the link error
-    EXPECT_FALSE(select_model());
-    EXPECT_EQ(relay_number, 7);
+    EXPECT_FALSE(select());
+    EXPECT_EQ(relay.relay_number, 7);
     std::string t = text::program_text(547);  // no reply: time-out
     EXPECT_EQ(seen.substr(0, t.size()), t);
 }

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/config.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "link/port.h"
@@ -27,11 +26,10 @@ protected:
         windows_before = kit::window_count();
         text::load_catalogs('I');
         os::set_clock(&clock);
-        access_level = ACCESS_FULL;
-        relay_number = 3;
+        relay.access_level = ACCESS_FULL;
+        relay.relay_number = 3;
     }
     void TearDown() override {
-        serial::set_port(nullptr);
         os::set_clock(nullptr);
         install_catalogue(kvx_catalogue());
         kit::set_backend(nullptr);
@@ -43,6 +41,8 @@ protected:
     int windows_before = 0;
     std::unique_ptr<ChangeDir> cd;
     os::ManualClock clock;
+    LineEngine engine;
+    RelayContext relay;
 };
 
 TEST_F(RelayOperationsScreen, EveryResultCodeShowsItsMessage) {
@@ -81,12 +81,13 @@ TEST_F(RelayOperationsScreen, ConfirmationAcceptsOnlyYes) {
 
 TEST_F(RelayOperationsScreen, TheProgressBarFillsColumns19To39ThenStartsAgain) {
     kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
+    ProgressBar bar;
     for (int k = 0; k < 21; ++k) {
-        step_progress('A', 'E', 1);
+        step_progress(bar, 'A', 'E', 1);
         EXPECT_EQ(kit::cell_buffer(w)[3 * 56 + 19 + k].ch, 0xDB) << k;
     }
     kit::cell_buffer(w)[3 * 56 + 19].ch = ' ';
-    step_progress('A', 'E', 1);
+    step_progress(bar, 'A', 'E', 1);
     EXPECT_EQ(kit::cell_buffer(w)[3 * 56 + 19].ch, 0xDB);
     EXPECT_EQ(kit::cell_buffer(w)[3 * 56 + 40].ch, ' ');  // the blank after the 21st block
 }
@@ -113,7 +114,8 @@ TEST_F(RelayOperationsScreen, AnInformationReadThatStoresNothingSays561) {
     install_catalogue(view);
 
     serial::ScriptPort port;
-    serial::set_port(&port);
+    engine.port = &port;
+    relay.engine = &engine;
     // Status 0 and the mask, no record.
     auto frame = [](std::vector<uint8_t> data) {
         std::vector<uint8_t> f = {0x01, 0x0E, 0x03, 0x03, 0x01, 'I', 'L', uint8_t(data.size())};
@@ -129,7 +131,7 @@ TEST_F(RelayOperationsScreen, AnInformationReadThatStoresNothingSays561) {
     std::string progress_text;
     screen.on_key = [&](kit::HeadlessBackend& s) { progress_text = s.text(11, 14, 52); };
     screen.push_key(' ');
-    EXPECT_EQ(read_information(info[0], 'L'), 0);
+    EXPECT_EQ(read_information(relay, info[0], 'L'), 0);
     std::string t = text::program_text(561);
     EXPECT_EQ(progress_text.substr(0, t.size()), t);
     ASSERT_EQ(port.frames.size(), 1u);
@@ -139,7 +141,7 @@ TEST_F(RelayOperationsScreen, AnInformationReadThatStoresNothingSays561) {
     // Two records this time: the count comes back and no message is shown.
     port.reply(frame({0x00, 0xC0, 1, 2, 0, 3, 4, 0}));
     int keys_before = screen.keys_read;
-    EXPECT_EQ(read_information(info[0], 'L'), 2);
+    EXPECT_EQ(read_information(relay, info[0], 'L'), 2);
     EXPECT_EQ(screen.keys_read, keys_before);
     EXPECT_EQ(event_storage[0], 1);
     EXPECT_EQ(event_storage[3], 3);

@@ -31,8 +31,7 @@ protected:
         };
     }
     void TearDown() override {
-        kit::destroy_window(background_window);
-        background_window = -1;
+        kit::destroy_window(state.background_window);
         cd.reset();
         text::program_catalog = {};
         text::device_catalog = {};
@@ -41,7 +40,7 @@ protected:
     int run(std::vector<std::string> args) {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
-        return run_module(int(argv.size()), argv.data(), &screen);
+        return run_module(state, int(argv.size()), argv.data(), &screen);
     }
     struct Seen {
         std::string error_text;
@@ -52,6 +51,7 @@ protected:
     kit::HeadlessBackend screen;
     std::vector<Seen> waits;
     CatchProgramEnd end;
+    RunState state;
 };
 
 TEST_F(StartUp, HandsBackWithTheTwoArgumentsFromTheSuiteDirectory) {
@@ -64,8 +64,8 @@ TEST_F(StartUp, HandsBackWithTheTwoArgumentsFromTheSuiteDirectory) {
     EXPECT_EQ(end.launcher_args, (std::vector<std::string>{"kovel.exe", "1234", "7"}));
     EXPECT_EQ(end.launcher_cwd, suite.suite());
     EXPECT_EQ(end.launcher_path, "./kovel.exe");
-    EXPECT_EQ(access_level, ACCESS_FULL);
-    EXPECT_EQ(run_mode, 7);
+    EXPECT_EQ(state.relay.access_level, ACCESS_FULL);
+    EXPECT_EQ(state.run_mode, 7);
     ASSERT_EQ(waits.size(), 1u);  // the link error, with the catalogue's top label
     EXPECT_EQ(waits[0].error_text.substr(0, std::strlen(text::program_text(7))), text::program_text(7));
     EXPECT_NE(waits[0].top_frame.find(text::program_text(499)), std::string::npos);
@@ -82,7 +82,7 @@ TEST_F(StartUp, APortOnAPseudoTerminalOpens) {
     EXPECT_EQ(run({"telvara", "LEER", "0"}), 0);
     EXPECT_TRUE(waits.empty()) << waits[0].error_text;
     EXPECT_TRUE(end.launcher_started);
-    EXPECT_EQ(access_level, ACCESS_READ);
+    EXPECT_EQ(state.relay.access_level, ACCESS_READ);
     close(master);
     close(slave);
 }

@@ -25,12 +25,9 @@ Bytes concat(const Bytes& a, const Bytes& b) {
 
 ScriptedLine::ScriptedLine() {
     os::set_clock(&clock);
-    serial::set_port(&port);
+    engine.port = &port;
 }
 
-ScriptedLine::~ScriptedLine() {
-    serial::set_port(nullptr);
-    os::set_clock(nullptr);
-}
+ScriptedLine::~ScriptedLine() { os::set_clock(nullptr); }
 
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 
 #include "link/script_port.h"
 #include "os/ticks.h"
+#include "protocol/line_engine.h"
 
 namespace testing_support {
 
@@ -17,7 +18,7 @@ Bytes relay_frame(uint8_t kind, uint8_t sequence, char operation, char subcode, 
 
 Bytes concat(const Bytes& a, const Bytes& b);
 
-// Installs a ScriptPort as the port of the run and a ManualClock as the clock for its lifetime.
+// A line engine on a ScriptPort, with a ManualClock as the clock for its lifetime.
 struct ScriptedLine {
     ScriptedLine();
     ~ScriptedLine();
@@ -25,6 +26,7 @@ struct ScriptedLine {
     ScriptedLine& operator=(const ScriptedLine&) = delete;
     serial::ScriptPort port;
     os::ManualClock clock;
+    LineEngine engine;  // talks through `port`
 };
 
 }  // namespace testing_support

@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "app/config.h"
+#include "model/model_selection.h"
 #include "text/decimal.h"
 
 namespace {
+
+ConfigRecord config{};
 
 void set_words(const char* read, const char* full) {
     std::memset(config.read_word, 0, 8);
@@ -33,7 +36,7 @@ TEST(AccessLevel, FromTheFirstArgument) {
     };
     for (const auto& c : cases) {
         set_words(c.read, c.full);
-        EXPECT_EQ(access_level_from_argument(c.argument), c.expected)
+        EXPECT_EQ(access_level_from_argument(config, c.argument), c.expected)
             << "read '" << c.read << "' full '" << c.full << "' argument '" << c.argument << "'";
     }
 }
@@ -42,8 +45,8 @@ TEST(AccessLevel, AWordFillingAllEightBytesIsReadAsSevenCharacters) {
     std::memcpy(config.full_word, "ABCDEFGH", 8);  // no terminator in the file
     std::memset(config.read_word, 0, 8);
     config.read_word[0] = 'x';
-    EXPECT_EQ(access_level_from_argument("ABCDEFGH"), ACCESS_NONE);
-    EXPECT_EQ(access_level_from_argument("ABCDEFG"), ACCESS_FULL);
+    EXPECT_EQ(access_level_from_argument(config, "ABCDEFGH"), ACCESS_NONE);
+    EXPECT_EQ(access_level_from_argument(config, "ABCDEFG"), ACCESS_FULL);
 }
 
 TEST(RunMode, ReadAsADecimalNumber) {

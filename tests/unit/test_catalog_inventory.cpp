@@ -41,7 +41,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {540, 540},  // progress text
     {542, 550},  // link errors
     {552, 559},  // relay refusals, empty model database
-    {561, 561},  // no records
+    {561, 562},  // no records, a value the relay cannot be sent
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.

@@ -19,11 +19,12 @@ TEST(LinkRelease, TheExclusiveClaimEndsWithTheLink) {
     char name[256];
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     ASSERT_EQ(symlink(name, (suite / "COM1").c_str()), 0);
-    ASSERT_EQ(open_link(1, 9600, 1), 1);
+    RelayLink link;
+    ASSERT_EQ(open_link(link, 1, 9600, 1), LinkOpenError::none);
     int exclusive = 0;
     ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1);
-    close_link();
+    close_link(link);
     ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
     close(slave);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/config.h"
 #include "catalogue/converters.h"
 
 namespace {
@@ -170,26 +169,25 @@ TEST_F(ProtoConverters, AccessCodePayload) {
         const char* word;
         int32_t code;
     } cases[] = {{"1234", 1234}, {"  -12x", -12}, {"abc", 0}, {"", 0}, {"9999999", 9999999}};
-    ConfigRecord saved = config;
+    char full_word[8];
     for (auto& c : cases) {
         SCOPED_TRACE(c.word);
-        std::memset(config.full_word, 0, sizeof config.full_word);
-        std::strncpy(config.full_word, c.word, sizeof config.full_word - 1);
+        std::memset(full_word, 0, sizeof full_word);
+        std::strncpy(full_word, c.word, sizeof full_word - 1);
         uint8_t out[6] = {0, 0, 0, 0, 0xEE, 0xEE};
         uint16_t length = 3;
-        EXPECT_EQ(access_code_payload(nullptr, out, &length), 1);
+        EXPECT_EQ(access_code_payload(reinterpret_cast<const uint8_t*>(full_word), out, &length), 1);
         EXPECT_EQ(length, 7);
         int32_t got = int32_t(uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16 | uint32_t(out[3]) << 24);
         EXPECT_EQ(got, c.code);
         EXPECT_EQ(out[4], 0xEE);
     }
     // A word that fills all 8 bytes without a terminator is read no further.
-    std::memcpy(config.full_word, "12345678", 8);
+    std::memcpy(full_word, "12345678", 8);
     uint8_t out[4];
     uint16_t length = 0;
-    access_code_payload(nullptr, out, &length);
+    access_code_payload(reinterpret_cast<const uint8_t*>(full_word), out, &length);
     EXPECT_EQ(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24, 12345678);
-    config = saved;
 }
 
 }  // namespace

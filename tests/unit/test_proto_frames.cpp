@@ -22,15 +22,15 @@ protected:
         request.data[0] = 'R';
         request.data[1] = 0xF8;
         request.data_length = 4;
-        payload_offset = 0;
-        prepare_header(request);
-        ASSERT_EQ(data_frame(request, FRAME_LAST, 0), 1);
-        request_frame = Bytes(transmit_frame, transmit_frame + transmit_length);
-        retry_limit = 1;
-        byte_tries = BYTE_TRIES;
-        reply_expected = true;
+        line.engine.payload_offset = 0;
+        prepare_header(line.engine, request);
+        ASSERT_EQ(data_frame(line.engine, request, FRAME_LAST, 0), 1);
+        request_frame = Bytes(line.engine.transmit_frame, line.engine.transmit_frame + line.engine.transmit_length);
+        line.engine.retry_limit = 1;
+        line.engine.byte_tries = BYTE_TRIES;
+        line.engine.reply_expected = true;
     }
-    Bytes received() const { return Bytes(received_frame, received_frame + received_frame[7] + 10); }
+    Bytes received() const { return Bytes(line.engine.received_frame, line.engine.received_frame + line.engine.received_frame[7] + 10); }
 
     testing_support::ScriptedLine line;
     Bytes request_frame;
@@ -44,12 +44,12 @@ TEST_F(ProtoFrames, ChecksAndEmptyData) {
     ProtocolRequest command{};
     command.operation = 'O';
     command.subcode = 'S';
-    prepare_header(command);
-    ASSERT_EQ(data_frame(command, FRAME_LAST, 0), 1);
-    EXPECT_EQ(transmit_length, 10);
-    EXPECT_EQ(transmit_frame[7], 0);
-    EXPECT_EQ(transmit_frame[9], 0);  // a frame with no data carries a data check 0
-    EXPECT_EQ(xor_check(transmit_frame, 9), 0);
+    prepare_header(line.engine, command);
+    ASSERT_EQ(data_frame(line.engine, command, FRAME_LAST, 0), 1);
+    EXPECT_EQ(line.engine.transmit_length, 10);
+    EXPECT_EQ(line.engine.transmit_frame[7], 0);
+    EXPECT_EQ(line.engine.transmit_frame[9], 0);  // a frame with no data carries a data check 0
+    EXPECT_EQ(xor_check(line.engine.transmit_frame, 9), 0);
 }
 
 TEST_F(ProtoFrames, ReplyHoweverItArrives) {
@@ -67,7 +67,7 @@ TEST_F(ProtoFrames, ReplyHoweverItArrives) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         line.port.reply(c.bytes, c.chunk);
-        ASSERT_EQ(transact(), 1) << "link_error " << link_error;
+        ASSERT_EQ(transact(line.engine), 1) << "link_error " << line.engine.link_error;
         EXPECT_EQ(received(), reply);
         EXPECT_EQ(line.port.frames.back(), request_frame);
     }
@@ -81,13 +81,13 @@ TEST_F(ProtoFrames, DamagedReplies) {
     bad_data.back() ^= 0x01;
 
     line.port.reply(concat(bad_header, reply));
-    EXPECT_EQ(transact(), 0);
-    EXPECT_EQ(link_error, LINK_TIMEOUT);  // a wrong header check is taken as silence
+    EXPECT_EQ(transact(line.engine), 0);
+    EXPECT_EQ(line.engine.link_error, LINK_TIMEOUT);  // a wrong header check is taken as silence
     EXPECT_EQ(line.port.frames.size(), 1u);
 
     line.port.reply(bad_data);
-    EXPECT_EQ(transact(), 0);
-    EXPECT_EQ(link_error, LINK_BAD_DATA);
+    EXPECT_EQ(transact(line.engine), 0);
+    EXPECT_EQ(line.engine.link_error, LINK_BAD_DATA);
     ASSERT_EQ(line.port.frames.size(), 3u);
     // The repeat frame: the request's header flagged, no data, data check 0.
     Bytes repeat = request_frame;
@@ -105,26 +105,26 @@ TEST_F(ProtoFrames, ReceiverResynchronisesWithMoreTries) {
     Bytes clean = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x22, 0x33});
     Bytes bad_header = clean;
     bad_header[8] ^= 0x40;
-    retry_limit = 2;
+    line.engine.retry_limit = 2;
     line.port.reply(concat(bad_header, clean));
-    ASSERT_EQ(transact(), 1) << "link_error " << link_error;
+    ASSERT_EQ(transact(line.engine), 1) << "link_error " << line.engine.link_error;
     EXPECT_EQ(received(), clean);
 
     // After a damaged data check the relay answers the repeat frame with the reply again.
     SetUp();
-    retry_limit = 2;
+    line.engine.retry_limit = 2;
     Bytes bad_data = reply;
     bad_data[12] ^= 0x10;
     line.port.reply(bad_data);
     line.port.reply(reply);
-    ASSERT_EQ(transact(), 1) << "link_error " << link_error;
+    ASSERT_EQ(transact(line.engine), 1) << "link_error " << line.engine.link_error;
     EXPECT_EQ(received(), reply);
     EXPECT_EQ(line.port.frames.back()[3], request_frame[3] | FLAG_REPEAT);
 }
 
 TEST_F(ProtoFrames, EchoIsSkippedWithoutCounting) {
     line.port.reply(concat(request_frame, reply), 5);
-    ASSERT_EQ(transact(), 1);
+    ASSERT_EQ(transact(line.engine), 1);
     EXPECT_EQ(received(), reply);
     EXPECT_EQ(line.port.frames.size(), 1u);  // no repeat frame, nothing sent again
 
@@ -132,8 +132,8 @@ TEST_F(ProtoFrames, EchoIsSkippedWithoutCounting) {
     Bytes echoes;
     for (int i = 0; i < 50; ++i) echoes = concat(echoes, request_frame);
     line.port.reply(echoes);
-    EXPECT_EQ(transact(), 0);
-    EXPECT_EQ(link_error, LINK_TIMEOUT);
+    EXPECT_EQ(transact(line.engine), 0);
+    EXPECT_EQ(line.engine.link_error, LINK_TIMEOUT);
 }
 
 TEST_F(ProtoFrames, ErrorClasses) {
@@ -144,28 +144,28 @@ TEST_F(ProtoFrames, ErrorClasses) {
     for (auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
         line.port.reply(relay_frame(c.kind, 1, 'A', 'L', {0x00}));
-        EXPECT_EQ(transact(), c.error == 0 ? 1 : 0);
-        EXPECT_EQ(link_error, c.error);
+        EXPECT_EQ(transact(line.engine), c.error == 0 ? 1 : 0);
+        EXPECT_EQ(line.engine.link_error, c.error);
     }
 }
 
 TEST_F(ProtoFrames, SilenceAndNoiseEndWithTimeOut) {
     uint32_t start = line.clock.now;
-    EXPECT_EQ(transact(), 0);
-    EXPECT_EQ(link_error, LINK_TIMEOUT);
+    EXPECT_EQ(transact(line.engine), 0);
+    EXPECT_EQ(line.engine.link_error, LINK_TIMEOUT);
     EXPECT_EQ(line.clock.now - start, BYTE_TRIES);  // the whole silence budget, then no more
 
     // The budget restarts for every byte: a reply whose bytes come 150 ticks apart is taken.
     line.port.reply({});
     for (size_t i = 0; i < reply.size(); ++i) line.port.arrive({reply[i]}, unsigned(1 + 150 * i));
-    ASSERT_EQ(transact(), 1) << "link_error " << link_error;
+    ASSERT_EQ(transact(line.engine), 1) << "link_error " << line.engine.link_error;
     EXPECT_EQ(received(), reply);
 
     // Silence inside a frame ends it.
     line.port.reply(Bytes(reply.begin(), reply.begin() + 5));
     start = line.clock.now;
-    EXPECT_EQ(transact(), 0);
-    EXPECT_EQ(link_error, LINK_TIMEOUT);
+    EXPECT_EQ(transact(line.engine), 0);
+    EXPECT_EQ(line.engine.link_error, LINK_TIMEOUT);
     EXPECT_EQ(line.clock.now - start, BYTE_TRIES);
 
     // Endless noise with no start byte, as fast as the line goes.
@@ -173,8 +173,8 @@ TEST_F(ProtoFrames, SilenceAndNoiseEndWithTimeOut) {
         b = 0x55;
         return true;
     };
-    EXPECT_EQ(transact(), 0);
-    EXPECT_EQ(link_error, LINK_TIMEOUT);
+    EXPECT_EQ(transact(line.engine), 0);
+    EXPECT_EQ(line.engine.link_error, LINK_TIMEOUT);
 
     // Noise trickling in a byte per tick: bounded by time.
     size_t given = 0;
@@ -184,8 +184,8 @@ TEST_F(ProtoFrames, SilenceAndNoiseEndWithTimeOut) {
         return true;
     };
     start = line.clock.now;
-    EXPECT_EQ(transact(), 0);
-    EXPECT_EQ(link_error, LINK_TIMEOUT);
+    EXPECT_EQ(transact(line.engine), 0);
+    EXPECT_EQ(line.engine.link_error, LINK_TIMEOUT);
     EXPECT_LE(line.clock.now - start, uint32_t(BYTE_TRIES + 1));
 }
 
@@ -196,62 +196,62 @@ TEST_F(ProtoFrames, SequenceNumbersAndAnswers) {
     request.subcode = 'E';
     request.data[0] = 'P';
     request.data_length = 1;
-    for (int i = 0; i < 10; ++i) payload_buffer[i] = uint8_t(0xA0 + i);
-    payload_offset = 0;
-    prepare_header(request);
-    ASSERT_EQ(data_frame(request, FRAME_FIRST, 4), 1);
-    EXPECT_EQ(transmit_frame[4], 1);
-    EXPECT_EQ(Bytes(transmit_frame + 9, transmit_frame + 15), (Bytes{'P', 0xA0, 0xA1, 0xA2, 0xA3, 'P' ^ 0xA0 ^ 0xA1 ^ 0xA2 ^ 0xA3}));
-    ASSERT_EQ(data_frame(request, FRAME_NEXT, 4), 1);
-    EXPECT_EQ(transmit_frame[4], 2);
-    EXPECT_EQ(transmit_frame[10], 0xA4);  // the payload offset moved on
-    EXPECT_EQ(payload_offset, 8);
+    for (int i = 0; i < 10; ++i) line.engine.payload_buffer[i] = uint8_t(0xA0 + i);
+    line.engine.payload_offset = 0;
+    prepare_header(line.engine, request);
+    ASSERT_EQ(data_frame(line.engine, request, FRAME_FIRST, 4), 1);
+    EXPECT_EQ(line.engine.transmit_frame[4], 1);
+    EXPECT_EQ(Bytes(line.engine.transmit_frame + 9, line.engine.transmit_frame + 15), (Bytes{'P', 0xA0, 0xA1, 0xA2, 0xA3, 'P' ^ 0xA0 ^ 0xA1 ^ 0xA2 ^ 0xA3}));
+    ASSERT_EQ(data_frame(line.engine, request, FRAME_NEXT, 4), 1);
+    EXPECT_EQ(line.engine.transmit_frame[4], 2);
+    EXPECT_EQ(line.engine.transmit_frame[10], 0xA4);  // the payload offset moved on
+    EXPECT_EQ(line.engine.payload_offset, 8);
 
     // A continue frame carries the number of the reply it answers and repeats the data.
     Bytes r = relay_frame(0x02, 7, 'A', 'E', {0x00, 0x11, 0x22});
-    std::copy(r.begin(), r.end(), received_frame);
-    continue_frame();
-    EXPECT_EQ(transmit_frame[3], FRAME_CONTINUE);
-    EXPECT_EQ(transmit_frame[4], 7);
-    EXPECT_EQ(transmit_frame[10], 0xA4);
-    EXPECT_EQ(xor_check(transmit_frame, 9), 0);
+    std::copy(r.begin(), r.end(), line.engine.received_frame);
+    continue_frame(line.engine);
+    EXPECT_EQ(line.engine.transmit_frame[3], FRAME_CONTINUE);
+    EXPECT_EQ(line.engine.transmit_frame[4], 7);
+    EXPECT_EQ(line.engine.transmit_frame[10], 0xA4);
+    EXPECT_EQ(xor_check(line.engine.transmit_frame, 9), 0);
 
     // A confirmation echo: the reply's data with the code in place of the status.
-    uint8_t kind_before = transmit_frame[3];
-    confirm_frame();
-    EXPECT_EQ(transmit_frame[3], kind_before | FLAG_CONFIRM);
-    EXPECT_EQ(transmit_frame[4], 7);
-    EXPECT_EQ(transmit_length, 13);
-    EXPECT_EQ(Bytes(transmit_frame + 9, transmit_frame + 13), (Bytes{'P', 0x11, 0x22, 'P' ^ 0x11 ^ 0x22}));
-    EXPECT_EQ(xor_check(transmit_frame, 9), 0);
+    uint8_t kind_before = line.engine.transmit_frame[3];
+    confirm_frame(line.engine);
+    EXPECT_EQ(line.engine.transmit_frame[3], kind_before | FLAG_CONFIRM);
+    EXPECT_EQ(line.engine.transmit_frame[4], 7);
+    EXPECT_EQ(line.engine.transmit_length, 13);
+    EXPECT_EQ(Bytes(line.engine.transmit_frame + 9, line.engine.transmit_frame + 13), (Bytes{'P', 0x11, 0x22, 'P' ^ 0x11 ^ 0x22}));
+    EXPECT_EQ(xor_check(line.engine.transmit_frame, 9), 0);
 
     // Sequence numbers wrap after 255.
-    transmit_frame[4] = 255;
-    payload_offset = 0;
-    ASSERT_EQ(data_frame(request, FRAME_NEXT, 0), 1);
-    EXPECT_EQ(transmit_frame[4], 0);
+    line.engine.transmit_frame[4] = 255;
+    line.engine.payload_offset = 0;
+    ASSERT_EQ(data_frame(line.engine, request, FRAME_NEXT, 0), 1);
+    EXPECT_EQ(line.engine.transmit_frame[4], 0);
 }
 
 TEST_F(ProtoFrames, FrameThatCannotBeBuiltIsRefused) {
     ProtocolRequest request{};
     request.operation = 'A';
     request.data_length = 10;
-    prepare_header(request);
-    payload_offset = 0;
-    EXPECT_EQ(data_frame(request, FRAME_LAST, 246), 0);  // 256 data bytes
-    EXPECT_EQ(link_error, LINK_OVERFLOW);
-    EXPECT_EQ(data_frame(request, FRAME_LAST, 245), 1);
-    payload_offset = PAYLOAD_BUFFER - 2;
-    EXPECT_EQ(data_frame(request, FRAME_LAST, 3), 0);  // beyond the payload buffer
+    prepare_header(line.engine, request);
+    line.engine.payload_offset = 0;
+    EXPECT_EQ(data_frame(line.engine, request, FRAME_LAST, 246), 0);  // 256 data bytes
+    EXPECT_EQ(line.engine.link_error, LINK_OVERFLOW);
+    EXPECT_EQ(data_frame(line.engine, request, FRAME_LAST, 245), 1);
+    line.engine.payload_offset = PAYLOAD_BUFFER - 2;
+    EXPECT_EQ(data_frame(line.engine, request, FRAME_LAST, 3), 0);  // beyond the payload buffer
 }
 
 TEST_F(ProtoFrames, NoPortIsATimeOut) {
-    serial::set_port(nullptr);
-    EXPECT_EQ(transact(), 0);
-    EXPECT_EQ(link_error, LINK_TIMEOUT);
-    reply_expected = false;
-    EXPECT_EQ(transact(), 1);
-    serial::set_port(&line.port);
+    line.engine.port = nullptr;
+    EXPECT_EQ(transact(line.engine), 0);
+    EXPECT_EQ(line.engine.link_error, LINK_TIMEOUT);
+    line.engine.reply_expected = false;
+    EXPECT_EQ(transact(line.engine), 1);
+    line.engine.port = &line.port;
 }
 
 }  // namespace

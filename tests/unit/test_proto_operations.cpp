@@ -57,7 +57,7 @@ TEST_F(ProtoOperations, ReadOfRByteForByte) {
     data.insert(data.end(), payload.begin(), payload.end());
     line.port.reply(relay_frame(0x03, 1, 'A', 'L', data));
     ProtocolRequest req = group_request(r, 'L');
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
     ASSERT_EQ(line.port.frames.size(), 1u);
     EXPECT_EQ(line.port.frames[0], (Bytes{0x01, 0x0E, 0x00, 0x03, 0x01, 0x41, 0x4C, 0x04, 0x04, 0x52, 0xF8, 0x00, 0x00, 0xAA}));
@@ -76,7 +76,7 @@ TEST_F(ProtoOperations, WriteOf60HzByteForByte) {
     std::memcpy(g.storage, &sixty, 2);
     line.port.reply(relay_frame(0x03, 1, 'A', 'E', {0x00, 0x80, 0x00, 0x00}));
     ProtocolRequest req = group_request(g, 'E');
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
     ASSERT_EQ(line.port.frames.size(), 1u);
     EXPECT_EQ(line.port.frames[0],
@@ -95,7 +95,7 @@ TEST_F(ProtoOperations, ReplyMaskLackingItemsChangesOnlyThosePresent) {
     line.port.reply(relay_frame(0x03, 1, 'A', 'L', data));
     Bytes before = storage_of(p);
     ProtocolRequest req = group_request(p, 'L');
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     ASSERT_EQ(req.result, 0);
     EXPECT_EQ(req.data[1], 0xCF);
     EXPECT_EQ(req.data[3], 0x80);  // cut to the program's own items
@@ -129,7 +129,7 @@ TEST_F(ProtoOperations, FailedOrRefusedReadsLeaveStorage) {
         DeadBand bands[MEASURE_CHANNELS];
         std::memcpy(bands, dead_bands, sizeof bands);
         ProtocolRequest req = group_request(r, 'L');
-        EXPECT_EQ(run_request(req), c.returned);
+        EXPECT_EQ(run_request(line.engine, req), c.returned);
         EXPECT_EQ(req.result, c.result);
         EXPECT_EQ(storage_of(r), before);
         EXPECT_EQ(std::memcmp(bands, dead_bands, sizeof bands), 0);
@@ -146,7 +146,7 @@ TEST_F(ProtoOperations, WritesRefusedLocallySendNothing) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.group->code);
         ProtocolRequest req = group_request(*c.group, 'E');
-        EXPECT_EQ(run_request(req), 0);
+        EXPECT_EQ(run_request(line.engine, req), 0);
         EXPECT_EQ(req.result, c.result);
     }
     EXPECT_TRUE(line.port.sent.empty());
@@ -171,7 +171,7 @@ TEST_F(ProtoOperations, WriteOutcomes) {
         SCOPED_TRACE(c.name);
         line.port.reply(c.reply);
         ProtocolRequest req = group_request(g, 'E');
-        run_request(req);
+        run_request(line.engine, req);
         EXPECT_EQ(req.result, c.result);
     }
 }
@@ -181,7 +181,7 @@ TEST_F(ProtoOperations, ConfirmationEcho) {
     line.port.reply(relay_frame(0x0B, 1, 'A', 'E', {0x00, 0x80, 0x00, 0x00, 0x42}));
     line.port.reply(relay_frame(0x03, 1, 'A', 'E', {0x00}));
     ProtocolRequest req = group_request(g, 'E');
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
     ASSERT_EQ(line.port.frames.size(), 2u);
     // The echo: the reply's data with the group's code in place of the status.
@@ -191,7 +191,7 @@ TEST_F(ProtoOperations, ConfirmationEcho) {
     line.port.reply(relay_frame(0x0B, 1, 'A', 'E', {0x00, 0x80, 0x00, 0x00}));
     line.port.reply(relay_frame(0x03, 1, 'A', 'E', {0x03}));
     req = group_request(g, 'E');
-    run_request(req);
+    run_request(line.engine, req);
     EXPECT_EQ(req.result, 3);
     EXPECT_EQ(req.data[0], 3);
 }
@@ -238,7 +238,7 @@ TEST_F(ProtoMultiFrame, ThreeFrameRead) {
     calls.clear();
     ProtocolRequest req = group_request(groups[0], 'L');
     req.progress = note;
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
     ASSERT_EQ(line.port.frames.size(), 3u);
     EXPECT_EQ(line.port.frames[0][3], FRAME_LAST);
@@ -265,7 +265,7 @@ TEST_F(ProtoMultiFrame, ThreeFrameWrite) {
     calls.clear();
     ProtocolRequest req = group_request(groups[0], 'E');
     req.progress = note;
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
     ASSERT_EQ(line.port.frames.size(), 3u);
     struct {
@@ -287,7 +287,7 @@ TEST_F(ProtoMultiFrame, WriteCutShortIsNotSuccess) {
     // The relay answers the first frame as if it were the last: the rest never went out.
     line.port.reply(relay_frame(0x03, 1, 'A', 'E', {0x00, 0xFF, 0xF0}));
     ProtocolRequest req = group_request(groups[0], 'E');
-    run_request(req);
+    run_request(line.engine, req);
     EXPECT_EQ(req.result, RESULT_MASK_MISMATCH);
 }
 
@@ -301,7 +301,7 @@ TEST_F(ProtoMultiFrame, OversizeReplyIsALinkFailure) {
         port.arrive(relay_frame(0x01, frame[4] + 1, 'A', 'L', data));
     };
     ProtocolRequest req = group_request(groups[0], 'L');
-    EXPECT_EQ(run_request(req), 0);
+    EXPECT_EQ(run_request(line.engine, req), 0);
     EXPECT_EQ(req.result, RESULT_LINK + LINK_OVERFLOW);
     EXPECT_EQ(Bytes(block, block + 24), Bytes(24, 0));
     EXPECT_EQ(line.port.frames.size(), REPLY_BUFFER / 252 + 1);
@@ -313,9 +313,32 @@ TEST_F(ProtoMultiFrame, EndlessEmptyFramesEnd) {
         port.arrive(relay_frame(0x01, frame[4] + 1, 'A', 'L', {0x00, 0xFF, 0xF0}));
     };
     ProtocolRequest req = group_request(groups[0], 'L');
-    EXPECT_EQ(run_request(req), 0);
+    EXPECT_EQ(run_request(line.engine, req), 0);
     EXPECT_EQ(req.result, RESULT_LINK + LINK_OVERFLOW);
-    EXPECT_EQ(line.port.frames.size(), MAX_REPLY_FRAMES);
+    EXPECT_EQ(line.port.frames.size(), MAX_EMPTY_REPLY_FRAMES);
+}
+
+TEST_F(ProtoMultiFrame, ALongReadOfSmallFramesIsTakenWhole) {
+    // 400 frames of two payload bytes: far more frames than a sequence byte counts, far less
+    // than the reply buffer holds. Every byte must arrive in the storage, in order.
+    static uint8_t text[800];
+    std::memset(text, 0, sizeof text);
+    ItemDescriptor long_text = {KIND_TEXT, 1, 800, 800, text, nullptr, nullptr, nullptr, 0, 0, 0, 0};
+    items[0] = long_text;
+    groups[0] = {'*', 1, 'W', 0, 0, 0, 0, 1, {0x80}, 1, items, 800, text, 6, 10};
+    line.port.responder = [&](serial::ScriptPort& port, const Bytes& frame) {
+        size_t k = port.frames.size() - 1;
+        Bytes data = {0x00, 0x80, uint8_t(k), uint8_t(k >> 8)};
+        if (k < 400) port.arrive(relay_frame(k == 399 ? 0x03 : 0x01, uint8_t(frame[4] + 1), 'A', 'L', data));
+    };
+    ProtocolRequest req = group_request(groups[0], 'L');
+    EXPECT_EQ(run_request(line.engine, req), 1);
+    EXPECT_EQ(req.result, RESULT_OK);
+    EXPECT_EQ(line.port.frames.size(), 400u);
+    for (size_t k = 0; k < 400; ++k) {
+        ASSERT_EQ(text[2 * k], uint8_t(k)) << "frame " << k;
+        ASSERT_EQ(text[2 * k + 1], uint8_t(k >> 8)) << "frame " << k;
+    }
 }
 
 TEST_F(ProtoMultiFrame, OversizeWriteIsRefusedBeforeSending) {
@@ -325,7 +348,7 @@ TEST_F(ProtoMultiFrame, OversizeWriteIsRefusedBeforeSending) {
     ItemDescriptor wide = {KIND_TEXT, 1, 600, 600, big, nullptr, nullptr, nullptr, 0, 0, 0, 0};
     items[0] = wide;
     ProtocolRequest req = group_request(groups[0], 'E');
-    EXPECT_EQ(run_request(req), 0);
+    EXPECT_EQ(run_request(line.engine, req), 0);
     EXPECT_EQ(req.result, RESULT_LINK + LINK_OVERFLOW);
     EXPECT_TRUE(line.port.sent.empty());
 }
@@ -333,20 +356,20 @@ TEST_F(ProtoMultiFrame, OversizeWriteIsRefusedBeforeSending) {
 TEST_F(ProtoOperations, StateQueryAndActivation) {
     line.port.reply(relay_frame(0x03, 1, 'A', 'I', {0x00, 0x01, 'R'}));
     ProtocolRequest req = group_request(g, 'I');
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
     EXPECT_EQ(g.state, 'R');
     EXPECT_EQ(line.port.frames[0], relay_frame(0x03, 1, 'A', 'I', {'G'}));  // code alone
 
     line.port.reply(relay_frame(0x03, 1, 'A', 'I', {0x02}));
     req = group_request(g, 'I');
-    run_request(req);
+    run_request(line.engine, req);
     EXPECT_EQ(req.result, 2);
     EXPECT_EQ(g.state, 'R');
 
     line.port.reply(relay_frame(0x03, 1, 'A', 'I', {0x00, 0x01}));  // no state letter
     req = group_request(g, 'I');
-    run_request(req);
+    run_request(line.engine, req);
     EXPECT_EQ(req.result, RESULT_LINK + LINK_BAD_DATA);
     EXPECT_EQ(g.state, 'R');
     g.state = 'A';
@@ -355,7 +378,7 @@ TEST_F(ProtoOperations, StateQueryAndActivation) {
     line.port.reply(relay_frame(0x0B, 1, 'A', 'A', {0x04, 0x09}));
     line.port.reply(relay_frame(0x03, 1, 'A', 'A', {0x07}));
     req = group_request(p, 'A');
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
     EXPECT_EQ(req.data[0], 7);
     EXPECT_EQ(line.port.frames.back(), relay_frame(0x0B, 1, 'A', 'A', {'P', 0x09}));
@@ -371,14 +394,14 @@ TEST_F(ProtoOperations, Dispatch) {
         ProtocolRequest req = group_request(p, c.sub);
         req.operation = c.op;
         if (c.op == 'I') req.record = &info;
-        EXPECT_EQ(run_request(req), 0);
+        EXPECT_EQ(run_request(line.engine, req), 0);
         EXPECT_EQ(req.result, c.result);
     }
     ProtocolRequest reset{};
     reset.operation = 'I';
     reset.subcode = 'R';
     reset.record = &info;  // resettable 0
-    EXPECT_EQ(run_request(reset), 0);
+    EXPECT_EQ(run_request(line.engine, reset), 0);
     EXPECT_EQ(reset.result, 1);
     EXPECT_TRUE(line.port.sent.empty());
 }
@@ -399,7 +422,7 @@ TEST_F(ProtoOperations, InformationReadStoresAtMostMaxRecords) {
         req.subcode = 'L';
         req.record = &info;
         request_prefix(info, req.data);
-        EXPECT_EQ(run_request(req), 1);
+        EXPECT_EQ(run_request(line.engine, req), 1);
         EXPECT_EQ(req.result, 0);
         EXPECT_EQ(req.record_count, 3);
         for (int i = 0; i < 12; ++i) EXPECT_EQ(records[i], i);
@@ -408,19 +431,19 @@ TEST_F(ProtoOperations, InformationReadStoresAtMostMaxRecords) {
 }
 
 TEST_F(ProtoOperations, AccessCodeBroadcastDoesNotWait) {
-    ConfigRecord saved = config;
-    std::strcpy(config.full_word, "1234");
+    char full_word[8] = "1234";
+    CommandRecord command = access_code_command;
+    command.payload = reinterpret_cast<const uint8_t*>(full_word);
     ProtocolRequest req{};
     req.operation = 'O';
     req.subcode = 'Z';
-    req.record = &access_code_command;
+    req.record = &command;
     uint32_t start = line.clock.now;
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
     EXPECT_EQ(line.clock.now, start);  // nothing awaited
     ASSERT_EQ(line.port.frames.size(), 1u);
     EXPECT_EQ(line.port.frames[0], relay_frame(0x03, 1, 'O', 'Z', {0xD2, 0x04, 0x00, 0x00}, 0, 0));
-    config = saved;
 }
 
 TEST_F(ProtoOperations, ConfirmedCommandRefused) {
@@ -433,13 +456,13 @@ TEST_F(ProtoOperations, ConfirmedCommandRefused) {
     req.operation = 'O';
     req.subcode = 'T';
     req.record = &cmd;
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, RESULT_COMMAND_REFUSED);
     EXPECT_EQ(line.port.frames[0], relay_frame(0x03, 1, 'O', 'T', {0x10, 0x20}, 14, 9));
 
     cmd.confirm = 0;  // the reply is awaited but not judged
     line.port.reply(relay_frame(0x03, 1, 'O', 'T', {0x02}));
-    EXPECT_EQ(run_request(req), 1);
+    EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// Everything start-up settles for the run, in one object that the entry owns and hands down:
+// each layer below gets the part it needs (the relay context, the model choice, the display
+// kind), and nothing below reads it from anywhere else. The message catalogues are the text
+// layer's own loaded state (text::program_catalog, text::device_catalog), loaded by start-up.
+#include <memory>
+
+#include "app/config.h"
+#include "kit/window.h"
+#include "link/relay_link.h"
+#include "model/model_selection.h"
+#include "protocol/line_engine.h"
+#include "protocol/relay_context.h"
+
+struct RunState {
+    ConfigRecord config{};
+    RunMode run_mode = MODE_RETURN;
+    RelayLink link;
+    // One line, one engine; large, so it lives on the heap.
+    std::unique_ptr<LineEngine> engine = std::make_unique<LineEngine>();
+    RelayContext relay;  // its engine is set when the link opens
+    ModelChoice model;
+    // The full-screen background window; the settings forms reuse it.
+    kit::WindowId background_window = -1;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The state of one serial line's protocol engine: the port it talks through, the frame being
+// sent and the frame received, the link error, the payload going out and the replies coming in.
+// Callers hold one engine per line and hand it to every call, so two lines can run side by side
+// in one process; `engine = LineEngine{}` (keeping the port) starts afresh.
+#include <cstddef>
+#include <cstdint>
+
+#include "link/port.h"
+
+constexpr size_t FRAME_HEADER = 9;
+constexpr size_t FRAME_DATA_MAX = 255;
+constexpr size_t FRAME_MAX = FRAME_HEADER + FRAME_DATA_MAX + 1;  // 265
+
+// Tick boundaries of silence allowed before each byte of a reply (about 9.9 s).
+constexpr uint16_t BYTE_TRIES = 180;
+
+// Room for a write or command payload.
+constexpr size_t PAYLOAD_BUFFER = 10000;
+// Where the reply payloads of all frames of one operation go, without their prefixes.
+constexpr size_t REPLY_BUFFER = 12008;
+
+struct LineEngine {
+    // The line; nullptr when no port is open (every exchange then fails at once).
+    serial::Port* port = nullptr;
+
+    uint8_t transmit_frame[FRAME_MAX] = {};
+    uint16_t transmit_length = 0;
+    uint8_t received_frame[FRAME_MAX] = {};
+    uint16_t link_error = 0;  // see the link errors in protocol/frames.h
+    uint16_t byte_tries = BYTE_TRIES;
+    uint16_t retry_limit = 1;
+    bool reply_expected = true;
+
+    uint8_t payload_buffer[PAYLOAD_BUFFER] = {};
+    uint16_t payload_offset = 0;  // payload bytes already sent
+    uint16_t chunk_length = 0;    // bytes of the payload packed
+
+    uint8_t reply_buffer[REPLY_BUFFER] = {};
+    uint32_t received_bytes = 0;
+
+    // Set by whoever owns the run: true when the run must end (a termination signal). Every
+    // wait of the engine looks at it once per tick and gives up the exchange at once.
+    bool (*stop_requested)() = nullptr;
+    bool stopping() const { return stop_requested && stop_requested(); }
+};

@@ -1,0 +1,20 @@
+#pragma once
+// What every relay operation needs besides its record: the line engine, the relay addressed and
+// the rights of the run. Start-up fills it and hands it down; nothing below reads it from
+// elsewhere.
+#include <cstdint>
+
+#include "protocol/line_engine.h"
+
+using AccessLevel = uint16_t;
+constexpr AccessLevel ACCESS_NONE = 0;
+constexpr AccessLevel ACCESS_FULL = 5;
+constexpr AccessLevel ACCESS_READ = 7;
+
+struct RelayContext {
+    LineEngine* engine = nullptr;  // the line of the run; nullptr offline
+    uint16_t relay_number = 0;     // the unit addressed
+    AccessLevel access_level = ACCESS_NONE;
+    // The full-access word, NUL-terminated: broadcast as the access code ahead of writes.
+    char access_code[8] = {};
+};
