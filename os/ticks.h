@@ -25,6 +25,29 @@ Clock& clock();
 // Installs `c` as the clock of the run (nullptr puts the monotonic clock back).
 void set_clock(Clock* c);
 
+// The tick arithmetic of the monotonic clock, for any uptime: the tick that `ns` nanoseconds
+// after the start fall in, and the nanosecond at which tick `n` begins (rounded up). No
+// intermediate product overflows, however long the program has run.
+int64_t tick_at_ns(int64_t ns);
+int64_t tick_start_ns(int64_t tick);
+
+// The run's clock: ticks counted from the monotonic clock since the object was made. `now_ns`
+// reads the time (CLOCK_MONOTONIC unless a test hands in another, e.g. one that starts the clock
+// hours or days back).
+class MonotonicClock : public Clock {
+public:
+    using TimeSource = int64_t (*)();
+    explicit MonotonicClock(TimeSource now_ns = nullptr);
+    uint32_t ticks() override;
+    int ms_to_next_tick() override;
+    void wait_ticks(unsigned n) override;
+
+private:
+    int64_t elapsed() const;
+    TimeSource now_ns_;
+    int64_t start_;
+};
+
 // A clock that only moves when told: wait_ticks and every elapsed ms_to_next_tick advance it.
 class ManualClock : public Clock {
 public:
