@@ -3,7 +3,7 @@
 // information record kinds and no menu commands.
 #include "catalogue/converters.h"
 #include "catalogue/records.h"
-#include "settings/value_rules.h"
+#include "catalogue/value_rules.h"
 
 alignas(4) uint8_t group_d_storage[80];
 alignas(4) uint8_t group_r_storage[58];

@@ -7,7 +7,22 @@
 #include <string_view>
 
 #include "kit/window.h"
-#include "screen/conventions.h"
+
+// The eight colours of a menu: the screen conventions give them by display kind.
+struct MenuColours {
+    int marker;
+    int frame;
+    int item;
+    int shadow;
+    int hot_key;
+    int background;
+    int disabled;
+    int highlight;
+};
+
+// Every menu's shadow: the full block on the bottom-right side.
+constexpr uint8_t MENU_SHADOW_CHAR = 219;
+constexpr int MENU_SHADOW_SIDE = 6;
 
 namespace kit {
 

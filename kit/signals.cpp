@@ -57,7 +57,7 @@ void write_restore() {
     if (restore_has_modes) tcsetattr(restore_fd, TCSANOW, &restore_modes);
 }
 
-void die_by(int sig) {
+[[noreturn]] void die_by(int sig) {
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

@@ -15,7 +15,7 @@
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "settings/rule_for_model.h"
-#include "settings/value_rules.h"
+#include "catalogue/value_rules.h"
 #include "text/catalog.h"
 #include "text/decimal.h"
 
@@ -39,7 +39,7 @@ struct Fields {
 
 void set_selected_model(ModelChoice& model, const char* name) {
     std::memset(model.selected_model, 0, sizeof model.selected_model);
-    std::strncpy(model.selected_model, name, sizeof model.selected_model - 1);
+    std::memcpy(model.selected_model, name, strnlen(name, sizeof model.selected_model - 1));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // window, the key wait and the look of menus.
 #include <cstdint>
 
+#include "kit/menu_look.h"
 #include "kit/window.h"
 
 // The product title every screen shows.
@@ -37,19 +38,5 @@ int wait_key();
 // True when a key is waiting.
 bool key_pressed();
 
-// The eight colours every menu gets, by display_kind.
-struct MenuColours {
-    int marker;
-    int frame;
-    int item;
-    int shadow;
-    int hot_key;
-    int background;
-    int disabled;
-    int highlight;
-};
+// The eight colours every menu gets (kit/menu_look.h), by display_kind.
 MenuColours menu_colours(char display_kind);
-
-// Every menu's shadow: the full block on the bottom-right side.
-constexpr uint8_t MENU_SHADOW_CHAR = 219;
-constexpr int MENU_SHADOW_SIDE = 6;

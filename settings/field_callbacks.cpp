@@ -5,7 +5,7 @@
 #include "kit/window.h"
 #include "screen/conventions.h"
 #include "settings/rule_for_model.h"
-#include "settings/value_rules.h"
+#include "catalogue/value_rules.h"
 #include "text/catalog.h"
 
 SettingsFormContext* settings_form_context = nullptr;

@@ -1,6 +1,6 @@
 #include "settings/rule_for_model.h"
 
-#include "settings/value_rules.h"
+#include "catalogue/value_rules.h"
 
 namespace {
 

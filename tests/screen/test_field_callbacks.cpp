@@ -9,7 +9,7 @@
 #include "screen/window_library.h"
 #include "settings/field_callbacks.h"
 #include "settings/rule_for_model.h"
-#include "settings/value_rules.h"
+#include "catalogue/value_rules.h"
 #include "support/paths.h"
 #include "text/catalog.h"
 

@@ -165,7 +165,7 @@ TEST_F(KitForm, ProtectedHiddenFieldIsSkippedBothWaysAndNotDrawn) {
             EXPECT_EQ(row_text(3, 2, 10), std::string(10, ' '));
             EXPECT_EQ(row_text(4, 2, 10), "Value: 3  ");
         }
-        if (s.keys_read == 1) EXPECT_TRUE(cursor_at(4, 9));
+        if (s.keys_read == 1) { EXPECT_TRUE(cursor_at(4, 9)); }
     };
     // Down past the hidden field, Down on the last (nothing), Up past it, Up on the first.
     EXPECT_EQ(run(f, {keys::DOWN, keys::DOWN, keys::UP, keys::UP, keys::ESC}), kit::FORM_ABANDONED);
@@ -246,11 +246,11 @@ TEST_F(KitForm, DateAndTimeFieldsEditTheirTexts) {
             EXPECT_EQ(s.cell(2, 12).attr, attr(13));
             EXPECT_EQ(row_text(2, 8, 8), "01/02/99");
         }
-        if (s.keys_read == 3) EXPECT_TRUE(cursor_at(2, 11));  // stepped over the '/'
-        if (s.keys_read == 7) EXPECT_EQ(row_text(2, 8, 8), "31/02/99");
-        if (s.keys_read == 8) EXPECT_EQ(row_text(2, 8, 8), "01/02/99");  // refused: back
-        if (s.keys_read == 9) EXPECT_EQ(row_text(2, 8, 8), "  /  /  ");
-        if (s.keys_read == 16) EXPECT_EQ(row_text(2, 8, 8), "25/12/9 ");
+        if (s.keys_read == 3) { EXPECT_TRUE(cursor_at(2, 11)); }  // stepped over the '/'
+        if (s.keys_read == 7) { EXPECT_EQ(row_text(2, 8, 8), "31/02/99"); }
+        if (s.keys_read == 8) { EXPECT_EQ(row_text(2, 8, 8), "01/02/99"); }  // refused: back
+        if (s.keys_read == 9) { EXPECT_EQ(row_text(2, 8, 8), "  /  /  "); }
+        if (s.keys_read == 16) { EXPECT_EQ(row_text(2, 8, 8), "25/12/9 "); }
     };
     type("31x02");  // letters have no place in a date
     type("99");

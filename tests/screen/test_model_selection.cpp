@@ -217,7 +217,7 @@ TEST(IdentificationKey, StarsAtTheirPlacesAndNoLongerThanTheText) {
     };
     for (const auto& c : cases) {
         char id[24] = {};
-        std::strncpy(id, c.identification, 24);
+        std::memcpy(id, c.identification, strnlen(c.identification, 24));
         EXPECT_EQ(identification_key(id), c.key) << c.identification;
     }
 }

@@ -6,7 +6,7 @@
 
 #include "catalogue/converters.h"
 #include "catalogue/records.h"
-#include "settings/value_rules.h"
+#include "catalogue/value_rules.h"
 
 namespace {
 

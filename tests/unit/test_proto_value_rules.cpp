@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "settings/value_rules.h"
+#include "catalogue/value_rules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/value_rules.h"
+#include "catalogue/value_rules.h"
 
 #include <cstring>
 
