@@ -1,0 +1,172 @@
+#include "app/main_menu.h"
+
+#include <new>
+#include <string>
+
+#include "kit/window.h"
+#include "screen/conventions.h"
+#include "screen/window_library.h"
+#include "text/catalog.h"
+
+namespace {
+
+constexpr int HELP_PLACE_MESSAGE = 49;
+constexpr int BAR_SPACING = 5;
+constexpr int MODEL_COLOUR = 9;
+
+bool is_kind(char kind, char upper) { return kind == upper || kind == char(upper - 'A' + 'a'); }
+
+// Index of the first group record with the entry's code and variant.
+std::optional<size_t> group_index(const SelectionEntry& e) {
+    const GroupRecord* groups = catalogue().groups;
+    for (size_t i = 0; groups && groups[i].code != 0; ++i)
+        if (groups[i].code == e.group_code && groups[i].variant == e.variant) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void MainMenu::add_group_item(int head, std::vector<Item>& list, size_t index, bool r_texts) {
+    const GroupRecord& g = catalogue().groups[index];
+    int title = g.title;
+    if (r_texts && g.state == 'R') title += 2;
+    int id = next_id_++;
+    bar_.add_item(head, id, text::device_text(title), text::device_text(title + 1));
+    list.push_back({id, index});
+}
+
+bool MainMenu::build(const RunState& run) {
+    const std::vector<SelectionEntry>& entries = run.model.menu_selection.entries;
+    const MenuSelection& counts = run.model.menu_selection;
+    try {
+        settings_.reserve(size_t(counts.settings) + 1);
+        curves_.reserve(size_t(counts.curves) + 1);
+        measurements_.reserve(size_t(counts.measurements) + 1);
+        information_.reserve(size_t(counts.information) + 1);
+        commands_.reserve(size_t(counts.commands) + 1);
+
+        for (int head : {MAIN_SETTINGS, MAIN_COMMANDS, MAIN_INFORMATION, MAIN_MEASUREMENTS})
+            bar_.add_pulldown(head, text::program_text(head), text::program_text(head + 1));
+
+        const CatalogueView& view = catalogue();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const SelectionEntry& e = entries[i];
+            char kind = e.menu_kind;
+            if (is_kind(kind, 'A')) {
+                if (auto g = group_index(e)) add_group_item(MAIN_SETTINGS, settings_, *g, true);
+            } else if (is_kind(kind, 'C')) {
+                if (auto g = group_index(e)) add_group_item(MAIN_SETTINGS, curves_, *g, true);
+            } else if (is_kind(kind, 'D')) {
+                if (auto g = group_index(e)) add_group_item(MAIN_MEASUREMENTS, measurements_, *g, false);
+            } else if (is_kind(kind, 'I')) {
+                // Several entries of one code and variant name the matching records in turn.
+                int order = e.order;
+                for (size_t k = 0; view.info && view.info[k].code != 0; ++k) {
+                    const InfoRecord& r = view.info[k];
+                    if (r.code != e.group_code || r.variant != e.variant) continue;
+                    if (order == 0) {
+                        int id = next_id_++;
+                        bar_.add_item(MAIN_INFORMATION, id, text::device_text(r.title),
+                                      text::device_text(r.title + 1));
+                        information_.push_back({id, k});
+                        break;
+                    }
+                    --order;
+                }
+            } else if (is_kind(kind, 'O')) {
+                // One pass over the command table: every record matching the current entry is an
+                // item; after each match but the first, the next entry of the selection becomes
+                // the current one, and the selection goes on after the last entry so used.
+                size_t current = i;
+                int matches = 0;
+                for (size_t k = 0; view.commands && view.commands[k].code != 0 && current < entries.size(); ++k) {
+                    const CommandRecord& c = view.commands[k];
+                    const SelectionEntry& now = entries[current];
+                    if (c.code != now.group_code || c.variant != now.variant) continue;
+                    int id = next_id_++;
+                    bar_.add_item(MAIN_COMMANDS, id, text::device_text(c.title), text::device_text(c.title + 1));
+                    commands_.push_back({id, k});
+                    if (++matches > 1) ++current;
+                }
+                if (current > i) i = std::min(current, entries.size()) - 1;
+            }
+        }
+        bar_.add_entry(MAIN_EXIT, text::program_text(MAIN_EXIT), text::program_text(MAIN_EXIT + 1));
+    } catch (const std::bad_alloc&) {
+        show_error(text::program_text(498));
+        return false;
+    }
+
+    int row, col;
+    text::program_text(HELP_PLACE_MESSAGE, &row, &col);
+    bar_.set_help_place(row + 2, col);
+    bar_.set_spacing(BAR_SPACING);
+    bar_.set_colours(menu_colours(run.config.display_kind));
+    print_coloured(kit::top_window(), 1, 3, MODEL_COLOUR, " %s ", run.model.selected_model);
+    if (run.run_mode == MODE_OFFLINE) {
+        bar_.set_enabled(MAIN_MEASUREMENTS, false);
+        bar_.set_enabled(MAIN_COMMANDS, false);
+        for (const Item& c : curves_) bar_.set_enabled(c.id, false);
+    }
+    return true;
+}
+
+std::optional<size_t> MainMenu::find(const std::vector<Item>& list, int id) {
+    for (const Item& item : list)
+        if (item.id == id) return item.record;
+    return std::nullopt;
+}
+
+GroupRecord* MainMenu::settings_group(int id) const {
+    auto k = find(settings_, id);
+    return k ? &catalogue().groups[*k] : nullptr;
+}
+GroupRecord* MainMenu::curve_group(int id) const {
+    auto k = find(curves_, id);
+    return k ? &catalogue().groups[*k] : nullptr;
+}
+GroupRecord* MainMenu::measurement_group(int id) const {
+    auto k = find(measurements_, id);
+    return k ? &catalogue().groups[*k] : nullptr;
+}
+InfoRecord* MainMenu::information_record(int id) const {
+    auto k = find(information_, id);
+    return k ? &catalogue().info[*k] : nullptr;
+}
+CommandRecord* MainMenu::command_record(int id) const {
+    auto k = find(commands_, id);
+    return k ? &catalogue().commands[*k] : nullptr;
+}
+
+void MainMenu::run(const MainMenuScreens& screens) {
+    for (;;) {
+        std::optional<int> chosen = bar_.run();
+        if (!chosen || *chosen == MAIN_EXIT) return;
+        int id = *chosen;
+        if (GroupRecord* g = settings_group(id)) {
+            if (screens.settings) screens.settings(*g);
+        } else if (GroupRecord* c = curve_group(id)) {
+            if (screens.curves) screens.curves(*c);
+        } else if (GroupRecord* m = measurement_group(id)) {
+            if (screens.measurements) screens.measurements(*m);
+        } else if (InfoRecord* r = information_record(id)) {
+            if (screens.information) screens.information(*r);
+        } else if (CommandRecord* k = command_record(id)) {
+            if (screens.command) screens.command(*k);
+        }
+    }
+}
+
+bool run_main_menu(RunState& run, const MainMenuScreens& screens) {
+    kit::OwnedWindow background(open_library_window(WINDOW_LIBRARY, "vacia.win"));
+    print_title(background, 1);
+    {
+        MainMenu menu;
+        if (menu.build(run)) menu.run(screens);
+    }
+    // Leaving frees what the model selection left.
+    run.model.menu_selection = MenuSelection{};
+    run.model.model_names.clear();
+    run.model.model_names.shrink_to_fit();
+    return false;
+}

@@ -1,0 +1,21 @@
+#include "records/measurement_monitor.h"
+
+#include "kit/window.h"
+#include "protocol/relay_operations.h"
+#include "records/group_display.h"
+#include "screen/conventions.h"
+#include "screen/window_library.h"
+
+void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* model, char display_kind) {
+    kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "entrada.win"));
+    kit::set_cursor_shown(window, false);
+    // The first turn counts as following a good read.
+    bool last_read_ok = true;
+    while (!key_pressed() && last_read_ok) {
+        last_read_ok = transfer_group(relay, group, 'L') == 1;
+        if (last_read_ok) show_group_values(group, window, model, display_kind);
+    }
+    if (key_pressed()) wait_key();
+    kit::set_cursor_shown(window, true);
+    kit::hide_window(window);
+}
