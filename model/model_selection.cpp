@@ -121,7 +121,7 @@ void apply_default_settings() {
             for (int i = 0; i < g->item_count; ++i) {
                 const ItemDescriptor& item = g->items[i];
                 uint8_t* value = static_cast<uint8_t*>(item.value);
-                const void* rule = rule_for_model(item);
+                const void* rule = rule_for_model(item, selected_model);
                 const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
                 switch (item.kind & KIND_MASK) {
                     case KIND_REAL:

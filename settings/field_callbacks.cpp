@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/config.h"
 #include "kit/window.h"
 #include "screen/conventions.h"
 #include "settings/rule_for_model.h"
@@ -27,7 +26,7 @@ void help_message(int number) {
     kit::write_text(settings_form_context->window, row, col, text);
 }
 
-int number_colour() { return config.display_kind == 'C' ? 28 : 24; }
+int number_colour() { return settings_form_context->display_kind == 'C' ? 28 : 24; }
 
 // Numbers follow the range message at the cursor.
 template <typename... Values>
@@ -46,7 +45,7 @@ void show_range(const Rule& r, uint16_t kind, const char* special_format, const 
 // False when the model has no variant (the help line stays blank).
 bool choose_rule(const ItemDescriptor& item, const void*& current) {
     current = item.rule;
-    const void* r = rule_for_model(item);
+    const void* r = rule_for_model(item, settings_form_context->model);
     if (!r) return false;
     current = r;
     return true;

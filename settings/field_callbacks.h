@@ -11,6 +11,8 @@
 // What the callbacks need of the settings form that runs them.
 struct SettingsFormContext {
     kit::WindowId window = -1;                  // the settings window: the help line goes there
+    const char* model = nullptr;                // the chosen model: it picks the rule variants
+    char display_kind = 0;                      // 'C' a colour display
     std::vector<const ItemDescriptor*> items;   // the position table: field i shows items[i]
     std::vector<uint16_t*> byte_copies;         // kind 12: the field's 16-bit working copy
     std::vector<char*> texts;                   // kinds 13 and 14: the field's text
