@@ -159,6 +159,21 @@ TEST_F(GroupDisplay, StatusBitsShowTheirLabelledBitsOnly) {
     EXPECT_EQ(screen.text(row - 1, col + int(bit_label.size()) + 1, int(clear.size())), clear);
 }
 
+TEST_F(GroupDisplay, TextListsShowEachTextBesideItsOwnLabelAndStopAtTheBlocksEnd) {
+    // Two texts after one another; the second runs to the end of the storage block unterminated.
+    alignas(4) uint8_t storage[7] = {'A', 'B', 0, 'C', 'D', 'E', 'F'};
+    ItemDescriptor item{KIND_TEXTS, 3, 3, 7, storage, nullptr, nullptr, nullptr, 40, 0, 0, 0};
+    GroupRecord g{'*', 22, 'T', 0, 'A', 1, 1, 1, {0x80}, 1, &item, sizeof storage, storage, 7, 7};
+    show_group_values(g, window, "KVX1*0*A", 'C');
+    EXPECT_EQ(value_after(41, 3), "AB ");
+    EXPECT_EQ(value_after(42, 5), "CDEF ");
+    EXPECT_EQ(value_attr(42, 3), kit::colour_attribute(17));
+    // The third text would begin beyond the block: its label is not drawn.
+    EXPECT_EQ(screen.text(label_row(43), 1, 78), std::string(78, ' '));
+    std::string label = text::device_text(40);
+    EXPECT_EQ(screen.text(label_row(40), 3, int(label.size())), label);
+}
+
 TEST(GroupValueFormat, FormatsFromTheRules) {
     static const WordRule max_60 = {0, 2, 60, 10, 0, nullptr, validate_word, 0};
     static const WordRule max_0 = {0, 0, 0, 0, 0, nullptr, validate_word, 0};
