@@ -104,6 +104,9 @@ TEST_F(SettingsForm, GroupPShowsItsSeventeenFieldsAndNeverReachesTheEmptySlots) 
                 const char* label = text::device_text(p.items[i].label, &row, &col);
                 EXPECT_EQ(s.text(row, col, int(std::strlen(label))), label) << "item " << i;
             }
+            // The empty slots' prompt would stand at row 0, column 0 (label 160 has no place):
+            // the frame's corner is still there.
+            EXPECT_EQ(s.text(0, 0, 2), "\xDA\xC4");
             EXPECT_EQ(s.text(0, 2, 8), "KVX1*0*A");
             EXPECT_EQ(s.text(0, 65, 13), " Telvara 3.0 ");
         }
