@@ -58,6 +58,8 @@ bool print_top(int row, int column, int colour, const char* format, ...) {
 
 void print_title(kit::WindowId window, int row) { print_at(window, row, 65, " %s ", PRODUCT_TITLE); }
 
+const char* product_title() { return PRODUCT_TITLE; }
+
 void show_error(const char* text) {
     static bool showing = false;
     kit::OwnedWindow w;

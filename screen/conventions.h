@@ -28,6 +28,8 @@ bool print_coloured(kit::WindowId window, int row, int column, int colour, const
 
 // Prints " Telvara 3.0 " at `row`, column 65 of the window.
 void print_title(kit::WindowId window, int row);
+// The product title "Telvara 3.0", for the layers below the start-up that name the product.
+const char* product_title();
 
 // Shows `text` in the error window and returns after a key. Before the program catalogue is
 // loaded the window has no top label.

@@ -12,11 +12,11 @@
 // What the callbacks need of the settings form that runs them.
 struct SettingsFormContext {
     kit::WindowId window = -1;                  // the settings window: the help line goes there
+    const char* model = nullptr;                // the chosen model: it picks the rule variants
+    char display_kind = 0;                      // 'C' a colour display
     std::vector<const ItemDescriptor*> items;   // the position table: field i shows items[i]
     std::vector<uint16_t*> byte_copies;         // kind 12: the field's 16-bit working copy
     std::vector<char*> texts;                   // kinds 13 and 14: the field's text
-    char display_kind = 'C';                    // the configuration's display kind
-    char model[MODEL_NAME_SIZE] = {};           // the selected model: picks the rule variants
     // The dialogs that bit and option fields open on entry: 0 when a choice was confirmed, 1
     // when it was cancelled (the form then ends unaccepted).
     std::function<int(kit::Form&, int field)> edit_bits;      // kinds 5, 6, 10

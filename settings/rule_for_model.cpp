@@ -1,15 +1,19 @@
 #include "settings/rule_for_model.h"
 
+#include <cstring>
+
 #include "catalogue/value_rules.h"
 
 namespace {
 
 template <typename Rule>
-const void* pick(const ItemDescriptor& item, const char (&model)[MODEL_NAME_SIZE]) {
+const void* pick(const ItemDescriptor& item, const char* model) {
     const Rule* first = static_cast<const Rule*>(item.rule);
     if (!first || item.variant_index == 0) return first;
-    if (item.variant_index >= MODEL_NAME_SIZE) return nullptr;
-    char key = model[item.variant_index];
+    // A model name has at most 16 characters and a terminator.
+    constexpr size_t MODEL_BYTES = 17;
+    if (!model || item.variant_index >= MODEL_BYTES) return nullptr;
+    char key = item.variant_index < strnlen(model, MODEL_BYTES) ? model[item.variant_index] : 0;
     for (int i = 0; i < item.variant_count; ++i)
         if (first[i].variant_key == key) return &first[i];
     return nullptr;
@@ -17,7 +21,7 @@ const void* pick(const ItemDescriptor& item, const char (&model)[MODEL_NAME_SIZE
 
 }  // namespace
 
-const void* rule_for_model(const ItemDescriptor& item, const char (&model)[MODEL_NAME_SIZE]) {
+const void* rule_for_model(const ItemDescriptor& item, const char* model) {
     switch (item.kind & KIND_MASK) {
         case KIND_REAL: return pick<RealRule>(item, model);
         case KIND_LONG: return pick<LongRule>(item, model);

@@ -23,11 +23,12 @@ protected:
         cd = std::make_unique<ChangeDir>(data_file(""));
         kit::set_backend(&screen);
         text::load_catalogs('I');
-        context.display_kind = 'C';
         window = kit::OwnedWindow(open_library_window(WINDOW_LIBRARY, "entrada.win"));
         context.window = window;
+        context.display_kind = 'C';
+        context.model = model;
         settings_form_context = &context;
-        std::strcpy(context.model, "KVX1*0*A");
+        std::strcpy(model, "KVX1*0*A");
         std::memset(group_p_storage, 0, sizeof group_p_storage);
     }
     void TearDown() override {
@@ -55,6 +56,7 @@ protected:
     std::unique_ptr<ChangeDir> cd;
     kit::OwnedWindow window;
     SettingsFormContext context;
+    char model[17] = {};
 };
 
 TEST_F(FieldCallbacks, TheFormKeepsAcceptedValuesAndPutsBackRefusedOnes) {
@@ -189,17 +191,17 @@ TEST_F(FieldCallbacks, TheRuleVariantFollowsTheModelsCharacter) {
     ItemDescriptor item{KIND_REAL, 1, 1, 4, &real, variants, nullptr, nullptr, 40, 0, 7, 2};
     kit::Form form(1, 0);
     context.items = {&item};
-    std::strcpy(context.model, "KVX1*0*B");
-    EXPECT_EQ(rule_for_model(item, context.model), &variants[1]);
+    std::strcpy(model, "KVX1*0*B");
+    EXPECT_EQ(rule_for_model(item, model), &variants[1]);
     on_field_enter(form, 0);
     EXPECT_EQ(range_text(), "10.00 / 50.00");
     real = 20.0f;
     EXPECT_EQ(on_field_exit(form, 0), 1);
-    std::strcpy(context.model, "KVX1*0*A");
-    EXPECT_EQ(rule_for_model(item, context.model), &variants[0]);
+    std::strcpy(model, "KVX1*0*A");
+    EXPECT_EQ(rule_for_model(item, model), &variants[0]);
     // No variant for the model: the help line stays blank and the first record checks.
-    std::strcpy(context.model, "KVX1*0*C");
-    EXPECT_EQ(rule_for_model(item, context.model), nullptr);
+    std::strcpy(model, "KVX1*0*C");
+    EXPECT_EQ(rule_for_model(item, model), nullptr);
     on_field_enter(form, 0);
     EXPECT_EQ(screen.text(help_row(), 1, 78), std::string(78, ' '));
     real = 20.0f;
@@ -208,7 +210,7 @@ TEST_F(FieldCallbacks, TheRuleVariantFollowsTheModelsCharacter) {
     EXPECT_EQ(on_field_exit(form, 0), 1);
     // Kinds without a rule layout have none.
     ItemDescriptor option{KIND_OPTION, 1, 1, 2, &real, nullptr, nullptr, nullptr, 40, 0, 0, 0};
-    EXPECT_EQ(rule_for_model(option, context.model), nullptr);
+    EXPECT_EQ(rule_for_model(option, model), nullptr);
 }
 
 }  // namespace

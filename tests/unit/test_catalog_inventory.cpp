@@ -25,7 +25,7 @@ std::vector<int> numbers(std::initializer_list<std::pair<int, int>> ranges) {
 
 // Program catalogue: errors, dialogs, help lines, menus, print headers.
 const std::vector<int> PROGRAM_MESSAGES = numbers({
-    {2, 5},      // model mismatch or bad file, unknown model, file not opened, no model database
+    {2, 5},      // model mismatch or bad file, unknown model, file not created or written, no model database
     {7, 7},      // no communication
     {10, 12},    // range lead, bit editor help for one byte and several bytes
     {20, 20},    // blank help line

@@ -1,0 +1,189 @@
+#include "settings/settings_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "kit/form.h"
+#include "kit/list.h"
+#include "kit/menu_look.h"
+#include "os/paths.h"
+#include "screen/conventions.h"
+#include "screen/window_library.h"
+#include "text/catalog.h"
+
+namespace {
+
+// The name at `at` of a header, as a fixed copy (at most 16 characters).
+void header_model(const uint8_t* header, ModelNameCopy& out) {
+    std::memset(out, 0, MODEL_NAME_BYTES);
+    std::memcpy(out, header + SETTINGS_MODEL_OFFSET, MODEL_NAME_BYTES - 1);
+}
+
+void fix_model(ModelNameCopy& name) {
+    name[MODEL_NAME_BYTES - 1] = 0;
+    name[4] = '*';
+    name[6] = '*';
+    std::memset(name + 8, '*', 7);
+    name[15] = 0;
+}
+
+size_t total_size(const std::vector<GroupRecord*>& groups) {
+    size_t n = SETTINGS_HEADER_SIZE;
+    for (const GroupRecord* g : groups)
+        if (g) n += g->size;
+    return n;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> read_data_file(std::string_view dos_path, size_t limit) {
+    std::string path = os::resolve_path(dos_path);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(std::min<size_t>(limit, size_t(std::max<off_t>(st.st_size, 0))));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+int models_compatible(ModelNameCopy& a, ModelNameCopy& b) {
+    fix_model(a);
+    fix_model(b);
+    return std::strcmp(a, b) == 0 ? 1 : 0;
+}
+
+SettingsLoad read_settings(SettingsFiles& files, const std::vector<uint8_t>& bytes, ModelNameCopy& model,
+                           ModelNameCopy& file_model, const std::vector<GroupRecord*>& groups) {
+    if (bytes.size() < SETTINGS_HEADER_SIZE) return SettingsLoad::short_header;
+    std::memcpy(files.header, bytes.data(), SETTINGS_HEADER_SIZE);
+    header_model(files.header, file_model);
+    if (!models_compatible(model, file_model)) return SettingsLoad::wrong_model;
+    size_t at = SETTINGS_HEADER_SIZE;
+    for (GroupRecord* g : groups) {
+        if (!g) continue;
+        // A group the file does not hold whole is left as it is.
+        if (bytes.size() - at < g->size) return SettingsLoad::short_file;
+        if (g->size) std::memcpy(g->storage, bytes.data() + at, g->size);
+        at += g->size;
+    }
+    return SettingsLoad::loaded;
+}
+
+int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId menu_window,
+                       const std::vector<GroupRecord*>& groups) {
+    kit::show_window(menu_window);
+    kit::set_label(menu_window, kit::SIDE_TOP, kit::LABEL_CENTRED, text::program_text(38), 9);
+    std::string name(files.current_name, strnlen(files.current_name, FILE_NAME_BYTES));
+    if (!os::is_safe_file_name(name)) return 0;
+    std::optional<std::vector<uint8_t>> bytes = read_data_file(SETTINGS_DIRECTORY + name, total_size(groups));
+    if (!bytes) return 0;
+    ModelNameCopy file_model;
+    switch (read_settings(files, *bytes, model, file_model, groups)) {
+        case SettingsLoad::loaded: return 1;
+        case SettingsLoad::wrong_model: {
+            char text[160];
+            std::snprintf(text, sizeof text, "%s  %s", file_model, text::program_text(2));
+            show_error(text);
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+int save_settings_file(SettingsFiles& files, const char* model, const std::vector<GroupRecord*>& groups) {
+    std::string name(files.current_name, strnlen(files.current_name, FILE_NAME_BYTES));
+    if (name.empty() || name[0] == '.') return 0;
+    if (!os::is_safe_file_name(name)) return 0;
+    const char* title = product_title();
+    size_t title_len = std::min<size_t>(std::strlen(title), SETTINGS_MODEL_OFFSET - 1);
+    std::memcpy(files.header, title, title_len);
+    files.header[title_len] = 0;
+    size_t model_len = model ? strnlen(model, MODEL_NAME_BYTES - 1) : 0;
+    if (model_len) std::memcpy(files.header + SETTINGS_MODEL_OFFSET, model, model_len);
+    files.header[SETTINGS_MODEL_OFFSET + model_len] = 0;
+
+    std::vector<uint8_t> bytes(files.header, files.header + SETTINGS_HEADER_SIZE);
+    for (const GroupRecord* g : groups)
+        if (g && g->size) bytes.insert(bytes.end(), g->storage, g->storage + g->size);
+    if (!os::write_file_atomically(SETTINGS_DIRECTORY + name, bytes.data(), bytes.size())) {
+        show_error(text::program_text(4));
+        return 0;
+    }
+    return 1;
+}
+
+int ask_file_name(const char* extension, FileName& name, int message) {
+    kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "centro.win"));
+    kit::set_label(window, kit::SIDE_TOP, 0, text::program_text(message), 2);
+    FileName copy = {};
+    std::memcpy(copy, name, strnlen(name, FILE_NAME_BYTES - 1));
+    int row, col;
+    const char* prompt = text::program_text(message + 1, &row, &col);
+    kit::Form form(1, 1);
+    form.define_field(0, kit::FieldType::Text, row, col, kit::TextBuffer{copy, sizeof copy}, "XXXXXXXXXXXX",
+                      int(FILE_NAME_BYTES - 1), prompt);
+    int hint_row, hint_col;
+    const char* hint = text::program_text(37, &hint_row, &hint_col);
+    form.define_prompt(0, hint_row, hint_col, hint, 18);
+    int result = form.run(window);
+    kit::hide_window(window);
+    copy[FILE_NAME_BYTES - 1] = 0;
+    std::string typed(copy);
+    // Names that would leave the directory are refused like those that begin with '.'; an empty
+    // name goes on to become the extension alone, which no save writes.
+    if (result != kit::FORM_ACCEPTED || (!typed.empty() && typed[0] == '.') ||
+        (!typed.empty() && !os::is_safe_file_name(typed)))
+        return 0;
+    size_t dot = typed.find('.');
+    size_t cut = (dot != std::string::npos && dot < 8) ? dot : std::min<size_t>(typed.size(), 8);
+    std::string result_name = typed.substr(0, cut) + extension;
+    if (result_name.size() > FILE_NAME_BYTES - 1) result_name.resize(FILE_NAME_BYTES - 1);
+    std::memset(name, 0, FILE_NAME_BYTES);
+    std::memcpy(name, result_name.data(), result_name.size());
+    return 1;
+}
+
+std::optional<std::string> choose_file(std::string_view pattern, int row, int col) {
+    auto offered = [&] {
+        std::vector<std::string> names = os::find_files(pattern);
+        // A name the program cannot hold, or could not open again as typed, is not offered.
+        std::erase_if(names, [](const std::string& n) { return n.size() > FILE_NAME_BYTES - 1 || !os::is_safe_file_name(n); });
+        return names;
+    };
+    if (offered().empty()) return std::nullopt;
+    std::vector<std::string> names = offered();
+    if (names.empty()) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s: %.*s", text::program_text(504), int(std::min<size_t>(pattern.size(), 64)),
+                      pattern.data());
+        show_error(text);
+        return std::nullopt;
+    }
+    kit::PopupList list;
+    for (const std::string& n : names) list.add(n);
+    list.set_place(row, col);
+    list.set_max_height(10);
+    list.set_frame(kit::FRAME_DOUBLE);
+    list.set_colours(kit::one_colour(9));
+    std::optional<int> chosen = list.run();
+    if (!chosen) return std::nullopt;
+    return names[size_t(*chosen)];
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Settings files: the values of all settings groups of the model in one file "ajs\NAME", behind
+// a 48-byte header that names the product and the model. Files are loaded only when their model
+// matches the model of the run by the wildcard rule of models_compatible.
+//
+// The file: bytes 0 to 14 the product title with a terminator; bytes 15 to 47 the model name (at
+// most 16 characters) with a terminator; from byte 48 one copy of each settings group's storage
+// block, `size` bytes each, in the order of the model's settings groups. Numbers are
+// little-endian, as the storage blocks hold them.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/records.h"
+#include "kit/window.h"
+
+constexpr size_t SETTINGS_HEADER_SIZE = 48;
+constexpr size_t SETTINGS_MODEL_OFFSET = 15;
+// A model name of at most 16 characters and its terminator.
+constexpr size_t MODEL_NAME_BYTES = 17;
+// A file name of at most 12 characters and its terminator.
+constexpr size_t FILE_NAME_BYTES = 13;
+
+using ModelNameCopy = char[MODEL_NAME_BYTES];
+using FileName = char[FILE_NAME_BYTES];
+
+// What the settings files keep for the whole run: the current file name (empty at the start; set
+// by choosing a file to load and by the name dialog before a save, and proposed by the next
+// dialog) and the one header buffer of loads and saves (a save keeps what a load left in it
+// beyond the two terminators). A reset is `files = {}`.
+struct SettingsFiles {
+    FileName current_name = {};
+    uint8_t header[SETTINGS_HEADER_SIZE] = {};
+};
+
+// The bytes of the data file `dos_path` (a path in the system's form), at most `limit` of them.
+// Only a regular file is read, and it is opened without blocking (a FIFO never holds the
+// program). None when the file cannot be opened or is not a regular file.
+std::optional<std::vector<uint8_t>> read_data_file(std::string_view dos_path, size_t limit);
+
+// How a load ended.
+enum class SettingsLoad {
+    loaded,        // every group read
+    cannot_open,   // no such file, not a regular file, or an unsafe name
+    short_header,  // shorter than its header: no group changed
+    wrong_model,   // the model does not match: no group changed
+    short_file,    // ended inside a group: the groups before it hold the file's values
+};
+
+// Loads `bytes` (a file's content) into `groups`, in order, when the file's model matches `model`
+// (both copies are altered as models_compatible leaves them; `file_model` receives the file's).
+// A group the file does not hold whole keeps its own values. The header goes into
+// `files.header` once it was read whole.
+SettingsLoad read_settings(SettingsFiles& files, const std::vector<uint8_t>& bytes, ModelNameCopy& model,
+                           ModelNameCopy& file_model, const std::vector<GroupRecord*>& groups);
+
+// Loads the file named by the current settings file name into `groups` (the model's settings
+// groups, in selection order), for the model `model` (a copy of the run's model, which it may
+// alter). Shows `menu_window` with the title of the settings files; a model that does not match
+// is told with program message 2 and the file's model. 1 when every group was read, else 0.
+int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId menu_window,
+                       const std::vector<GroupRecord*>& groups);
+
+// Writes the file named by the current settings file name: the header for `model` and the
+// storage blocks of `groups`, through a temporary file renamed over the old one only when
+// complete. A name that begins with '.' writes nothing and returns 0; a file that cannot be
+// created or written shows program message 4 and returns 0 (an old file stays as it was).
+int save_settings_file(SettingsFiles& files, const char* model, const std::vector<GroupRecord*>& groups);
+
+// Whether two model names match: characters 0 to 3, 5 and 7 must agree. Both copies are altered:
+// '*' at positions 4 and 6 and seven '*' from position 8 on. 1 when they match, 0 when not.
+int models_compatible(ModelNameCopy& a, ModelNameCopy& b);
+
+// The name dialog: proposes `name`, and on acceptance stores the typed name cut at its first '.'
+// among the first 8 characters (or after 8 characters) with `extension` appended, at most 12
+// characters. 0, and the name unchanged, when the user gave up or typed a name that begins with
+// '.' or holds '/', '\' or a control character. Message m titles the window, m + 1 is the prompt.
+int ask_file_name(const char* extension, FileName& name, int message);
+
+// The pop-up list of the ordinary files that match `pattern` ("ajs\*.ajs", case-blind), with its
+// top-left corner at the screen row and column: the chosen name, or none when no file matches
+// (silently) or the user left the list. Names longer than 12 characters are not offered.
+std::optional<std::string> choose_file(std::string_view pattern, int row, int col);
+
+// The directory and extension of settings files.
+inline constexpr const char* SETTINGS_DIRECTORY = "ajs\\";
+inline constexpr const char* SETTINGS_EXTENSION = ".AJS";
+inline constexpr const char* SETTINGS_PATTERN = "ajs\\*.ajs";

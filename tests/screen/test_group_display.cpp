@@ -1,0 +1,203 @@
+// The value display of a group on the headless screen, in the settings window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "catalogue/records.h"
+#include "kit/headless.h"
+#include "records/group_display.h"
+#include "screen/window_library.h"
+#include "catalogue/value_rules.h"
+#include "support/paths.h"
+#include "text/catalog.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Labels 40 to 43 of the device catalogue stand at rows 5 to 8, column 3: the display draws them
+// one row higher, on rows 4 to 7 of the window (at the screen's top-left corner).
+constexpr int LABEL = 40;
+
+class GroupDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cd = std::make_unique<ChangeDir>(data_file(""));
+        kit::set_backend(&screen);
+        text::load_catalogs('I');
+        window = kit::OwnedWindow(open_library_window(WINDOW_LIBRARY, "entrada.win"));
+    }
+    void TearDown() override {
+        window.reset();
+        kit::set_backend(nullptr);
+        text::program_catalog = {};
+        text::device_catalog = {};
+    }
+    GroupRecord group_of(ItemDescriptor* items, uint16_t count) {
+        return GroupRecord{'*', 22, 'T', 0, 'A', 1, 1, 1, {0}, count, items, 0, nullptr, 0, 0};
+    }
+    int label_row(int label) {
+        int row;
+        text::device_text(label, &row);
+        return row - 1;
+    }
+    // The value that follows the label and its blank.
+    std::string value_after(int label, int width) {
+        int row, col;
+        const char* text = text::device_text(label, &row, &col);
+        return screen.text(row - 1, col + int(std::strlen(text)) + 1, width);
+    }
+    uint8_t value_attr(int label, int offset = 0) {
+        int row, col;
+        const char* text = text::device_text(label, &row, &col);
+        return screen.cell(row - 1, col + int(std::strlen(text)) + 1 + offset).attr;
+    }
+    kit::HeadlessBackend screen;
+    std::unique_ptr<ChangeDir> cd;
+    kit::OwnedWindow window;
+};
+
+TEST_F(GroupDisplay, NumbersFollowTheirRulesAndAnEmptySlotLeavesTheOthersInPlace) {
+    float measured = 12.5f, dial = 7.25f;
+    int16_t delay = 7;
+    ItemDescriptor items[] = {
+        {KIND_REAL, 3, 1, 2, &measured, &measurement_rule, nullptr, nullptr, 40, 0, 0, 0},
+        {KIND_REAL, 3, 1, 2, &dial, &rule_p3, nullptr, nullptr, 41, 1, 0, 0},
+        {KIND_WORD, 0, 1, 2, &delay, &rule_p2, nullptr, nullptr, 42, 2, 0, 0},
+        {KIND_WORD, 3, 1, 2, &delay, &rule_p2, nullptr, nullptr, 43, 3, 0, 0},
+    };
+    GroupRecord g = group_of(items, 4);
+    EXPECT_EQ(show_group_values(g, window, "KVX1*0*A", 'C'), 1);
+    EXPECT_EQ(value_after(40, 6), "12.50 ");
+    EXPECT_EQ(value_attr(40), kit::colour_attribute(17));
+    EXPECT_EQ(value_after(41, 7), " 7.250 ");  // six columns
+    EXPECT_EQ(value_attr(41, 5), kit::colour_attribute(17));
+    EXPECT_EQ(screen.text(label_row(42), 1, 78), std::string(78, ' '));  // presence 0: nothing
+    EXPECT_EQ(value_after(43, 4), "  7 ");                                 // its own place, "%3d"
+    EXPECT_EQ(screen.text(0, 2, 30), " Protection settings KVX1*0*A ");
+    EXPECT_EQ(screen.text(0, 65, 13), " Telvara 3.0 ");
+    // A monochrome display draws values in colour 24.
+    show_group_values(g, window, "KVX1*0*A", 'M');
+    EXPECT_EQ(value_attr(40), kit::colour_attribute(24));
+}
+
+struct TextCase {
+    const char* name;
+    uint16_t kind;
+    uint16_t count;
+    uint8_t bytes[5];
+    const char* shown;  // nullptr: the item is not drawn, label included
+};
+
+// A one-of-eight table: option 0 has a bracketed tail, option 7 none.
+const OptionEntry one_of_eight[8] = {{160, 160, 410}, {160, 160, 0}, {160, 160, 0}, {160, 160, 0},
+                                     {160, 160, 0},   {160, 160, 0}, {160, 160, 0}, {160, 160, 401}};
+
+TEST_F(GroupDisplay, ValueTextsOfDatesTimesOptionsAndCharacters) {
+    const TextCase cases[] = {
+        {"date of three bytes", KIND_DATE, 3, {97, 5, 12}, "12/05/97"},
+        {"date of two bytes", KIND_DATE, 2, {12, 5}, "12/05"},
+        {"date of one byte", KIND_DATE, 1, {12}, nullptr},
+        {"time of five bytes", KIND_TIME, 5, {10, 20, 30, 200, 0}, "10:20:30.-56"},
+        {"time of four bytes", KIND_TIME, 4, {10, 20, 30, 5}, "10:20:30.05"},
+        {"time of three bytes", KIND_TIME, 3, {10, 20, 30}, "10:20:30"},
+        {"one-of-eight 0xFF", KIND_ONE_OF_EIGHT, 1, {0xFF}, "(not set)"},
+        {"one-of-eight lowest bit", KIND_ONE_OF_EIGHT, 1, {0x01}, "In service"},
+        {"one-of-eight highest bit", KIND_ONE_OF_EIGHT, 1, {0x80}, "Definite time"},
+        {"one-of-eight several bits", KIND_ONE_OF_EIGHT, 1, {0x81}, ""},
+        {"option number", KIND_OPTION, 1, {1}, "60 Hz"},
+        {"option beyond the list", KIND_OPTION, 1, {9}, ""},
+        {"bits", KIND_BITS, 1, {0xA5}, "10100101"},
+        {"one character", KIND_TEXT, 1, {'Q'}, "Q "},
+        {"text", KIND_TEXT, 4, {'A', 'B', 'C', 'D'}, "ABCD"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::clear_window(window);
+        uint8_t value[8] = {};
+        std::memcpy(value, c.bytes, 5);
+        const void* options = c.kind == KIND_OPTION ? static_cast<const void*>(options_g0) : one_of_eight;
+        ItemDescriptor item{c.kind, 3, c.count, c.count, value, options, nullptr, nullptr, LABEL, 0, 0, 0};
+        GroupRecord g = group_of(&item, 1);
+        show_group_values(g, window, "KVX1*0*A", 'C');
+        if (!c.shown) {
+            EXPECT_EQ(screen.text(label_row(LABEL), 1, 78), std::string(78, ' '));
+            continue;
+        }
+        int width = int(std::strlen(c.shown));
+        int row, col;
+        std::string label = text::device_text(LABEL, &row, &col);
+        EXPECT_EQ(screen.text(row - 1, col, int(label.size()) + 1 + width + 1), label + " " + c.shown + " ");
+        for (int k = 0; k < width; ++k) EXPECT_EQ(value_attr(LABEL, k), kit::colour_attribute(17)) << "cell " << k;
+        EXPECT_NE(value_attr(LABEL, width), kit::colour_attribute(17));
+    }
+}
+
+TEST_F(GroupDisplay, StatusBitsShowTheirLabelledBitsOnly) {
+    // Option 0 labelled (bit 0 of the byte), every other entry unlabelled.
+    OptionEntry options[8] = {{161, 261, 61}};
+    for (int k = 1; k < 8; ++k) options[k] = {160, 160, 0};
+    uint8_t value[1] = {0xFF};
+    ItemDescriptor item{KIND_STATUS_BITS, 3, 1, 1, value, options, nullptr, nullptr, 60, 0, 0, 0};
+    GroupRecord g = group_of(&item, 1);
+    show_group_values(g, window, "KVX1*0*A", 'C');
+    int row, col;
+    std::string bit_label = text::device_text(61, &row, &col);
+    std::string set = text::device_text(161);
+    EXPECT_EQ(screen.text(row - 1, col, int(bit_label.size() + 1 + set.size())), bit_label + " " + set);
+    // The item's own label on its row, and nothing on any other row inside the frame.
+    int label_row_ = label_row(60);
+    for (int r = 1; r < 22; ++r) {
+        if (r == label_row_ || r == row - 1) continue;
+        EXPECT_EQ(screen.text(r, 1, 78), std::string(78, ' ')) << "row " << r;
+    }
+    // With the bit clear, its clear text.
+    value[0] = 0xFE;
+    show_group_values(g, window, "KVX1*0*A", 'C');
+    std::string clear = text::device_text(261);
+    EXPECT_EQ(screen.text(row - 1, col + int(bit_label.size()) + 1, int(clear.size())), clear);
+}
+
+TEST_F(GroupDisplay, TextListsShowEachTextBesideItsOwnLabelAndStopAtTheBlocksEnd) {
+    // Two texts after one another; the second runs to the end of the storage block unterminated.
+    alignas(4) uint8_t storage[7] = {'A', 'B', 0, 'C', 'D', 'E', 'F'};
+    ItemDescriptor item{KIND_TEXTS, 3, 3, 7, storage, nullptr, nullptr, nullptr, 40, 0, 0, 0};
+    GroupRecord g{'*', 22, 'T', 0, 'A', 1, 1, 1, {0x80}, 1, &item, sizeof storage, storage, 7, 7};
+    show_group_values(g, window, "KVX1*0*A", 'C');
+    EXPECT_EQ(value_after(41, 3), "AB ");
+    EXPECT_EQ(value_after(42, 5), "CDEF ");
+    EXPECT_EQ(value_attr(42, 3), kit::colour_attribute(17));
+    // The third text would begin beyond the block: its label is not drawn.
+    EXPECT_EQ(screen.text(label_row(43), 1, 78), std::string(78, ' '));
+    std::string label = text::device_text(40);
+    EXPECT_EQ(screen.text(label_row(40), 3, int(label.size())), label);
+}
+
+TEST(GroupValueFormat, FormatsFromTheRules) {
+    static const WordRule max_60 = {0, 2, 60, 10, 0, nullptr, validate_word, 0};
+    static const WordRule max_0 = {0, 0, 0, 0, 0, nullptr, validate_word, 0};
+    static const LongRule long_0 = {0, 0, 0, 0, 0, nullptr, validate_long, 0};
+    static const LongRule long_big = {0, 0, 123456, 0, 0, nullptr, validate_long, 0};
+    static const ByteRule byte_200 = {0, 1, 200, 5, 0, nullptr, validate_byte, 0};
+    struct Case {
+        uint16_t kind;
+        const void* rule;
+        const char* format;
+    } cases[] = {
+        {KIND_REAL, &measurement_rule, "%.2f"}, {KIND_REAL, &rule_p0, "%5.2f"}, {KIND_REAL, &rule_p3, "%6.3f"},
+        {KIND_WORD, &max_60, "%2d"},            {KIND_WORD, &rule_p2, "%3d"},   {KIND_WORD, &max_0, "%1d"},
+        {KIND_LONG, &long_0, "%1ld"},           {KIND_LONG, &long_big, "%6ld"}, {KIND_BYTE, &byte_200, "%3d"},
+    };
+    for (const Case& c : cases) {
+        ItemDescriptor item{c.kind, 3, 1, 2, nullptr, c.rule, nullptr, nullptr, 40, 0, 0, 0};
+        EXPECT_STREQ(group_value_format(c.kind, item), c.format);
+    }
+    // Another kind leaves the buffer as the last call left it.
+    ItemDescriptor text_item{KIND_TEXT, 3, 4, 4, nullptr, nullptr, nullptr, nullptr, 40, 0, 0, 0};
+    const char* last = group_value_format(KIND_BYTE, text_item);
+    EXPECT_EQ(group_value_format(KIND_TEXT, text_item), last);
+    EXPECT_STREQ(last, "%1d");
+}
+
+}  // namespace

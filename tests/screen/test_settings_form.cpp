@@ -1,0 +1,329 @@
+// The settings form of a group on the headless screen, with the shipped windows and catalogues.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/records.h"
+#include "kit/form.h"
+#include "kit/headless.h"
+#include "settings/settings_form.h"
+#include "catalogue/value_rules.h"
+#include "support/paths.h"
+#include "text/catalog.h"
+
+using namespace testing_support;
+namespace keys = kit::keys;
+
+namespace {
+
+// The bit editor "botones.win" stands at screen row 6, column 8.
+constexpr int BITS_ROW = 6, BITS_COL = 8;
+
+class SettingsForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cd = std::make_unique<ChangeDir>(data_file(""));
+        kit::set_backend(&screen);
+        windows_before = kit::window_count();
+        text::load_catalogs('I');
+        std::memset(group_p_storage, 0, sizeof group_p_storage);
+        std::memset(group_g_storage, 0, sizeof group_g_storage);
+        fill_p();
+    }
+    void TearDown() override {
+        EXPECT_EQ(kit::window_count(), windows_before) << "a window was left behind";
+        kit::set_backend(nullptr);
+        kit::form_style() = kit::FormStyle{};
+        text::program_catalog = {};
+        text::device_catalog = {};
+        std::memset(group_p_storage, 0, sizeof group_p_storage);
+        std::memset(group_g_storage, 0, sizeof group_g_storage);
+    }
+    // Values of group "P" that every rule accepts.
+    void fill_p() {
+        GroupRecord& p = *find_group('P');
+        float reals[] = {15.0f, 0.1f, 10.0f};
+        int real_items[] = {0, 3, 4};
+        for (int k = 0; k < 3; ++k) std::memcpy(p.items[real_items[k]].value, &reals[k], 4);
+        int16_t words[][2] = {{1, 10}, {2, 20}, {6, 40}, {7, 50}, {8, 30}, {9, 50}, {10, 30}};
+        for (auto& w : words) std::memcpy(p.items[w[0]].value, &w[1], 2);
+        for (int i : {5, 11, 12, 13, 14}) *static_cast<uint8_t*>(p.items[i].value) = 0x01;
+        for (int i : {15, 16}) *static_cast<uint8_t*>(p.items[i].value) = 0x02;
+    }
+    // Where the field of the item with `label` starts: just after its prompt.
+    std::pair<int, int> field_place(int label) {
+        int row, col;
+        const char* text = text::device_text(label, &row, &col);
+        return {row, col + int(std::strlen(text))};
+    }
+    // The cells of a field: those after the prompt in the field colour or the form's blank colour.
+    int field_width(int label) {
+        auto [row, col] = field_place(label);
+        int n = 0;
+        while (col + n < 80) {
+            uint8_t a = screen.cell(row, col + n).attr;
+            if (a != kit::colour_attribute(17) && a != kit::colour_attribute(33)) break;
+            ++n;
+        }
+        return n;
+    }
+    std::string field_text(int label, int width) {
+        auto [row, col] = field_place(label);
+        return screen.text(row, col, width);
+    }
+    int count_on_screen(const std::string& what) {
+        int n = 0;
+        for (int r = 0; r < 25; ++r) {
+            std::string line = screen.text(r);
+            for (size_t at = line.find(what); at != std::string::npos; at = line.find(what, at + 1)) ++n;
+        }
+        return n;
+    }
+    kit::HeadlessBackend screen;
+    std::unique_ptr<ChangeDir> cd;
+    int windows_before = 0;
+    char model[17] = "KVX1*0*A";
+};
+
+TEST_F(SettingsForm, GroupPShowsItsSeventeenFieldsAndNeverReachesTheEmptySlots) {
+    GroupRecord& p = *find_group('P');
+    std::vector<int> rows;  // the settings form's cursor row at each of its keys
+    std::map<int, int> widths;
+    kit::WindowId form_window = -1;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 0) {
+            form_window = kit::top_window();
+            for (int label : {40, 41, 42, 43, 44, 47}) widths[label] = field_width(label);
+            // Seventeen labels on rows 5 to 21; the empty slots' label 160 ("-") is nowhere.
+            for (int i = 0; i < 17; ++i) {
+                int row, col;
+                const char* label = text::device_text(p.items[i].label, &row, &col);
+                EXPECT_EQ(s.text(row, col, int(std::strlen(label))), label) << "item " << i;
+            }
+            // The empty slots' prompt would stand at row 0, column 0 (label 160 has no place):
+            // the frame's corner is still there.
+            EXPECT_EQ(s.text(0, 0, 2), "\xDA\xC4");
+            EXPECT_EQ(s.text(0, 2, 8), "KVX1*0*A");
+            EXPECT_EQ(s.text(0, 65, 13), " Telvara 3.0 ");
+        }
+        if (kit::top_window() == form_window) rows.push_back(s.grid().cursor_row);
+    };
+    // Down through every field; each bit field opens its editor, confirmed with F10.
+    for (int i = 1; i < 17; ++i) {
+        screen.push_key(keys::DOWN);
+        if ((p.items[i].kind & KIND_MASK) == KIND_ONE_OF_EIGHT) screen.push_key(keys::F10);
+    }
+    screen.push_keys({keys::DOWN, keys::DOWN, keys::F10});  // past the last field: nothing more
+    EXPECT_EQ(edit_settings_group(p, model, 'C'), 1);
+    EXPECT_EQ(widths[40], 5);  // 2 to 90
+    EXPECT_EQ(widths[43], 6);  // 0.1 to 99
+    EXPECT_EQ(widths[44], 6);
+    EXPECT_EQ(widths[42], 3);  // 10 to 500
+    EXPECT_EQ(widths[47], 3);  // 40 to 245
+    EXPECT_EQ(widths[41], 2);  // 2 to 60
+    // The keyboard was read on the typed fields (rows 5 to 9 and 11 to 15) and, once item 16's
+    // editor had fed its text, on item 16 (row 21): it is the last field, the slots after it
+    // are never reached. The other bit fields pass the keyboard on to their editors.
+    std::set<int> visited(rows.begin(), rows.end());
+    EXPECT_EQ(visited, (std::set<int>{5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 21}));
+    // The values went through the form unchanged.
+    float pickup;
+    std::memcpy(&pickup, p.items[0].value, 4);
+    EXPECT_FLOAT_EQ(pickup, 15.0f);
+    EXPECT_EQ(*static_cast<uint8_t*>(p.items[15].value), 0x02);
+}
+
+TEST_F(SettingsForm, GroupGOpensItsOptionListAtOnceAndEscEndsTheForm) {
+    GroupRecord& g = *find_group('G');
+    bool list_shown = false;
+    screen.on_key = [&](kit::HeadlessBackend&) {
+        list_shown = count_on_screen("50 Hz") == 1 && count_on_screen("60 Hz") == 1;
+    };
+    screen.push_key(keys::ESC);
+    EXPECT_EQ(edit_settings_group(g, model, 'C'), 0);
+    EXPECT_TRUE(list_shown);
+    EXPECT_EQ(screen.keys_left(), 0u);
+
+    // Choosing the second option stores its number at once and shows its text in the field.
+    screen.keys_read = 0;
+    std::string shown;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 2) shown = field_text(30, 5);
+    };
+    screen.push_keys({keys::DOWN, keys::ENTER, keys::F10});
+    EXPECT_EQ(edit_settings_group(g, model, 'C'), 1);
+    EXPECT_EQ(*static_cast<uint16_t*>(g.items[0].value), 1);
+    EXPECT_EQ(shown, "60 Hz");
+}
+
+TEST_F(SettingsForm, UpOntoABitFieldAndConfirmingComesBackToTheFieldBelow) {
+    GroupRecord& p = *find_group('P');
+    int row_after = -1;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 8) row_after = s.grid().cursor_row;
+    };
+    // Down to item 6 (confirming item 5's editor on the way), Up onto item 5, confirm.
+    screen.push_keys({keys::DOWN, keys::DOWN, keys::DOWN, keys::DOWN, keys::DOWN, keys::F10, keys::UP, keys::F10});
+    screen.push_key(keys::ESC);
+    EXPECT_EQ(edit_settings_group(p, model, 'C'), 0);
+    int row;
+    text::device_text(p.items[6].label, &row);
+    EXPECT_EQ(row_after, row);
+}
+
+TEST_F(SettingsForm, EscapingABitEditorEndsTheFormButKeepsWhatWasTyped) {
+    GroupRecord& p = *find_group('P');
+    screen.push_text("20");
+    screen.push_key(keys::DOWN);
+    screen.push_text("30");
+    screen.push_keys({keys::DOWN, keys::DOWN, keys::DOWN, keys::DOWN});  // onto item 5: its editor opens
+    screen.push_key(keys::ESC);
+    EXPECT_EQ(edit_settings_group(p, model, 'C'), 0);
+    EXPECT_EQ(screen.keys_left(), 0u);  // the form ended with the editor
+    float pickup;
+    std::memcpy(&pickup, p.items[0].value, 4);
+    EXPECT_FLOAT_EQ(pickup, 20.0f);
+    EXPECT_EQ(*static_cast<int16_t*>(p.items[1].value), 30);
+    EXPECT_EQ(*static_cast<uint8_t*>(p.items[5].value), 0x01);
+}
+
+TEST_F(SettingsForm, TypedBytesAndDatesReachTheGroupOnlyWhenTheFormIsAccepted) {
+    static const ByteRule byte_rule = {0, 1, 200, 5, 0, nullptr, validate_byte, 0};
+    alignas(4) static uint8_t storage[8];
+    static ItemDescriptor items[2] = {
+        {KIND_BYTE, 1, 1, 1, storage, &byte_rule, nullptr, nullptr, 41, 0, 0, 0},
+        {KIND_DATE, 1, 3, 3, storage + 2, nullptr, nullptr, nullptr, 42, 1, 0, 0},
+    };
+    GroupRecord group{'*', 22, 'T', 0, 'A', 1, 1, 1, {0xC0}, 2, items, 8, storage, 8, 8};
+    auto set = [&] {
+        std::memset(storage, 0, sizeof storage);
+        storage[0] = 7;
+        uint8_t date[3] = {1, 2, 99};
+        std::memcpy(storage + 2, date, 3);
+    };
+    std::string date_shown;
+    int byte_width = 0;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 0) {
+            date_shown = field_text(42, 8);
+            byte_width = field_width(41);
+        }
+    };
+    for (bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "accepted" : "abandoned");
+        set();
+        screen.push_text("150");
+        screen.push_key(keys::DOWN);
+        screen.push_text("123199");
+        screen.push_key(accept ? keys::F10 : keys::ESC);
+        EXPECT_EQ(edit_settings_group(group, model, 'C'), accept ? 1 : 0);
+        EXPECT_EQ(date_shown, "01/02/99");
+        EXPECT_EQ(byte_width, 3);
+        EXPECT_EQ(storage[0], accept ? 150 : 7);
+        EXPECT_EQ(storage[2], accept ? 12 : 1);
+        EXPECT_EQ(storage[3], accept ? 31 : 2);
+        EXPECT_EQ(storage[4], 99);
+    }
+}
+
+// A one-byte one-of-eight item whose entries 0 and 1 have no label.
+const OptionEntry six_options[8] = {{160, 160, 0},   {160, 160, 0},   {160, 160, 415}, {160, 160, 414},
+                                    {160, 160, 413}, {160, 160, 412}, {160, 160, 411}, {160, 160, 410}};
+
+class OneOfEight : public SettingsForm {
+protected:
+    alignas(4) static inline uint8_t storage[2];
+    static inline ItemDescriptor items[1] = {
+        {KIND_ONE_OF_EIGHT, 1, 1, 2, storage, six_options, nullptr, nullptr, 55, 0, 0, 0}};
+    GroupRecord group{'*', 22, 'T', 0, 'A', 1, 1, 1, {0x80}, 1, items, 2, storage, 2, 2};
+};
+
+TEST_F(OneOfEight, OnlyLabelledEntriesGetButtonsAndTheLastOneStoresBitZero) {
+    storage[0] = 0x02;  // bit 1: entry 6
+    std::string field_before, field_after;
+    int buttons = -1, chosen = -1;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 0) {
+            buttons = count_on_screen("( )") + count_on_screen("(*)");
+            chosen = count_on_screen("(*)");
+            field_before = field_text(55, 20);
+            // The chosen button is entry 6's.
+            int row, col;
+            text::device_text(411, &row, &col);
+            EXPECT_EQ(s.text(BITS_ROW + row, BITS_COL + col - 4, 3), "(*)");
+        }
+        if (s.keys_read == 3) field_after = field_text(55, 20);
+    };
+    // The cursor starts on the chosen button: Down to the last, Space chooses it, F10 confirms.
+    screen.push_keys({keys::DOWN, ' ', keys::F10, keys::F10});
+    EXPECT_EQ(edit_settings_group(group, model, 'C'), 1);
+    EXPECT_EQ(buttons, 6);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(storage[0], 0x01);
+    // Before: entry 6's label as a field cuts it ("Moderately inverse [MI]" keeps one blank);
+    // after the editor, the text cut at its '['.
+    EXPECT_EQ(field_before, std::string("Moderately inverse ") + std::string(1, ' '));
+    EXPECT_EQ(field_after, "Definite time       ");
+}
+
+TEST_F(OneOfEight, AValueOfSeveralBitsShowsNoOptionAndNoChosenButton) {
+    storage[0] = 0xFF;
+    std::string field;
+    int chosen = -1;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 0) {
+            chosen = count_on_screen("(*)");
+            field = field_text(55, 8);
+        }
+    };
+    screen.push_key(keys::ESC);
+    EXPECT_EQ(edit_settings_group(group, model, 'C'), 0);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(storage[0], 0xFF);  // cancelled: nothing stored
+}
+
+TEST_F(SettingsForm, ATwoByteBitItemListsItsSixteenBitsMostSignificantFirst) {
+    // Entry k is labelled by device message 40 + k.
+    static OptionEntry sixteen[16];
+    for (int k = 0; k < 16; ++k) sixteen[k] = {160, 160, uint16_t(40 + k)};
+    alignas(4) static uint8_t storage[2];
+    static ItemDescriptor items[1] = {{KIND_BITS, 1, 2, 2, storage, sixteen, nullptr, nullptr, 60, 0, 0, 0}};
+    GroupRecord group{'*', 22, 'T', 0, 'A', 1, 1, 1, {0x80}, 1, items, 2, storage, 2, 2};
+    storage[0] = 0xA5;
+    storage[1] = 0x0F;
+    auto column = [&](int n) {
+        std::string c;
+        for (int r = 0; r < n; ++r) c.push_back(char(screen.cell(BITS_ROW + 2 + r, BITS_COL + 40).ch));
+        return c;
+    };
+    std::string first_page, last_page, label_first, label_last, field;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 0) {
+            first_page = column(8);
+            label_first = s.text(BITS_ROW + 11, BITS_COL + 2, int(std::strlen(text::device_text(40))));
+        }
+        if (s.keys_read == 16) {
+            last_page = column(8);
+            label_last = s.text(BITS_ROW + 11, BITS_COL + 2, int(std::strlen(text::device_text(55))));
+        }
+        if (s.keys_read == 17) field = field_text(60, 8);
+    };
+    // '0' clears entry 0 and moves on; then down to entry 15 and confirm.
+    screen.push_key('0');
+    for (int k = 1; k < 16; ++k) screen.push_key(keys::DOWN);
+    screen.push_keys({keys::F10, keys::F10});
+    EXPECT_EQ(edit_settings_group(group, model, 'C'), 1);
+    EXPECT_EQ(first_page, "10100101");
+    EXPECT_EQ(last_page, "00001111");
+    EXPECT_EQ(label_first, text::device_text(40));
+    EXPECT_EQ(label_last, text::device_text(55));
+    EXPECT_EQ(storage[0], 0x25);
+    EXPECT_EQ(storage[1], 0x0F);
+    EXPECT_EQ(field, "00100101");  // the first eight digits of the new bits
+}
+
+}  // namespace
