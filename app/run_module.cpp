@@ -7,13 +7,17 @@
 #include <string>
 
 #include "app/config.h"
+#include "app/main_menu.h"
 #include "app/start_link.h"
 #include "kit/signals.h"
 #include "link/relay_link.h"
 #include "model/model_selection.h"
 #include "os/launcher.h"
+#include "protocol/relay_operations.h"
+#include "records/measurement_monitor.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
+#include "settings/settings_menu.h"
 #include "text/catalog.h"
 
 namespace {
@@ -34,6 +38,26 @@ int hand_back(RunState& run, kit::Backend* backend, const std::string& first, co
     // The launcher could not be started.
     if (backend) backend->restore(true);
     return 0;
+}
+
+// The screens the main menu opens.
+MainMenuScreens program_screens(RunState& run) {
+    MainMenuScreens screens;
+    screens.settings = [&run](GroupRecord& group) {
+        SettingsMenuContext context;
+        context.relay = &run.relay;
+        context.offline = run.run_mode == MODE_OFFLINE;
+        context.model = run.model.selected_model;
+        context.display_kind = run.config.display_kind;
+        context.groups = offered_settings_groups(run.model.menu_selection);
+        context.files = &run.settings_files;
+        settings_menu(context, group);
+    };
+    screens.measurements = [&run](GroupRecord& group) {
+        measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind);
+    };
+    screens.command = [&run](CommandRecord& command) { send_command(run.relay, command); };
+    return screens;
 }
 
 }  // namespace
@@ -67,6 +91,7 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
                       link_open_error_text(link_error);
     // The main menu runs on the model that the selection settles; without one the module goes
     // straight back to the launcher.
-    select_model(run.model, run.relay, run.run_mode, run.config.display_kind);
+    if (select_model(run.model, run.relay, run.run_mode, run.config.display_kind))
+        run_main_menu(run, program_screens(run));
     return hand_back(run, backend, first, second, link_reason);
 }

@@ -11,6 +11,7 @@
 #include "model/model_selection.h"
 #include "protocol/line_engine.h"
 #include "protocol/relay_context.h"
+#include "settings/settings_files.h"
 
 struct RunState {
     ConfigRecord config{};
@@ -20,6 +21,8 @@ struct RunState {
     std::unique_ptr<LineEngine> engine = std::make_unique<LineEngine>();
     RelayContext relay;  // its engine is set when the link opens
     ModelChoice model;
+    // The current settings file name and header buffer, for the whole run.
+    SettingsFiles settings_files;
     // The full-screen background window; the settings forms reuse it.
     kit::WindowId background_window = -1;
 };

@@ -115,8 +115,13 @@ int MenuBar::first_item(const Entry& head, int preferred) const {
     return step_item(head, preferred, 1);
 }
 
+void MenuBar::set_menu_line(bool menu_line) {
+    menu_line_ = menu_line;
+    dirty_ = true;
+}
+
 void MenuBar::build_bar() {
-    bool framed = look_.frame.size() >= 6;
+    bool framed = !menu_line_ && look_.frame.size() >= 6;
     int m = framed ? 1 : 0;
     text_cols_.clear();
     int col = m + 1;
@@ -128,7 +133,14 @@ void MenuBar::build_bar() {
     int width = col + 1 + m;
     bar_ = OwnedWindow(create_window(1 + 2 * m, width, look_.colours.background));
     set_visible_part(bar_, row_, col_, 1 + 2 * m, width, 0);
-    apply_look(bar_, look_);
+    if (menu_line_) {
+        MenuLook line = look_;
+        line.frame.clear();
+        line.shadow_side = 0;
+        apply_look(bar_, line);
+    } else {
+        apply_look(bar_, look_);
+    }
     dirty_ = false;
 }
 

@@ -60,6 +60,9 @@ public:
     void set_spacing(int spacing);
     // Colours, frame (single line by default) and shadow (the standard menu shadow by default).
     void set_look(const MenuLook& look);
+    // The bar as a window's own menu line: one row without frame or shadow, for a bar that stands
+    // inside a window of its own; pull-downs keep the look's frame and shadow.
+    void set_menu_line(bool menu_line);
     void set_colours(const MenuColours& colours);
 
     // Runs the bar until a choice or Esc: the chosen entry's id, or none.
@@ -97,6 +100,7 @@ private:
     int help_colour_ = -1;
     int row_ = MENU_DEFAULT_ROW, col_ = MENU_DEFAULT_COL;
     int spacing_ = MENU_DEFAULT_SPACING;
+    bool menu_line_ = false;
     HelpLine help_;
     OwnedWindow bar_;
     std::vector<int> text_cols_;  // window column of each bar entry's text

@@ -52,7 +52,7 @@ long number_option(const char* name, const char* text, long low, long high) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string pty_link, log_path, model = "KVX1000", identification;
+    std::string pty_link, log_path, model = "KVX1201A", identification;
     bool use_stdio = false, have_identification = false, drift = true;
     long baud = 0;
     sim::ServerOptions options;

@@ -61,7 +61,7 @@ TEST(SimExchange, IdentificationTextComesFromModelOrIsGivenWhole) {
         std::string text;   // 24 bytes
     };
     const Case cases[] = {
-        {{}, std::string("KVX 14   KVX1000", 16) + std::string(8, '\0')},
+        {{}, std::string("KVX 14   KVX1201A", 17) + std::string(7, '\0')},
         {{"--model", "KVX2210"}, std::string("KVX 14   KVX2210", 16) + std::string(8, '\0')},
         {{"--model", "KVX9876543210ABCDEF"}, "KVX 14   KVX9876543210AB"},
         {{"--identification", "RELAY X"}, std::string("RELAY X") + std::string(17, '\0')},
