@@ -31,6 +31,9 @@ bool wait_file(const std::string& path, double seconds) {
 
 std::string program() { return binary("telvara"); }
 
+// The main menu's exit entry, there once a model is settled.
+constexpr int MAIN_EXIT_TEXT = 308;
+
 // A suite whose launcher records what it was handed.
 // Port 1 is a pseudo-terminal of the test's own unless a simulator takes its place (the
 // machine's own serial ports are never touched).
@@ -119,7 +122,7 @@ TEST(ProgramInATerminal, FewerThanTwoArgumentsIsAUsageError) {
     EXPECT_EQ(term.exit_status(), 2);
 }
 
-TEST(ProgramInATerminal, OfflineTheChosenModelIsSettledAndTheProgramHandsBack) {
+TEST(ProgramInATerminal, OfflineTheChosenModelIsSettledAndTheMainMenuLeadsBack) {
     LauncherSuite s;
     TmuxSession term(program() + " 1234 1", s.suite.module());
     ASSERT_TRUE(term.wait_for("KVX1*0*A", 10));
@@ -127,6 +130,10 @@ TEST(ProgramInATerminal, OfflineTheChosenModelIsSettledAndTheProgramHandsBack) {
     EXPECT_NE(rows[6].find("KVX1*0*A"), std::string::npos);  // the list at row 5, column 28
     EXPECT_NE(rows[7].find("KVX1*0*A*"), std::string::npos);
     term.send_keys({"Down", "Down", "Enter"});
+    // The main menu of the chosen model; Esc on its bar leaves, and the launcher follows.
+    ASSERT_TRUE(term.wait_for(shown_message(MAIN_EXIT_TEXT), 10));
+    EXPECT_NE(term.screen()[1].find("KVX2*1*B"), std::string::npos);
+    term.send_keys({"Escape"});
     ASSERT_TRUE(wait_file(s.record(), 10));
     EXPECT_EQ(read_file(s.record()), "kovel.exe\n1234\n1\n" + s.suite.suite() + "\n");
 }
@@ -149,6 +156,8 @@ TEST(ProgramInATerminal, DirectLineTheRelayIsAskedItsNumberAndIdentified) {
     while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
     ASSERT_TRUE(term.wait_for(prompt, 10)) << prompt;
     term.send_keys({"5", "Enter"});
+    ASSERT_TRUE(term.wait_for(shown_message(MAIN_EXIT_TEXT), 10));
+    term.send_keys({"Escape"});
     ASSERT_TRUE(wait_file(s.record(), 15)) << "no hand-back";
     EXPECT_EQ(read_file(s.record()), "kovel.exe\n1234\n4\n" + s.suite.suite() + "\n");
     // The identification group was read from relay 5.
