@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/paths.h"
+#include "settings/settings_menu.h"
 #include "text/catalog.h"
 
 namespace {
@@ -362,6 +363,30 @@ TEST(CatalogInventory, GroupLabelsAndTheirValuesFitTheScreenWithoutOverlap) {
                     check(item.label, label.row, label.column, label.width() + field);
                     form.put(item.label, label.row, label.column, label.width() + field);
                 }
+            }
+        }
+    }
+}
+
+// The settings menu's bar is the menu line of "barrmenu.win", under its title line and above the
+// rule of row 3; the group's values are drawn below the rule and must all stay in sight.
+TEST(CatalogInventory, TheSettingsBarFitsItsLineAboveEveryValueOfItsGroups) {
+    const int entries[] = {SETTINGS_EDIT, SETTINGS_FILE, SETTINGS_RELAY, SETTINGS_ACTIVATE, SETTINGS_BACK};
+    for (const char* lang : LANGUAGES) {
+        SCOPED_TRACE(lang);
+        LOAD_OR_SKIP(program, std::string("MSJPROG") + lang + ".CMP");
+        LOAD_OR_SKIP(device, std::string("MSJKVX") + lang + ".CMP");
+        int width = 2;  // a blank either side
+        for (int n : entries) width += get(*program, n).width();
+        width += 6 * (int(std::size(entries)) - 1);
+        EXPECT_LE(2 + width, 79) << "the bar runs into the window's right frame";
+        const int rule_row = SETTINGS_BAR_ROW + 2;
+        for (const Group& group : groups()) {
+            if (!group.on_form) continue;
+            for (const Item& item : group.items) {
+                Text label = get(*device, item.label);
+                EXPECT_GT(label.row - 1, rule_row) << "group " << group.code << ": message " << item.label
+                                                   << " would stand under the bar";
             }
         }
     }
