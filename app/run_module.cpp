@@ -7,6 +7,7 @@
 
 #include "app/config.h"
 #include "app/start_link.h"
+#include "kit/signals.h"
 #include "link/relay_link.h"
 #include "model/model_selection.h"
 #include "os/launcher.h"
@@ -17,14 +18,22 @@
 namespace {
 
 // Leaving: back to the suite directory, the link closed, the launcher started in the program's
-// place with the two arguments unchanged. The screen is handed over as it stands.
+// place with the two arguments unchanged. The screen is handed over as it stands; without a
+// launcher the user's own screen comes back as it was before the program started.
 int hand_back(kit::Backend* backend, const std::string& first, const std::string& second) {
     if (chdir("..") != 0) {
     }
     close_link();
     kit::flush();  // the launcher gets the screen as it stands now
-    if (backend) backend->restore(false);
-    os::start_launcher(first, second);
+    // A termination signal that came after the last key wait ends the run here, not in the
+    // launcher's place.
+    if (int sig = kit::termination_signal()) {
+        if (backend) backend->restore(true);
+        kit::end_by_signal(sig);
+    }
+    os::start_launcher(first, second, [backend] {
+        if (backend) backend->restore(false);
+    });
     // The launcher could not be started.
     if (backend) backend->restore(true);
     return 0;

@@ -249,12 +249,12 @@ TEST_F(TermProbe, SmallTerminalShowsNoticeUntilLargeEnough) {
     ProbeSession s;
     ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
     s.tmux("resize-window -x 60 -y 20");
-    ASSERT_TRUE(s.wait_for("Terminal too small: 80 x 25 needed, have 60 x 20")) << s.screen();
+    ASSERT_TRUE(s.wait_for("Terminal too small: 60x20, needs 80x25")) << s.screen();
     EXPECT_EQ(s.screen().find(FRAME_TOP_LEFT), std::string::npos);
     // Keys typed on a screen the user cannot see are not taken.
     s.keys("a");
     s.tmux("resize-window -x 79 -y 25");
-    ASSERT_TRUE(s.wait_for("have 79 x 25")) << s.screen();
+    ASSERT_TRUE(s.wait_for("too small: 79x25,")) << s.screen();
     s.tmux("resize-window -x 80 -y 25");
     ASSERT_TRUE(s.wait_for(ACCENTS)) << s.screen();
     expect_pattern(s);
