@@ -437,7 +437,7 @@ TerminalCheck check_terminal() {
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0') {
         check.fault = TerminalFault::no_type;
-        check.message = std::string("the terminal type is not set (TERM is empty).") + SET_TERM;
+        check.message = std::string("the terminal type is not set (TERM is unset or empty).") + SET_TERM;
         return check;
     }
     int err = 0;
