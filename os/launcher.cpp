@@ -24,7 +24,9 @@ bool is_program(const std::string& path) {
     char magic[4] = {};
     if (ok) ok = read(fd, magic, sizeof magic) >= 2;
     close(fd);
-    return ok && (std::memcmp(magic, "\x7f" "ELF", 4) == 0 || std::memcmp(magic, "#!", 2) == 0);
+    // "MZ": a DOS or Windows launcher, which a system handler (binfmt_misc) may run.
+    return ok && (std::memcmp(magic, "\x7f" "ELF", 4) == 0 || std::memcmp(magic, "#!", 2) == 0 ||
+                  std::memcmp(magic, "MZ", 2) == 0);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ namespace os {
 
 // Starts "kovel.exe" of the current directory (found case-blind) in place of this program, with
 // the argument list "kovel.exe", `first`, `second`. It is started only when it is a program: an
-// executable regular file that begins as one ("\x7f" "ELF" or "#!"). Once it is found to be one,
+// executable regular file that begins as one ("\x7f" "ELF", "#!", or "MZ" for a DOS launcher that
+// a system handler runs). Once it is found to be one,
 // and just before it is started, `handing_over` is called (the screen is handed over then).
 // Returns only when it cannot be started: missing, not executable, a directory, not a program, or
 // refused by the system after all.
