@@ -23,7 +23,9 @@
 namespace {
 
 // Leaving: back to the suite directory, the link closed, the launcher started in the program's
-// place with the two arguments unchanged. The screen is handed over as it stands.
+// place with the two arguments unchanged. The screen is handed over as it stands; without a
+// launcher the user's own screen comes back as it was before the program started. A reason the
+// line would not open goes to the error output once the terminal is given back.
 int hand_back(RunState& run, kit::Backend* backend, const std::string& first, const std::string& second,
               const std::string& link_reason) {
     if (chdir("..") != 0) {
@@ -31,12 +33,24 @@ int hand_back(RunState& run, kit::Backend* backend, const std::string& first, co
     close_link(run.link);
     run.engine->port = nullptr;
     kit::flush();  // the launcher gets the screen as it stands now
-    if (backend) backend->restore(false);
-    // The screen said "communication failure"; here, with the terminal given back, is why.
-    if (!link_reason.empty()) std::fprintf(stderr, "telvara: %s\n", link_reason.c_str());
-    os::start_launcher(first, second);
+    auto tell_link_reason = [&link_reason] {
+        // The screen said "communication failure"; here, with the terminal given back, is why.
+        if (!link_reason.empty()) std::fprintf(stderr, "telvara: %s\n", link_reason.c_str());
+    };
+    // A termination signal that came after the last key wait ends the run here, not in the
+    // launcher's place.
+    if (int sig = kit::termination_signal()) {
+        if (backend) backend->restore(true);
+        tell_link_reason();
+        kit::end_by_signal(sig);
+    }
+    os::start_launcher(first, second, [backend, &tell_link_reason] {
+        if (backend) backend->restore(false);
+        tell_link_reason();
+    });
     // The launcher could not be started.
     if (backend) backend->restore(true);
+    tell_link_reason();
     return 0;
 }
 

@@ -19,7 +19,8 @@ struct ScriptExhausted : std::runtime_error {
 
 class HeadlessBackend : public Backend {
 public:
-    explicit HeadlessBackend(bool colour = true) : colour_(colour) {}
+    // Also the key source of the last-words key wait, which finds no terminal in a test.
+    explicit HeadlessBackend(bool colour = true);
 
     bool colour_display() const override { return colour_; }
     void present(const Grid& g) override {

@@ -10,11 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/terminal_key.h"
+
 namespace kit {
 namespace {
 
-constexpr int TERMINATION_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int TERMINATION_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
+                                       SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int FAILED_WRITE_SIGNALS[] = {SIGPIPE, SIGXFSZ};
 
 std::atomic<bool> installed{false};
 int wake_pipe[2] = {-1, -1};
@@ -31,6 +35,11 @@ struct termios restore_modes;
 volatile sig_atomic_t restore_has_modes = 0;
 volatile sig_atomic_t armed = 0;
 
+// The terminal's modes when the handlers were installed: set again on every way out by a signal,
+// whatever a key wait had made of them.
+struct termios original_modes;
+volatile sig_atomic_t have_original_modes = 0;
+
 void wake() {
     int saved = errno;
     if (wake_pipe[1] >= 0) {
@@ -43,18 +52,30 @@ void wake() {
 
 // Async-signal-safe: plain writes and tcsetattr only.
 void write_restore() {
-    if (!armed) return;
-    armed = 0;
-    const char* p = restore_bytes;
-    size_t left = size_t(restore_length);
-    while (left > 0) {
-        ssize_t n = write(restore_fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        p += n;
-        left -= size_t(n);
+    int saved = errno;
+    if (armed) {
+        armed = 0;
+        const char* p = restore_bytes;
+        size_t left = size_t(restore_length);
+        while (left > 0) {
+            ssize_t n = write(restore_fd, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            p += n;
+            left -= size_t(n);
+        }
+        if (restore_has_modes) tcsetattr(restore_fd, TCSANOW, &restore_modes);
     }
-    if (restore_has_modes) tcsetattr(restore_fd, TCSANOW, &restore_modes);
+    if (have_original_modes) {
+        // A run in the background would be stopped by its own tcsetattr otherwise.
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old);
+        tcsetattr(STDIN_FILENO, TCSANOW, &original_modes);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+    }
+    errno = saved;
 }
 
 [[noreturn]] void die_by(int sig) {
@@ -87,6 +108,9 @@ void on_crash(int sig) {
     die_by(sig);
 }
 
+// The write that raised it fails with EPIPE or EFBIG, and its caller reports the failure.
+void on_failed_write(int) {}
+
 void install(int sig, void (*handler)(int)) {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -96,10 +120,13 @@ void install(int sig, void (*handler)(int)) {
     sigaction(sig, &sa, nullptr);
 }
 
+void end_key_wait(int sig) { end_by_signal(sig); }
+
 }  // namespace
 
 bool install_signal_handlers() {
     if (installed.exchange(true)) return wake_pipe[0] >= 0;
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &original_modes) == 0) have_original_modes = 1;
     if (pipe(wake_pipe) == 0) {
         for (int fd : wake_pipe) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -109,8 +136,17 @@ bool install_signal_handlers() {
         wake_pipe[0] = wake_pipe[1] = -1;
     }
     for (int sig : TERMINATION_SIGNALS) install(sig, on_termination);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_termination);
     for (int sig : CRASH_SIGNALS) install(sig, on_crash);
+    for (int sig : FAILED_WRITE_SIGNALS) install(sig, on_failed_write);
     install(SIGWINCH, on_resize);
+
+    os::KeyWaitWatch watch;
+    watch.wake_fd = wake_pipe[0];
+    watch.termination = termination_signal;
+    watch.drain = drain_wake;
+    watch.end = end_key_wait;
+    os::set_key_wait_watch(watch);
     return wake_pipe[0] >= 0;
 }
 
@@ -148,6 +184,7 @@ void set_exit_hook(void (*hook)()) { exit_hook = hook; }
 
 void end_by_signal(int sig) {
     clear_crash_restore();
+    write_restore();  // the modes the terminal had at the start, whatever a wait made of them
     if (exit_hook) {
         auto hook = exit_hook;
         exit_hook = nullptr;

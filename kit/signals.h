@@ -1,16 +1,29 @@
 #pragma once
-// Signals of a full-screen run. SIGINT, SIGTERM, SIGHUP and SIGQUIT only note that the run must
-// end (the key wait acts on it: the terminal is given back, then the process ends by the same
-// signal); a second one while the first is still waiting ends the run at once. SIGWINCH notes a
-// resize. Both wake whoever waits on wake_descriptor(). Crash signals (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT) write the prepared terminal reset and end by the signal.
+// Signals of a full-screen run.
+//
+// Termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, and every other signal whose default
+// action ends the process without a crash: SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+// SIGPWR, SIGSTKFLT, SIGXCPU and the real-time signals) only note that the run must end: every
+// key wait acts on it within a tick (the terminal is given back, then the process ends by the
+// same signal). A second one before the run got to the first ends the run at once, with the
+// terminal given back. SIGWINCH notes a resize. Both wake whoever waits on wake_descriptor().
+//
+// Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) write the prepared
+// terminal reset and end by the signal.
+//
+// SIGPIPE and SIGXFSZ end nothing: the write that caused them fails with its error (a print
+// spooler that went away, a file size limit) and the run reports that failure.
+//
+// On every way out by a signal the terminal's line modes are set back to those it had when the
+// handlers were installed.
 #include <string_view>
 
 struct termios;
 
 namespace kit {
 
-// Installs the handlers; later calls do nothing. False when the wake pipe cannot be made.
+// Installs the handlers and notes the terminal's modes (of standard input, when it is one); later
+// calls do nothing. False when the wake pipe cannot be made.
 bool install_signal_handlers();
 
 // A descriptor that becomes readable when a signal above arrives (-1 before installation).
@@ -27,7 +40,8 @@ bool take_resize();
 // (attributes off, cursor shown, modes left) and, when `modes` is given, those terminal modes
 // set again on `fd`. Bytes past 255 are cut.
 void set_crash_restore(int fd, std::string_view bytes, const termios* modes);
-// The terminal is already given back: a crash then writes nothing.
+// The terminal is already given back: a crash then writes nothing (the modes noted at
+// installation are still set again).
 void clear_crash_restore();
 
 // A function run when a termination signal ends the run, after the terminal is given back and

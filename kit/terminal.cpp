@@ -140,6 +140,7 @@ private:
     bool have_modes_ = false;
     std::string crash_reset_;
     std::string clear_screen_;
+    bool alternate_screen_ = false;
 };
 
 bool TerminalBackend::start() {
@@ -166,6 +167,7 @@ bool TerminalBackend::start() {
     learn_terminal_keys(decoder_);
 
     clear_screen_ = capability("clear");
+    alternate_screen_ = !capability("smcup").empty() && !capability("rmcup").empty();
     crash_reset_ = capability("sgr0") + capability("op") + capability("cnorm") +
                    capability("rmkx") + capability("rmcup");
     set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
@@ -202,8 +204,13 @@ void TerminalBackend::restore(bool clear) {
     }
     curs_set(1);
     endwin();
-    if (clear) write_all(clear_screen_);
-    else if (!too_small_) write_all(screen_copy());
+    // Leaving the alternate screen brings the user's own screen back as it was; a terminal
+    // without one is cleared instead.
+    if (clear) {
+        if (!alternate_screen_) write_all(clear_screen_);
+    } else if (!too_small_) {
+        write_all(screen_copy());
+    }
     clear_crash_restore();
 }
 
@@ -294,11 +301,13 @@ void TerminalBackend::render() {
     if (!active_) return;
     if (LINES < SCREEN_ROWS || COLS < SCREEN_COLS) {
         erase();
-        char line[96];
-        std::snprintf(line, sizeof line, "Terminal too small: %d x %d needed, have %d x %d",
-                      SCREEN_COLS, SCREEN_ROWS, COLS, LINES);
+        // Every line fits 40 columns; the first one alone tells both sizes.
+        char line[64];
+        std::snprintf(line, sizeof line, "Terminal too small: %dx%d, needs %dx%d", COLS, LINES, SCREEN_COLS,
+                      SCREEN_ROWS);
+        const char* const rest[] = {"Enlarge it to go on;", "Ctrl+C ends the program."};
         mvaddnstr(0, 0, line, COLS);
-        if (LINES > 1) mvaddnstr(1, 0, "Enlarge it to go on; Ctrl+C ends the program.", COLS);
+        for (int r = 1; r <= 2 && r < LINES; ++r) mvaddnstr(r, 0, rest[r - 1], COLS);
         set_cursor_visible(false);
         refresh();
         too_small_ = true;
@@ -393,8 +402,73 @@ bool TerminalBackend::key_waiting() {
 
 }  // namespace
 
+}  // namespace kit
+
+// The terminal description's own interface, last: its capability macros (lines, columns, ...)
+// would stand in the way of the code above.
+#include <ncursesw/term.h>
+
+namespace kit {
+namespace {
+
+// TERM as it may be shown: printable characters only, and not too many of them, so that a hostile
+// value cannot send control sequences to the terminal.
+std::string shown_type(const char* type) {
+    std::string out;
+    for (const char* p = type; *p && out.size() < 40; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        out.push_back(c >= 0x20 && c < 0x7F ? char(c) : '?');
+    }
+    if (std::strlen(type) > 40) out += "...";
+    return out;
+}
+
+constexpr const char* SET_TERM = "\nSet TERM to the type of your terminal, e.g. TERM=xterm-256color.";
+
+}  // namespace
+
+TerminalCheck check_terminal() {
+    TerminalCheck check;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        check.fault = TerminalFault::not_a_terminal;
+        check.message = "standard input and output must be a terminal";
+        return check;
+    }
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') {
+        check.fault = TerminalFault::no_type;
+        check.message = std::string("the terminal type is not set (TERM is unset or empty).") + SET_TERM;
+        return check;
+    }
+    int err = 0;
+    if (setupterm(type, STDOUT_FILENO, &err) != OK) {
+        // 1: a hardcopy type; 0: not found (or too generic to be used); -1: no descriptions at all.
+        check.fault = err == 1 ? TerminalFault::incapable_type : TerminalFault::unknown_type;
+        if (err == 1)
+            check.message = "the terminal type TERM=" + shown_type(type) + " is a printing terminal." + SET_TERM;
+        else if (err < 0)
+            check.message = "no terminal descriptions (terminfo) are installed for TERM=" + shown_type(type) +
+                            ".\nInstall them (Debian: ncurses-base and ncurses-term).";
+        else
+            check.message = "the terminal type TERM=" + shown_type(type) +
+                            " is unknown here (no terminfo entry)." + SET_TERM;
+        return check;
+    }
+    // A full screen needs the cursor placed anywhere; a generic or hardcopy type cannot.
+    char* cup = tigetstr("cup");
+    bool capable = cup != nullptr && cup != reinterpret_cast<char*>(-1) && tigetflag("hc") <= 0 &&
+                   tigetflag("gn") <= 0;
+    del_curterm(cur_term);
+    if (!capable) {
+        check.fault = TerminalFault::incapable_type;
+        check.message = "the terminal type TERM=" + shown_type(type) +
+                        " cannot place the cursor for a full screen." + SET_TERM;
+    }
+    return check;
+}
+
 std::unique_ptr<Backend> make_terminal_backend() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+    if (check_terminal().fault != TerminalFault::none) return nullptr;
     auto b = std::make_unique<TerminalBackend>();
     if (!b->start()) return nullptr;
     return b;

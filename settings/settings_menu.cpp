@@ -7,7 +7,7 @@
 #include "kit/menu.h"
 #include "kit/window.h"
 #include "protocol/relay_operations.h"
-#include "records/group_display.h"
+#include "settings/group_display.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "settings/settings_form.h"

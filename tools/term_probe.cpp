@@ -47,9 +47,11 @@ void draw_pattern(kit::WindowId w, bool colour) {
 
 int main(int argc, char** argv) {
     bool fatal_key = argc > 1 && std::strcmp(argv[1], "--fatal-key") == 0;
-    auto term = kit::make_terminal_backend();
+    kit::TerminalCheck check = kit::check_terminal();
+    auto term = check.fault == kit::TerminalFault::none ? kit::make_terminal_backend() : nullptr;
     if (!term) {
-        std::fprintf(stderr, "term_probe: standard input and output must be a terminal\n");
+        std::fprintf(stderr, "term_probe: %s\n",
+                     check.message.empty() ? "the terminal could not be set up" : check.message.c_str());
         return 1;
     }
     kit::set_backend(term.get());

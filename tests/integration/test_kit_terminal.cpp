@@ -14,40 +14,22 @@
 #include "kit/cp437.h"
 #include "kit/headless.h"
 #include "support/paths.h"
+#include "support/tmux.h"
 #include "tools/kit_demo_menu.h"
 
 namespace {
 
 using Screen = std::vector<std::string>;  // 25 rows of 80 CP437 characters
 
-std::string shell_word(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 class DemoSession {
 public:
     DemoSession() {
-        socket_ = "telvara-kit-" + std::to_string(getpid());
         std::string script = "TERM=tmux-256color LANG=C.UTF-8 LC_ALL= " + testing_support::binary("kit_demo") +
                              "; echo \"demo exit=$?\"; exec sleep 600";
-        tmux("new-session -d -x 80 -y 25 " + shell_word(script));
+        tmux("new-session -d -x 80 -y 25 " + testing_support::shell_quote(script));
     }
-    ~DemoSession() { tmux("kill-server"); }
-    std::string tmux(const std::string& args) {
-        return output_of("tmux -u -f /dev/null -L " + socket_ + " " + args);
-    }
+    // The server, what its pane ran and its socket end with the session.
+    std::string tmux(const std::string& args) { return server_.run(args); }
     void keys(const std::string& args) { tmux("send-keys " + args); }
     std::string text() { return tmux("capture-pane -p"); }
     Screen screen() {
@@ -82,7 +64,7 @@ public:
     }
 
 private:
-    std::string socket_;
+    testing_support::TmuxServer server_{"tmux -u -f /dev/null"};
 };
 
 std::string show(const Screen& s) {

@@ -15,28 +15,9 @@
 #include <sys/stat.h>
 
 #include "support/paths.h"
+#include "support/tmux.h"
 
 namespace {
-
-std::string shell_quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
-std::string run_command(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 bool have_tmux() { return system("tmux -V >/dev/null 2>&1") == 0; }
 
@@ -47,20 +28,14 @@ public:
     // `launch` runs the probe (default: the probe itself, with `args`).
     explicit ProbeSession(const std::string& term = "tmux-256color", const std::string& args = "",
                           const std::string& launch = "") {
-        static int serial = 0;
-        socket_ = "telvara-term-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
         std::string probe = launch.empty() ? testing_support::binary("term_probe") + " " + args : launch;
         std::string script = "TERM=" + term + " LANG=C.UTF-8 LC_ALL= " + probe +
                              "; echo \"probe exit=$?\"; stty -a | tr ' ;' '\\n\\n' | "
                              "grep -x -e icanon -e -icanon -e echo -e -echo | tr '\\n' ' '; "
                              "echo; exec sleep 600";
-        tmux("new-session -d -x 80 -y 25 " + shell_quoted(script));
+        tmux("new-session -d -x 80 -y 25 " + testing_support::shell_quote(script));
     }
-    ~ProbeSession() { tmux("kill-server"); }
-
-    std::string tmux(const std::string& args) {
-        return run_command("tmux -u -f /dev/null -L " + socket_ + " " + args);
-    }
+    std::string tmux(const std::string& args) { return server_.run(args); }
     std::string screen(bool colours = false) { return tmux(colours ? "capture-pane -p -e" : "capture-pane -p"); }
     std::vector<std::string> lines(bool colours = false) {
         std::vector<std::string> out;
@@ -73,7 +48,7 @@ public:
         return row < int(l.size()) ? l[size_t(row)] : std::string();
     }
     std::string display(const std::string& format) {
-        std::string s = tmux("display -p " + shell_quoted(format));
+        std::string s = tmux("display -p " + testing_support::shell_quote(format));
         while (!s.empty() && s.back() == '\n') s.pop_back();
         return s;
     }
@@ -105,7 +80,7 @@ public:
     }
 
 private:
-    std::string socket_;
+    testing_support::TmuxServer server_{"tmux -u -f /dev/null"};
 };
 
 class TermProbe : public ::testing::Test {
@@ -249,12 +224,12 @@ TEST_F(TermProbe, SmallTerminalShowsNoticeUntilLargeEnough) {
     ProbeSession s;
     ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
     s.tmux("resize-window -x 60 -y 20");
-    ASSERT_TRUE(s.wait_for("Terminal too small: 80 x 25 needed, have 60 x 20")) << s.screen();
+    ASSERT_TRUE(s.wait_for("Terminal too small: 60x20, needs 80x25")) << s.screen();
     EXPECT_EQ(s.screen().find(FRAME_TOP_LEFT), std::string::npos);
     // Keys typed on a screen the user cannot see are not taken.
     s.keys("a");
     s.tmux("resize-window -x 79 -y 25");
-    ASSERT_TRUE(s.wait_for("have 79 x 25")) << s.screen();
+    ASSERT_TRUE(s.wait_for("too small: 79x25,")) << s.screen();
     s.tmux("resize-window -x 80 -y 25");
     ASSERT_TRUE(s.wait_for(ACCENTS)) << s.screen();
     expect_pattern(s);

@@ -6,7 +6,7 @@
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
-#include "records/group_display.h"
+#include "settings/group_display.h"
 #include "screen/window_library.h"
 #include "catalogue/value_rules.h"
 #include "support/paths.h"

@@ -1,4 +1,4 @@
-#include "records/group_display.h"
+#include "settings/group_display.h"
 
 #include <cmath>
 #include <cstdio>
