@@ -59,7 +59,7 @@ TEST_P(Identification, TheRelaysNameFindsItsModel) {
     screen.push_key(kit::keys::ENTER);
     bool expected = *c.found != 0;
     if (!expected) screen.push_key(' ');  // the "no such model" error window
-    EXPECT_EQ(select_model(), expected);
+    EXPECT_EQ(bool(select_model()), expected);
     EXPECT_EQ(relay_number, 12);
     if (expected) {
         EXPECT_STREQ(selected_model, c.relay_model);  // the relay's own name, without stars

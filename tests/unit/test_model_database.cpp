@@ -14,7 +14,7 @@ namespace {
 // Every record as "MODELO|NOMBRE|TIPO|NORDEN|MSELEC", read by the program's reader.
 std::vector<std::string> read_with_program(const std::string& path) {
     ModelDatabase db;
-    EXPECT_TRUE(db.open(path));
+    EXPECT_EQ(db.open(path), DatabaseOpen::ok);
     int f[5] = {db.field("MODELO"), db.field("NOMBRE"), db.field("TIPO"), db.field("NORDEN"), db.field("MSELEC")};
     for (int i : f) EXPECT_GE(i, 0);
     std::vector<std::string> rows;
@@ -68,11 +68,11 @@ TEST(ModelDatabase, DamagedHeadersAreRefusedBeforeTheReaderSeesThem) {
         EXPECT_FALSE(dbf_header_sound(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size())) << c.what;
         write_file(dir / "M.DBF", c.bytes);
         ModelDatabase db;
-        EXPECT_FALSE(db.open(dir / "M.DBF")) << c.what;
+        EXPECT_EQ(db.open(dir / "M.DBF"), DatabaseOpen::damaged) << c.what;
     }
     EXPECT_TRUE(dbf_header_sound(reinterpret_cast<const unsigned char*>(good.data()), good.size()));
     ModelDatabase db;
-    EXPECT_FALSE(db.open(dir / "missing.DBF"));
+    EXPECT_EQ(db.open(dir / "missing.DBF"), DatabaseOpen::missing);
 }
 
 }  // namespace
