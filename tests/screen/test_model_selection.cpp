@@ -13,6 +13,7 @@
 #include "kit/headless.h"
 #include "link/port.h"
 #include "model/menu_selection.h"
+#include "model/model_database.h"
 #include "model/model_selection.h"
 #include "os/ticks.h"
 #include "screen/window_library.h"
@@ -194,6 +195,9 @@ void database_without_mselec(const std::string& path) {
     DBFWriteStringAttribute(h, 0, 0, "KVX1*0*A");
     DBFClose(h);
     ASSERT_EQ(rename(written.c_str(), path.c_str()), 0);
+    ModelDatabase sound;  // a sound file: only the field is missing
+    ASSERT_EQ(sound.open(path), DatabaseOpen::ok);
+    ASSERT_LT(sound.field("MSELEC"), 0);
 }
 
 TEST_F(ModelSelection, AnUnusableDatabaseIsReturnedToTheCallerUnshown) {
