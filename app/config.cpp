@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "os/little_endian.h"
-#include "os/paths.h"
+#include "os/data_file.h"
 #include "screen/conventions.h"
 #include "text/decimal.h"
 
@@ -43,19 +43,18 @@ void config_to_bytes(const ConfigRecord& r, uint8_t b[64]) {
 
 bool read_config(ConfigRecord& config) {
     // These two texts are fixed: no catalogue is loaded yet.
-    FILE* f = os::open_file("..\\varodine.cfg", "rb");
-    if (!f) {
+    // The record is the file's first 64 bytes; a FIFO or a device in its place is not a file.
+    os::FileBytes file = os::read_data_file_start("..\\varodine.cfg", 64);
+    if (file.fault == os::FileFault::missing || file.fault == os::FileFault::cannot_open ||
+        file.fault == os::FileFault::not_regular) {
         show_error("ERROR:  varodine.cfg ");
         return false;
     }
-    uint8_t bytes[64];
-    size_t got = std::fread(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
-    if (got != sizeof bytes) {
+    if (!file.ok() || file.bytes.size() != 64) {
         show_error("varodine.cfg ??");
         return false;
     }
-    config_from_bytes(bytes, config);
+    config_from_bytes(file.bytes.data(), config);
     return true;
 }
 

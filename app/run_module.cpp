@@ -8,9 +8,11 @@
 
 #include "app/config.h"
 #include "app/main_menu.h"
+#include "app/end_program.h"
 #include "app/start_link.h"
 #include "kit/signals.h"
 #include "link/relay_link.h"
+#include "model/model_database.h"
 #include "model/model_selection.h"
 #include "os/launcher.h"
 #include "protocol/relay_operations.h"
@@ -74,6 +76,45 @@ MainMenuScreens program_screens(RunState& run) {
     return screens;
 }
 
+// A catalogue that cannot be used leaves no texts to work with: its name (or the memory
+// shortage) in the error window, and the end of the program, with status 1 for a damaged index.
+void end_on_catalogue_failure(const text::CatalogsLoad& load) {
+    switch (load.result) {
+        case text::CatalogLoad::ok:
+            return;
+        case text::CatalogLoad::cannot_open:
+            show_error(load.file.c_str());
+            end_program_with_message(0, load.file + ": " + load.reason);
+        case text::CatalogLoad::damaged_index:
+            show_error(load.file.c_str());
+            end_program(1);
+        case text::CatalogLoad::no_memory:
+            show_error("MEMORIA INSUFICIENTE");
+            end_program(0);
+    }
+}
+
+// A model database that cannot be used: the reader's own words first (the file is missing or
+// damaged), then program message 5; the module then goes back to the launcher. No memory for
+// the model list ends the program.
+void report_selection_failure(SelectionFailure failure) {
+    switch (failure) {
+        case SelectionFailure::none:
+            return;
+        case SelectionFailure::database_missing:
+            show_error(database_fault_text(MODEL_DATABASE, DatabaseOpen::missing).c_str());
+            show_error(text::program_text(5));
+            return;
+        case SelectionFailure::database_damaged:
+            show_error(database_fault_text(MODEL_DATABASE, DatabaseOpen::damaged).c_str());
+            show_error(text::program_text(5));
+            return;
+        case SelectionFailure::no_memory:
+            show_error(text::program_text(498));
+            end_program(0);
+    }
+}
+
 }  // namespace
 
 int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
@@ -85,12 +126,16 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     kit::set_backend(backend);
 
     run.background_window = open_library_window(WINDOW_LIBRARY, "vacia.win");
+    if (run.background_window == WINDOW_LIBRARY_MISSING) {
+        report_missing_library(WINDOW_LIBRARY);
+        end_program(0);
+    }
     print_title(run.background_window, 1);
     if (!read_config(run.config)) {
         if (backend) backend->restore(true);
         return 0;
     }
-    text::load_catalogs(run.config.language);
+    end_on_catalogue_failure(text::load_catalogs(run.config.language));
     run.relay.access_level = access_level_from_argument(run.config, first.c_str());
     std::memcpy(run.relay.access_code, run.config.full_word, sizeof run.relay.access_code);
     run.relay.access_code[sizeof run.relay.access_code - 1] = '\0';
@@ -105,7 +150,8 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
                       link_open_error_text(link_error);
     // The main menu runs on the model that the selection settles; without one the module goes
     // straight back to the launcher.
-    if (select_model(run.model, run.relay, run.run_mode, run.config.display_kind))
-        run_main_menu(run, program_screens(run));
+    SelectionResult selection = select_model(run.model, run.relay, run.run_mode, run.config.display_kind);
+    if (selection) run_main_menu(run, program_screens(run));
+    else report_selection_failure(selection.failure);
     return hand_back(run, backend, first, second, link_reason);
 }

@@ -1,5 +1,6 @@
 // Arbitrary bytes as the model database, read through the program's reader as model selection
-// reads it: fields by name, every record in order.
+// reads it: through the data-file check and the header check, then fields by name, every record
+// in order from the checked bytes.
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     ModelDatabase db;
-    if (!db.open(path)) return 0;
+    if (db.open(path) != DatabaseOpen::ok) return 0;
     int fields[5] = {db.field("MODELO"), db.field("NOMBRE"), db.field("TIPO"), db.field("NORDEN"), db.field("MSELEC")};
     size_t total = 0;
     for (db.go_first(); !db.at_end(); db.skip())

@@ -18,6 +18,12 @@ FormStyle& form_style() {
 
 namespace {
 
+// Field and prompt places come from catalogues, where any number may stand: they are kept far
+// beyond any window and far from the limits of an int, so that a field's cells after its prompt
+// can be counted without overflow. What lies outside the window is clipped when drawn.
+constexpr int POSITION_LIMIT = 1 << 20;
+int bounded(int v) { return std::clamp(v, -POSITION_LIMIT, POSITION_LIMIT); }
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
@@ -391,8 +397,8 @@ bool Form::install_field(int index, int row, int col, std::string_view prompt,
                          std::unique_ptr<FieldEditor> editor) {
     if (index < 0 || index >= int(fields_.size()) || !editor || current_ >= 0) return false;
     Field& f = fields_[size_t(index)];
-    f.row = row;
-    f.col = col;
+    f.row = bounded(row);
+    f.col = bounded(col);
     f.prompt = std::string(prompt);
     f.protect = false;
     f.hidden = false;
@@ -403,7 +409,7 @@ bool Form::install_field(int index, int row, int col, std::string_view prompt,
 
 bool Form::define_prompt(int index, int row, int col, std::string_view text, int colour) {
     if (index < 0 || index >= int(prompts_.size())) return false;
-    prompts_[size_t(index)] = Prompt{row, col, std::string(text), colour, true};
+    prompts_[size_t(index)] = Prompt{bounded(row), bounded(col), std::string(text), colour, true};
     return true;
 }
 

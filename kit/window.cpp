@@ -55,6 +55,17 @@ struct Window {
     bool inside(int r, int c) const { return r >= 0 && r < rows && c >= 0 && c < cols; }
 };
 
+// Rows, columns, sizes and label offsets come from window images and catalogues, where any
+// 16- or 32-bit number may stand. Where they enter the layer they are kept within this range: far
+// beyond any window (at most 1000 x 1000 cells) and the screen, and far enough from the limits of
+// an int that no sum the layer forms can overflow. What lies outside the window is clipped.
+constexpr int POSITION_LIMIT = 1 << 20;
+int bounded(int v) { return std::clamp(v, -POSITION_LIMIT, POSITION_LIMIT); }
+// One step further along a row or down a column, never past the range.
+void step(int& v) {
+    if (v < POSITION_LIMIT) ++v;
+}
+
 std::vector<std::unique_ptr<Window>> slots;  // id = index + 1
 std::vector<WindowId> stack;                 // shown windows, bottom to top
 constexpr size_t MAX_WINDOWS = 256;
@@ -198,8 +209,8 @@ bool set_output_modes(WindowId id, bool line_wrap, bool follow, bool word_wrap) 
 bool set_cursor(WindowId id, int row, int col) {
     Window* w = get(id);
     if (!w) return false;
-    w->cur_row = row;
-    w->cur_col = col;
+    w->cur_row = bounded(row);
+    w->cur_col = bounded(col);
     follow_cursor(*w);
     return changed();
 }
@@ -215,12 +226,12 @@ bool set_visible_part(WindowId id, int screen_row, int screen_col, int height, i
                       int first_col, int first_row) {
     Window* w = get(id);
     if (!w) return false;
-    w->vis_row = screen_row;
-    w->vis_col = screen_col;
-    w->vis_height = std::max(0, height);
-    w->vis_width = std::max(0, width);
-    w->first_col = std::max(0, first_col);
-    w->first_row = std::max(0, first_row);
+    w->vis_row = bounded(screen_row);
+    w->vis_col = bounded(screen_col);
+    w->vis_height = std::max(0, bounded(height));
+    w->vis_width = std::max(0, bounded(width));
+    w->first_col = std::max(0, bounded(first_col));
+    w->first_row = std::max(0, bounded(first_row));
     return changed();
 }
 bool get_visible_part(WindowId id, int& screen_row, int& screen_col, int& height, int& width,
@@ -289,7 +300,7 @@ bool set_label(WindowId id, int side, int position, std::string_view text, int c
     Window* w = get(id);
     int i = label_index(side);
     if (!w || i < 0) return false;
-    w->labels[i] = {std::string(text), position, colour};
+    w->labels[i] = {std::string(text), bounded(position), colour};
     return changed();
 }
 bool set_label_colour(WindowId id, int side, int colour) {
@@ -303,7 +314,7 @@ bool set_label_position(WindowId id, int side, int position) {
     Window* w = get(id);
     int i = label_index(side);
     if (!w || i < 0) return false;
-    w->labels[i].position = position;
+    w->labels[i].position = bounded(position);
     return changed();
 }
 std::string label_text(WindowId id, int side) {
@@ -324,11 +335,11 @@ bool set_shadow(WindowId id, int side, uint8_t ch, int colour) {
 bool write_text(WindowId id, int row, int col, std::string_view text, int colour) {
     Window* w = get(id);
     if (!w) return false;
-    if (row != AT_CURSOR) w->cur_row = row;
-    if (col != AT_CURSOR) w->cur_col = col;
+    if (row != AT_CURSOR) w->cur_row = bounded(row);
+    if (col != AT_CURSOR) w->cur_col = bounded(col);
     uint8_t c = colour_byte(colour < 0 ? w->out_colour : colour);
     auto next_row = [&] {
-        ++w->cur_row;
+        step(w->cur_row);
         w->cur_col = 0;
         follow_cursor(*w);
     };
@@ -344,12 +355,12 @@ bool write_text(WindowId id, int row, int col, std::string_view text, int colour
         }
         if (w->word_wrap && ch != ' ' && (i == 0 || text[i - 1] == ' ')) {
             size_t end = text.find_first_of(" \n\r", i);
-            int len = int((end == std::string_view::npos ? text.size() : end) - i);
-            if (w->cur_col > 0 && w->cur_col + len > w->cols && len <= w->cols) next_row();
+            size_t len = (end == std::string_view::npos ? text.size() : end) - i;
+            if (w->cur_col > 0 && len <= size_t(w->cols) && int64_t(w->cur_col) + int64_t(len) > w->cols) next_row();
         }
         if (w->cur_col >= w->cols && w->line_wrap) next_row();
         if (w->inside(w->cur_row, w->cur_col)) w->at(w->cur_row, w->cur_col) = {ch, c};
-        ++w->cur_col;
+        step(w->cur_col);
     }
     return changed();
 }
@@ -357,6 +368,9 @@ bool write_text(WindowId id, int row, int col, std::string_view text, int colour
 bool paint(WindowId id, int row, int col, int count, int colour) {
     Window* w = get(id);
     if (!w) return false;
+    row = bounded(row);
+    col = bounded(col);
+    count = bounded(count);
     for (int k = 0; k < count; ++k)
         if (w->inside(row, col + k)) w->at(row, col + k).colour = colour_byte(colour);
     return changed();

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "app/end_program.h"
 #include "catalogue/records.h"
 #include "kit/form.h"
 #include "kit/list.h"
@@ -31,11 +30,6 @@ struct Fields {
     int model, name, kind, order, variant;
     bool all() const { return model >= 0 && name >= 0 && kind >= 0 && order >= 0 && variant >= 0; }
 };
-
-[[noreturn]] void out_of_memory() {
-    show_error(text::program_text(498));
-    end_program(0);
-}
 
 void set_selected_model(ModelChoice& model, const char* name) {
     std::memset(model.selected_model, 0, sizeof model.selected_model);
@@ -159,18 +153,16 @@ void apply_default_settings(const ModelChoice& model) {
     }
 }
 
-bool select_model(ModelChoice& model, RelayContext& relay, RunMode run_mode, char display_kind) {
+SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode run_mode, char display_kind) {
     std::vector<ModelName>& model_names = model.model_names;
     MenuSelection& menu_selection = model.menu_selection;
+    constexpr SelectionResult NO_MEMORY{false, SelectionFailure::no_memory};
     // A database without the fields of a model database cannot be used either.
     ModelDatabase db;
-    bool opened = db.open(MODEL_DATABASE);
+    DatabaseOpen opened = db.open(MODEL_DATABASE);
     Fields f{db.field("MODELO"), db.field("NOMBRE"), db.field("TIPO"), db.field("NORDEN"), db.field("MSELEC")};
-    if (!opened || !f.all()) {
-        wait_key();
-        show_error(text::program_text(5));
-        return false;
-    }
+    if (opened == DatabaseOpen::missing) return {false, SelectionFailure::database_missing};
+    if (opened != DatabaseOpen::ok || !f.all()) return {false, SelectionFailure::database_damaged};
     if (db.record_count() == 0) {
         show_error(text::program_text(559));
         return false;
@@ -194,7 +186,7 @@ bool select_model(ModelChoice& model, RelayContext& relay, RunMode run_mode, cha
             model_names.push_back(m);
         }
     } catch (const std::bad_alloc&) {
-        out_of_memory();
+        return NO_MEMORY;
     }
 
     int chosen = 0;
@@ -221,7 +213,7 @@ bool select_model(ModelChoice& model, RelayContext& relay, RunMode run_mode, cha
             menu_selection.entries.push_back({db.first_char(f.name), db.first_char(f.kind),
                                               int16_t(db.integer(f.order)), db.first_char(f.variant), 0});
     } catch (const std::bad_alloc&) {
-        out_of_memory();
+        return NO_MEMORY;
     }
     count_menu_kinds(menu_selection);
     if (run_mode == MODE_OFFLINE) apply_default_settings(model);

@@ -32,10 +32,28 @@ struct ModelChoice {
     MenuSelection menu_selection;
 };
 
+// How a selection ended. Without a model and without a failure the user or the relay settled
+// nothing (Esc, mode 0, no match, an empty database), and what was to be said has been said. A
+// failure has not been shown: the caller reports it.
+enum class SelectionFailure {
+    none,
+    database_missing,  // the model database is not there
+    database_damaged,  // it is there but cannot be used (not a file, unreadable, damaged, fields missing)
+    no_memory,         // no memory for the model list or the selection
+};
+struct SelectionResult {
+    // Plain true or false: settled, or nothing settled without a failure.
+    constexpr SelectionResult(bool settled = false, SelectionFailure failure = SelectionFailure::none)
+        : settled(settled), failure(failure) {}
+    bool settled;  // a model is settled: the main menu is to run
+    SelectionFailure failure;
+    explicit operator bool() const { return settled; }
+};
+
 // Settles the model of `model` and builds its menu selection, for run mode `mode` (asking and
-// setting the relay number of `relay` online); true when the main menu is to run. `display_kind`
+// setting the relay number of `relay` online); settled when the main menu is to run. `display_kind`
 // is the configuration's.
-bool select_model(ModelChoice& model, RelayContext& relay, RunMode mode, char display_kind);
+SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode mode, char display_kind);
 
 // The pop-up list of model names: the 1-based position of the chosen model, 0 on Esc.
 int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names, char display_kind);

@@ -60,15 +60,40 @@ void print_title(kit::WindowId window, int row) { print_at(window, row, 65, " %s
 
 const char* product_title() { return PRODUCT_TITLE; }
 
+namespace {
+
+// The error window drawn by the program itself, in the place and look of "centro.win": used when
+// that image cannot be loaded (missing from the library, damaged, or while the library reports
+// its own missing window), so that every error is read before its key wait.
+kit::WindowId plain_error_window() {
+    kit::WindowId w = kit::create_window(9, 56, 24);
+    kit::set_visible_part(w, 8, 12, 9, 56, 0);
+    kit::set_output_colour(w, 24);
+    kit::set_frame(w, "\xCD\xBA\xC9\xBB\xBC\xC8", 24);
+    kit::set_shadow(w, MENU_SHADOW_SIDE, MENU_SHADOW_CHAR, 31);
+    kit::show_window(w);
+    return w;
+}
+
+}  // namespace
+
 void show_error(const char* text) {
-    static bool showing = false;
+    // A missing error window is reported in the error window while it is being opened: that
+    // report, and the text it interrupted, get the plain window in its place (the library's
+    // first window, which the load falls back on, is not an error window).
+    static bool opening = false;
+    static bool reported_inside = false;
     kit::OwnedWindow w;
-    if (!showing) {
-        // A missing error window would be reported in the error window: only the key wait stays.
-        showing = true;
+    if (opening) {
+        reported_inside = true;
+    } else {
+        opening = true;
+        reported_inside = false;
         w = kit::OwnedWindow(open_library_window(WINDOW_LIBRARY, "centro.win"));
-        showing = false;
+        opening = false;
+        if (reported_inside) w.reset();
     }
+    if (w.get() < 0) w = kit::OwnedWindow(plain_error_window());
     if (text::program_catalog.loaded())
         kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(499), 2);
     kit::write_text(w, 3, 2, text, 13);

@@ -6,10 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/end_program.h"
 #include "kit/cp437.h"
 #include "kit/screen.h"
-#include "os/paths.h"
+#include "os/data_file.h"
 #include "os/terminal_key.h"
 #include "screen/conventions.h"
 
@@ -23,7 +22,9 @@ struct FileCloser {
     }
 };
 
-[[noreturn]] void library_not_found(const std::string& library_name) {
+}  // namespace
+
+void report_missing_library(const std::string& library_name) {
     // The screen is given back first so that the text is readable on a real terminal.
     if (kit::Backend* b = kit::backend()) b->restore(false);
     std::string text = "\n\n           \xAD\xAD  " + library_name + " NOT FOUND  !!";
@@ -31,15 +32,13 @@ struct FileCloser {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     os::wait_terminal_key();
-    end_program(0);
 }
-
-}  // namespace
 
 kit::WindowId open_library_window(const std::string& library_name, const std::string& window_name) {
     set_palette();
-    std::unique_ptr<FILE, FileCloser> f(os::open_file(library_name, "rb"));
-    if (!f) library_not_found(library_name);
+    os::OpenedFile opened = os::open_data_file(library_name, MAX_WINDOW_LIBRARY);
+    if (!opened.ok()) return opened.fault == os::FileFault::too_large ? WINDOW_DAMAGED : WINDOW_LIBRARY_MISSING;
+    std::unique_ptr<FILE, FileCloser> f(opened.file);
     long offset = find_window_offset(f.get(), window_name);
     if (offset < 0 || std::fseek(f.get(), offset, SEEK_SET) != 0) return WINDOW_DAMAGED;
     kit::WindowId w = load_window_image(f.get());

@@ -18,6 +18,11 @@ constexpr int WINDOW_HEADER_SIZE = 256;
 // Negative results of a load, besides the window layer's own codes.
 constexpr kit::WindowId WINDOW_DAMAGED = -10;    // short read or wrong check word
 constexpr kit::WindowId WINDOW_LOAD_MEMORY = -11;  // no memory for a label
+constexpr kit::WindowId WINDOW_LIBRARY_MISSING = -12;  // the library cannot be opened as a file
+
+// The largest plausible library: ten images, each a header, four labels of at most 65535 bytes
+// and a cell image of at most 65535 two-byte cells, and the directory.
+constexpr size_t MAX_WINDOW_LIBRARY = 10 * (256 + 4 * 0xFFFF + 2 * 0xFFFF) + 182;
 
 // Byte offsets of the 16-bit words of a WindowImageHeader.
 namespace window_header {
@@ -41,10 +46,17 @@ struct WindowImageHeader {
 };
 
 // Opens window `window_name` of library `library_name`: sets the palette, reads the image and shows
-// the window on top. Returns its handle, negative when the image cannot be built. A missing library
-// prints the NOT FOUND text, waits for a key and ends the program with status 0. A missing window
-// name shows the error window naming it and opens the library's first window instead.
+// the window on top. Returns its handle, negative when the image cannot be built:
+// WINDOW_LIBRARY_MISSING when the library cannot be opened as a file (missing, unreadable, not a
+// regular file), WINDOW_DAMAGED when it is larger than a library can be or an image is damaged. A
+// missing window name shows the error window naming it and opens the library's first window
+// instead.
 kit::WindowId open_library_window(const std::string& library_name, const std::string& window_name);
+
+// What the user reads when the library cannot be opened: the screen is given back, the NOT FOUND
+// text naming `library_name` goes to the standard output, and a key is awaited. The caller ends
+// the program.
+void report_missing_library(const std::string& library_name);
 
 // The offset of the image named `window_name` in the open library; 0 (after the error window)
 // when the name is not in the directory; -1 when the directory cannot be read.

@@ -1,14 +1,9 @@
 #include "text/catalog.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <new>
 
-#include "app/end_program.h"
+#include "os/data_file.h"
 #include "os/little_endian.h"
-#include "os/paths.h"
-#include "screen/conventions.h"
 #include "text/decimal.h"
 
 namespace text {
@@ -21,17 +16,27 @@ namespace {
 // The highest number a catalogue may hold: the index size is formed as a signed 16-bit offset
 // from the end of the file.
 constexpr uint32_t MAX_MESSAGES = 8191;
+constexpr size_t MAX_TEXT_AREA = 0xFFFF;
 
 }  // namespace
 
-CatalogLoad read_catalog(const std::string& path, MessageCatalog& catalog) {
-    FILE* f = os::open_file(path, "rb");
-    if (!f) return CatalogLoad::cannot_open;
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
+CatalogLoad read_catalog(const std::string& path, MessageCatalog& catalog, std::string* reason) {
+    os::FileBytes file = os::read_data_file(path, MAX_CATALOG_FILE);
+    switch (file.fault) {
+        case os::FileFault::none:
+            break;
+        case os::FileFault::missing:
+        case os::FileFault::cannot_open:
+        case os::FileFault::not_regular:
+            if (reason) *reason = os::file_fault_text(file.fault, file.system_error);
+            return CatalogLoad::cannot_open;
+        case os::FileFault::no_memory:
+            return CatalogLoad::no_memory;
+        case os::FileFault::too_large:
+        case os::FileFault::read_failed:
+            return CatalogLoad::damaged_index;
+    }
+    const std::vector<unsigned char>& bytes = file.bytes;
 
     if (bytes.size() < 4) return CatalogLoad::damaged_index;
     uint32_t highest = os::le16(&bytes[bytes.size() - 4]);
@@ -39,6 +44,8 @@ CatalogLoad read_catalog(const std::string& path, MessageCatalog& catalog) {
     size_t index_bytes = 4u * highest;
     if (index_bytes + 4 > bytes.size()) return CatalogLoad::damaged_index;
     size_t text_size = bytes.size() - 4 - index_bytes;
+    // The index holds 16-bit offsets: a larger text area cannot be the one it describes.
+    if (text_size > MAX_TEXT_AREA) return CatalogLoad::damaged_index;
 
     MessageCatalog c;
     try {
@@ -48,7 +55,7 @@ CatalogLoad read_catalog(const std::string& path, MessageCatalog& catalog) {
     } catch (const std::bad_alloc&) {
         return CatalogLoad::no_memory;
     }
-    const unsigned char* index = &bytes[text_size];
+    const unsigned char* index = bytes.data() + text_size;
     for (uint32_t k = 0; k < highest; ++k) {
         uint32_t offset = os::le32(index + 4 * k) & 0xFFFF;  // the text area is smaller than 64 KB
         if (offset != 0 && offset >= text_size) return CatalogLoad::damaged_index;
@@ -59,34 +66,24 @@ CatalogLoad read_catalog(const std::string& path, MessageCatalog& catalog) {
     return CatalogLoad::ok;
 }
 
-MessageCatalog load_catalog(const std::string& name) {
-    MessageCatalog catalog;
-    switch (read_catalog(name, catalog)) {
-        case CatalogLoad::ok:
-            return catalog;
-        case CatalogLoad::cannot_open: {
-            int saved = errno;
-            show_error(name.c_str());
-            end_program_with_message(0, name + ": " + std::strerror(saved));
-        }
-        case CatalogLoad::damaged_index:
-            show_error(name.c_str());
-            end_program(1);
-        case CatalogLoad::no_memory:
-            show_error("MEMORIA INSUFICIENTE");
-            end_program(0);
-    }
-    end_program(1);  // not reached: every outcome is handled above
+std::pair<const char*, const char*> catalog_names(char language) {
+    if (language == 'E' || language == 'C') return {"MSJPROGE.CMP", "MSJKVXE.CMP"};
+    return {"MSJPROGI.CMP", "MSJKVXI.CMP"};
 }
 
-void load_catalogs(char language) {
-    if (language == 'E' || language == 'C') {
-        program_catalog = load_catalog("MSJPROGE.CMP");
-        device_catalog = load_catalog("MSJKVXE.CMP");
-    } else if (language == 'I') {
-        program_catalog = load_catalog("MSJPROGI.CMP");
-        device_catalog = load_catalog("MSJKVXI.CMP");
+CatalogsLoad load_catalogs(char language) {
+    auto [program_file, device_file] = catalog_names(language);
+    CatalogsLoad load;
+    for (auto [name, target] : {std::pair{program_file, &program_catalog}, std::pair{device_file, &device_catalog}}) {
+        MessageCatalog catalog;
+        load.result = read_catalog(name, catalog, &load.reason);
+        if (!load.ok()) {
+            load.file = name;
+            return load;
+        }
+        *target = std::move(catalog);
     }
+    return load;
 }
 
 const char* catalog_text(const MessageCatalog& catalog, int number, int* row, int* column) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace text {
@@ -22,22 +23,35 @@ struct MessageCatalog {
 
 enum class CatalogLoad {
     ok,
-    cannot_open,    // the file could not be opened (errno tells why)
-    damaged_index,  // the trailer or the index does not fit the file
+    cannot_open,    // the file could not be opened as a file (`reason` tells why)
+    damaged_index,  // the trailer or the index does not fit the file, or the file cannot be read
     no_memory,      // no memory for the text area
 };
 
-// Reads `path` into `catalog`. Every offset, length and count is checked against the file.
-CatalogLoad read_catalog(const std::string& path, MessageCatalog& catalog);
+// The largest catalogue file: a text area below 64 KB, the index of the highest number a
+// catalogue may hold (8191) and the trailer.
+constexpr size_t MAX_CATALOG_FILE = 0xFFFF + 4 * 8191 + 4;
 
-// Loads the catalogue named `name` from the current directory. On failure it shows the error
-// the failure calls for and ends the program (status 0, or 1 for a damaged index); a return
-// always means success.
-MessageCatalog load_catalog(const std::string& name);
+// Reads `path` into `catalog`. Every offset, length and count is checked against the file. On
+// cannot_open, `reason` (when given) receives the system's words for the failed open.
+CatalogLoad read_catalog(const std::string& path, MessageCatalog& catalog, std::string* reason = nullptr);
 
-// Loads the program and the device catalogue for `language` ('E' or 'C' Spanish, 'I' English;
-// any other letter loads nothing).
-void load_catalogs(char language);
+// The outcome of loading the two catalogues of the run: which file failed, how, and why.
+struct CatalogsLoad {
+    CatalogLoad result = CatalogLoad::ok;
+    std::string file;    // the catalogue that failed
+    std::string reason;  // the system's words for a failed open
+    bool ok() const { return result == CatalogLoad::ok; }
+};
+
+// The file names of the program and the device catalogue for `language`: 'E' or 'C' Spanish,
+// 'I' English. Any other letter gets the English names, so that every later text lookup has a
+// catalogue to look in.
+std::pair<const char*, const char*> catalog_names(char language);
+
+// Loads the program catalogue, then the device catalogue, for `language` from the current
+// directory. Stops at the first failure and returns it; the caller shows it and ends the run.
+CatalogsLoad load_catalogs(char language);
 
 // The text of message `number` and, through `row` and `column` when given, the place stored
 // with it. A number outside 1 to N (or no catalogue) gives "" at row 0, column 0. A number without

@@ -56,7 +56,7 @@ TEST_P(Identification, TheRelaysNameFindsItsModel) {
     screen.push_key(kit::keys::ENTER);
     bool expected = *c.found != 0;
     if (!expected) screen.push_key(' ');  // the "no such model" error window
-    EXPECT_EQ(select_model(model, line.relay, MODE_DIRECT, 'C'), expected);
+    EXPECT_EQ(bool(select_model(model, line.relay, MODE_DIRECT, 'C')), expected);
     EXPECT_EQ(line.relay.relay_number, 12);
     if (expected) {
         EXPECT_STREQ(model.selected_model, c.relay_model);  // the relay's own name, without stars

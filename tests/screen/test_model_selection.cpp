@@ -1,13 +1,19 @@
 // Model selection on the headless screen, in a temporary module directory.
 #include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "app/config.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "link/port.h"
 #include "model/menu_selection.h"
+#include "model/model_database.h"
 #include "model/model_selection.h"
 #include "os/ticks.h"
 #include "screen/window_library.h"
@@ -31,7 +37,7 @@ protected:
         text::load_catalogs('E');
         os::set_clock(&clock);
     }
-    bool select() { return select_model(model, relay, run_mode, config.display_kind); }
+    SelectionResult select() { return select_model(model, relay, run_mode, config.display_kind); }
     void TearDown() override {
         os::set_clock(nullptr);
         kit::set_backend(nullptr);
@@ -179,16 +185,50 @@ TEST_F(ModelSelection, AnEmptyDatabaseSays559) {
     EXPECT_EQ(seen.substr(0, t.size()), t);
 }
 
-TEST_F(ModelSelection, AMissingDatabaseWaitsForAKeyThenSays5) {
-    suite.remove("MODELKVX.DBF");
+// A sound dBASE file that lacks one of the five fields.
+void database_without_mselec(const std::string& path) {
+    // The writer names its file with a lower-case extension.
+    std::string written = path.substr(0, path.rfind('.')) + ".dbf";
+    DBFHandle h = DBFCreate(written.c_str());
+    ASSERT_NE(h, nullptr);
+    for (const char* name : {"MODELO", "NOMBRE", "TIPO", "OTRO"}) DBFAddField(h, name, FTString, 16, 0);
+    DBFAddField(h, "NORDEN", FTInteger, 4, 0);
+    DBFWriteStringAttribute(h, 0, 0, "KVX1*0*A");
+    DBFClose(h);
+    ASSERT_EQ(rename(written.c_str(), path.c_str()), 0);
+    ModelDatabase sound;  // a sound file: only the field is missing
+    ASSERT_EQ(sound.open(path), DatabaseOpen::ok);
+    ASSERT_LT(sound.field("MSELEC"), 0);
+}
+
+TEST_F(ModelSelection, AnUnusableDatabaseIsReturnedToTheCallerUnshown) {
     run_mode = MODE_OFFLINE;
-    std::vector<std::string> seen;
-    screen.on_key = [&](kit::HeadlessBackend& s) { seen.push_back(s.text(11, 14, 52)); };
-    screen.push_keys({' ', ' '});
-    EXPECT_FALSE(select());
-    ASSERT_EQ(seen.size(), 2u);
-    std::string t = text::program_text(5);
-    EXPECT_EQ(seen[1].substr(0, t.size()), t);
+    const std::string db = suite.module() + "/MODELKVX.DBF";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        SelectionFailure failure;
+    } cases[] = {
+        {"missing", [] {}, SelectionFailure::database_missing},
+        {"a directory", [&] { mkdir(db.c_str(), 0755); }, SelectionFailure::database_damaged},
+        {"a FIFO", [&] { mkfifo(db.c_str(), 0644); }, SelectionFailure::database_damaged},
+        {"a link to /dev/zero", [&] { symlink("/dev/zero", db.c_str()); }, SelectionFailure::database_damaged},
+        {"garbage", [&] { write_file(db, std::string(300, 'x')); }, SelectionFailure::database_damaged},
+        {"no MSELEC field", [&] { database_without_mselec(db); }, SelectionFailure::database_damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(db.c_str());
+        rmdir(db.c_str());
+        c.make();
+        SelectionResult r = select();
+        EXPECT_FALSE(r.settled);
+        EXPECT_EQ(r.failure, c.failure);
+        EXPECT_EQ(screen.keys_read, 0);  // start-up shows it, not the selection
+        EXPECT_EQ(kit::window_count(), windows_before);
+    }
+    unlink(db.c_str());
+    rmdir(db.c_str());
 }
 
 TEST_F(ModelSelection, ARelayThatDoesNotAnswerSettlesNoModel) {

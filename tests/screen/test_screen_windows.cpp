@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -138,20 +141,70 @@ TEST_F(Windows, AMissingNameShowsTheErrorAndOpensTheFirstWindow) {
     EXPECT_EQ(kit::window_count(), windows_before + 1);
 }
 
-TEST_F(Windows, AMissingLibraryEndsTheProgram) {
+TEST_F(Windows, ALibraryThatIsNotAFileIsReturnedAsMissing) {
     ChangeDir cd(dir.path());
-    CatchProgramEnd end;
+    EXPECT_EQ(open_library_window("conexion.win", "vacia.win"), WINDOW_LIBRARY_MISSING);
+    ASSERT_EQ(mkfifo("conexion.win", 0644), 0);  // a FIFO would hold a plain open for ever
+    EXPECT_EQ(open_library_window("conexion.win", "vacia.win"), WINDOW_LIBRARY_MISSING);
+    unlink("conexion.win");
+    ASSERT_EQ(symlink("/dev/zero", "conexion.win"), 0);
+    EXPECT_EQ(open_library_window("conexion.win", "vacia.win"), WINDOW_LIBRARY_MISSING);
+    EXPECT_EQ(screen.keys_read, 0);
+    EXPECT_EQ(kit::window_count(), windows_before);
+}
+
+TEST_F(Windows, ALibraryLargerThanTenImagesCanBeIsDamaged) {
+    ChangeDir cd(dir.path());
+    int fd = ::open("conexion.win", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(2) << 30), 0);  // sparse: nothing of it is read
+    ::close(fd);
+    EXPECT_EQ(open_library_window("conexion.win", "vacia.win"), WINDOW_DAMAGED);
+}
+
+TEST_F(Windows, TheMissingLibraryReportWaitsForAKey) {
     screen.push_key(' ');
     ::testing::internal::CaptureStdout();
-    try {
-        open_library_window("conexion.win", "vacia.win");
-        FAIL() << "the program went on";
-    } catch (const ProgramEnded& e) {
-        EXPECT_EQ(e.status, 0);
-    }
+    report_missing_library("conexion.win");
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "\n\n           \xAD\xAD  conexion.win NOT FOUND  !!");
     EXPECT_EQ(screen.keys_left(), 0u);  // it waited for the key
+    EXPECT_EQ(screen.restores, 1);      // after giving the screen back
+}
+
+// Libraries without the error window's image: every error is read in its own key wait.
+TEST_F(Windows, EveryErrorIsShownEvenWithoutTheErrorWindowsImage) {
+    ChangeDir cd(dir.path());
+    std::vector<std::string> seen;
+    screen.on_key = [&](kit::HeadlessBackend& s) { seen.push_back(s.text(11, 14, 20)); };
+    auto trimmed = [](std::string t) {
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+
+    // "centro.win" missing from the directory: its name, then the text, each in the error
+    // window's place.
+    std::string no_centro = lib;
+    char* dir_bytes = no_centro.data() + no_centro.size() - WINDOW_DIRECTORY_SIZE;
+    for (int k = 0; k < 10; ++k)
+        if (std::string(dir_bytes + 2 + 18 * k) == "centro.win") dir_bytes[2 + 18 * k] = 'X';
+    write_file("conexion.win", no_centro);
+    screen.push_keys({' ', ' '});
+    show_error("Sin respuesta");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(trimmed(seen[0]), "centro.win");
+    EXPECT_EQ(trimmed(seen[1]), "Sin respuesta");
+
+    // A library with no windows at all.
+    std::string empty(WINDOW_DIRECTORY_SIZE, '\0');
+    write_file("conexion.win", empty);
+    seen.clear();
+    screen.push_keys({' ', ' '});
+    show_error("Sin respuesta");
+    ASSERT_EQ(seen.size(), 2u);  // the missing error window's name, then the text
+    EXPECT_EQ(trimmed(seen[0]), "centro.win");
+    EXPECT_EQ(trimmed(seen[1]), "Sin respuesta");
+    EXPECT_EQ(kit::window_count(), windows_before);
 }
 
 TEST_F(Windows, ThePaletteIsSetBeforeEveryLoad) {

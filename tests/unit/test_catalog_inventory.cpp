@@ -155,7 +155,8 @@ TEST(CatalogInventory, ErrorTextsFitTheErrorWindow) {
         int number, width;
     };
     std::vector<Limit> limits;
-    for (int n : {4, 5, 7, 498, 503, 523, 559, 561}) limits.push_back({n, 52});
+    // 489 is also the error after a curve table that cannot be read.
+    for (int n : {4, 5, 7, 489, 498, 503, 523, 559, 561}) limits.push_back({n, 52});
     for (int n = 542; n <= 550; ++n) limits.push_back({n, 52});
     for (int n = 552; n <= 558; ++n) limits.push_back({n, 52});
     limits.push_back({2, 52 - 16 - 2});  // "%s  %s": a 16-character model name first

@@ -14,7 +14,7 @@ namespace {
 // Every record as "MODELO|NOMBRE|TIPO|NORDEN|MSELEC", read by the program's reader.
 std::vector<std::string> read_with_program(const std::string& path) {
     ModelDatabase db;
-    EXPECT_TRUE(db.open(path));
+    EXPECT_EQ(db.open(path), DatabaseOpen::ok);
     int f[5] = {db.field("MODELO"), db.field("NOMBRE"), db.field("TIPO"), db.field("NORDEN"), db.field("MSELEC")};
     for (int i : f) EXPECT_GE(i, 0);
     std::vector<std::string> rows;
@@ -57,6 +57,7 @@ TEST(ModelDatabase, DamagedHeadersAreRefusedBeforeTheReaderSeesThem) {
         {"header only", good.substr(0, 32)},
         {"more records than the file holds", damaged([](std::string& b) { b[5] = char(0x7F); })},
         {"header past the end", damaged([](std::string& b) { b[9] = char(0x7F); })},
+        {"longer than it declares", good + std::string(100, ' ')},
         {"record length not the fields' sum", damaged([](std::string& b) { b[10] = char(b[10] + 1); })},
         {"no end of the field descriptors", damaged([](std::string& b) {
              for (size_t i = 32; i < size_t(uint8_t(b[8]) | (uint8_t(b[9]) << 8)); ++i)
@@ -65,14 +66,16 @@ TEST(ModelDatabase, DamagedHeadersAreRefusedBeforeTheReaderSeesThem) {
     };
     TempDir dir;
     for (const auto& c : cases) {
-        EXPECT_FALSE(dbf_header_sound(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size())) << c.what;
+        if (c.bytes.size() <= good.size()) {
+            EXPECT_FALSE(dbf_header_sound(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size())) << c.what;
+        }
         write_file(dir / "M.DBF", c.bytes);
         ModelDatabase db;
-        EXPECT_FALSE(db.open(dir / "M.DBF")) << c.what;
+        EXPECT_EQ(db.open(dir / "M.DBF"), DatabaseOpen::damaged) << c.what;
     }
     EXPECT_TRUE(dbf_header_sound(reinterpret_cast<const unsigned char*>(good.data()), good.size()));
     ModelDatabase db;
-    EXPECT_FALSE(db.open(dir / "missing.DBF"));
+    EXPECT_EQ(db.open(dir / "missing.DBF"), DatabaseOpen::missing);
 }
 
 }  // namespace

@@ -64,14 +64,23 @@ TEST(Catalog, DamagedFilesAreRefusedNeverReadOutside) {
     too_many[too_many.size() - 4] = char(0x40);  // announces 64 entries
     std::string over_limit = good;
     over_limit[too_many.size() - 4] = char(0xFF), over_limit[too_many.size() - 3] = char(0x7F);
+    // A text area the 16-bit index entries cannot address, and a file larger than any catalogue.
+    std::string wide_area = make_cmp({{1, "1,0,0," + std::string(0x10000, 'x')}}, 1);
+    std::string oversized = std::string(text::MAX_CATALOG_FILE, 'x') + make_cmp({{1, "1,0,0,a"}}, 1);
     for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-             {"out", pointing_out}, {"many", too_many}, {"limit", over_limit}, {"short", "\x01\x00"}, {"empty", ""}}) {
+             {"out", pointing_out}, {"many", too_many}, {"limit", over_limit}, {"short", "\x01\x00"}, {"empty", ""},
+             {"wide", wide_area}, {"oversized", oversized}}) {
         write_file(dir / name, bytes);
         text::MessageCatalog c;
         EXPECT_EQ(text::read_catalog(dir / name, c), text::CatalogLoad::damaged_index) << name;
     }
     text::MessageCatalog c;
-    EXPECT_EQ(text::read_catalog(dir / "missing", c), text::CatalogLoad::cannot_open);
+    std::string reason;
+    EXPECT_EQ(text::read_catalog(dir / "missing", c, &reason), text::CatalogLoad::cannot_open);
+    EXPECT_EQ(reason, "No such file or directory");
+    // The largest text area the index can address still loads.
+    write_file(dir / "widest", make_cmp({{1, "1,0,0," + std::string(0xFFFF - 7, 'x')}}, 1));
+    EXPECT_EQ(text::read_catalog(dir / "widest", c), text::CatalogLoad::ok);
 }
 
 TEST(Catalog, ALineWithoutItsCommasGivesNothing) {
@@ -92,8 +101,9 @@ TEST(Catalog, LanguageLetterPicksTheFiles) {
     write_file("MSJPROGI.CMP", make_cmp({{1, "1,0,0,program"}}, 1));
     write_file("MSJKVXI.CMP", make_cmp({{1, "1,0,0,device"}}, 1));
     for (auto [letter, prog, dev] : {std::tuple{'E', "programa", "equipo"}, std::tuple{'C', "programa", "equipo"},
-                                     std::tuple{'I', "program", "device"}}) {
-        text::load_catalogs(letter);
+                                     std::tuple{'I', "program", "device"},
+                                     std::tuple{'X', "program", "device"}}) {  // any other: English
+        EXPECT_TRUE(text::load_catalogs(letter).ok()) << letter;
         EXPECT_STREQ(text::program_text(1), prog);
         EXPECT_STREQ(text::device_text(1), dev);
     }
