@@ -12,6 +12,7 @@
 #include "kit/form.h"
 #include "kit/list.h"
 #include "kit/menu_look.h"
+#include "os/data_file.h"
 #include "os/paths.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
@@ -42,28 +43,6 @@ size_t total_size(const std::vector<GroupRecord*>& groups) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> read_data_file(std::string_view dos_path, size_t limit) {
-    std::string path = os::resolve_path(dos_path);
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(std::min<size_t>(limit, size_t(std::max<off_t>(st.st_size, 0))));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return bytes;
-}
-
 int models_compatible(ModelNameCopy& a, ModelNameCopy& b) {
     fix_model(a);
     fix_model(b);
@@ -93,10 +72,13 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
     kit::set_label(menu_window, kit::SIDE_TOP, kit::LABEL_CENTRED, text::program_text(38), 9);
     std::string name(files.current_name, strnlen(files.current_name, FILE_NAME_BYTES));
     if (!os::is_safe_file_name(name)) return 0;
-    std::optional<std::vector<uint8_t>> bytes = read_data_file(SETTINGS_DIRECTORY + name, total_size(groups));
-    if (!bytes) return 0;
+    // What the model's groups can take, read through the one safe reader of data files: a longer
+    // file (of a model with more groups) gives its first bytes.
+    os::FileBytes file = os::read_data_file_start(SETTINGS_DIRECTORY + name, total_size(groups));
+    if (!file.ok()) return 0;
+    const std::vector<uint8_t>& bytes = file.bytes;
     ModelNameCopy file_model;
-    switch (read_settings(files, *bytes, model, file_model, groups)) {
+    switch (read_settings(files, bytes, model, file_model, groups)) {
         case SettingsLoad::loaded: return 1;
         case SettingsLoad::wrong_model: {
             char text[160];

@@ -36,11 +36,6 @@ struct SettingsFiles {
     uint8_t header[SETTINGS_HEADER_SIZE] = {};
 };
 
-// The bytes of the data file `dos_path` (a path in the system's form), at most `limit` of them.
-// Only a regular file is read, and it is opened without blocking (a FIFO never holds the
-// program). None when the file cannot be opened or is not a regular file.
-std::optional<std::vector<uint8_t>> read_data_file(std::string_view dos_path, size_t limit);
-
 // How a load ended.
 enum class SettingsLoad {
     loaded,        // every group read
