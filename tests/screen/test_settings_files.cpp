@@ -20,6 +20,7 @@
 #include "screen/window_library.h"
 #include "settings/settings_files.h"
 #include "support/paths.h"
+#include "support/settings_screen.h"
 #include "text/catalog.h"
 
 using namespace testing_support;
@@ -27,28 +28,11 @@ namespace keys = kit::keys;
 
 namespace {
 
-class SettingsFileTest : public ::testing::Test {
+class SettingsFileTest : public SettingsScreenTest {
 protected:
     void SetUp() override {
-        for (const char* name : {"conexion.win", "MSJPROGI.CMP", "MSJKVXI.CMP"})
-            ASSERT_EQ(symlink(data_file(name).c_str(), (dir / name).c_str()), 0) << name;
-        ASSERT_EQ(mkdir((dir / "ajs").c_str(), 0755), 0);
-        cd = std::make_unique<ChangeDir>(dir.path());
-        kit::set_backend(&screen);
-        windows_before = kit::window_count();
-        text::load_catalogs('I');
-        std::memset(group_g_storage, 0, sizeof group_g_storage);
-        std::memset(group_p_storage, 0, sizeof group_p_storage);
+        SettingsScreenTest::SetUp();
         groups = {find_group('G'), find_group('P')};
-    }
-    void TearDown() override {
-        EXPECT_EQ(kit::window_count(), windows_before) << "a window was left behind";
-        kit::set_backend(nullptr);
-        kit::form_style() = kit::FormStyle{};
-        text::program_catalog = {};
-        text::device_catalog = {};
-        std::memset(group_g_storage, 0, sizeof group_g_storage);
-        std::memset(group_p_storage, 0, sizeof group_p_storage);
     }
     void set_name(const char* name) {
         std::memset(files.current_name, 0, sizeof files.current_name);
@@ -73,10 +57,6 @@ protected:
         screen.on_key = [&](kit::HeadlessBackend& s) { error_text = s.text(8 + 3, 12 + 2, 52); };
         screen.push_key(keys::ESC);
     }
-    TempDir dir;
-    std::unique_ptr<ChangeDir> cd;
-    kit::HeadlessBackend screen;
-    int windows_before = 0;
     SettingsFiles files;
     std::vector<GroupRecord*> groups;
     std::string error_text;

@@ -16,6 +16,7 @@
 #include "settings/settings_menu.h"
 #include "support/paths.h"
 #include "support/proto_frames.h"
+#include "support/settings_screen.h"
 #include "text/catalog.h"
 
 using namespace testing_support;
@@ -23,18 +24,10 @@ namespace keys = kit::keys;
 
 namespace {
 
-class SettingsMenu : public ::testing::Test {
+class SettingsMenu : public SettingsScreenTest {
 protected:
     void SetUp() override {
-        for (const char* name : {"conexion.win", "MSJPROGI.CMP", "MSJKVXI.CMP"})
-            ASSERT_EQ(symlink(data_file(name).c_str(), (dir / name).c_str()), 0) << name;
-        ASSERT_EQ(mkdir((dir / "ajs").c_str(), 0755), 0);
-        cd = std::make_unique<ChangeDir>(dir.path());
-        kit::set_backend(&screen);
-        windows_before = kit::window_count();
-        text::load_catalogs('I');
-        std::memset(group_g_storage, 0, sizeof group_g_storage);
-        std::memset(group_p_storage, 0, sizeof group_p_storage);
+        SettingsScreenTest::SetUp();
         relay.engine = &line.engine;
         relay.relay_number = 1;
         relay.access_level = ACCESS_FULL;
@@ -44,18 +37,6 @@ protected:
         context.groups = {find_group('G'), find_group('P')};
         context.files = &files;
     }
-    void TearDown() override {
-        EXPECT_EQ(kit::window_count(), windows_before) << "a window was left behind";
-        kit::set_backend(nullptr);
-        text::program_catalog = {};
-        text::device_catalog = {};
-        std::memset(group_g_storage, 0, sizeof group_g_storage);
-        std::memset(group_p_storage, 0, sizeof group_p_storage);
-    }
-    TempDir dir;
-    std::unique_ptr<ChangeDir> cd;
-    kit::HeadlessBackend screen;
-    int windows_before = 0;
     ScriptedLine line;  // nothing answers unless a test scripts a reply
     RelayContext relay;
     SettingsFiles files;
