@@ -51,7 +51,8 @@ protected:
     int run(std::vector<std::string> args) {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
-        state = RunState{};  // every run settles its own
+        kit::destroy_window(state.background_window);  // the last run's screen
+        state = RunState{};                             // every run settles its own
         return run_module(state, int(argv.size()), argv.data(), &screen);
     }
     struct Seen {
