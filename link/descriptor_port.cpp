@@ -23,9 +23,8 @@ DescriptorPort::DescriptorPort(int fd, bool owns) : fd_(fd), owns_(owns) {}
 DescriptorPort::~DescriptorPort() {
     flush();
     if (owns_ && fd_ >= 0) {
-        // The exclusive claim goes with the program: the launcher or the next module must be able
-        // to open the line while something else (a modem's other user) still holds it open.
-        (void)ioctl(fd_, TIOCNXCL);
+        // The lock goes with the descriptor: the launcher or the next module can open the line
+        // while something else (a modem's other user) still holds it open.
         close(fd_);
     }
 }

@@ -56,13 +56,14 @@ int open_serial_device(const std::string& path, unsigned speed, unsigned stop_bi
         errno = ENOTTY;
         return fail(fd, failure, DeviceFailure::not_terminal);
     }
-    // flock keeps a second program (or a second open) off the port even where TIOCEXCL does not
-    // hold (it does not stop a privileged process).
+    // flock keeps a second program (or a second open) off the port, and the system drops it with
+    // the process however that ends. TIOCEXCL is not used: it stays on the device after a killed
+    // run while anyone else (a modem's other user) holds the line open, and the next run would be
+    // refused the port.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         errno = EBUSY;
         return fail(fd, failure, DeviceFailure::locked);
     }
-    if (ioctl(fd, TIOCEXCL) != 0) return fail(fd, failure, DeviceFailure::locked);
 
     termios t{};
     if (tcgetattr(fd, &t) != 0) return fail(fd, failure, DeviceFailure::settings);
