@@ -1,5 +1,6 @@
 #include "app/main_menu.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -76,7 +77,9 @@ bool MainMenu::build(const RunState& run) {
             } else if (is_kind(kind, 'O')) {
                 // One pass over the command table: every record matching the current entry is an
                 // item; after each match but the first, the next entry of the selection becomes
-                // the current one, and the selection goes on after the last entry so used.
+                // the current one. The entries so taken stand for those further records (the
+                // selection holds one entry per command item), so the selection goes on after the
+                // last of them rather than matching the same records again.
                 size_t current = i;
                 int matches = 0;
                 for (size_t k = 0; view.commands && view.commands[k].code != 0 && current < entries.size(); ++k) {
@@ -88,7 +91,7 @@ bool MainMenu::build(const RunState& run) {
                     commands_.push_back({id, k});
                     if (++matches > 1) ++current;
                 }
-                if (current > i) i = std::min(current, entries.size()) - 1;
+                i = current;
             }
         }
         bar_.add_entry(MAIN_EXIT, text::program_text(MAIN_EXIT), text::program_text(MAIN_EXIT + 1));
@@ -102,7 +105,9 @@ bool MainMenu::build(const RunState& run) {
     bar_.set_help_place(row + 2, col);
     bar_.set_spacing(BAR_SPACING);
     bar_.set_colours(menu_colours(run.config.display_kind));
-    print_coloured(kit::top_window(), 1, 3, MODEL_COLOUR, " %s ", run.model.selected_model);
+    std::memcpy(model_, run.model.selected_model, sizeof model_);
+    model_[sizeof model_ - 1] = '\0';
+    print_coloured(kit::top_window(), 1, 3, MODEL_COLOUR, " %s ", model_);
     if (run.run_mode == MODE_OFFLINE) {
         bar_.set_enabled(MAIN_MEASUREMENTS, false);
         bar_.set_enabled(MAIN_COMMANDS, false);
@@ -150,7 +155,15 @@ void MainMenu::run(const MainMenuScreens& screens) {
         } else if (GroupRecord* m = measurement_group(id)) {
             if (screens.measurements) screens.measurements(*m);
         } else if (InfoRecord* r = information_record(id)) {
-            if (screens.information) screens.information(*r);
+            if (screens.information) {
+                // The information screens stand in a full-screen window of their own, headed by
+                // the product title and the kind of screen with the model.
+                kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "barrmenu.win"));
+                kit::remove_frame(window);
+                print_title(window, 0);
+                print_at(window, 0, 2, " %s : %s ", text::program_text(MAIN_INFORMATION), model_);
+                screens.information(*r);
+            }
         } else if (CommandRecord* k = command_record(id)) {
             if (screens.command) screens.command(*k);
         }

@@ -63,6 +63,7 @@ private:
     kit::MenuBar bar_;
     std::vector<Item> settings_, curves_, measurements_, information_, commands_;
     int next_id_ = 1000;
+    char model_[MODEL_NAME_SIZE] = {};  // the model named on the screens' top lines
 };
 
 // Runs the main menu of the run on `screens`, once start-up has settled the model:

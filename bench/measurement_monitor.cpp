@@ -1,0 +1,377 @@
+// The measurement monitor's turns: how many a second against the relay simulator with no pacing
+// (on the headless screen and on the terminal backend), how long each takes on a 9600 bit/s line
+// against the wire time of its bytes, and how many bytes the terminal backend writes a turn when
+// five values change (and when none does).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/converters.h"
+#include "catalogue/records.h"
+#include "kit/headless.h"
+#include "kit/terminal.h"
+#include "link/relay_link.h"
+#include "link/script_port.h"
+#include "os/ticks.h"
+#include "protocol/line_engine.h"
+#include "protocol/relay_context.h"
+#include "protocol/relay_operations.h"
+#include "records/measurement_monitor.h"
+#include "text/catalog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes of one read of group "R": the request (header, code and 3 mask bytes, check) and the
+// reply (header, status, mask, five 2-byte channels, check).
+constexpr int R_READ_BYTES = (9 + 4 + 1) + (9 + 14 + 1);
+
+double now_s() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Forwards the kit's calls to a backend and tells each look for a key (once per turn, before
+// its read) to `on_poll`, which may end the monitor by saying a key is waiting; the monitor
+// then takes that key.
+class TurnCounter : public kit::Backend {
+public:
+    explicit TurnCounter(kit::Backend& inner) : inner_(inner) {}
+    std::function<bool(int poll)> on_poll;  // true: a key is pressed
+    int polls = 0;
+
+    bool colour_display() const override { return inner_.colour_display(); }
+    void present(const kit::Grid& g) override { inner_.present(g); }
+    int read_key() override {
+        if (pressed_) {
+            pressed_ = false;
+            return 'q';
+        }
+        return inner_.read_key();
+    }
+    bool key_waiting() override {
+        if (pressed_) return true;
+        ++polls;
+        pressed_ = on_poll && on_poll(polls);
+        return pressed_;
+    }
+    void restore(bool clear) override { inner_.restore(clear); }
+
+private:
+    kit::Backend& inner_;
+    bool pressed_ = false;
+};
+
+// A suite directory with the module's data files and COM1 (the simulator's pseudo-terminal when
+// one is started); the current directory is its module directory while the object lives.
+class BenchSuite {
+public:
+    BenchSuite() {
+        char tmpl[] = "/tmp/telvara-bench-XXXXXX";
+        suite_ = mkdtemp(tmpl);
+        fs::copy(fs::path(TELVARA_BUILD_DIR) / "suite" / "KVX", suite_ / "KVX", fs::copy_options::recursive);
+        old_dir_ = fs::current_path();
+        fs::current_path(suite_ / "KVX");
+        text::load_catalogs('I');
+        for (auto& band : dead_bands) band.shown = 0;
+        relay.relay_number = 1;
+        relay.access_level = ACCESS_READ;
+    }
+    ~BenchSuite() {
+        close_link(link_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status;
+            waitpid(pid_, &status, 0);
+        }
+        text::program_catalog = {};
+        text::device_catalog = {};
+        fs::current_path(old_dir_);
+        std::error_code ec;
+        fs::remove_all(suite_, ec);
+    }
+    // Starts telvara-sim on COM1 with `options` and opens the link to it.
+    bool start_simulator(const std::vector<std::string>& options) {
+        std::vector<std::string> args = {std::string(TELVARA_BUILD_DIR) + "/telvara-sim", "--pty",
+                                         (suite_ / "COM1").string(), "--relay", "1"};
+        args.insert(args.end(), options.begin(), options.end());
+        int out[2];
+        if (pipe(out) != 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        char c;
+        pollfd p{out[0], POLLIN, 0};
+        while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
+        }
+        close(out[0]);
+        if (open_link(link_, 1, 9600, 1) != LinkOpenError::none) return false;
+        engine_->port = link_.port.get();
+        relay.engine = engine_.get();
+        return true;
+    }
+    RelayContext relay;
+
+private:
+    RelayLink link_;
+    std::unique_ptr<LineEngine> engine_ = std::make_unique<LineEngine>();
+    fs::path suite_, old_dir_;
+    pid_t pid_ = -1;
+};
+
+// The terminal backend on a pseudo-terminal of 80 x 25 that stands in for the process's
+// standard input and output while the object lives; a thread reads and counts what it writes.
+class PtyTerminal {
+public:
+    PtyTerminal() {
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
+        std::fflush(stdout);
+        saved_in_ = dup(STDIN_FILENO);
+        saved_out_ = dup(STDOUT_FILENO);
+        dup2(slave_, STDIN_FILENO);
+        dup2(slave_, STDOUT_FILENO);
+        unsetenv("LINES");
+        unsetenv("COLUMNS");
+        setenv("TERM", "xterm-256color", 1);
+        reader_ = std::thread([this] {
+            char buf[4096];
+            while (!stop_) {
+                pollfd p{master_, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0) continue;
+                ssize_t n = read(master_, buf, sizeof buf);
+                if (n > 0) {
+                    bytes_ += uint64_t(n);
+                    last_ = now_s();
+                }
+            }
+        });
+        backend_ = kit::make_terminal_backend();
+    }
+    ~PtyTerminal() {
+        backend_.reset();  // gives the terminal back while it is still the pty
+        std::fflush(stdout);
+        if (saved_in_ >= 0) dup2(saved_in_, STDIN_FILENO);
+        if (saved_out_ >= 0) dup2(saved_out_, STDOUT_FILENO);
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        for (int fd : {saved_in_, saved_out_, slave_, master_})
+            if (fd >= 0) close(fd);
+    }
+    kit::Backend* backend() { return backend_.get(); }
+    // The bytes written so far, once the terminal has been quiet for 20 ms.
+    uint64_t settled_bytes() {
+        double start = now_s();
+        while (now_s() - last_.load() < 0.02 && now_s() - start < 1.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return bytes_;
+    }
+
+private:
+    int master_ = -1, slave_ = -1, saved_in_ = -1, saved_out_ = -1;
+    std::unique_ptr<kit::Backend> backend_;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> bytes_{0};
+    std::atomic<double> last_{0};
+};
+
+// Runs the monitor of group "R" on `backend` for `turns` turns after `warm_up` ones; returns
+// the seconds of the counted turns and, per counted turn, its own seconds.
+double run_turns(RelayContext& relay, kit::Backend& backend, int warm_up, int turns, std::vector<double>* each,
+                 const std::function<void(int poll)>& at_poll = {}) {
+    TurnCounter counter(backend);
+    double start = 0, last = 0, end = 0;
+    counter.on_poll = [&](int poll) {
+        // Poll n comes after turn n - 1 was read and drawn.
+        double t = now_s();
+        if (at_poll) at_poll(poll);
+        if (poll == warm_up + 1) start = t;
+        if (each && poll > warm_up + 1) each->push_back(t - last);
+        last = t;
+        if (poll == warm_up + turns + 1) {
+            end = t;
+            return true;
+        }
+        return false;
+    };
+    kit::set_backend(&counter);
+    measurement_monitor(relay, *find_group('R'), "KVX1*0*A", 'C');
+    kit::set_backend(nullptr);
+    // A monitor that ended before its turns were done had a read fail.
+    return end > 0 ? end - start : -1;
+}
+
+void BM_MonitorTurnsUnpacedHeadless(benchmark::State& state) {
+    BenchSuite suite;
+    if (!suite.start_simulator({})) return state.SkipWithError("simulator or link not available");
+    kit::HeadlessBackend screen;
+    const int turns = int(state.range(0));
+    double seconds = 0;
+    for (auto _ : state) {
+        double t = run_turns(suite.relay, screen, 5, turns, nullptr);
+        if (t < 0) return state.SkipWithError("a read failed");
+        seconds += t;
+    }
+    state.counters["turns_per_s"] = double(turns) * double(state.iterations()) / seconds;
+}
+BENCHMARK(BM_MonitorTurnsUnpacedHeadless)->Arg(2000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_MonitorTurnsUnpacedTerminal(benchmark::State& state) {
+    BenchSuite suite;
+    if (!suite.start_simulator({})) return state.SkipWithError("simulator or link not available");
+    PtyTerminal terminal;
+    if (!terminal.backend()) return state.SkipWithError("no terminal backend on a pseudo-terminal");
+    const int turns = int(state.range(0));
+    double seconds = 0;
+    for (auto _ : state) {
+        double t = run_turns(suite.relay, *terminal.backend(), 5, turns, nullptr);
+        if (t < 0) return state.SkipWithError("a read failed");
+        seconds += t;
+    }
+    state.counters["turns_per_s"] = double(turns) * double(state.iterations()) / seconds;
+}
+BENCHMARK(BM_MonitorTurnsUnpacedTerminal)->Arg(2000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// With the simulator pacing 9600 bit/s: each turn against the wire time of its 38 bytes
+// (10 bits each); one character time is 10 / 9600 s. Beside it the same reads without the
+// monitor (transfer_group alone), to tell the line's own spread from the monitor's.
+void report_excess(benchmark::State& state, std::vector<double>& each) {
+    const double wire = R_READ_BYTES * 10 / 9600.0, character = 10 / 9600.0;
+    std::sort(each.begin(), each.end());
+    double mean = 0;
+    for (double t : each) mean += t;
+    mean /= double(each.size());
+    state.counters["wire_ms"] = wire * 1e3;
+    state.counters["char_ms"] = character * 1e3;
+    state.counters["mean_excess_ms"] = (mean - wire) * 1e3;
+    state.counters["median_excess_ms"] = (each[each.size() / 2] - wire) * 1e3;
+    state.counters["p99_excess_ms"] = (each[each.size() * 99 / 100] - wire) * 1e3;
+    state.counters["max_excess_ms"] = (each.back() - wire) * 1e3;
+    state.counters["over_one_char"] =
+        double(std::count_if(each.begin(), each.end(), [&](double t) { return t - wire > character; }));
+}
+
+void BM_MonitorTurnAt9600(benchmark::State& state) {
+    BenchSuite suite;
+    if (!suite.start_simulator({"--baud", "9600"})) return state.SkipWithError("simulator or link not available");
+    kit::HeadlessBackend screen;
+    std::vector<double> each;
+    for (auto _ : state)
+        if (run_turns(suite.relay, screen, 2, int(state.range(0)), &each) < 0) return state.SkipWithError("a read failed");
+    report_excess(state, each);
+}
+BENCHMARK(BM_MonitorTurnAt9600)->Arg(300)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReadAloneAt9600(benchmark::State& state) {
+    BenchSuite suite;
+    if (!suite.start_simulator({"--baud", "9600"})) return state.SkipWithError("simulator or link not available");
+    kit::HeadlessBackend screen;
+    kit::set_backend(&screen);
+    std::vector<double> each;
+    GroupRecord& r = *find_group('R');
+    for (auto _ : state) {
+        for (int i = 0; i < int(state.range(0)); ++i) {
+            double t = now_s();
+            if (transfer_group(suite.relay, r, 'L') != 1) {
+                kit::set_backend(nullptr);
+                return state.SkipWithError("a read failed");
+            }
+            each.push_back(now_s() - t);
+        }
+    }
+    kit::set_backend(nullptr);
+    report_excess(state, each);
+}
+BENCHMARK(BM_ReadAloneAt9600)->Arg(300)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The terminal bytes of a turn. The relay's replies come from a scripted port that answers
+// every read at once with one of two sets of counts (`alternate`: the five channels change on
+// every turn, most of their digits with them; otherwise always the same set).
+void terminal_bytes_per_turn(benchmark::State& state, bool alternate) {
+    BenchSuite suite;
+    PtyTerminal terminal;
+    if (!terminal.backend()) return state.SkipWithError("no terminal backend on a pseudo-terminal");
+    os::ManualClock clock;
+    os::set_clock(&clock);
+    serial::ScriptPort port;
+    LineEngine engine;
+    engine.port = &port;
+    suite.relay.engine = &engine;
+    const uint16_t sets[2][5] = {{200, 196, 204, 60, 230}, {267, 263, 271, 77, 341}};
+    int reads = 0;
+    port.responder = [&](serial::ScriptPort& p, const std::vector<uint8_t>&) {
+        const uint16_t* counts = sets[alternate ? reads % 2 : 0];
+        ++reads;
+        std::vector<uint8_t> data = {0, 0xF8, 0x00, 0x00};
+        for (int k = 0; k < 5; ++k) {
+            data.push_back(uint8_t(counts[k] & 0xFF));
+            data.push_back(uint8_t(counts[k] >> 8));
+        }
+        std::vector<uint8_t> f = {0x01, 14, 1, 3, 1, 'A', 'L', uint8_t(data.size())};
+        uint8_t x = 0;
+        for (uint8_t b : f) x ^= b;
+        f.push_back(x);
+        uint8_t d = 0;
+        for (uint8_t b : data) {
+            f.push_back(b);
+            d ^= b;
+        }
+        f.push_back(d);
+        p.arrive(f);
+    };
+    const int warm_up = 4, turns = int(state.range(0));
+    uint64_t before = 0, after = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        failed = run_turns(suite.relay, *terminal.backend(), warm_up, turns, nullptr, [&](int poll) {
+                     if (poll == warm_up + 1) before = terminal.settled_bytes();
+                     if (poll == warm_up + turns + 1) after = terminal.settled_bytes();
+                 }) < 0;
+    }
+    os::set_clock(nullptr);
+    if (failed) return state.SkipWithError("a read failed");
+    state.counters["bytes_per_turn"] = double(after - before) / turns;
+}
+
+void BM_TerminalBytesFiveValuesChange(benchmark::State& state) { terminal_bytes_per_turn(state, true); }
+BENCHMARK(BM_TerminalBytesFiveValuesChange)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_TerminalBytesNothingChanges(benchmark::State& state) { terminal_bytes_per_turn(state, false); }
+BENCHMARK(BM_TerminalBytesNothingChanges)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

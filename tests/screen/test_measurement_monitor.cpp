@@ -1,0 +1,190 @@
+// The measurement monitor on the headless screen, reading group "R" from a scripted relay: how
+// a key and a silent relay end it, and what each turn leaves on the screen.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue/converters.h"
+#include "catalogue/records.h"
+#include "kit/headless.h"
+#include "os/ticks.h"
+#include "records/measurement_monitor.h"
+#include "screen/window_library.h"
+#include "support/paths.h"
+#include "support/proto_frames.h"
+#include "text/catalog.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr uint8_t FRAME_LAST = 3;
+constexpr uint16_t RELAY = 1;
+// Device messages of the five measurement labels of group "R".
+constexpr int FIRST_LABEL = 121;
+
+// A headless screen that tells the test each time the monitor looks for a key: once per turn,
+// before its read.
+class PolledScreen : public kit::HeadlessBackend {
+public:
+    std::function<void(PolledScreen&)> on_poll;
+    int polls = 0;
+    bool key_waiting() override {
+        ++polls;
+        if (on_poll) on_poll(*this);
+        return HeadlessBackend::key_waiting();
+    }
+};
+
+// The reply of a relay to a read of group "R": status 0, the mask, the five channels' counts.
+Bytes r_reply(const std::vector<uint16_t>& counts) {
+    Bytes data = {0, 0xF8, 0x00, 0x00};
+    for (uint16_t c : counts) {
+        data.push_back(uint8_t(c & 0xFF));
+        data.push_back(uint8_t(c >> 8));
+    }
+    return relay_frame(FRAME_LAST, 1, 'A', 'L', data, 14, RELAY);
+}
+
+class MonitorScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cd = std::make_unique<ChangeDir>(data_file(""));
+        kit::set_backend(&screen);
+        text::load_catalogs('I');
+        for (auto& band : dead_bands) band.shown = 0;
+        std::memset(group_r_storage, 0, sizeof group_r_storage);
+        relay.engine = &line.engine;
+        relay.relay_number = RELAY;
+        relay.access_level = ACCESS_READ;
+        windows_before = kit::window_count();
+        // The menu's background stands under the monitor, its cursor shown.
+        background = kit::OwnedWindow(open_library_window(WINDOW_LIBRARY, "vacia.win"));
+        kit::set_cursor_shown(background, true);
+        // Each read is answered with the next reply of `replies`; past their end the relay is
+        // silent. `during_read` runs while a read is on the line.
+        line.port.responder = [this](serial::ScriptPort& p, const std::vector<uint8_t>&) {
+            ++reads;
+            if (during_read) during_read(reads);
+            if (size_t(reads) <= replies.size()) p.arrive(r_reply(replies[size_t(reads) - 1]));
+        };
+    }
+    void TearDown() override {
+        background.reset();
+        EXPECT_EQ(kit::window_count(), windows_before) << "a window was left behind";
+        kit::set_backend(nullptr);
+        text::program_catalog = {};
+        text::device_catalog = {};
+        for (auto& band : dead_bands) band.shown = 0;
+        std::memset(group_r_storage, 0, sizeof group_r_storage);
+    }
+    void monitor() { measurement_monitor(relay, *find_group('R'), "KVX1*0*A", 'C'); }
+    // The value drawn after the label of channel `k` (up to the window's frame).
+    std::string value(int k) {
+        int row, col;
+        const char* label = text::device_text(FIRST_LABEL + k, &row, &col);
+        int from = col + int(std::strlen(label)) + 1;
+        std::string t = screen.text(row - 1, from, 79 - from);
+        return t.substr(0, t.find_last_not_of(' ') + 1);
+    }
+    // Whether this look for a key follows a turn's read: the monitor looks once before each
+    // read, and once more on its way out.
+    bool drawn_turn(const PolledScreen& s) const { return reads == s.polls - 1; }
+    std::vector<std::string> values() {
+        std::vector<std::string> v;
+        for (int k = 0; k < 5; ++k) v.push_back(value(k));
+        return v;
+    }
+
+    std::unique_ptr<ChangeDir> cd;
+    PolledScreen screen;
+    ScriptedLine line;
+    RelayContext relay;
+    int windows_before = 0;
+    kit::OwnedWindow background;
+    std::vector<std::vector<uint16_t>> replies;
+    std::function<void(int)> during_read;
+    int reads = 0;
+};
+
+TEST_F(MonitorScreen, AKeyPressedDuringAReadEndsTheMonitorAfterThatTurnAndIsDropped) {
+    replies = {{200, 196, 204, 60, 230}, {240, 236, 244, 80, 240}, {100, 100, 100, 100, 100}};
+    std::vector<std::vector<std::string>> seen;
+    bool cursor_seen = false;
+    screen.on_poll = [&](PolledScreen& s) {
+        cursor_seen = cursor_seen || s.grid().cursor_visible;
+        if (s.polls > 1 && drawn_turn(s)) seen.push_back(values());  // nothing drawn before the first read
+    };
+    during_read = [&](int read) {
+        if (read == 2) screen.push_key('x');
+    };
+    monitor();
+    // The turn whose read saw the key is finished and drawn; no further read goes out.
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(line.port.frames.size(), 2u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"5.00", "4.90", "5.10", "30.00", "230.00"}));
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"6.00", "5.90", "6.10", "40.00", "240.00"}));
+    EXPECT_FALSE(cursor_seen);
+    // The key was taken, so whatever comes next does not see it; the cursor is as before.
+    EXPECT_EQ(screen.keys_left(), 0u);
+    EXPECT_EQ(screen.keys_read, 1);
+    EXPECT_TRUE(screen.grid().cursor_visible);
+}
+
+TEST_F(MonitorScreen, AKeyWaitingBeforehandEndsItBeforeAnyRead) {
+    screen.push_key('x');
+    monitor();
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(screen.keys_left(), 0u);
+}
+
+TEST_F(MonitorScreen, ARelayThatStopsAnsweringEndsTheMonitorAfterTheErrorMessage) {
+    replies = {{200, 196, 204, 60, 230}, {240, 236, 244, 80, 240}};
+    std::string error;
+    std::vector<std::string> last_drawn;
+    bool cursor_seen = false;
+    int polls_at_error = 0;
+    screen.on_poll = [&](PolledScreen& s) {
+        cursor_seen = cursor_seen || s.grid().cursor_visible;
+        last_drawn = values();
+    };
+    // The error window waits for a key: the key is pressed only then.
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        error = s.text(11, 14, 52);
+        polls_at_error = screen.polls;
+        s.push_key(' ');
+    };
+    monitor();
+    std::string expected = text::program_text(547);
+    EXPECT_EQ(error.substr(0, expected.size()), expected);
+    // Silent from the third read on: after its message the monitor ends (looking for a key to
+    // leave the loop and once more to drop it), with no further read and nothing drawn over the
+    // last good values.
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(line.port.frames.size(), 3u);
+    EXPECT_EQ(screen.polls, polls_at_error + 2);
+    EXPECT_EQ(last_drawn, (std::vector<std::string>{"6.00", "5.90", "6.10", "40.00", "240.00"}));
+    EXPECT_FALSE(cursor_seen);
+    EXPECT_TRUE(screen.grid().cursor_visible);
+    EXPECT_EQ(screen.keys_left(), 0u);
+}
+
+TEST_F(MonitorScreen, AValueThatGetsShorterLeavesNoDigitOfTheOneBefore) {
+    // 100.00 degrees, then 9.00: the shorter text must not keep the longer one's last digits.
+    replies = {{200, 196, 204, 200, 230}, {200, 196, 204, 18, 230}};
+    std::vector<std::vector<std::string>> seen;
+    screen.on_poll = [&](PolledScreen& s) {
+        if (s.polls > 1 && drawn_turn(s)) seen.push_back(values());
+        if (s.polls == 3) s.push_key('x');
+    };
+    monitor();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0][3], "100.00");
+    EXPECT_EQ(seen[1][3], "9.00");
+}
+
+}  // namespace
