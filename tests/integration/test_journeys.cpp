@@ -197,6 +197,14 @@ TEST(Journeys, DirectLineAValueIsWrittenReadBackSavedAndLoaded) {
     EXPECT_EQ(e[0].bytes[9], 'P');
     EXPECT_EQ(std::vector<unsigned char>(e[0].bytes.begin() + 10, e[0].bytes.begin() + 15),
               (std::vector<unsigned char>{0xFF, 0xFF, 0x80, 250, 0}));
+    // Every other value goes back in the form the relay sent it in on entry.
+    auto read = frames(sim, "TX", 'A', 'L');
+    ASSERT_EQ(read.size(), 2u);
+    std::vector<unsigned char> expected(read[1].bytes.begin() + 13, read[1].bytes.end() - 1);
+    ASSERT_GE(expected.size(), 2u);
+    expected[0] = 250;
+    expected[1] = 0;
+    EXPECT_EQ(std::vector<unsigned char>(e[0].bytes.begin() + 13, e[0].bytes.end() - 1), expected);
     auto reply = frames(sim, "TX", 'A', 'E');
     ASSERT_GE(reply[0].bytes.size(), 10u);
     EXPECT_EQ(reply[0].bytes[9], 0) << "the relay refused the write";
@@ -218,6 +226,39 @@ TEST(Journeys, DirectLineAValueIsWrittenReadBackSavedAndLoaded) {
     EXPECT_TRUE(wait_value(run.term(), run.p_label(), "25.00", 5)) << run.screen_text();
     // Loading and saving never reach the relay.
     EXPECT_EQ(frames(sim, "RX", 'A', 'E').size(), 1u);
+}
+
+TEST(Journeys, SettingsPreparedOfflineAreLoadedAndWrittenToTheRelay) {
+    LaunchRecordingSuite suite(true);
+    {
+        ProgramRun offline(suite, "1234 1");
+        ASSERT_NO_FATAL_FAILURE(offline.pick_model("KVX1*0*A"));
+        ASSERT_NO_FATAL_FAILURE(offline.open_protection_settings());
+        ASSERT_NO_FATAL_FAILURE(offline.edit_first_value("37.5", "37.50"));
+        ASSERT_NO_FATAL_FAILURE(offline.save_as("PREP", "PREP.AJS"));
+    }
+    // The relay's model KVX1201A matches the file's KVX1*0*A by the wildcard rule.
+    unlink(suite.com1().c_str());
+    SimProcess sim(suite.com1(), {"--relay", "1"});
+    ASSERT_TRUE(sim.running());
+    ProgramRun run(suite, "1234 4");
+    ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
+    ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
+    ASSERT_TRUE(wait_value(run.term(), run.p_label(), "15.00", 10));
+    ASSERT_NO_FATAL_FAILURE(run.load("PREP.AJS"));
+    ASSERT_TRUE(wait_value(run.term(), run.p_label(), "37.50", 5)) << run.screen_text();
+    ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
+    ASSERT_TRUE(wait_until([&] { return !frames(sim, "TX", 'A', 'E').empty(); }, 10)) << "no write answered";
+    auto e = frames(sim, "RX", 'A', 'E');
+    ASSERT_EQ(e.size(), 1u);
+    ASSERT_GE(e[0].bytes.size(), 15u);
+    EXPECT_EQ(e[0].bytes[13] | e[0].bytes[14] << 8, 375);  // 37.5 in tenths
+    // The relay holds it now.
+    run.menu(SETTINGS_RELAY, SETTINGS_READ);
+    ASSERT_TRUE(wait_until([&] { return frames(sim, "TX", 'A', 'L').size() == 3; }, 10));
+    EXPECT_TRUE(wait_value(run.term(), run.p_label(), "37.50", 5));
+    auto read = frames(sim, "TX", 'A', 'L');
+    EXPECT_EQ(read[2].bytes[13] | read[2].bytes[14] << 8, 375);
 }
 
 TEST(Journeys, TheMeasurementMonitorFollowsTheRelayUntilAKeyEndsIt) {
