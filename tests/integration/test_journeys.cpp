@@ -20,6 +20,7 @@ namespace {
 constexpr int NUMBER_PROMPT = 36;     // the relay number dialog
 constexpr int FILE_NAME_PROMPT = 39;  // the settings file name dialog
 constexpr int FORM_KEYS = 500;        // the settings form's help line
+constexpr int BIT_EDITOR_KEYS = 11;   // the bit editor's help line, one button per option
 constexpr int CONFIRM_QUESTION = 501;
 constexpr int ACCESS_DENIED = 503;
 constexpr int NO_ANSWER = 547;        // the relay did not answer in time
@@ -31,6 +32,8 @@ constexpr int FIRST_P_LABEL = 40;     // "P" item 0, a real of 2 to 90 sent in h
 constexpr int P_LABELS = 17;
 constexpr int FIRST_CHANNEL_LABEL = 121;  // "R" items 0 to 4
 constexpr int CHANNELS = 5;
+constexpr int OUT_OF_SERVICE = 400;   // the elements' options
+constexpr int IN_SERVICE = 401;
 
 std::string program() { return binary("telvara"); }
 
@@ -259,6 +262,39 @@ TEST(Journeys, SettingsPreparedOfflineAreLoadedAndWrittenToTheRelay) {
     EXPECT_TRUE(wait_value(run.term(), run.p_label(), "37.50", 5));
     auto read = frames(sim, "TX", 'A', 'L');
     EXPECT_EQ(read[2].bytes[13] | read[2].bytes[14] << 8, 375);
+}
+
+TEST(Journeys, AnElementSwitchedOnWithTheBitEditorIsShownAndWrittenAsTheRelaysIndex) {
+    LaunchRecordingSuite suite(false);
+    SimProcess sim(suite.com1(), {"--relay", "1"});
+    ASSERT_TRUE(sim.running());
+    ProgramRun run(suite, "1234 4");
+    ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
+    ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
+    const std::string element = device_message(FIRST_P_LABEL + 5);  // one of eight, index 0 on the relay
+    ASSERT_TRUE(wait_value(run.term(), element, device_message(OUT_OF_SERVICE), 10)) << run.screen_text();
+
+    // Onto the field: its bit editor opens; the button above the current one is taken.
+    run.term().send_keys({hot_key(SETTINGS_EDIT)});
+    ASSERT_TRUE(run.term().wait_for(program_message(FORM_KEYS), 5));
+    run.term().send_keys({"Down", "Down", "Down", "Down", "Down"});
+    ASSERT_TRUE(run.term().wait_for(program_message(BIT_EDITOR_KEYS), 5)) << run.screen_text();
+    run.term().send_keys({"Up", "Space", "F10"});
+    ASSERT_TRUE(wait_gone(run.term(), program_message(BIT_EDITOR_KEYS), 5));
+    run.term().send_keys({"F10"});
+    ASSERT_TRUE(wait_gone(run.term(), program_message(FORM_KEYS), 5));
+    // The shorter text stands alone where the longer one was.
+    EXPECT_TRUE(wait_value(run.term(), element, device_message(IN_SERVICE), 5)) << run.screen_text();
+
+    ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
+    ASSERT_TRUE(wait_until([&] { return !frames(sim, "TX", 'A', 'E').empty(); }, 10)) << "no write answered";
+    auto e = frames(sim, "RX", 'A', 'E');
+    ASSERT_EQ(e.size(), 1u);
+    ASSERT_GE(e[0].bytes.size(), 25u);
+    EXPECT_EQ(e[0].bytes[23] | e[0].bytes[24] << 8, 1);  // item 5, after five 2-byte items
+    run.menu(SETTINGS_RELAY, SETTINGS_READ);
+    ASSERT_TRUE(wait_until([&] { return frames(sim, "TX", 'A', 'L').size() == 3; }, 10));
+    EXPECT_TRUE(wait_value(run.term(), element, device_message(IN_SERVICE), 5)) << run.screen_text();
 }
 
 TEST(Journeys, TheMeasurementMonitorFollowsTheRelayUntilAKeyEndsIt) {
