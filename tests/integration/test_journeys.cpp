@@ -52,7 +52,9 @@ float p_item0_in(const std::string& file) {
 class ProgramRun {
 public:
     ProgramRun(const LaunchRecordingSuite& suite, const std::string& arguments)
-        : suite_(suite), term_(program() + " " + arguments, suite.suite().module()) {}
+        : suite_(suite), term_(program() + " " + arguments, suite.suite().module()) {
+        socket_.path = term_.pane_format("#{socket_path}");
+    }
     TmuxSession& term() { return term_; }
     std::string p_label() const { return device_message(FIRST_P_LABEL); }
 
@@ -129,7 +131,16 @@ public:
     }
 
 private:
+    // The tmux server leaves its socket file behind when it is killed: removed once the session
+    // (destroyed first, being declared after it) has killed its server.
+    struct SocketFile {
+        std::string path;
+        ~SocketFile() {
+            if (!path.empty()) unlink(path.c_str());
+        }
+    };
     const LaunchRecordingSuite& suite_;
+    SocketFile socket_;
     TmuxSession term_;
 };
 
