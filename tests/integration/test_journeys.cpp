@@ -23,7 +23,7 @@ constexpr int FORM_KEYS = 500;        // the settings form's help line
 constexpr int BIT_EDITOR_KEYS = 11;   // the bit editor's help line, one button per option
 constexpr int CONFIRM_QUESTION = 501;
 constexpr int ACCESS_DENIED = 503;
-constexpr int NO_ANSWER = 547;        // the relay did not answer in time
+constexpr int NO_ANSWER = 547;  // the relay did not answer in time
 // Device messages: group titles and item labels.
 constexpr int GENERAL_TITLE = 20;     // settings group "G"
 constexpr int PROTECTION_TITLE = 22;  // settings group "P"
@@ -32,7 +32,7 @@ constexpr int FIRST_P_LABEL = 40;     // "P" item 0, a real of 2 to 90 sent in h
 constexpr int P_LABELS = 17;
 constexpr int FIRST_CHANNEL_LABEL = 121;  // "R" items 0 to 4
 constexpr int CHANNELS = 5;
-constexpr int OUT_OF_SERVICE = 400;   // the elements' options
+constexpr int OUT_OF_SERVICE = 400;  // the elements' options
 constexpr int IN_SERVICE = 401;
 
 std::string program() { return binary("telvara"); }
@@ -70,9 +70,7 @@ public:
         term_.send_keys({"Enter"});  // the first name of the list
         main_menu();
     }
-    void main_menu() {
-        ASSERT_TRUE(term_.wait_for(program_message(MAIN_EXIT), 15)) << "no main menu";
-    }
+    void main_menu() { ASSERT_TRUE(term_.wait_for(program_message(MAIN_EXIT), 15)) << "no main menu"; }
     // Main menu > settings > "P": the settings menu of the group.
     void open_protection_settings() {
         term_.send_keys({hot_key(MAIN_SETTINGS)});
@@ -121,7 +119,8 @@ public:
     std::vector<std::string> p_values() const {
         std::vector<std::string> v;
         auto rows = term_.screen();
-        for (int i = 0; i < P_LABELS; ++i) v.push_back(value_beside(rows, device_message(FIRST_P_LABEL + i)).value_or("?"));
+        for (int i = 0; i < P_LABELS; ++i)
+            v.push_back(value_beside(rows, device_message(FIRST_P_LABEL + i)).value_or("?"));
         return v;
     }
     std::string screen_text() const {
