@@ -1,5 +1,6 @@
 #include "settings/group_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,10 +39,39 @@ size_t bytes_in_block(const GroupRecord& g, const void* value, size_t fallback) 
     return fallback;
 }
 
-// Label and value text, "%s %s", with the value in the value colour.
-void labelled_text(kit::WindowId w, int row, int col, const char* label, const std::string& value, int colour) {
-    print_at(w, row, col, "%s %s", label, value.c_str());
+// Label and value text, "%s %s", with the value in the value colour. A value narrower than
+// `width` is followed by blanks in the window's colour up to it: every drawing writes over the
+// last one, and a shorter text must not leave the tail of a longer one on screen.
+void labelled_text(kit::WindowId w, int row, int col, const char* label, const std::string& value, int colour,
+                   size_t width = 0) {
+    int pad = width > value.size() ? int(width - value.size()) : 0;
+    print_at(w, row, col, "%s %s%*s", label, value.c_str(), pad, "");
     kit::paint(w, row, col + int(std::strlen(label)) + 1, int(value.size()), colour);
+}
+
+// The widest text of a list of option labels.
+size_t widest_option(const OptionEntry* options, int count, bool one_of_eight) {
+    size_t w = 0;
+    for (int k = 0; options && k < count; ++k)
+        if (options[k].label != 0) {
+            const char* t = text::device_text(options[k].label);
+            w = std::max(w, one_of_eight ? display_option_text(t).size() : std::strlen(t));
+        }
+    return w;
+}
+
+// The widest value text an item of kinds 4, 5, 6, 10 and 15 can show (dates and times keep
+// their width).
+size_t widest_value_text(const ItemDescriptor& item) {
+    const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
+    switch (item.kind & KIND_MASK) {
+        case KIND_TEXT: return item.count == 1 ? 2 : item.count;
+        case KIND_BITS:
+        case KIND_BIT_LIST: return BYTE_TEXT_SIZE - 1;
+        case KIND_ONE_OF_EIGHT: return std::max(std::strlen(text::device_text(1)), widest_option(options, 8, true));
+        case KIND_OPTION: return options ? widest_option(options, option_list_length(options), false) : 0;
+        default: return 0;
+    }
 }
 
 // The value text of kinds 4, 5, 6, 10, 13, 14 and 15; false when the item is not drawn at all.
@@ -91,34 +121,72 @@ bool value_text(const GroupRecord& g, const ItemDescriptor& item, std::string& o
     }
 }
 
+// The width of a number printed with `format`.
+template <typename T>
+size_t printed_width(const char* format, T value) {
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, format, value);
+    return n > 0 ? size_t(n) : 0;
+}
+
+// The widest a number of the item prints: its rule's limits and special value in the item's
+// format.
+template <typename T, typename Rule>
+size_t widest_of(const char* format, const Rule* r) {
+    return std::max({printed_width(format, T(r->min)), printed_width(format, T(r->max)),
+                     printed_width(format, T(r->special))});
+}
+size_t widest_number(const ItemDescriptor& item, const char* format) {
+    if (!item.rule) return 0;
+    switch (item.kind & KIND_MASK) {
+        case KIND_REAL: return widest_of<double>(format, static_cast<const RealRule*>(item.rule));
+        case KIND_LONG: return widest_of<long>(format, static_cast<const LongRule*>(item.rule));
+        case KIND_WORD: return widest_of<int>(format, static_cast<const WordRule*>(item.rule));
+        case KIND_BYTE: return widest_of<int>(format, static_cast<const ByteRule*>(item.rule));
+        default: return 0;
+    }
+}
+
+// The label, then the value in the value colour, then blanks up to the widest the value prints
+// (a redraw writes over the last drawing: 9.98 after 10.00 must not show 9.980).
 void draw_number(kit::WindowId w, int row, int col, const char* label, const ItemDescriptor& item, int colour) {
     print_at(w, row, col, "%s ", label);
-    const char* format = group_value_format(item.kind & KIND_MASK, item);
+    const std::string format = group_value_format(item.kind & KIND_MASK, item);
+    const char* f = format.c_str();
     const void* v = item.value;
+    size_t shown = 0;
     switch (item.kind & KIND_MASK) {
         case KIND_REAL: {
-            float f;
-            std::memcpy(&f, v, 4);
-            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, format, double(f));
+            float x;
+            std::memcpy(&x, v, 4);
+            shown = printed_width(f, double(x));
+            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, f, double(x));
             break;
         }
         case KIND_LONG: {
             int32_t n;
             std::memcpy(&n, v, 4);
-            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, format, long(n));
+            shown = printed_width(f, long(n));
+            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, f, long(n));
             break;
         }
         case KIND_WORD: {
             int16_t n;
             std::memcpy(&n, v, 2);
-            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, format, int(n));
+            shown = printed_width(f, int(n));
+            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, f, int(n));
             break;
         }
-        case KIND_BYTE:
-            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, format, int(*static_cast<const uint8_t*>(v)));
+        case KIND_BYTE: {
+            int n = *static_cast<const uint8_t*>(v);
+            shown = printed_width(f, n);
+            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, f, n);
             break;
+        }
         default: break;
     }
+    size_t widest = widest_number(item, f);
+    if (widest > shown) print_at(w, kit::AT_CURSOR, kit::AT_CURSOR, "%*s", int(widest - shown), "");
 }
 
 }  // namespace
@@ -204,13 +272,16 @@ int show_group_values(const GroupRecord& group, kit::WindowId w, const char* mod
                         int br, bc;
                         const char* bit_label = text::device_text(e.label, &br, &bc);
                         bool set = bytes[b] & (1u << k);
-                        labelled_text(w, br - 1, bc, bit_label, text::device_text(set ? e.set_text : e.clear_text), colour);
+                        size_t widest = std::max(std::strlen(text::device_text(e.set_text)),
+                                                 std::strlen(text::device_text(e.clear_text)));
+                        labelled_text(w, br - 1, bc, bit_label, text::device_text(set ? e.set_text : e.clear_text), colour,
+                                      widest);
                     }
                 break;
             }
             default: {
                 std::string value;
-                if (value_text(group, item, value)) labelled_text(w, row, c, label, value, colour);
+                if (value_text(group, item, value)) labelled_text(w, row, c, label, value, colour, widest_value_text(item));
                 break;
             }
         }

@@ -134,6 +134,29 @@ TEST_F(GroupDisplay, ValueTextsOfDatesTimesOptionsAndCharacters) {
     }
 }
 
+// Every drawing writes over the last one: a shorter value must not leave the tail of a longer
+// one beside it (the settings menu after an edit, the monitor read after read).
+TEST_F(GroupDisplay, ARedrawLeavesNothingOfALongerValueBehind) {
+    float measured = 100.0f;
+    ItemDescriptor number{KIND_REAL, 3, 1, 2, &measured, &measurement_rule, nullptr, nullptr, LABEL, 0, 0, 0};
+    GroupRecord g = group_of(&number, 1);
+    show_group_values(g, window, "KVX1*0*A", 'C');
+    measured = 9.98f;
+    show_group_values(g, window, "KVX1*0*A", 'C');
+    EXPECT_EQ(value_after(LABEL, 7), "9.98   ");
+
+    uint8_t choice[2] = {0x80};  // "Definite time", then "In service"
+    ItemDescriptor option{KIND_ONE_OF_EIGHT, 3, 1, 1, choice, one_of_eight, nullptr, nullptr, LABEL, 0, 0, 0};
+    g = group_of(&option, 1);
+    kit::clear_window(window);
+    show_group_values(g, window, "KVX1*0*A", 'C');
+    choice[0] = 0x01;
+    show_group_values(g, window, "KVX1*0*A", 'C');
+    EXPECT_EQ(value_after(LABEL, 14), "In service    ");
+    // The blanks after it are the window's, not the value's colour.
+    EXPECT_NE(value_attr(LABEL, 10), kit::colour_attribute(17));
+}
+
 TEST_F(GroupDisplay, StatusBitsShowTheirLabelledBitsOnly) {
     // Option 0 labelled (bit 0 of the byte), every other entry unlabelled.
     OptionEntry options[8] = {{161, 261, 61}};
