@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/screen.h"
 #include "os/ticks.h"
 #include "protocol/operations.h"
 #include "screen/conventions.h"
@@ -114,6 +115,7 @@ uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode)
     const char* text = text::program_text(540, &row, &col);
     kit::OwnedWindow progress(open_library_window(WINDOW_LIBRARY, "centro.win"));
     kit::write_text(progress, row, col, text);
+    kit::flush();  // the reading text stands while the records come in
     bool ok = succeeded(relay, r);
     kit::hide_window(progress);
     progress.reset();

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "kit/screen.h"
 #include "kit/window.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
@@ -33,6 +34,8 @@ int confirm_action(uint16_t title, int /*question_kind*/) {
     kit::write_text(w, 3, 5, text::program_text(501), 13);
     int key = wait_key();
     kit::hide_window(w);
+    // The exchange that follows may take seconds: the question must be gone from the screen now.
+    kit::flush();
     return key == 'S' || key == 's' || key == 'Y' || key == 'y';
 }
 
@@ -40,4 +43,5 @@ void step_progress(ProgressBar& bar, char, char, uint8_t) {
     if (bar.column < PROGRESS_FIRST_COLUMN || bar.column >= PROGRESS_END_COLUMN) bar.column = PROGRESS_FIRST_COLUMN;
     kit::write_text(kit::top_window(), 3, bar.column, "\xDB ");
     ++bar.column;
+    kit::flush();  // the bar moves while the line is busy, not after it
 }

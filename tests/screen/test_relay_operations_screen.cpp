@@ -148,4 +148,26 @@ TEST_F(RelayOperationsScreen, AnInformationReadThatStoresNothingSays561) {
     EXPECT_EQ(kit::window_count(), windows_before);
 }
 
+// The exchange after the question may take seconds: the terminal has been sent the screen
+// without the question before the first frame goes out, and again for each step of the bar.
+TEST_F(RelayOperationsScreen, TheQuestionIsOffTheTerminalBeforeTheLineIsUsed) {
+    serial::ScriptPort port;
+    engine.port = &port;
+    relay.engine = &engine;
+    std::strcpy(relay.access_code, "1234");
+    GroupRecord& p = *find_group('P');
+    ASSERT_EQ(p.confirm, 1);
+    int presents_at_answer = -1;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (presents_at_answer < 0) presents_at_answer = s.presents;
+    };
+    std::vector<int> presents_at_frames;
+    port.responder = [&](serial::ScriptPort&, const std::vector<uint8_t>&) { presents_at_frames.push_back(screen.presents); };
+    screen.push_keys({'S', ' '});  // yes, then the error window of the unanswered write
+    EXPECT_EQ(transfer_group(relay, p, 'E'), 0);
+    ASSERT_GE(presents_at_frames.size(), 2u);  // the access code, then the write
+    EXPECT_GT(presents_at_frames[0], presents_at_answer) << "the question was still on the terminal";
+    EXPECT_EQ(kit::window_count(), windows_before);
+}
+
 }  // namespace
