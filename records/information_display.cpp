@@ -308,7 +308,8 @@ std::vector<std::string> single_record_page(const InfoRecord& kind) {
         case 1: case 20: case 2: case 3: case 12: case 19: {
             int base = info_base_kind(uint8_t(k));
             if (item.wire_size < number_size(base)) break;
-            place(r, c, labelled(label, number_text(base, item, v)));
+            // A real the relay did not measure prints as on the form, not as a number.
+            place(r, c, labelled(label, base == KIND_REAL && all_ff(v) ? "*******" : number_text(base, item, v)));
             break;
         }
         case 4: case 21: case 5: case 10: case 13: case 14: case 15: case 22: {

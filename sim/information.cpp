@@ -59,8 +59,8 @@ Bytes fault(int i) {
 }
 
 // The last trip: a current, a voltage not measured (FF FF FF FF), a count, an angle, a phase, a
-// six-letter text, a date (year, month, day), a time, a curve number, status bits, two names of
-// eight bytes each and a check byte.
+// six-letter text, a date (year, month, day), a time, a curve number, status bits, two names each
+// ended by a NUL in 16 bytes, and a check byte.
 Bytes last_trip() {
     Bytes b;
     put_float(b, 7.25f);
@@ -73,7 +73,7 @@ Bytes last_trip() {
     b.insert(b.end(), {10, 20, 30, 5});
     b.push_back(1);
     b.push_back(0x01);
-    const char names[16] = {'A', 'L', 'P', 'H', 'A', 0, 0, 0, 'B', 'E', 'T', 'A', 0, 0, 0, 0};
+    const char names[16] = {'A', 'L', 'P', 'H', 'A', 0, 'B', 'E', 'T', 'A', 0, 0, 0, 0, 0, 0};
     b.insert(b.end(), names, names + 16);
     b.push_back(9);
     return b;
