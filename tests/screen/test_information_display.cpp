@@ -71,6 +71,16 @@ protected:
         }
         return s.cell(INFO_BAR_ROW, int(at) + 1).attr == kit::colour_attribute(27);
     }
+    // Whether the open pull-down shows item `message` in the disabled colour.
+    bool item_disabled(kit::HeadlessBackend& s, int message) {
+        std::string item = std::string(" ") + text::program_text(message) + " ";
+        for (int r = INFO_BAR_ROW + 1; r < 23; ++r) {
+            size_t at = s.text(r).find(item);
+            if (at != std::string::npos) return s.cell(r, int(at) + 2).attr == kit::colour_attribute(27);
+        }
+        ADD_FAILURE() << "item " << message << " is not in sight";
+        return false;
+    }
     // The text rows of the list window's lines as the screen shows them (screen rows 5 to 21).
     std::vector<std::string> list_rows(kit::HeadlessBackend& s, int col = 18, int count = 12) {
         std::vector<std::string> out;
@@ -91,24 +101,29 @@ TEST_F(InformationDisplay, EntriesWaitForRecordsAndAReadShowsTheListAtOnce) {
     uint8_t null_attr = 0, reset_attr = 0;
     int turn = 0;
     screen.on_key = [&](kit::HeadlessBackend& s) {
-        if (turn == 0)
-            for (int m : {INFO_SHOW, INFO_PRINT, INFO_FILE, INFO_RELAY}) before.push_back(disabled(s, m));
-        if (turn == 2) {
+        switch (turn++) {
+        case 0: for (int m : {INFO_SHOW, INFO_PRINT, INFO_FILE, INFO_RELAY}) before.push_back(disabled(s, m)); break;
+        case 1: before.push_back(item_disabled(s, INFO_SAVE)); break;
+        case 3: before.push_back(item_disabled(s, INFO_CLEAR)); break;
+        case 4:
             for (int r = 5; r < 9; ++r) shown.push_back(s.text(r, 4, 72));
             headings = s.text(4, 4, 72);
             title = s.text(3, 4, 20);
             null_attr = s.cell(7, 6).attr;
             reset_attr = s.cell(6, 6).attr;
+            break;
+        case 5: for (int m : {INFO_SHOW, INFO_PRINT, INFO_FILE, INFO_RELAY}) after.push_back(disabled(s, m)); break;
+        case 6: after.push_back(item_disabled(s, INFO_SAVE)); break;
+        case 8: after.push_back(item_disabled(s, INFO_CLEAR)); break;
+        default: break;
         }
-        if (turn == 3)
-            for (int m : {INFO_SHOW, INFO_PRINT, INFO_FILE, INFO_RELAY}) after.push_back(disabled(s, m));
-        ++turn;
     };
-    // Relay, Read; the list; Esc leaves it; Exit.
-    screen.push_keys({'R', 'R', keys::ESC, 'E'});
+    // File (Save waits), Esc; Relay (Clear waits), Read; the list, Esc; File again, Esc; Relay
+    // again, Esc; Exit.
+    screen.push_keys({'F', keys::ESC, 'R', 'R', keys::ESC, 'F', keys::ESC, 'R', keys::ESC, 'E'});
     EXPECT_EQ(information_menu(context, events_kind()), 0);
-    EXPECT_EQ(before, (std::vector<bool>{true, true, false, false}));
-    EXPECT_EQ(after, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(before, (std::vector<bool>{true, true, false, false, true, true}));
+    EXPECT_EQ(after, (std::vector<bool>{false, false, false, false, false, false}));
     ASSERT_EQ(line.port.frames.size(), 1u);
     EXPECT_EQ(line.port.frames[0][5], 'I');
     EXPECT_EQ(line.port.frames[0][6], 'L');
@@ -264,14 +279,7 @@ TEST_F(InformationDisplay, AKindThatCannotBeClearedNeverOffersIt) {
     bool clear_disabled = false;
     int turn = 0;
     screen.on_key = [&](kit::HeadlessBackend& s) {
-        if (turn == 4) {
-            // The relay pull-down is open: its second item in the disabled colour.
-            std::string entry = text::program_text(INFO_CLEAR);
-            for (int r = 0; r < 25 && !clear_disabled; ++r) {
-                size_t at = s.text(r).find(entry);
-                if (at != std::string::npos) clear_disabled = s.cell(r, int(at) + 1).attr == kit::colour_attribute(27);
-            }
-        }
+        if (turn == 4) clear_disabled = item_disabled(s, INFO_CLEAR);  // the relay pull-down is open
         ++turn;
     };
     screen.push_keys({'R', 'R', keys::ESC, 'R', 'C', keys::ESC, 'E'});
