@@ -200,20 +200,20 @@ const char* record_value_format(int kind, const InfoItemDescriptor& item) {
         int w = (m > 0 ? int(std::fabs(std::log10(m))) : 0) + 4, p = 2;
         // A small minimum takes a third decimal in the same width.
         if (r->min <= 0.2f) p = 3;
-        std::snprintf(format, sizeof format, "%%%1d.%1df", std::min(w, 9), p);
+        std::snprintf(format, sizeof format, "%%%1d.%1df", w, p);
         break;
     }
     case KIND_LONG:
         std::snprintf(format, sizeof format, "%%%1dld",
-                      rule ? std::min(9, integer_width(double(static_cast<const LongRule*>(rule)->max))) : 1);
+                      rule ? integer_width(double(static_cast<const LongRule*>(rule)->max)) : 1);
         break;
     case KIND_WORD:
         std::snprintf(format, sizeof format, "%%%1dd",
-                      rule ? std::min(9, integer_width(double(static_cast<const WordRule*>(rule)->max))) : 1);
+                      rule ? integer_width(double(static_cast<const WordRule*>(rule)->max)) : 1);
         break;
     case KIND_BYTE:
         std::snprintf(format, sizeof format, "%%%1dd",
-                      rule ? std::min(9, integer_width(double(static_cast<const ByteRule*>(rule)->max))) : 1);
+                      rule ? integer_width(double(static_cast<const ByteRule*>(rule)->max)) : 1);
         break;
     default: break;
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/value_rules.h"
+#include "records/information_display.h"
 #include "records/record_text.h"
 #include "support/info_catalogue.h"
 #include "support/paths.h"
@@ -213,6 +215,37 @@ TEST_F(RecordText, TheListPrintoutPutsTheTitleAndTheHeadingsUnderEveryHeader) {
     EXPECT_EQ(out.substr(0, 20), "Events  KVX1201A \r\n" + std::string(text::program_text(311)).substr(0, 1));
     EXPECT_EQ(count_of(out, "\n" + headings + "\r\n"), 2u);
     EXPECT_NE(out.find(std::string(text::program_text(313)) + " 1\r\n\n" + headings + "\r\nline 0\r\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordValueFormat, IsTheGroupFormatWithAThirdDecimalInTheSameWidth) {
+    const RealRule zero_min{0, 0, 999.99f, 0, 0, nullptr, nullptr, 0};
+    const RealRule small_min{0, 0.1f, 99, 0, 0, nullptr, nullptr, 0};
+    const RealRule large_min{0, 2, 90, 0, 0, nullptr, nullptr, 0};
+    const LongRule long_rule{0, 0, 99999, 0, 0, nullptr, nullptr, 0};
+    const WordRule word_rule{0, 0, 500, 0, 0, nullptr, nullptr, 0};
+    const ByteRule byte_rule{0, 0, 60, 0, 0, nullptr, nullptr, 0};
+    struct Case {
+        int kind;
+        const void* rule;
+        const char* format;
+    };
+    const Case cases[] = {
+        {KIND_REAL, &zero_min, "%.2f"},  {KIND_REAL, &small_min, "%5.3f"}, {KIND_REAL, &large_min, "%5.2f"},
+        {KIND_REAL, nullptr, "%.2f"},    {KIND_LONG, &long_rule, "%5ld"},  {KIND_WORD, &word_rule, "%3d"},
+        {KIND_BYTE, &byte_rule, "%2d"},  {KIND_WORD, nullptr, "%1d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        InfoItemDescriptor item{605, 1, uint8_t(c.kind), 1, 4, nullptr, nullptr, static_cast<const OptionEntry*>(c.rule)};
+        EXPECT_STREQ(record_value_format(c.kind, item), c.format);
+    }
+    // Another kind leaves the last format as it was.
+    InfoItemDescriptor text{605, 1, KIND_TEXT, 1, 1, nullptr, nullptr, nullptr};
+    EXPECT_STREQ(record_value_format(KIND_TEXT, text), "%1d");
 }
 
 }  // namespace
