@@ -95,9 +95,13 @@ bool SuitePrinter::print(std::string_view bytes) {
     std::string lpt1 = lpt1_path();
     struct stat st {};
     if (lstat(lpt1.c_str(), &st) == 0) {
-        // Never created here: the entry says where the pages go.
-        int fd = open(lpt1.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+        // Never created here: the entry says where the pages go. Opened without waiting (a FIFO
+        // whose reader went away since the status was asked must not hold the program), then
+        // written as an ordinary stream.
+        int fd = open(lpt1.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return false;
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         bool ok = write_all(fd, bytes);
         if (close(fd) != 0) ok = false;
         return ok;

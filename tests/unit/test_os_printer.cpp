@@ -1,6 +1,7 @@
 // The suite's printer: LPT1 in the suite directory when it is there and can take pages, else the
 // system's spooler, else not ready; the pages' bytes unchanged; the date a test can fix.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,15 @@ TEST(SuitePrinter, AnLpt1ThatCannotTakePagesIsNotReady) {
     // A FIFO nobody reads: the program must not wait for a reader.
     ASSERT_EQ(mkfifo((suite / "LPT1").c_str(), 0600), 0);
     EXPECT_EQ(printer.status(), os::PRINTER_NOT_READY);
+    // With a reader it takes the pages.
+    int reader = open((suite / "LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(printer.status(), os::PRINTER_READY);
+    EXPECT_TRUE(printer.print(PAGE));
+    char got[64] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), ssize_t(PAGE.size()));
+    EXPECT_EQ(std::string(got, PAGE.size()), PAGE);
+    close(reader);
     unlink((suite / "LPT1").c_str());
     ASSERT_EQ(mkdir((suite / "LPT1").c_str(), 0755), 0);
     EXPECT_EQ(printer.status(), os::PRINTER_NOT_READY);
