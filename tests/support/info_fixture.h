@@ -23,7 +23,8 @@
 
 namespace testing_support {
 
-// Event i as the simulator's relay holds it (see sim/information.cpp), in the kind's storage.
+// An event of the test's own, at place i of the events kind's storage, in the layout the relay
+// sends (sim/information.cpp): the code, day i + 1 of May 2026 at (10 + i):20:30, and so on.
 inline void put_event(int i, uint8_t code, float current, int32_t count, int16_t angle) {
     uint8_t* r = events_kind().storage + size_t(i) * EVENT_RECORD_SIZE;
     const uint8_t head[] = {code, uint8_t(1 + i), 5, 26, uint8_t(10 + i), 20, 30, uint8_t(i)};
