@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/config.h"
@@ -16,6 +17,7 @@
 #include "model/model_selection.h"
 #include "os/launcher.h"
 #include "protocol/relay_operations.h"
+#include "records/information_display.h"
 #include "records/measurement_monitor.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
@@ -73,6 +75,23 @@ MainMenuScreens program_screens(RunState& run) {
         measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind);
     };
     screens.command = [&run](CommandRecord& command) { send_command(run.relay, command); };
+    // The record file name and header last as long as the main menu.
+    screens.information = [&run, files = std::make_shared<RecordFiles>()](InfoRecord& record) {
+        kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "barrmenu.win"));
+        kit::remove_frame(window);
+        print_title(window, 0);
+        char heading[64];
+        std::snprintf(heading, sizeof heading, "%s : %s", text::program_text(MAIN_INFORMATION),
+                      run.model.selected_model);
+        print_at(window, 0, 2, " %s ", heading);
+        InformationContext context;
+        context.relay = &run.relay;
+        context.offline = run.run_mode == MODE_OFFLINE;
+        context.model = run.model.selected_model;
+        context.display_kind = run.config.display_kind;
+        context.files = files.get();
+        information_menu(context, record);
+    };
     return screens;
 }
 

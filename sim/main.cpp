@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "faults.h"
 #include "frames.h"
+#include "information.h"
 #include "line.h"
 #include "relay_state.h"
 #include "server.h"
@@ -31,6 +33,7 @@ void on_stop_signal(int) {
 const char USAGE[] =
     "usage: telvara-sim (--pty LINK | --stdio) [--model NAME] [--identification TEXT] [--relay N]\n"
     "                   [--log FILE] [--baud N] [--fault SPEC]... [--split N] [--no-drift] [--seed N]\n"
+    "                   [--records N]\n"
     "faults: silence bad-header bad-data echo noise class=0xHH status=N confirm wrong-mask short-mask,\n"
     "        each optionally KIND@N[,N...] for the Nth requests only\n";
 
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
     std::string pty_link, log_path, model = "KVX1201A", identification;
     bool use_stdio = false, have_identification = false, drift = true;
     long baud = 0;
+    long records = -1;  // --records: events and fault reports held
     sim::ServerOptions options;
 
     for (int i = 1; i < argc; ++i) {
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
         else if (arg == "--log") log_path = value();
         else if (arg == "--baud") baud = number_option("--baud", value(), 1, 4000000);
         else if (arg == "--split") options.split = int(number_option("--split", value(), 1, 255));
+        else if (arg == "--records") records = number_option("--records", value(), 0, sim::InformationRecords::MAX_EVENTS);
         else if (arg == "--no-drift") drift = false;
         else if (arg == "--seed") options.seed = std::uint32_t(number_option("--seed", value(), 0, 4294967295L));
         else if (arg == "--fault") {
@@ -122,6 +127,11 @@ int main(int argc, char** argv) {
     // The simulator keeps the slave open itself, so that the program may close and open it
     // again without the master seeing a hang-up.
     if (slave_fd >= 0) line.set_slave(slave_fd);
+    std::unique_ptr<sim::InformationRecords> information;
+    if (records >= 0) {
+        information = std::make_unique<sim::InformationRecords>(int(records));
+        options.records = information.get();
+    }
     sim::RelayState state(identification, drift, options.seed);
     sim::Server server(line, log, state, options);
     sim::FrameReader reader;

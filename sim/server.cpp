@@ -153,7 +153,8 @@ bool Server::handle_request(const Frame& f, bool continues_write) {
         }
         if (f.subcode == 'S') return true;
     }
-    // No information records and no other commands in this relay.
+    if (f.operation == 'I' && options_.records) return answer_information(f);
+    // No information records (without --records) and no other commands in this relay.
     return refuse(faults_.status ? faults_.status : STATUS_UNKNOWN);
 }
 
@@ -262,6 +263,18 @@ bool Server::activate_or_query(const Frame& f) {
     if (faults_.status) return refuse(faults_.status);
     if (f.subcode == 'A') return send_final(Bytes{STATUS_OK}, [group] { group->state = 'A'; });
     return send_final(Bytes{STATUS_OK, std::uint8_t(group->code), std::uint8_t(group->state)}, nullptr);
+}
+
+bool Server::answer_information(const Frame& f) {
+    if (faults_.status) return refuse(faults_.status);
+    std::vector<Bytes> frames = options_.records->answer(f);
+    if (frames.size() == 1) return send_final(frames[0], nullptr);
+    // Records that do not fit one frame go out as a spread reply, each frame on its continue frame.
+    split_frames_ = std::move(frames);
+    split_next_ = 1;
+    split_sequence_ = 1;
+    waiting_ = Waiting::CONTINUE;
+    return send_reply(FRAME_FIRST, 1, split_frames_[0]);
 }
 
 bool Server::handle_confirm(const Frame& f) {

@@ -8,6 +8,7 @@
 
 #include "faults.h"
 #include "frames.h"
+#include "information.h"
 #include "line.h"
 #include "relay_state.h"
 
@@ -18,6 +19,7 @@ struct ServerOptions {
     int split = 1;                 // frames per read reply
     std::vector<Fault> faults;
     std::uint32_t seed = 1;
+    InformationRecords* records = nullptr;  // --records: the relay holds information records
 };
 
 class Server {
@@ -37,6 +39,7 @@ private:
     bool finish_write(const Bytes& prefix, const Bytes& payload);
     bool activate_or_query(const Frame& frame);
     bool handle_confirm(const Frame& frame);
+    bool answer_information(const Frame& frame);
 
     // A reply to the request in progress, with the faults of its exchange.
     bool send_reply(std::uint8_t kind, std::uint8_t sequence, const Bytes& data);

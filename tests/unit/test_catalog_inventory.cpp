@@ -56,6 +56,8 @@ const std::vector<int> DEVICE_MESSAGES = numbers({
     {128, 129},                                          // access code command
     {160, 165}, {170, 175}, {261, 265}, {271, 279}, {371, 379},  // filler, set and clear texts
     {400, 401}, {410, 416},                              // option labels of the bit editor
+    // Information record kinds of catalogues that have them: titles, labels, code texts.
+    {600, 614}, {616, 617}, {620, 623}, {628, 648}, {650, 651},
 });
 
 // Texts whose place alone is used.

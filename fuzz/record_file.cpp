@@ -1,0 +1,125 @@
+// Arbitrary bytes as a record file, loaded as the information display loads one: picked from the
+// file list, read through the data-file reader and parsed into the storage of a record kind that
+// has an item of every kind a record file holds (and a file-only item, an unused slot and a kind
+// files do not hold), with the error windows of a short file or another model answered at once.
+// Runs in a module directory of its own made from the build's data files (fuzz/run starts the
+// target in the build directory).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "catalogue/records.h"
+#include "kit/screen.h"
+#include "records/record_files.h"
+#include "text/catalog.h"
+
+namespace {
+
+// A screen nobody looks at, whose keyboard always answers Enter: the list's only file is picked.
+class NullBackend : public kit::Backend {
+public:
+    bool colour_display() const override { return true; }
+    void present(const kit::Grid&) override {}
+    int read_key() override { return kit::keys::ENTER; }
+    bool key_waiting() override { return false; }
+    void restore(bool) override {}
+};
+
+// label, presence, kind, count, wire_size, value, from_wire, options
+const InfoItemDescriptor ITEMS[] = {
+    {600, 1, 1, 2, 4, nullptr, nullptr, nullptr},    // two reals
+    {600, 1, 20, 1, 4, nullptr, nullptr, nullptr},
+    {600, 1, 2, 1, 4, nullptr, nullptr, nullptr},
+    {600, 1, 3, 2, 2, nullptr, nullptr, nullptr},
+    {600, 1, 4, 3, 3, nullptr, nullptr, nullptr},
+    {600, 1, 21, 1, 1, nullptr, nullptr, nullptr},
+    {600, 1, 6, 1, 1, nullptr, nullptr, nullptr},
+    {600, 1, 15, 1, 1, nullptr, nullptr, nullptr},
+    {600, 1, 22, 1, 1, nullptr, nullptr, nullptr},
+    {600, 1, 11, 2, 2, nullptr, nullptr, nullptr},
+    {600, 1, 12, 1, 1, nullptr, nullptr, nullptr},
+    {600, 4, 19, 1, 1, nullptr, nullptr, nullptr},   // kept in files only
+    {600, 0, 12, 1, 1, nullptr, nullptr, nullptr},   // an unused slot
+    {600, 1, 13, 3, 3, nullptr, nullptr, nullptr},
+    {600, 1, 14, 4, 4, nullptr, nullptr, nullptr},
+    {600, 1, 16, 7, 7, nullptr, nullptr, nullptr},
+    {600, 1, 23, 7, 8, nullptr, nullptr, nullptr},
+    {600, 1, 8, 2, 5, nullptr, nullptr, nullptr},    // not held in files
+    {600, 1, 13, 40, 3, nullptr, nullptr, nullptr},  // more elements than its bytes
+};
+constexpr uint16_t RECORD_SIZE = 4 + 4 + 4 + 2 + 3 + 1 + 1 + 1 + 1 + 2 + 1 + 1 + 1 + 3 + 4 + 7 + 8 + 5 + 3;
+constexpr uint16_t MAX_RECORDS = 8;
+uint8_t storage[RECORD_SIZE * MAX_RECORDS];
+
+InfoRecord kind_of_every_item() {
+    InfoRecord r{};
+    r.variant = '*';
+    r.title = 600;
+    r.code = 'E';
+    r.record_kind = 2;
+    r.item_count = uint16_t(std::size(ITEMS));
+    r.items = ITEMS;
+    r.record_size = RECORD_SIZE;
+    r.storage = storage;
+    r.max_records = MAX_RECORDS;
+    return r;
+}
+
+std::string made_directory;
+
+void remove_module_directory() {
+    for (const char* name : {"conexion.win", "MSJPROGI.CMP", "MSJKVXI.CMP", "SUC/FUZZ.SUC"})
+        unlink((made_directory + "/" + name).c_str());
+    rmdir((made_directory + "/SUC").c_str());
+    rmdir(made_directory.c_str());
+}
+
+std::string module_directory() {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) std::abort();
+    std::string data = std::string(cwd) + "/suite/KVX/";
+    std::string dir = "/tmp/fuzz-records-" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0755);
+    made_directory = dir;
+    std::atexit(remove_module_directory);
+    mkdir((dir + "/SUC").c_str(), 0755);
+    for (const char* name : {"conexion.win", "MSJPROGI.CMP", "MSJKVXI.CMP"}) {
+        std::string from = data + name;
+        if (access(from.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "record_file: %s is missing; run the target from the build directory\n", from.c_str());
+            std::abort();
+        }
+        symlink(from.c_str(), (dir + "/" + name).c_str());
+    }
+    return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static NullBackend screen;
+    static const std::string dir = [] {
+        std::string d = module_directory();
+        if (chdir(d.c_str()) != 0) std::abort();
+        kit::set_backend(&screen);
+        text::load_catalogs('I');
+        return d;
+    }();
+    FILE* f = std::fopen("SUC/FUZZ.SUC", "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    InfoRecord kind = kind_of_every_item();
+    RecordFiles files;
+    RelayContext relay;
+    relay.relay_number = 1;
+    RecordFileContext context{&files, &relay, "KVX1201A"};
+    uint16_t count = load_records(context, kind);
+    if (count > MAX_RECORDS) std::abort();
+    return 0;
+}
