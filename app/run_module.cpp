@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/config.h"
 #include "app/main_menu.h"
 #include "app/end_program.h"
 #include "app/start_link.h"
+#include "curves/curve_transfer.h"
 #include "kit/signals.h"
 #include "link/relay_link.h"
 #include "model/model_database.h"
@@ -73,6 +75,9 @@ MainMenuScreens program_screens(RunState& run) {
         measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind);
     };
     screens.command = [&run](CommandRecord& command) { send_command(run.relay, command); };
+    // The tables of a curve load belong to the menu's run; every load overwrites them.
+    auto curves = std::make_shared<Curves>();
+    screens.curves = [&run, curves](GroupRecord& group) { send_curve_file(run.relay, *curves, group); };
     return screens;
 }
 
