@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "curves.h"
 #include "faults.h"
 #include "frames.h"
 #include "line.h"
@@ -18,6 +19,7 @@ struct ServerOptions {
     int split = 1;                 // frames per read reply
     std::vector<Fault> faults;
     std::uint32_t seed = 1;
+    CurveSupport* curves = nullptr;  // a curve group and commands besides the KVX groups
 };
 
 class Server {
