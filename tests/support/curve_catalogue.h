@@ -26,7 +26,9 @@ constexpr uint16_t COMMAND_RESET_TITLE = 132, COMMAND_SYNC_TITLE = 134, COMMAND_
 // The bytes the reset command's builder writes, and the fixed payloads of the other two.
 inline constexpr uint8_t RESET_PAYLOAD[2] = {0x52, 0x49};
 inline constexpr uint8_t SYNC_PAYLOAD[3] = {0x0C, 0x1E, 0x00};
-inline constexpr uint8_t TEST_TRIP_PAYLOAD[1] = {0x01};
+// Not a status byte: a reply of one status byte could otherwise repeat the request exactly, and a
+// request that comes back unchanged is an echo of the line.
+inline constexpr uint8_t TEST_TRIP_PAYLOAD[1] = {0x54};
 
 // Installs the catalogue (its curve group storage zeroed) and returns the view it replaced.
 CatalogueView install_curve_catalogue();
