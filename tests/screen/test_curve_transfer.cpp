@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -60,8 +61,14 @@ protected:
         relay.access_level = ACCESS_FULL;
         std::strcpy(relay.access_code, "1234");
         line.port.responder = [this](serial::ScriptPort& port, const Bytes& frame) { answer(port, frame); };
-        // Every key wait is recorded: the error window's text line, or the question.
-        screen.on_key = [this](kit::HeadlessBackend& s) { shown.push_back(trimmed(s.text(11, 14, 52))); };
+        // The key waits of the error window and of the question are recorded: the error's text
+        // line, or the question's. The file list's waits are not.
+        screen.on_key = [this](kit::HeadlessBackend& s) {
+            std::string top = s.text(8, 12, 56);
+            bool error = top.find(text::program_text(499)) != std::string::npos;
+            std::string line = trimmed(s.text(11, 14, 52));
+            if (error || line.find(question()) != std::string::npos) shown.push_back(error ? line : question());
+        };
     }
     void TearDown() override {
         EXPECT_EQ(kit::window_count(), windows_before) << "a window was left behind";
@@ -106,25 +113,19 @@ protected:
         for (int i = 0; i < errors; ++i) screen.push_key(' ');
         return send_curve_file(relay, curves, *group);
     }
-    bool asked() const {
-        std::string question = std::string(text::program_text(501)).substr(0, 20);
-        for (const std::string& s : shown)
-            if (s.find(question) != std::string::npos) return true;
-        return false;
-    }
     // The texts of program messages, as the error window shows them.
     static std::vector<std::string> messages(std::initializer_list<int> numbers) {
         std::vector<std::string> out;
         for (int n : numbers) out.push_back(text::program_text(n));
         return out;
     }
-    // The error texts among the key waits (the confirmation question left out).
+    static std::string question() { return std::string(text::program_text(501)).substr(0, 20); }
+    bool asked() const { return std::find(shown.begin(), shown.end(), question()) != shown.end(); }
+    // The error texts among the key waits.
     std::vector<std::string> errors() const {
         std::vector<std::string> out;
-        std::string question = text::program_text(501);
-        // The file list's key waits show nothing there.
         for (const std::string& s : shown)
-            if (!s.empty() && s.find(question.substr(0, 20)) == std::string::npos) out.push_back(s);
+            if (s != question()) out.push_back(s);
         return out;
     }
     std::string item0() const { return std::string(reinterpret_cast<const char*>(curve_group_storage())); }
