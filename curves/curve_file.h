@@ -34,6 +34,6 @@ constexpr int MESSAGE_CURVE_POINT_COUNT = 563;   // a point count outside 2 to 2
 // memory (489) are told and fail as `failed`, so that the caller adds that the file cannot be used.
 CurveLoad load_curve_file(Curves& curves, std::string_view dos_path, GroupRecord& group);
 
-// The load of bytes already read, as load_curve_file does it for a file of those bytes. A fuzz
-// target and tests drive the parsing through it.
+// The load of a curve file's bytes, already read whole: what load_curve_file does once the file
+// is open.
 CurveLoad load_curve_bytes(Curves& curves, const unsigned char* bytes, size_t size, GroupRecord& group);
