@@ -16,15 +16,15 @@ bool whole_number(const std::string& text, long low, long high, long& value) {
 }  // namespace
 
 bool CurveSupport::add_curve_group(const std::string& spec, std::string& error) {
-    error = "--curve-group needs CODE[:TEXT:TABLE] (a letter other than D, R, G and P, then byte sizes 1 to 1024), not '" + spec + "'";
+    error = "--curve-group needs CODE[:TEXT:TABLE] (a letter other than D, R, G and P, then byte sizes 2 to 1024), not '" + spec + "'";
     long text = 16, table = 1024;
     // The KVX groups keep their own codes.
     if (spec.empty() || spec[0] == ':' || std::uint8_t(spec[0]) < 0x21 || std::string("DRGP").find(spec[0]) != std::string::npos)
         return false;
     if (spec.size() > 1) {
         std::size_t colon = spec.find(':', 2);
-        if (spec[1] != ':' || colon == std::string::npos || !whole_number(spec.substr(2, colon - 2), 1, 1024, text) ||
-            !whole_number(spec.substr(colon + 1), 1, 1024, table))
+        if (spec[1] != ':' || colon == std::string::npos || !whole_number(spec.substr(2, colon - 2), 2, 1024, text) ||
+            !whole_number(spec.substr(colon + 1), 2, 1024, table))
             return false;
     }
     Group g;
