@@ -110,26 +110,26 @@ bool check_curve_points(const std::vector<CurvePlainPoint>& points, std::string&
     return true;
 }
 
-std::vector<uint8_t> curve_file_bytes(const CurveFileSpec& spec) {
+std::vector<uint8_t> curve_file_bytes(const CurveFileContent& content) {
     Curves curves;
     CurveFileHeader& h = curves.header;
     std::memcpy(h.magic, CURVE_MAGIC, sizeof h.magic);
-    h.number = spec.number;
-    h.formula = spec.formula ? 1 : 0;
-    h.exponent = spec.formula ? spec.exponent : 0;
-    h.constant = spec.formula ? spec.constant : 0;
-    h.point_count = uint16_t(std::min(spec.points.size(), MAX_CURVE_POINTS));
+    h.number = content.number;
+    h.formula = content.formula ? 1 : 0;
+    h.exponent = content.formula ? content.exponent : 0;
+    h.constant = content.formula ? content.constant : 0;
+    h.point_count = uint16_t(std::min(content.points.size(), MAX_CURVE_POINTS));
     h.points_offset = CURVE_WRITER_POINTS_AT;
     h.has_data = 1;
-    h.table_offset = spec.with_table ? CURVE_WRITER_TABLE_AT : 0;
+    h.table_offset = content.with_table ? CURVE_WRITER_TABLE_AT : 0;
     for (size_t i = 0; i < h.point_count; ++i)
-        curves.curve_points[i] = {std::log10(spec.points[i].multiple), std::log10(spec.points[i].time)};
+        curves.curve_points[i] = {std::log10(content.points[i].multiple), std::log10(content.points[i].time)};
 
-    std::vector<uint8_t> bytes(CURVE_WRITER_TABLE_AT + (spec.with_table ? CURVE_TABLE_SIZE : 0), 0);
+    std::vector<uint8_t> bytes(CURVE_WRITER_TABLE_AT + (content.with_table ? CURVE_TABLE_SIZE : 0), 0);
     encode_curve_header(h, bytes.data());
     for (size_t i = 0; i < h.point_count; ++i)
         encode_curve_point(curves.curve_points[i], bytes.data() + CURVE_WRITER_POINTS_AT + i * CURVE_POINT_SIZE);
-    if (spec.with_table && compute_curve_table(curves, 60)) {
+    if (content.with_table && compute_curve_table(curves, 60)) {
         uint8_t* p = bytes.data() + CURVE_WRITER_TABLE_AT;
         for (const CurveSample& s : curves.curve_samples) {
             p[0] = uint8_t(s.multiple_code);

@@ -15,7 +15,7 @@ struct CurvePlainPoint {
     double time = 0;
 };
 
-struct CurveFileSpec {
+struct CurveFileContent {
     uint16_t number = 0;
     bool formula = false;  // the multiples come from t = c / (M^a - 1)
     double exponent = 0;   // a
@@ -42,5 +42,5 @@ bool parse_curve_points_text(std::string_view text, std::vector<CurvePlainPoint>
 // times falling from each point to the next. False with the reason in `error`.
 bool check_curve_points(const std::vector<CurvePlainPoint>& points, std::string& error);
 
-// The bytes of the curve file of `spec` (its points checked first).
-std::vector<uint8_t> curve_file_bytes(const CurveFileSpec& spec);
+// The bytes of the curve file of `content`, whose points check_curve_points has passed.
+std::vector<uint8_t> curve_file_bytes(const CurveFileContent& content);

@@ -106,10 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (parse_curve_points_text(std::string_view(reinterpret_cast<const char*>(data), size), points, error) &&
         check_curve_points(points, error)) {
-        CurveFileSpec spec;
-        spec.points = points;
-        spec.with_table = true;
-        curve_file_bytes(spec);
+        CurveFileContent content;
+        content.points = points;
+        content.with_table = true;
+        curve_file_bytes(content);
     }
     return 0;
 }

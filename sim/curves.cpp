@@ -15,20 +15,20 @@ bool whole_number(const std::string& text, long low, long high, long& value) {
 
 }  // namespace
 
-bool CurveSupport::add_curve_group(const std::string& spec, std::string& error) {
-    error = "--curve-group needs CODE[:TEXT:TABLE] (a letter other than D, R, G and P, then byte sizes 2 to 1024), not '" + spec + "'";
+bool CurveSupport::add_curve_group(const std::string& option, std::string& error) {
+    error = "--curve-group needs CODE[:TEXT:TABLE] (a letter other than D, R, G and P, then byte sizes 2 to 1024), not '" + option + "'";
     long text = 16, table = 1024;
     // The KVX groups keep their own codes.
-    if (spec.empty() || spec[0] == ':' || std::uint8_t(spec[0]) < 0x21 || std::string("DRGP").find(spec[0]) != std::string::npos)
+    if (option.empty() || option[0] == ':' || std::uint8_t(option[0]) < 0x21 || std::string("DRGP").find(option[0]) != std::string::npos)
         return false;
-    if (spec.size() > 1) {
-        std::size_t colon = spec.find(':', 2);
-        if (spec[1] != ':' || colon == std::string::npos || !whole_number(spec.substr(2, colon - 2), 2, 1024, text) ||
-            !whole_number(spec.substr(colon + 1), 2, 1024, table))
+    if (option.size() > 1) {
+        std::size_t colon = option.find(':', 2);
+        if (option[1] != ':' || colon == std::string::npos || !whole_number(option.substr(2, colon - 2), 2, 1024, text) ||
+            !whole_number(option.substr(colon + 1), 2, 1024, table))
             return false;
     }
     Group g;
-    g.code = spec[0];
+    g.code = option[0];
     g.writable = true;
     mask_set(g.known, 0, true);
     mask_set(g.known, 1, true);
@@ -38,12 +38,12 @@ bool CurveSupport::add_curve_group(const std::string& spec, std::string& error) 
     return true;
 }
 
-bool CurveSupport::add_command(const std::string& spec, std::string& error) {
-    error = "--command needs CODE[=STATUS] (a letter, then 0 to 255), not '" + spec + "'";
+bool CurveSupport::add_command(const std::string& option, std::string& error) {
+    error = "--command needs CODE[=STATUS] (a letter, then 0 to 255), not '" + option + "'";
     long status = 0;
-    if (spec.empty() || std::uint8_t(spec[0]) < 0x21 || spec[0] == 'Z') return false;
-    if (spec.size() > 1 && (spec[1] != '=' || !whole_number(spec.substr(2), 0, 255, status))) return false;
-    commands_[std::uint8_t(spec[0])] = std::uint8_t(status);
+    if (option.empty() || std::uint8_t(option[0]) < 0x21 || option[0] == 'Z') return false;
+    if (option.size() > 1 && (option[1] != '=' || !whole_number(option.substr(2), 0, 255, status))) return false;
+    commands_[std::uint8_t(option[0])] = std::uint8_t(status);
     return true;
 }
 

@@ -16,9 +16,9 @@ public:
     // "CODE[:TEXT:TABLE]": a writable group CODE of item 0 with TEXT bytes (default 16) and item
     // 1 with TABLE bytes (default 1024), each 2 to 1024 (the relay's write check reads a word of
     // every item). False with the reason in `error`.
-    bool add_curve_group(const std::string& spec, std::string& error);
+    bool add_curve_group(const std::string& option, std::string& error);
     // "CODE[=STATUS]": a command the relay answers with STATUS (default 0, 0 to 255).
-    bool add_command(const std::string& spec, std::string& error);
+    bool add_command(const std::string& option, std::string& error);
     // After every write of the curve group, `path` holds item 0 then item 1, replaced whole.
     void set_output(const std::string& path) { output_ = path; }
 

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     bool have_number = false, have_formula = false, have_multiples = false, have_count = false;
     double exponent = 0, constant = 0, low = 0, high = 0;
     int count = DEFAULT_COUNT;
-    CurveFileSpec spec;
+    CurveFileContent content;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--output") output = value();
-        else if (arg == "--number") { spec.number = uint16_t(whole_option(arg, value(), 0, 65535)); have_number = true; }
+        else if (arg == "--number") { content.number = uint16_t(whole_option(arg, value(), 0, 65535)); have_number = true; }
         else if (arg == "--formula") {
             exponent = real_option(arg, value());
             constant = real_option(arg, value());
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
             have_multiples = true;
         } else if (arg == "--count") { count = int(whole_option(arg, value(), 2, 255)); have_count = true; }
         else if (arg == "--points") points_file = value();
-        else if (arg == "--table") spec.with_table = true;
+        else if (arg == "--table") content.with_table = true;
         else if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
             return 0;
@@ -105,22 +105,22 @@ int main(int argc, char** argv) {
 
     std::string error;
     if (have_formula) {
-        spec.formula = true;
-        spec.exponent = exponent;
-        spec.constant = constant;
-        if (!formula_points(exponent, constant, low, high, count, spec.points, error)) refuse(error);
+        content.formula = true;
+        content.exponent = exponent;
+        content.constant = constant;
+        if (!formula_points(exponent, constant, low, high, count, content.points, error)) refuse(error);
         // The file holds the points in order of decreasing time.
-        std::stable_sort(spec.points.begin(), spec.points.end(),
+        std::stable_sort(content.points.begin(), content.points.end(),
                          [](const CurvePlainPoint& a, const CurvePlainPoint& b) { return a.time > b.time; });
     } else {
         os::FileBytes text = os::read_data_file(points_file, POINTS_FILE_MAX);
         if (!text.ok()) refuse(points_file + ": " + os::file_fault_text(text.fault, text.system_error));
         std::string_view s(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size());
-        if (!parse_curve_points_text(s, spec.points, error)) refuse(points_file + ": " + error);
+        if (!parse_curve_points_text(s, content.points, error)) refuse(points_file + ": " + error);
     }
-    if (!check_curve_points(spec.points, error)) refuse(error);
+    if (!check_curve_points(content.points, error)) refuse(error);
 
-    std::vector<uint8_t> bytes = curve_file_bytes(spec);
+    std::vector<uint8_t> bytes = curve_file_bytes(content);
     if (!os::write_file_atomically(output, bytes.data(), bytes.size()))
         refuse("cannot write " + output);
     return 0;

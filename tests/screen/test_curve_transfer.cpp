@@ -30,15 +30,15 @@ namespace keys = kit::keys;
 namespace {
 
 // Curve 5, IEC standard inverse, 20 points from multiple 2 to 20.
-CurveFileSpec standard_inverse() {
-    CurveFileSpec spec;
-    spec.number = 5;
-    spec.formula = true;
-    spec.exponent = 0.02;
-    spec.constant = 0.14;
+CurveFileContent standard_inverse() {
+    CurveFileContent content;
+    content.number = 5;
+    content.formula = true;
+    content.exponent = 0.02;
+    content.constant = 0.14;
     std::string error;
-    EXPECT_TRUE(formula_points(0.02, 0.14, 2, 20, 20, spec.points, error)) << error;
-    return spec;
+    EXPECT_TRUE(formula_points(0.02, 0.14, 2, 20, 20, content.points, error)) << error;
+    return content;
 }
 
 std::string as_string(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
@@ -179,9 +179,9 @@ TEST_F(CurveTransferTest, AChosenFileIsComputedAndWrittenOverSeveralFrames) {
 }
 
 TEST_F(CurveTransferTest, AFinishedTableIsTakenFromTheFileWhenTheSourceSaysSo) {
-    CurveFileSpec spec = standard_inverse();
-    spec.with_table = true;
-    std::vector<uint8_t> bytes = curve_file_bytes(spec);
+    CurveFileContent content = standard_inverse();
+    content.with_table = true;
+    std::vector<uint8_t> bytes = curve_file_bytes(content);
     // Samples of the file's own, which no computation gives: sample k codes k and 1000 + k.
     for (size_t k = 0; k < 256; ++k) {
         uint8_t* p = bytes.data() + CURVE_WRITER_TABLE_AT + 4 * k;
@@ -198,7 +198,7 @@ TEST_F(CurveTransferTest, AFinishedTableIsTakenFromTheFileWhenTheSourceSaysSo) {
 
     // Any other source computes the table from the points; the table the writer added is the same.
     curves.curve_source = "1";
-    std::vector<uint8_t> finished = curve_file_bytes(spec);
+    std::vector<uint8_t> finished = curve_file_bytes(content);
     write_curve("T.CRV", finished);
     EXPECT_EQ(load_curve_file(curves, "crv\\T.CRV", *group), CurveLoad::loaded);
     std::vector<uint8_t> computed(table, table + CURVE_TABLE_BYTES);
@@ -209,8 +209,8 @@ TEST_F(CurveTransferTest, AFinishedTableIsTakenFromTheFileWhenTheSourceSaysSo) {
 }
 
 TEST_F(CurveTransferTest, AFileWithoutDataWritesTheGroupAsItStands) {
-    CurveFileSpec spec = standard_inverse();
-    std::vector<uint8_t> bytes = curve_file_bytes(spec);
+    CurveFileContent content = standard_inverse();
+    std::vector<uint8_t> bytes = curve_file_bytes(content);
     bytes[CURVE_HAS_DATA_AT] = 0;
     write_curve("EMPTY.CRV", bytes);
     std::memcpy(curve_group_storage(), "OLD CURVE", 10);
