@@ -11,6 +11,7 @@
 #include "app/main_menu.h"
 #include "app/end_program.h"
 #include "app/start_link.h"
+#include "curves/curve_transfer.h"
 #include "kit/signals.h"
 #include "link/relay_link.h"
 #include "model/model_database.h"
@@ -92,6 +93,9 @@ MainMenuScreens program_screens(RunState& run) {
         context.files = files.get();
         information_menu(context, record);
     };
+    // The tables of a curve load belong to the menu's run; every load overwrites them.
+    auto curves = std::make_shared<Curves>();
+    screens.curves = [&run, curves](GroupRecord& group) { send_curve_file(run.relay, *curves, group); };
     return screens;
 }
 

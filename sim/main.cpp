@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "curves.h"
 #include "faults.h"
 #include "frames.h"
 #include "information.h"
@@ -34,6 +35,7 @@ const char USAGE[] =
     "usage: telvara-sim (--pty LINK | --stdio) [--model NAME] [--identification TEXT] [--relay N]\n"
     "                   [--log FILE] [--baud N] [--fault SPEC]... [--split N] [--no-drift] [--seed N]\n"
     "                   [--records N]\n"
+    "                   [--curve-group CODE[:TEXT:TABLE]] [--curve-out FILE] [--command CODE[=STATUS]]...\n"
     "faults: silence bad-header bad-data echo noise class=0xHH status=N confirm wrong-mask short-mask,\n"
     "        each optionally KIND@N[,N...] for the Nth requests only\n";
 
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     long baud = 0;
     long records = -1;  // --records: events and fault reports held
     sim::ServerOptions options;
+    sim::CurveSupport curves;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -83,6 +86,13 @@ int main(int argc, char** argv) {
             std::string error;
             if (!sim::parse_fault(value(), fault, error)) usage_error(error);
             options.faults.push_back(fault);
+        } else if (arg == "--curve-group" || arg == "--command") {
+            std::string error;
+            bool ok = arg == "--command" ? curves.add_command(value(), error) : curves.add_curve_group(value(), error);
+            if (!ok) usage_error(error);
+            options.curves = &curves;
+        } else if (arg == "--curve-out") {
+            curves.set_output(value());
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
             return 0;

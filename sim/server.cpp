@@ -25,6 +25,12 @@ Mask mask_from(const Bytes& data) {
 
 Bytes mask_bytes(const Mask& m) { return Bytes(m.begin(), m.end()); }
 
+// The KVX groups, or the curve group when the relay has one.
+Group* find_group(RelayState& state, CurveSupport* curves, std::uint8_t code) {
+    Group* g = curves ? curves->find(char(code)) : nullptr;
+    return g ? g : state.find(char(code));
+}
+
 }  // namespace
 
 Server::Server(Line& line, FrameLog& log, RelayState& state, ServerOptions options)
@@ -152,6 +158,10 @@ bool Server::handle_request(const Frame& f, bool continues_write) {
             return true;
         }
         if (f.subcode == 'S') return true;
+        if (auto status = options_.curves ? options_.curves->command_status(f.subcode) : std::nullopt) {
+            if (faults_.status || *status) return refuse(faults_.status ? faults_.status : *status);
+            return send_final(Bytes{STATUS_OK}, nullptr);
+        }
     }
     if (f.operation == 'I' && options_.records) return answer_information(f);
     // No information records (without --records) and no other commands in this relay.
@@ -161,7 +171,7 @@ bool Server::handle_request(const Frame& f, bool continues_write) {
 bool Server::read_group(const Frame& f) {
     Bytes asked(f.data.begin() + (f.data.empty() ? 0 : 1), f.data.end());
     if (f.data.empty()) return refuse(STATUS_MALFORMED);
-    Group* group = state_.find(char(f.data[0]));
+    Group* group = find_group(state_, options_.curves, f.data[0]);
     if (!group) return refuse(faults_.status ? faults_.status : STATUS_UNKNOWN, asked);
     if (asked.size() != MASK_BYTES) return refuse(STATUS_MALFORMED, asked);
     if (faults_.status) return refuse(faults_.status, asked);
@@ -176,7 +186,9 @@ bool Server::read_group(const Frame& f) {
     Bytes payload = state_.read_items(*group, taken);
     Bytes head = status_and(STATUS_OK, mask_bytes(taken));
 
-    std::size_t parts = std::size_t(std::max(1, options_.split));
+    // A reply longer than one frame holds (a curve group's) is spread as far as it must be.
+    std::size_t room = 255 - head.size();
+    std::size_t parts = std::max(std::size_t(std::max(1, options_.split)), (payload.size() + room - 1) / room);
     if (parts == 1) {
         Bytes data = head;
         data.insert(data.end(), payload.begin(), payload.end());
@@ -204,7 +216,7 @@ bool Server::write_group(const Frame& f, bool continues_write) {
     Bytes prefix(f.data.begin(), f.data.begin() + 1 + MASK_BYTES);
     Bytes asked(prefix.begin() + 1, prefix.end());
     Bytes chunk(f.data.begin() + 1 + MASK_BYTES, f.data.end());
-    Group* group = state_.find(char(prefix[0]));
+    Group* group = find_group(state_, options_.curves, prefix[0]);
     if (!group) return refuse(faults_.status ? faults_.status : STATUS_UNKNOWN, asked);
     if (faults_.status) return refuse(faults_.status, asked);
     if (!group->writable) return refuse(STATUS_READ_ONLY, asked);
@@ -237,7 +249,7 @@ bool Server::write_group(const Frame& f, bool continues_write) {
 
 bool Server::finish_write(const Bytes& prefix, const Bytes& payload) {
     Bytes asked(prefix.begin() + 1, prefix.end());
-    Group* group = state_.find(char(prefix[0]));
+    Group* group = find_group(state_, options_.curves, prefix[0]);
     Mask mask = mask_from(prefix);
     std::uint8_t status = state_.check_write(*group, mask, payload);
     if (status != STATUS_OK) return refuse(status, asked);
@@ -252,12 +264,15 @@ bool Server::finish_write(const Bytes& prefix, const Bytes& payload) {
         else mask_set(taken, 0, true);
     }
     return send_final(status_and(STATUS_OK, mask_bytes(taken)),
-                      [this, group, mask, taken, payload] { state_.store(*group, mask, taken, payload); });
+                      [this, group, mask, taken, payload] {
+                          state_.store(*group, mask, taken, payload);
+                          if (options_.curves) options_.curves->stored(*group);
+                      });
 }
 
 bool Server::activate_or_query(const Frame& f) {
     if (f.data.size() != 1) return refuse(STATUS_MALFORMED);
-    Group* group = state_.find(char(f.data[0]));
+    Group* group = find_group(state_, options_.curves, f.data[0]);
     // Only settings groups have a state.
     if (!group || group->state == 0) return refuse(faults_.status ? faults_.status : STATUS_UNKNOWN);
     if (faults_.status) return refuse(faults_.status);

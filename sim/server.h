@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "curves.h"
 #include "faults.h"
 #include "frames.h"
 #include "information.h"
@@ -20,6 +21,7 @@ struct ServerOptions {
     std::vector<Fault> faults;
     std::uint32_t seed = 1;
     InformationRecords* records = nullptr;  // --records: the relay holds information records
+    CurveSupport* curves = nullptr;  // a curve group and commands besides the KVX groups
 };
 
 class Server {

@@ -43,6 +43,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {542, 550},  // link errors
     {552, 559},  // relay refusals, empty model database
     {561, 562},  // no records, a value the relay cannot be sent
+    {563, 563},  // a curve file's point count
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
@@ -54,6 +55,7 @@ const std::vector<int> DEVICE_MESSAGES = numbers({
     {60, 65}, {70, 79}, {91, 95}, {100, 113},            // relay status
     {121, 125},                                          // measurements
     {128, 129},                                          // access code command
+    {130, 137},                                          // curve group and commands of catalogues that have them
     {160, 165}, {170, 175}, {261, 265}, {271, 279}, {371, 379},  // filler, set and clear texts
     {400, 401}, {410, 416},                              // option labels of the bit editor
     // Information record kinds of catalogues that have them: titles, labels, code texts.
@@ -158,7 +160,7 @@ TEST(CatalogInventory, ErrorTextsFitTheErrorWindow) {
     };
     std::vector<Limit> limits;
     // 489 is also the error after a curve table that cannot be read.
-    for (int n : {4, 5, 7, 489, 498, 503, 523, 559, 561}) limits.push_back({n, 52});
+    for (int n : {4, 5, 7, 489, 498, 503, 523, 559, 561, 563}) limits.push_back({n, 52});
     for (int n = 542; n <= 550; ++n) limits.push_back({n, 52});
     for (int n = 552; n <= 558; ++n) limits.push_back({n, 52});
     limits.push_back({2, 52 - 16 - 2});  // "%s  %s": a 16-character model name first
