@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalogue/records.h"
+#include "fuzz/module_directory.h"
 #include "curves/curve_file.h"
 #include "curves/curve_writer.h"
 #include "kit/screen.h"
@@ -23,44 +24,6 @@
 
 namespace {
 
-// A screen nobody looks at, whose keyboard always answers Esc.
-class NullBackend : public kit::Backend {
-public:
-    bool colour_display() const override { return true; }
-    void present(const kit::Grid&) override {}
-    int read_key() override { return kit::keys::ESC; }
-    bool key_waiting() override { return false; }
-    void restore(bool) override {}
-};
-
-std::string made_directory;
-
-void remove_module_directory() {
-    for (const char* name : {"conexion.win", "MSJPROGI.CMP", "MSJKVXI.CMP", "crv/FUZZ.CRV"})
-        unlink((made_directory + "/" + name).c_str());
-    rmdir((made_directory + "/crv").c_str());
-    rmdir(made_directory.c_str());
-}
-
-std::string module_directory() {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) std::abort();
-    std::string data = std::string(cwd) + "/suite/KVX/";
-    std::string dir = "/tmp/fuzz-curves-" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0755);
-    made_directory = dir;
-    std::atexit(remove_module_directory);
-    mkdir((dir + "/crv").c_str(), 0755);
-    for (const char* name : {"conexion.win", "MSJPROGI.CMP", "MSJKVXI.CMP"}) {
-        std::string from = data + name;
-        if (access(from.c_str(), R_OK) != 0) {
-            std::fprintf(stderr, "curve_file: %s is missing; run the target from the build directory\n", from.c_str());
-            std::abort();
-        }
-        symlink(from.c_str(), (dir + "/" + name).c_str());
-    }
-    return dir;
-}
 
 // A curve group over exactly the bytes of its two items, so that the sanitizer sees any write
 // beyond them.
@@ -81,14 +44,7 @@ struct FuzzGroup {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static NullBackend screen;
-    static const std::string dir = [] {
-        std::string d = module_directory();
-        if (chdir(d.c_str()) != 0) std::abort();
-        kit::set_backend(&screen);
-        text::load_catalogs('I');
-        return d;
-    }();
+    fuzz_support::enter_module_directory("curves", "crv");
     FILE* f = std::fopen("crv/FUZZ.CRV", "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

@@ -14,21 +14,12 @@
 #include <string>
 
 #include "catalogue/records.h"
+#include "fuzz/module_directory.h"
 #include "kit/screen.h"
 #include "records/record_files.h"
 #include "text/catalog.h"
 
 namespace {
-
-// A screen nobody looks at, whose keyboard always answers Enter: the list's only file is picked.
-class NullBackend : public kit::Backend {
-public:
-    bool colour_display() const override { return true; }
-    void present(const kit::Grid&) override {}
-    int read_key() override { return kit::keys::ENTER; }
-    bool key_waiting() override { return false; }
-    void restore(bool) override {}
-};
 
 // label, presence, kind, count, wire_size, value, from_wire, options
 const InfoItemDescriptor ITEMS[] = {
@@ -70,46 +61,12 @@ InfoRecord kind_of_every_item() {
     return r;
 }
 
-std::string made_directory;
-
-void remove_module_directory() {
-    for (const char* name : {"conexion.win", "MSJPROGI.CMP", "MSJKVXI.CMP", "SUC/FUZZ.SUC"})
-        unlink((made_directory + "/" + name).c_str());
-    rmdir((made_directory + "/SUC").c_str());
-    rmdir(made_directory.c_str());
-}
-
-std::string module_directory() {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) std::abort();
-    std::string data = std::string(cwd) + "/suite/KVX/";
-    std::string dir = "/tmp/fuzz-records-" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0755);
-    made_directory = dir;
-    std::atexit(remove_module_directory);
-    mkdir((dir + "/SUC").c_str(), 0755);
-    for (const char* name : {"conexion.win", "MSJPROGI.CMP", "MSJKVXI.CMP"}) {
-        std::string from = data + name;
-        if (access(from.c_str(), R_OK) != 0) {
-            std::fprintf(stderr, "record_file: %s is missing; run the target from the build directory\n", from.c_str());
-            std::abort();
-        }
-        symlink(from.c_str(), (dir + "/" + name).c_str());
-    }
-    return dir;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static NullBackend screen;
-    static const std::string dir = [] {
-        std::string d = module_directory();
-        if (chdir(d.c_str()) != 0) std::abort();
-        kit::set_backend(&screen);
-        text::load_catalogs('I');
-        return d;
-    }();
+    // Every key wait answers Enter: the list's only file is picked.
+    fuzz_support::enter_module_directory("records", "SUC", kit::keys::ENTER);
     FILE* f = std::fopen("SUC/FUZZ.SUC", "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

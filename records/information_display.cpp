@@ -14,6 +14,7 @@
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "settings/byte_conversions.h"
+#include "settings/group_display.h"
 #include "settings/settings_form.h"
 #include "text/catalog.h"
 
@@ -31,11 +32,6 @@ constexpr int PAGE_TEXT = 79;
 constexpr const char* SINGLE_FRAME = "\xC4\xB3\xDA\xBF\xD9\xC0";
 
 int value_colour(char display_kind) { return display_kind == 'C' ? 17 : 24; }
-
-int integer_width(double max) {
-    double m = std::fabs(max);
-    return m > 0 ? int(std::log10(m)) + 1 : 1;
-}
 
 // The one record held: its bytes item by item.
 struct RecordView {
@@ -188,35 +184,7 @@ int info_base_kind(uint8_t kind) {
 
 const char* record_value_format(int kind, const InfoItemDescriptor& item) {
     static char format[16] = "%d";
-    const void* rule = item.options;
-    switch (kind) {
-    case KIND_REAL: {
-        const RealRule* r = static_cast<const RealRule*>(rule);
-        if (!r || r->min == 0) {
-            std::snprintf(format, sizeof format, "%%.2f");
-            break;
-        }
-        double m = std::fabs(double(r->max));
-        int w = (m > 0 ? int(std::fabs(std::log10(m))) : 0) + 4, p = 2;
-        // A small minimum takes a third decimal in the same width.
-        if (r->min <= 0.2f) p = 3;
-        std::snprintf(format, sizeof format, "%%%1d.%1df", w, p);
-        break;
-    }
-    case KIND_LONG:
-        std::snprintf(format, sizeof format, "%%%1dld",
-                      rule ? integer_width(double(static_cast<const LongRule*>(rule)->max)) : 1);
-        break;
-    case KIND_WORD:
-        std::snprintf(format, sizeof format, "%%%1dd",
-                      rule ? integer_width(double(static_cast<const WordRule*>(rule)->max)) : 1);
-        break;
-    case KIND_BYTE:
-        std::snprintf(format, sizeof format, "%%%1dd",
-                      rule ? integer_width(double(static_cast<const ByteRule*>(rule)->max)) : 1);
-        break;
-    default: break;
-    }
+    number_format(format, sizeof format, kind, item.options, false);
     return format;
 }
 

@@ -191,38 +191,39 @@ void draw_number(kit::WindowId w, int row, int col, const char* label, const Ite
 
 }  // namespace
 
-const char* group_value_format(int kind, const ItemDescriptor& item) {
-    static char format[16] = "%d";
+void number_format(char* out, size_t size, int kind, const void* rule, bool small_min_widens) {
     switch (kind) {
         case KIND_REAL: {
-            const RealRule* r = static_cast<const RealRule*>(item.rule);
+            const RealRule* r = static_cast<const RealRule*>(rule);
             if (!r || r->min == 0) {
-                std::snprintf(format, sizeof format, "%%.2f");
+                std::snprintf(out, size, "%%.2f");
                 break;
             }
             double m = std::fabs(double(r->max));
             int w = (m > 0 ? int(std::fabs(std::log10(m))) : 0) + 4, p = 2;
             if (r->min <= 0.2f) {
                 p = 3;
-                ++w;
+                if (small_min_widens) ++w;
             }
-            std::snprintf(format, sizeof format, "%%%1d.%1df", w, p);
+            std::snprintf(out, size, "%%%1d.%1df", w, p);
             break;
         }
         case KIND_LONG:
-            std::snprintf(format, sizeof format, "%%%1dld",
-                          item.rule ? integer_width(double(static_cast<const LongRule*>(item.rule)->max)) : 1);
+            std::snprintf(out, size, "%%%1dld", rule ? integer_width(double(static_cast<const LongRule*>(rule)->max)) : 1);
             break;
         case KIND_WORD:
-            std::snprintf(format, sizeof format, "%%%1dd",
-                          item.rule ? integer_width(double(static_cast<const WordRule*>(item.rule)->max)) : 1);
+            std::snprintf(out, size, "%%%1dd", rule ? integer_width(double(static_cast<const WordRule*>(rule)->max)) : 1);
             break;
         case KIND_BYTE:
-            std::snprintf(format, sizeof format, "%%%1dd",
-                          item.rule ? integer_width(double(static_cast<const ByteRule*>(item.rule)->max)) : 1);
+            std::snprintf(out, size, "%%%1dd", rule ? integer_width(double(static_cast<const ByteRule*>(rule)->max)) : 1);
             break;
         default: break;
     }
+}
+
+const char* group_value_format(int kind, const ItemDescriptor& item) {
+    static char format[16] = "%d";
+    number_format(format, sizeof format, kind, item.rule, true);
     return format;
 }
 

@@ -1,0 +1,65 @@
+#include "app/terminal_entry.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/run_module.h"
+#include "app/run_state.h"
+#include "kit/signals.h"
+#include "kit/terminal.h"
+#include "link/relay_link.h"
+#include "os/launcher.h"
+#include "os/terminal_key.h"
+
+namespace {
+
+// Exit statuses of their own (the README lists every status of the program).
+constexpr int EXIT_TERMINAL_TYPE = 3;  // the terminal's type is unset, unknown or cannot run a full screen
+constexpr int EXIT_NO_TERMINAL = 4;    // standard input or output is not a terminal
+
+// The program cannot run on this terminal: it says why, lets the user read it, and hands back to
+// the launcher the way every run ends. The status tells the fault when there is no launcher.
+int cannot_run_here(const char* program, const kit::TerminalCheck& check, const std::string& first,
+                    const std::string& second) {
+    const char* name = std::strrchr(program, '/');
+    std::fprintf(stderr, "%s: %s\n", name ? name + 1 : program, check.message.c_str());
+    if (check.fault != kit::TerminalFault::not_a_terminal && isatty(STDERR_FILENO)) {
+        std::fputs("Press a key to go on.\n", stderr);
+        std::fflush(stderr);
+        os::wait_terminal_key();
+    }
+    if (chdir("..") != 0) {
+    }
+    os::start_launcher(first, second);
+    return check.fault == kit::TerminalFault::not_a_terminal ? EXIT_NO_TERMINAL : EXIT_TERMINAL_TYPE;
+}
+
+// The run of this process. The exit hook of a termination signal reaches it here, as a signal
+// can end the run from any key wait.
+RunState* the_run = nullptr;
+}  // namespace
+
+int run_in_terminal(int argc, char** argv) {
+    RunState run;
+    if (argc < 3) return run_module(run, argc, argv, nullptr);
+    the_run = &run;
+    // First of all: every key wait from here on ends on a termination signal, and every way out
+    // by a signal gives the terminal its modes back.
+    kit::install_signal_handlers();
+    // A termination signal ends the run from any key wait: the line is closed on the way out too.
+    kit::set_exit_hook([] {
+        if (the_run) close_link(the_run->link);
+    });
+    kit::TerminalCheck check = kit::check_terminal();
+    if (check.fault != kit::TerminalFault::none) return cannot_run_here(argv[0], check, argv[1], argv[2]);
+    auto terminal = kit::make_terminal_backend();
+    if (!terminal) {
+        check.fault = kit::TerminalFault::incapable_type;
+        check.message = "the terminal could not be set up for a full screen.\nCheck TERM and the terminal.";
+        return cannot_run_here(argv[0], check, argv[1], argv[2]);
+    }
+    return run_module(run, argc, argv, terminal.get());
+}
