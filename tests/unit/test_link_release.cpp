@@ -97,4 +97,26 @@ TEST_F(LinkRelease, AKilledRunLeavesTheLineFreeForTheNext) {
                                       << WEXITSTATUS(status) - 10 << ")";
 }
 
+// A line this user may not open says so, as an ordinary user meets it (root opens anything).
+TEST_F(LinkRelease, ALineTheUserMayNotOpenSaysSo) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(slave_name.c_str(), 0600), 0);  // root's alone; the child is nobody
+        ASSERT_EQ(chmod(suite.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod((suite / "KVX").c_str(), 0755), 0);
+    } else {
+        ASSERT_EQ(chmod(slave_name.c_str(), 0000), 0);  // not even its owner's
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        RelayLink link;
+        _exit(open_link(link, 1, 9600, 1) == LinkOpenError::no_permission ? 0 : 1);
+    }
+    int status;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
