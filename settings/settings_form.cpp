@@ -275,7 +275,10 @@ int edit_bits(kit::Form& form, int field) {
     int result;
     try {
         kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "botones.win"));
-        kit::set_label(window, kit::SIDE_TOP, 0, text::device_text(item->label), 1);
+        // The catalogue pads labels to line values up on the form; the frame takes the words alone.
+        std::string title = text::device_text(item->label);
+        while (!title.empty() && title.back() == ' ') title.pop_back();
+        kit::set_label(window, kit::SIDE_TOP, 0, title, 1);
         result = item->count > 1 ? edit_bit_list(*item, window, display_kind, text)
                                  : edit_bit_buttons(*item, window, text);
     } catch (const std::bad_alloc&) {
