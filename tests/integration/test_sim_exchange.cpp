@@ -1,5 +1,7 @@
 // The simulator's answers to hand-built frames on a pseudo-terminal: reads, writes, spread
 // replies, multi-frame writes, addressing, damaged requests, the log and the line's pace.
+#include <algorithm>
+#include <chrono>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -233,7 +235,13 @@ TEST(SimExchange, LogHasOneTimedLinePerFrame) {
     Bytes request = read_request(1, 'G', {0x80, 0, 0});
     Bytes reply = sim.exchange(request);
     double after = now_seconds();
-    std::istringstream lines(sim.log_text());
+    // The reply can reach the line a moment before its log line is written: give it that moment.
+    std::string log = sim.log_text();
+    for (int i = 0; i < 200 && std::count(log.begin(), log.end(), '\n') < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = sim.log_text();
+    }
+    std::istringstream lines(log);
     std::string line;
     std::vector<std::string> seen;
     std::regex shape(R"(^(\d+\.\d{6}) (RX|TX) ([0-9A-F]{2}( [0-9A-F]{2})*)$)");
