@@ -31,8 +31,6 @@ constexpr int PAGE_COLS = 80;
 constexpr int PAGE_TEXT = 79;
 constexpr const char* SINGLE_FRAME = "\xC4\xB3\xDA\xBF\xD9\xC0";
 
-int value_colour(char display_kind) { return display_kind == 'C' ? 17 : 24; }
-
 // The one record held: its bytes item by item.
 struct RecordView {
     const uint8_t* bytes = nullptr;

@@ -40,5 +40,9 @@ int wait_key();
 // True when a key is waiting.
 bool key_pressed();
 
+// The colour values are drawn in, by display_kind: logical colour 17 on a colour display ('C'),
+// 24 otherwise.
+int value_colour(char display_kind);
+
 // The eight colours every menu gets (kit/menu_look.h), by display_kind.
 MenuColours menu_colours(char display_kind);

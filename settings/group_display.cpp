@@ -14,8 +14,6 @@
 
 namespace {
 
-int value_colour(char display_kind) { return display_kind == 'C' ? 17 : 24; }
-
 // The width digit of an integer format: the digits of |max|, 1 for a max of 0.
 int integer_width(double max) {
     double m = std::fabs(max);

@@ -31,8 +31,6 @@ const ItemDescriptor* item_of(int field) {
     return c->items[size_t(field)];
 }
 
-int value_colour(char display_kind) { return display_kind == 'C' ? 17 : 24; }
-
 uint8_t first_byte(const ItemDescriptor& item) { return *static_cast<const uint8_t*>(item.value); }
 
 // Number of decimal digits of |v| (1 for 0).
