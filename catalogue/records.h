@@ -102,6 +102,14 @@ struct InfoItemDescriptor {
     const OptionEntry* options;
 };
 
+// The kind byte of an information item as record lines and record files tell the values apart:
+// the value kinds of groups, their aliases for records, and the kinds only records have.
+constexpr uint8_t INFO_REAL = 1, INFO_REAL_ALIAS = 20, INFO_LONG = 2, INFO_WORD = 3;
+constexpr uint8_t INFO_CHARS = 4, INFO_CHARS_ALIAS = 21;
+constexpr uint8_t INFO_CODE_BIT = 6, INFO_CODE = 15, INFO_CODE_ALIAS = 22;
+constexpr uint8_t INFO_STATUS = 11, INFO_BYTE = 12, INFO_BYTE_ALIAS = 19;
+constexpr uint8_t INFO_DATE = 13, INFO_TIME = 14, INFO_DATE_TIME = 16, INFO_STAMP = 23;
+
 // One entry of a record kind's list of event codes.
 struct CodeListEntry {
     uint8_t code;

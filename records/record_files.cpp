@@ -31,13 +31,6 @@ std::string record_directory(uint16_t record_kind) {
 
 namespace {
 
-// Kinds of information items as record files read them back (the whole kind byte).
-constexpr uint8_t FILE_REAL = 1, FILE_REAL_ALIAS = 20, FILE_LONG = 2, FILE_WORD = 3;
-constexpr uint8_t FILE_CHARS = 4, FILE_CHARS_ALIAS = 21;
-constexpr uint8_t FILE_CODE_BIT = 6, FILE_CODE = 15, FILE_CODE_ALIAS = 22;
-constexpr uint8_t FILE_STATUS = 11, FILE_BYTE = 12, FILE_BYTE_ALIAS = 19;
-constexpr uint8_t FILE_DATE = 13, FILE_TIME = 14, FILE_DATE_TIME = 16, FILE_STAMP = 23;
-
 // The decimal at `p` as the C library reads one: blanks skipped, a sign, the digits up to the
 // first other character; no digits give 0. Beyond the range of 64 bits it stays at the limit.
 long long read_decimal(const char* p) {
@@ -118,50 +111,50 @@ size_t read_line_items(const InfoRecord& kind, const Fields& fields, size_t f, s
             continue;
         }
         switch (item.kind) {
-        case FILE_REAL:
-        case FILE_REAL_ALIAS:
+        case INFO_REAL:
+        case INFO_REAL_ALIAS:
             for (uint16_t k = 0; k < item.count; ++k, o += 4) {
                 float v = float(std::strtod(fields.field(f++), nullptr));
                 out.put(o, &v, 4);
             }
             break;
-        case FILE_LONG:
+        case INFO_LONG:
             for (uint16_t k = 0; k < item.count; ++k, o += 4) {
                 int32_t v = int32_t(read_decimal(fields.field(f++)));
                 out.put(o, &v, 4);
             }
             break;
-        case FILE_WORD:
+        case INFO_WORD:
             for (uint16_t k = 0; k < item.count; ++k, o += 2) {
                 uint8_t v[2];
                 os::put_le16(v, uint16_t(read_decimal(fields.field(f++))));
                 out.put(o, v, 2);
             }
             break;
-        case FILE_CHARS:
-        case FILE_CHARS_ALIAS:
+        case INFO_CHARS:
+        case INFO_CHARS_ALIAS:
             for (uint16_t k = 0; k < item.count; ++k, ++o) out.byte(o, uint8_t(fields.field(f++)[0]));
             break;
-        case FILE_CODE_BIT:
-        case FILE_CODE:
-        case FILE_CODE_ALIAS:
+        case INFO_CODE_BIT:
+        case INFO_CODE:
+        case INFO_CODE_ALIAS:
             out.byte(o++, read_hex_byte(fields.field(f++)));
             break;
-        case FILE_STATUS:
-        case FILE_BYTE:
-        case FILE_BYTE_ALIAS:
+        case INFO_STATUS:
+        case INFO_BYTE:
+        case INFO_BYTE_ALIAS:
             for (uint16_t k = 0; k < item.count; ++k, ++o) out.byte(o, uint8_t(read_decimal(fields.field(f++))));
             break;
-        case FILE_DATE:
-        case FILE_TIME:
+        case INFO_DATE:
+        case INFO_TIME:
             for (uint16_t k = 0; k < item.count; ++k, ++o) out.byte(o, uint8_t(read_decimal(fields.at(f, 3 * k, 1))));
             ++f;
             break;
-        case FILE_DATE_TIME:
+        case INFO_DATE_TIME:
             for (uint16_t k = 0; k < item.count; ++k, ++o) out.byte(o, uint8_t(read_decimal(fields.at(f, 3 * k, 2))));
             f += 2;
             break;
-        case FILE_STAMP: {
+        case INFO_STAMP: {
             size_t k = 0;
             for (; k + 1 < item.count; ++k, ++o) out.byte(o, uint8_t(read_decimal(fields.at(f, 3 * k, 2))));
             uint8_t v[2];

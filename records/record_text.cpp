@@ -10,13 +10,6 @@
 
 namespace {
 
-// Kinds of information items as records_to_text tells them apart (the whole kind byte).
-constexpr uint8_t TEXT_REAL = 1, TEXT_REAL_ALIAS = 20, TEXT_LONG = 2, TEXT_WORD = 3;
-constexpr uint8_t TEXT_CHARS = 4, TEXT_CHARS_ALIAS = 21;
-constexpr uint8_t TEXT_CODE_BIT = 6, TEXT_CODE = 15, TEXT_CODE_ALIAS = 22;
-constexpr uint8_t TEXT_STATUS = 11, TEXT_BYTE = 12, TEXT_BYTE_ALIAS = 19;
-constexpr uint8_t TEXT_DATE = 13, TEXT_TIME = 14, TEXT_DATE_TIME = 16, TEXT_STAMP = 23;
-
 // A character of a text item as it can stand in a line: a NUL or a line end would cut the line,
 // and in a record file a comma would split its field in two, so these become blanks.
 char line_char(uint8_t c, int mode) {
@@ -77,8 +70,8 @@ int records_to_text(const InfoRecord& kind, uint16_t n, int mode, RecordLines& o
                 return storage && at + size <= held ? storage + at : nullptr;
             };
             switch (item.kind) {
-            case TEXT_REAL:
-            case TEXT_REAL_ALIAS:
+            case INFO_REAL:
+            case INFO_REAL_ALIAS:
                 for (uint16_t k = 0; k < item.count; ++k, o += w) {
                     const uint8_t* v = bytes(o, 4);
                     if (!v) continue;
@@ -91,7 +84,7 @@ int records_to_text(const InfoRecord& kind, uint16_t n, int mode, RecordLines& o
                     }
                 }
                 break;
-            case TEXT_LONG:
+            case INFO_LONG:
                 for (uint16_t k = 0; k < item.count; ++k, o += w) {
                     const uint8_t* v = bytes(o, 4);
                     if (!v) continue;
@@ -100,15 +93,15 @@ int records_to_text(const InfoRecord& kind, uint16_t n, int mode, RecordLines& o
                     append(line, "%4ld%c", long(x), s);
                 }
                 break;
-            case TEXT_WORD:
+            case INFO_WORD:
                 for (uint16_t k = 0; k < item.count; ++k, o += w) {
                     const uint8_t* v = bytes(o, 2);
                     if (!v) continue;
                     append(line, "%3d%c", int(int16_t(le16(v))), s);
                 }
                 break;
-            case TEXT_CHARS:
-            case TEXT_CHARS_ALIAS:
+            case INFO_CHARS:
+            case INFO_CHARS_ALIAS:
                 if (const uint8_t* v = bytes(o, item.count))
                     for (uint16_t k = 0; k < item.count; ++k) {
                         line += line_char(v[k], mode);
@@ -116,9 +109,9 @@ int records_to_text(const InfoRecord& kind, uint16_t n, int mode, RecordLines& o
                     }
                 o += w;
                 break;
-            case TEXT_CODE_BIT:
-            case TEXT_CODE:
-            case TEXT_CODE_ALIAS:
+            case INFO_CODE_BIT:
+            case INFO_CODE:
+            case INFO_CODE_ALIAS:
                 if (const uint8_t* v = bytes(o, 1)) {
                     if (mode == RECORD_TEXT_SCREEN) {
                         const char* name = code_text(v[0], &out.colours[i], kind);
@@ -129,14 +122,14 @@ int records_to_text(const InfoRecord& kind, uint16_t n, int mode, RecordLines& o
                 }
                 o += w;
                 break;
-            case TEXT_STATUS:
-            case TEXT_BYTE:
-            case TEXT_BYTE_ALIAS:
+            case INFO_STATUS:
+            case INFO_BYTE:
+            case INFO_BYTE_ALIAS:
                 if (const uint8_t* v = bytes(o, item.count))
                     for (uint16_t k = 0; k < item.count; ++k) append(line, "%3d%c", v[k], s);
                 o += w;
                 break;
-            case TEXT_DATE:
+            case INFO_DATE:
                 if (item.count == 3) {
                     if (const uint8_t* v = bytes(o, 3)) append(line, "%02d/%02d/%02d%c", v[0], v[1], v[2], s);
                 } else if (item.count == 2) {
@@ -144,7 +137,7 @@ int records_to_text(const InfoRecord& kind, uint16_t n, int mode, RecordLines& o
                 }
                 o += w;
                 break;
-            case TEXT_TIME:
+            case INFO_TIME:
                 if (item.count == 2) {
                     if (const uint8_t* v = bytes(o, 2)) append(line, "%02d:%02d%c", v[0], v[1], s);
                 } else if (const uint8_t* v = bytes(o, 4)) {
@@ -152,12 +145,12 @@ int records_to_text(const InfoRecord& kind, uint16_t n, int mode, RecordLines& o
                 }
                 o += w;
                 break;
-            case TEXT_DATE_TIME:
+            case INFO_DATE_TIME:
                 if (const uint8_t* v = bytes(o, 7))
                     append(line, "%02d/%02d/%02d%c%02d:%02d:%02d.%02d%c", v[0], v[1], v[2], s, v[3], v[4], v[5], v[6], s);
                 o += w;
                 break;
-            case TEXT_STAMP:
+            case INFO_STAMP:
                 if (const uint8_t* v = bytes(o, 8))
                     append(line, "%02d/%02d/%02d%c%02d:%02d:%02d.%03u%c", v[0], v[1], v[2], s, v[3], v[4], v[5],
                            unsigned(le16(v + 6)), s);
