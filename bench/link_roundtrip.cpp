@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/simulator.h"
 #include "catalogue/records.h"
 #include "link/relay_link.h"
 #include "protocol/operations.h"
@@ -45,37 +46,15 @@ public:
         fs::create_directories(suite_ / "KVX");
         old_dir_ = fs::current_path();
         fs::current_path(suite_ / "KVX");
-        std::vector<std::string> args = {std::string(TELVARA_BUILD_DIR) + "/telvara-sim", "--pty",
-                                         (suite_ / "COM1").string(), "--relay", "1", "--no-drift"};
+        std::vector<std::string> args = {"--relay", "1", "--no-drift"};
         args.insert(args.end(), options.begin(), options.end());
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
-        }
-        close(out[0]);
+        pid_ = bench_support::start_simulator((suite_ / "COM1").string(), args);
         ready_ = open_link(link_, 1, 9600, 1) == LinkOpenError::none;
         engine_->port = link_.port.get();
     }
     ~SimulatedRelay() {
         close_link(link_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status;
-            waitpid(pid_, &status, 0);
-        }
+        bench_support::stop_simulator(pid_);
         fs::current_path(old_dir_);
         std::error_code ec;
         fs::remove_all(suite_, ec);

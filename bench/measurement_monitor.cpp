@@ -26,7 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/simulator.h"
 #include "catalogue/converters.h"
+#include "protocol/frames.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "kit/terminal.h"
@@ -101,11 +103,7 @@ public:
     }
     ~BenchSuite() {
         close_link(link_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status;
-            waitpid(pid_, &status, 0);
-        }
+        bench_support::stop_simulator(pid_);
         text::program_catalog = {};
         text::device_catalog = {};
         fs::current_path(old_dir_);
@@ -114,27 +112,10 @@ public:
     }
     // Starts telvara-sim on COM1 with `options` and opens the link to it.
     bool start_simulator(const std::vector<std::string>& options) {
-        std::vector<std::string> args = {std::string(TELVARA_BUILD_DIR) + "/telvara-sim", "--pty",
-                                         (suite_ / "COM1").string(), "--relay", "1"};
+        std::vector<std::string> args = {"--relay", "1"};
         args.insert(args.end(), options.begin(), options.end());
-        int out[2];
-        if (pipe(out) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
-        }
-        close(out[0]);
+        pid_ = bench_support::start_simulator((suite_ / "COM1").string(), args);
+        if (pid_ < 0) return false;
         if (open_link(link_, 1, 9600, 1) != LinkOpenError::none) return false;
         engine_->port = link_.port.get();
         relay.engine = engine_.get();
@@ -340,17 +321,7 @@ void terminal_bytes_per_turn(benchmark::State& state, bool alternate) {
             data.push_back(uint8_t(counts[k] & 0xFF));
             data.push_back(uint8_t(counts[k] >> 8));
         }
-        std::vector<uint8_t> f = {0x01, 14, 1, 3, 1, 'A', 'L', uint8_t(data.size())};
-        uint8_t x = 0;
-        for (uint8_t b : f) x ^= b;
-        f.push_back(x);
-        uint8_t d = 0;
-        for (uint8_t b : data) {
-            f.push_back(b);
-            d ^= b;
-        }
-        f.push_back(d);
-        p.arrive(f);
+        p.arrive(bench_support::relay_frame(FRAME_LAST, 1, 'A', 'L', data));
     };
     const int warm_up = 4, turns = int(state.range(0));
     uint64_t before = 0, after = 0;
