@@ -31,6 +31,9 @@ ProtocolRequest make_request(const RelayContext& relay, char operation, char sub
 }
 
 bool succeeded(RelayContext& relay, ProtocolRequest& r) {
+    // An exchange may take seconds: the terminal shows the screen as it stands now (a question
+    // answered and gone, a window that says what is being read) for the time the line is busy.
+    kit::flush();
     if (!relay.engine) {
         r.result = uint16_t(RESULT_LINK + LINK_TIMEOUT);  // offline: nothing on the line answers
         return false;
@@ -115,7 +118,6 @@ uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode)
     const char* text = text::program_text(540, &row, &col);
     kit::OwnedWindow progress(open_library_window(WINDOW_LIBRARY, "centro.win"));
     kit::write_text(progress, row, col, text);
-    kit::flush();  // the reading text stands while the records come in
     bool ok = succeeded(relay, r);
     kit::hide_window(progress);
     progress.reset();

@@ -34,8 +34,6 @@ int confirm_action(uint16_t title, int /*question_kind*/) {
     kit::write_text(w, 3, 5, text::program_text(501), 13);
     int key = wait_key();
     kit::hide_window(w);
-    // The exchange that follows may take seconds: the question must be gone from the screen now.
-    kit::flush();
     return key == 'S' || key == 's' || key == 'Y' || key == 'y';
 }
 

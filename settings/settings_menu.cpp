@@ -5,7 +5,6 @@
 #include <string>
 
 #include "kit/menu.h"
-#include "kit/screen.h"
 #include "kit/window.h"
 #include "protocol/relay_operations.h"
 #include "settings/group_display.h"
@@ -62,12 +61,8 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
 
     if (group.state == 'A' || context.offline || DEVICE_FAMILY >= FIRST_FAMILY_WITHOUT_SWAP)
         bar.set_enabled(SETTINGS_ACTIVATE, false);
-    if (context.offline) {
-        bar.set_enabled(SETTINGS_RELAY, false);
-    } else if (context.relay) {
-        kit::flush();  // the menu window stands while the first read takes its time
-        transfer_group(*context.relay, group, 'L');  // a failure has its message
-    }
+    if (context.offline) bar.set_enabled(SETTINGS_RELAY, false);
+    else if (context.relay) transfer_group(*context.relay, group, 'L');  // a failure has its message
 
     for (;;) {
         show_group_values(group, window, context.model, context.display_kind);
