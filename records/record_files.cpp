@@ -173,8 +173,8 @@ size_t read_line_items(const InfoRecord& kind, const Fields& fields, size_t f, s
 }
 
 void file_model_of(const uint8_t* header, ModelNameCopy& out) {
-    std::memset(out, 0, MODEL_NAME_BYTES);
-    std::memcpy(out, header + RECORD_MODEL_OFFSET, MODEL_NAME_BYTES - 1);
+    std::memset(out, 0, MODEL_NAME_SIZE);
+    std::memcpy(out, header + RECORD_MODEL_OFFSET, MODEL_NAME_SIZE - 1);
 }
 
 std::string current_name(const RecordFiles& files) {
@@ -192,7 +192,7 @@ std::vector<uint8_t> record_file_bytes(RecordFiles& files, const InfoRecord& kin
     std::memcpy(h, RECORD_MAGIC, RECORD_MAGIC_BYTES);
     os::put_le16(h + RECORD_FAMILY_OFFSET, DEVICE_FAMILY);
     os::put_le16(h + RECORD_RELAY_OFFSET, relay);
-    if (model) std::memcpy(h + RECORD_MODEL_OFFSET, model, strnlen(model, MODEL_NAME_BYTES - 1));
+    if (model) std::memcpy(h + RECORD_MODEL_OFFSET, model, strnlen(model, MODEL_NAME_SIZE - 1));
     // The second text is not set by anything of the run: it stays empty.
     std::vector<uint8_t> bytes(h, h + RECORD_HEADER_SIZE);
     char lead[32];
@@ -236,7 +236,7 @@ RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& byte
     count = 0;
     if (bytes.size() < RECORD_HEADER_READ) return RecordLoad::short_file;
     file_model_of(bytes.data(), file_model);
-    model[MODEL_NAME_BYTES - 1] = 0;
+    model[MODEL_NAME_SIZE - 1] = 0;
     // Character 5 tells variants of one model apart that read each other's records.
     model[5] = '*';
     file_model[5] = '*';
@@ -283,7 +283,7 @@ uint16_t load_records(RecordFileContext& context, InfoRecord& kind) {
         return 0;
     }
     ModelNameCopy model = {};
-    if (context.model) std::memcpy(model, context.model, strnlen(context.model, MODEL_NAME_BYTES - 1));
+    if (context.model) std::memcpy(model, context.model, strnlen(context.model, MODEL_NAME_SIZE - 1));
     ModelNameCopy file_model = {};
     uint16_t relay = 0, count = 0;
     switch (read_record_file(files, file.bytes, kind, model, file_model, relay, count)) {

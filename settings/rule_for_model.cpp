@@ -10,10 +10,8 @@ template <typename Rule>
 const void* pick(const ItemDescriptor& item, const char* model) {
     const Rule* first = static_cast<const Rule*>(item.rule);
     if (!first || item.variant_index == 0) return first;
-    // A model name has at most 16 characters and a terminator.
-    constexpr size_t MODEL_BYTES = 17;
-    if (!model || item.variant_index >= MODEL_BYTES) return nullptr;
-    char key = item.variant_index < strnlen(model, MODEL_BYTES) ? model[item.variant_index] : 0;
+    if (!model || item.variant_index >= MODEL_NAME_SIZE) return nullptr;
+    char key = item.variant_index < strnlen(model, MODEL_NAME_SIZE) ? model[item.variant_index] : 0;
     for (int i = 0; i < item.variant_count; ++i)
         if (first[i].variant_key == key) return &first[i];
     return nullptr;

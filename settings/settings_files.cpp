@@ -22,12 +22,12 @@ namespace {
 
 // The name at `at` of a header, as a fixed copy (at most 16 characters).
 void header_model(const uint8_t* header, ModelNameCopy& out) {
-    std::memset(out, 0, MODEL_NAME_BYTES);
-    std::memcpy(out, header + SETTINGS_MODEL_OFFSET, MODEL_NAME_BYTES - 1);
+    std::memset(out, 0, MODEL_NAME_SIZE);
+    std::memcpy(out, header + SETTINGS_MODEL_OFFSET, MODEL_NAME_SIZE - 1);
 }
 
 void fix_model(ModelNameCopy& name) {
-    name[MODEL_NAME_BYTES - 1] = 0;
+    name[MODEL_NAME_SIZE - 1] = 0;
     name[4] = '*';
     name[6] = '*';
     std::memset(name + 8, '*', 7);
@@ -98,7 +98,7 @@ int save_settings_file(SettingsFiles& files, const char* model, const std::vecto
     size_t title_len = std::min<size_t>(std::strlen(title), SETTINGS_MODEL_OFFSET - 1);
     std::memcpy(files.header, title, title_len);
     files.header[title_len] = 0;
-    size_t model_len = model ? strnlen(model, MODEL_NAME_BYTES - 1) : 0;
+    size_t model_len = model ? strnlen(model, MODEL_NAME_SIZE - 1) : 0;
     if (model_len) std::memcpy(files.header + SETTINGS_MODEL_OFFSET, model, model_len);
     files.header[SETTINGS_MODEL_OFFSET + model_len] = 0;
 

@@ -16,15 +16,14 @@
 
 #include "catalogue/records.h"
 #include "kit/window.h"
+#include "settings/rule_for_model.h"
 
 constexpr size_t SETTINGS_HEADER_SIZE = 48;
 constexpr size_t SETTINGS_MODEL_OFFSET = 15;
-// A model name of at most 16 characters and its terminator.
-constexpr size_t MODEL_NAME_BYTES = 17;
 // A file name of at most 12 characters and its terminator.
 constexpr size_t FILE_NAME_BYTES = 13;
 
-using ModelNameCopy = char[MODEL_NAME_BYTES];
+using ModelNameCopy = char[MODEL_NAME_SIZE];
 using FileName = char[FILE_NAME_BYTES];
 
 // What the settings files keep for the whole run: the current file name (empty at the start; set
