@@ -17,7 +17,7 @@
 #include "model/model_database.h"
 #include "model/model_selection.h"
 #include "os/launcher.h"
-#include "protocol/relay_operations.h"
+#include "relay/relay_operations.h"
 #include "records/information_display.h"
 #include "records/measurement_monitor.h"
 #include "screen/conventions.h"

@@ -10,7 +10,7 @@
 #include "link/relay_link.h"
 #include "model/model_selection.h"
 #include "protocol/line_engine.h"
-#include "protocol/relay_context.h"
+#include "relay/relay_context.h"
 #include "settings/settings_files.h"
 
 struct RunState {

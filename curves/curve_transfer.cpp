@@ -3,7 +3,7 @@
 #include <string>
 
 #include "curves/curve_file.h"
-#include "protocol/relay_operations.h"
+#include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "settings/settings_files.h"
 #include "text/catalog.h"

@@ -3,7 +3,7 @@
 // it into the curve group and writes the group to the relay.
 #include "catalogue/records.h"
 #include "curves/curve_table.h"
-#include "protocol/relay_context.h"
+#include "relay/relay_context.h"
 
 // Where the curve file list opens, and what it lists.
 inline constexpr const char* CURVE_PATTERN = "crv\\*.crv";

@@ -10,7 +10,7 @@
 #include "kit/menu_look.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
-#include "protocol/relay_operations.h"
+#include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "settings/rule_for_model.h"

@@ -8,7 +8,7 @@
 
 #include "kit/window.h"
 #include "model/menu_selection.h"
-#include "protocol/relay_context.h"
+#include "relay/relay_context.h"
 #include "settings/rule_for_model.h"
 
 // One 17-byte entry per model, in database order (name, NUL-terminated).

@@ -10,7 +10,7 @@
 #include "catalogue/value_rules.h"
 #include "kit/menu.h"
 #include "kit/screen.h"
-#include "protocol/relay_operations.h"
+#include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "settings/byte_conversions.h"

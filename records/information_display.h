@@ -11,7 +11,7 @@
 
 #include "catalogue/records.h"
 #include "kit/window.h"
-#include "protocol/relay_context.h"
+#include "relay/relay_context.h"
 #include "records/record_files.h"
 #include "records/record_text.h"
 

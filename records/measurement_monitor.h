@@ -2,7 +2,7 @@
 // The measurement screen: a group read from the relay and drawn again and again, with no pause
 // between turns, until a key is pressed or a read fails.
 #include "catalogue/records.h"
-#include "protocol/relay_context.h"
+#include "relay/relay_context.h"
 
 // Runs the measurement screen of `group` for the model named `model` (shown on the window's top
 // line); `display_kind` 'C' is a colour display. A key pressed during a turn ends the screen after

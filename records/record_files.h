@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "catalogue/records.h"
-#include "protocol/relay_context.h"
+#include "relay/relay_context.h"
 #include "settings/settings_files.h"
 
 constexpr size_t RECORD_HEADER_SIZE = 48;

@@ -6,7 +6,7 @@
 
 #include "kit/menu.h"
 #include "kit/window.h"
-#include "protocol/relay_operations.h"
+#include "relay/relay_operations.h"
 #include "settings/group_display.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "catalogue/records.h"
-#include "protocol/relay_context.h"
+#include "relay/relay_context.h"
 #include "settings/settings_files.h"
 
 // What a settings menu works with, handed down by the main menu.

@@ -10,7 +10,7 @@
 #include "kit/headless.h"
 #include "link/relay_link.h"
 #include "os/ticks.h"
-#include "protocol/relay_operations.h"
+#include "relay/relay_operations.h"
 #include "support/paths.h"
 #include "support/relay_line.h"
 #include "support/sim_process.h"

@@ -8,7 +8,7 @@
 
 #include "os/little_endian.h"
 #include "os/paths.h"
-#include "protocol/relay_operations.h"
+#include "relay/relay_operations.h"
 #include "records/record_files.h"
 #include "support/info_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "link/port.h"
 #include "link/script_port.h"
 #include "os/ticks.h"
-#include "protocol/relay_operations.h"
+#include "relay/relay_operations.h"
 #include "screen/window_library.h"
 #include "support/paths.h"
 #include "text/catalog.h"

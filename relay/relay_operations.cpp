@@ -1,4 +1,4 @@
-#include "protocol/relay_operations.h"
+#include "relay/relay_operations.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "catalogue/records.h"
-#include "protocol/relay_context.h"
+#include "relay/relay_context.h"
 #include "screen/relay_screens.h"
 
 // Reads ('L') or writes ('E') the group. 1 on success, 0 otherwise (after its message). A write
