@@ -11,6 +11,7 @@
 #include "model/model_selection.h"
 #include "protocol/line_engine.h"
 #include "relay/relay_context.h"
+#include "settings/relay_copies.h"
 #include "settings/settings_files.h"
 
 struct RunState {
@@ -23,6 +24,8 @@ struct RunState {
     ModelChoice model;
     // The current settings file name and header buffer, for the whole run.
     SettingsFiles settings_files;
+    // What the relay was last read or written to hold, group by group, for the whole run.
+    RelayCopies relay_copies;
     // The full-screen background window; the settings forms reuse it.
     kit::WindowId background_window = -1;
 };

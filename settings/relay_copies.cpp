@@ -1,0 +1,54 @@
+#include "settings/relay_copies.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::span<const uint8_t> item_bytes(const GroupRecord& group, const ItemDescriptor& item) {
+    const uint8_t* begin = group.storage;
+    const uint8_t* end = group.storage + group.size;
+    const uint8_t* value = static_cast<const uint8_t*>(item.value);
+    if (!begin || value < begin || value >= end) return {};
+    const uint8_t* next = end;
+    for (size_t i = 0; i < group.item_count; ++i) {
+        const uint8_t* other = static_cast<const uint8_t*>(group.items[i].value);
+        if (other > value && other < next) next = other;
+    }
+    return {value, size_t(next - value)};
+}
+
+void RelayCopies::take(const GroupRecord& group) {
+    take(group, std::span<const uint8_t>(group.storage, group.storage ? group.size : 0));
+}
+
+void RelayCopies::take(const GroupRecord& group, std::span<const uint8_t> bytes) {
+    std::vector<uint8_t>& copy = copies_[&group];
+    copy.assign(group.size, 0);
+    std::memcpy(copy.data(), bytes.data(), std::min(bytes.size(), copy.size()));
+}
+
+void RelayCopies::forget(const GroupRecord& group) { copies_.erase(&group); }
+
+bool RelayCopies::known(const GroupRecord& group) const { return copies_.count(&group) != 0; }
+
+std::span<const uint8_t> RelayCopies::copy(const GroupRecord& group) const {
+    auto found = copies_.find(&group);
+    if (found == copies_.end()) return {};
+    return found->second;
+}
+
+bool RelayCopies::differs(const GroupRecord& group, const ItemDescriptor& item) const {
+    if (item.presence == 0) return false;
+    std::span<const uint8_t> copy = this->copy(group);
+    std::span<const uint8_t> bytes = item_bytes(group, item);
+    if (copy.empty() || bytes.empty()) return false;
+    size_t offset = size_t(bytes.data() - group.storage);
+    if (offset + bytes.size() > copy.size()) return false;
+    return std::memcmp(bytes.data(), copy.data() + offset, bytes.size()) != 0;
+}
+
+int RelayCopies::differing_items(const GroupRecord& group) const {
+    int n = 0;
+    for (size_t i = 0; i < group.item_count; ++i)
+        if (differs(group, group.items[i])) ++n;
+    return n;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// What the relay was last known to hold: for each settings group, a copy of its storage block
+// taken when a read from the relay or a write to it succeeded. The screens compare the group's
+// own storage (what the user sees and will send) with it, value by value, to mark what is not
+// yet on the relay. A group never read or written in this run has no copy.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "catalogue/records.h"
+
+// The bytes of `item`'s value inside its group's storage: from the item's value to the next
+// value of the group laid out after it (or the end of the block). Empty when the value lies
+// outside the block.
+std::span<const uint8_t> item_bytes(const GroupRecord& group, const ItemDescriptor& item);
+
+class RelayCopies {
+public:
+    // The relay now holds what the group's storage holds (after a successful read or write).
+    void take(const GroupRecord& group);
+    // The copy is `bytes` (the group's size; shorter is padded with zeros): what the relay was
+    // read to hold when that is not the storage itself (a read-back into a scratch block).
+    void take(const GroupRecord& group, std::span<const uint8_t> bytes);
+    // What the relay holds of the group is no longer known.
+    void forget(const GroupRecord& group);
+    // Every copy is dropped (a new relay, a new run).
+    void clear() { copies_.clear(); }
+
+    // Whether the group has a copy.
+    bool known(const GroupRecord& group) const;
+    // The copy of the group's block, or empty when none.
+    std::span<const uint8_t> copy(const GroupRecord& group) const;
+    // Whether the item's value differs from the copy; false when the group has no copy or the
+    // item is not present (presence 0).
+    bool differs(const GroupRecord& group, const ItemDescriptor& item) const;
+    // The number of present items of the group whose value differs from the copy.
+    int differing_items(const GroupRecord& group) const;
+
+private:
+    std::map<const GroupRecord*, std::vector<uint8_t>> copies_;
+};
