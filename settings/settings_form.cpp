@@ -24,11 +24,12 @@ namespace {
 
 // A bit or option field waits for its dialog's feed; the text never holds more than this.
 constexpr int BIT_FIELD_WIDTH = 8;
+// The program message that says what the form's marks mean.
+constexpr int NOT_ON_RELAY_LEGEND = 713;
 
-const ItemDescriptor* item_of(int field) {
-    SettingsFormContext* c = settings_form_context;
-    if (!c || field < 0 || size_t(field) >= c->items.size()) return nullptr;
-    return c->items[size_t(field)];
+const ItemDescriptor* item_of(const SettingsFormContext& c, int field) {
+    if (field < 0 || size_t(field) >= c.items.size()) return nullptr;
+    return c.items[size_t(field)];
 }
 
 uint8_t first_byte(const ItemDescriptor& item) { return *static_cast<const uint8_t*>(item.value); }
@@ -99,18 +100,6 @@ void copy_to_slot(char* slot, std::string_view text) {
     std::memcpy(slot, text.data(), n);
     slot[n] = 0;
 }
-
-// The settings form's callback context, in force for the time of one form run.
-class ContextScope {
-public:
-    explicit ContextScope(SettingsFormContext* c) : previous_(settings_form_context) { settings_form_context = c; }
-    ~ContextScope() { settings_form_context = previous_; }
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-
-private:
-    SettingsFormContext* previous_;
-};
 
 // The yes/no characters of the bit editor and the settings form: "1" sets, "0" clears.
 void bit_characters() {
@@ -264,10 +253,10 @@ kit::KeyFeeder option_feeder(std::string_view text) {
     return feeder_of(std::move(keys));
 }
 
-int edit_bits(kit::Form& form, int field) {
-    const ItemDescriptor* item = item_of(field);
+int edit_bits(const SettingsFormContext& context, kit::Form& form, int field) {
+    const ItemDescriptor* item = item_of(context, field);
     if (!item) return 1;
-    char display_kind = settings_form_context->display_kind;
+    char display_kind = context.display_kind;
     bit_characters();
     std::string text;
     int result;
@@ -288,10 +277,9 @@ int edit_bits(kit::Form& form, int field) {
     return result;
 }
 
-int choose_option(kit::Form& form, int field) {
-    const ItemDescriptor* item = item_of(field);
+int choose_option(const SettingsFormContext& c, kit::Form& form, int field) {
+    const ItemDescriptor* item = item_of(c, field);
     if (!item) return 1;
-    SettingsFormContext& c = *settings_form_context;
     const OptionEntry* options = static_cast<const OptionEntry*>(item->rule);
     int row, col;
     const char* label = text::device_text(item->label, &row, &col);
@@ -320,7 +308,7 @@ int choose_option(kit::Form& form, int field) {
     return 0;
 }
 
-int edit_settings_group(GroupRecord& group, const char* model, char display_kind) {
+int edit_settings_group(GroupRecord& group, const char* model, char display_kind, const RelayCopies* copies) {
     int field_colour = value_colour(display_kind);
     bit_characters();
 
@@ -352,7 +340,7 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
         option_slots.assign(n, {});
         context.byte_copies.assign(n, nullptr);
         context.texts.assign(n, nullptr);
-        form = std::make_unique<kit::Form>(int(n), 2);
+        form = std::make_unique<kit::Form>(int(n), 3);
     } catch (const std::bad_alloc&) {
         window.reset();
         show_error(text::program_text(498));
@@ -361,8 +349,10 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     context.window = window;
     context.model = model;
     context.display_kind = display_kind;
-    context.edit_bits = edit_bits;
-    context.choose_option = choose_option;
+    context.group = &group;
+    context.copies = copies;
+    context.edit_bits = [&context](kit::Form& f, int field) { return edit_bits(context, f, field); };
+    context.choose_option = [&context](kit::Form& f, int field) { return choose_option(context, f, field); };
 
     for (size_t i = 0; i < n; ++i) {
         const ItemDescriptor* item = context.items[i];
@@ -441,16 +431,17 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     int row, col;
     const char* keys_text = text::program_text(500, &row, &col);
     form->define_prompt(0, row, col, keys_text, display_kind == 'C' ? 18 : 9);
-    form->on_field_enter(on_field_enter);
-    form->on_field_exit(on_field_exit);
+    // What the marks mean, when the form marks values not yet on the relay.
+    if (copies) {
+        const char* legend = text::program_text(NOT_ON_RELAY_LEGEND, &row, &col);
+        form->define_prompt(2, row, col, legend, 9);
+    }
+    install_field_callbacks(*form, context);
     for (size_t i = 0; i < n; ++i)
         if (context.items[i] && context.items[i]->presence == 0) form->protect_field(int(i), true);
+    mark_differences(context, *form);
 
-    int result;
-    {
-        ContextScope scope(&context);
-        result = form->run(window);
-    }
+    int result = form->run(window);
     kit::hide_window(window);
     window.reset();
     bool accepted = result == kit::FORM_ACCEPTED;

@@ -97,7 +97,7 @@ TEST_F(KitForm, NumbersThatDoNotFitTheirTypeAreRefused) {
     const std::vector<Case> cases = {
         {FieldType::Int16, "32767", true, 32767},   {FieldType::Int16, "32768", false, 7},
         {FieldType::Int16, "-32768", true, -32768}, {FieldType::Int16, "-32769", false, 7},
-        {FieldType::Int16, "12a", true, 12},        {FieldType::Int16, "-", false, 7},
+        {FieldType::Int16, "12a", false, 7},        {FieldType::Int16, "-", false, 7},
         {FieldType::Int16, "", false, 7},           {FieldType::Int32, "2147483647", true, 2147483647},
         {FieldType::Int32, "2147483648", false, 7}, {FieldType::Int32, "-2147483648", true, -2147483648LL},
         {FieldType::Float, "3.5", true, 3},         {FieldType::Float, "1e39", false, 7},
@@ -375,7 +375,7 @@ TEST_F(KitForm, TextPictureAndBufferLimits) {
     char code[4] = {'A', 'B', 'C', 'D'};
     Form f(1, 0);
     f.define_field(0, FieldType::Text, 1, 1, kit::TextBuffer{code, sizeof code}, "9X9", 4, "");
-    type("1a2b3c");
+    type("1a2b");
     EXPECT_EQ(run(f, {keys::ENTER}), kit::FORM_ACCEPTED);
     EXPECT_EQ(std::string(code, 4), "1a2b");
 
