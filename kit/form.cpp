@@ -29,6 +29,12 @@ bool is_letter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
 }
 bool printable(int key) { return key >= 32 && key <= 255 && key != 127; }
+// The keys that take the user back to a field's text after a refused character: from them on
+// the field takes characters again.
+bool editing_key(int key) {
+    return key == keys::BACKSPACE || key == keys::DEL || key == keys::LEFT || key == keys::RIGHT ||
+           key == keys::HOME || key == keys::END || key == keys::CLEAR_FIELD;
+}
 
 // Checks a float picture: one conversion of the form %[flags][width][.precision]f|e|g and
 // nothing else, so that a picture can never make the formatting read what was not handed in.
@@ -235,10 +241,7 @@ public:
             return true;
         }
         int len = int(text_.size());
-        // An editing key takes the user back to the text: characters are taken again.
-        if (key == keys::BACKSPACE || key == keys::DEL || key == keys::LEFT || key == keys::RIGHT ||
-            key == keys::HOME || key == keys::END || key == keys::CLEAR_FIELD)
-            pending_.reset();
+        if (editing_key(key)) pending_.reset();
         switch (key) {
             case keys::BACKSPACE:
                 if (pos_ > 0 && pos_ <= len) text_.erase(size_t(--pos_), 1);
@@ -275,7 +278,7 @@ private:
             if (pos_ < 8 && !digit_slot(pos_)) ++pos_;
             return true;
         }
-        if (!printable(key)) pending_.reset();
+        if (editing_key(key)) pending_.reset();
         switch (key) {
             case keys::BACKSPACE:
                 if (pos_ > 0) {
