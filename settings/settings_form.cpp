@@ -95,6 +95,16 @@ int option_width(const ItemDescriptor& item) {
     return int(std::min(widest, size_t(OPTION_SLOT_SIZE - 1)));
 }
 
+// A dialog's text as its field can take it, since the field refuses what would not fit: no
+// trailing blanks, at most the field's width (a bit field's is 8).
+std::string fit_to_field(const ItemDescriptor& item, std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    unsigned kind = item.kind & KIND_MASK;
+    size_t width = size_t(kind == KIND_ONE_OF_EIGHT || kind == KIND_OPTION ? option_width(item) : BIT_FIELD_WIDTH);
+    if (text.size() > width) text.resize(width);
+    return text;
+}
+
 void copy_to_slot(char* slot, std::string_view text) {
     size_t n = std::min(text.size(), size_t(OPTION_SLOT_SIZE - 1));
     std::memcpy(slot, text.data(), n);
@@ -273,7 +283,7 @@ int edit_bits(const SettingsFormContext& context, kit::Form& form, int field) {
         return 1;
     }
     // The field takes the text as if typed; a cancelled editor ends the form before it is read.
-    form.set_key_source(bits_feeder(text));
+    form.set_key_source(bits_feeder(fit_to_field(*item, text)));
     return result;
 }
 
@@ -304,7 +314,7 @@ int choose_option(const SettingsFormContext& c, kit::Form& form, int field) {
     std::optional<int> chosen = list.run();
     if (!chosen) return 1;
     *static_cast<uint8_t*>(item->value) = uint8_t(*chosen);
-    form.set_key_source(option_feeder(text::device_text(options[*chosen].label)));
+    form.set_key_source(option_feeder(fit_to_field(*item, text::device_text(options[*chosen].label))));
     return 0;
 }
 

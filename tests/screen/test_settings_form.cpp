@@ -405,6 +405,28 @@ TEST_F(SettingsForm, ValuesThatDifferFromTheRelayAreMarkedAsFieldsAreLeft) {
     EXPECT_EQ(count_on_screen("relay"), 0);
 }
 
+TEST_F(SettingsForm, AChosenOptionLongerThanItsFieldIsHandedOverAsTheFieldShowsIt) {
+    // Labels of 65 and 53 characters: the field is cut at the option slot's 49.
+    static const OptionEntry long_options[] = {{160, 160, 23}, {160, 160, 25}, {0, 0, 0}};
+    alignas(4) static uint8_t storage[2];
+    static ItemDescriptor items[1] = {{KIND_OPTION, 1, 1, 2, storage, long_options, nullptr, nullptr, 30, 0, 0, 0}};
+    GroupRecord group{'*', 22, 'T', 0, 'A', 1, 1, 1, {0x80}, 1, items, 2, storage, 2, 2};
+    storage[0] = 0;
+    std::string shown;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 2) shown = field_text(30, 49);
+    };
+    screen.push_keys({keys::DOWN, keys::ENTER, keys::F10});
+    EXPECT_EQ(edit_settings_group(group, model, 'C'), 1);
+    EXPECT_EQ(storage[0], 1);
+    // What the window shows of it (the frame clips the rest) is the label's start.
+    std::string label = text::device_text(25);
+    shown = trimmed(shown);
+    EXPECT_GT(shown.size(), 20u);
+    EXPECT_EQ(label.substr(0, shown.size()), shown);
+    EXPECT_EQ(screen.beeps, 0);  // the program's own keys are never refused
+}
+
 // A one-byte one-of-eight item whose entries 0 and 1 have no label.
 const OptionEntry six_options[8] = {{160, 160, 0},   {160, 160, 0},   {160, 160, 415}, {160, 160, 414},
                                     {160, 160, 413}, {160, 160, 412}, {160, 160, 411}, {160, 160, 410}};
