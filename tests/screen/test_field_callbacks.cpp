@@ -161,10 +161,12 @@ TEST_F(FieldCallbacks, SpecialValuesListsAndTexts) {
     EXPECT_EQ(exit_with(special, -1.0f), 1);
     EXPECT_EQ(range_text(), " -1.00 , 0.00 / 10.00");
     EXPECT_EQ(exit_with(special, 11.0f), 0);
+    EXPECT_EQ(help_text(), "Out of range: -1.00 , 0.00 / 10.00");  // the refusal gives the range
     // With a list as well, only list values count: the special value too is refused.
     EXPECT_EQ(exit_with(both, -1.0f), 0);
     EXPECT_EQ(exit_with(both, 2.5f), 1);
     EXPECT_EQ(exit_with(both, 3.0f), 0);
+    EXPECT_EQ(help_text(), "Not one of the allowed values");
     // An empty list refuses everything.
     for (float v : {0.0f, 5.0f, 10.0f}) EXPECT_EQ(exit_with(empty, v), 0);
 
@@ -181,6 +183,7 @@ TEST_F(FieldCallbacks, SpecialValuesListsAndTexts) {
     EXPECT_EQ(range_text(), " A / Z");
     std::memcpy(text, "AB\0", 3);
     EXPECT_EQ(on_field_exit(context, form, 0), 0);  // the blank that fills the third character is below 'A'
+    EXPECT_EQ(help_text(), "Out of range: A / Z");
     std::memcpy(text, "ABC", 3);
     EXPECT_EQ(on_field_exit(context, form, 0), 1);
     // A text of one character is not filled.
