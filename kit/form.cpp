@@ -29,6 +29,12 @@ bool is_letter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
 }
 bool printable(int key) { return key >= 32 && key <= 255 && key != 127; }
+// The keys that take the user back to a field's text after a refused character: from them on
+// the field takes characters again.
+bool editing_key(int key) {
+    return key == keys::BACKSPACE || key == keys::DEL || key == keys::LEFT || key == keys::RIGHT ||
+           key == keys::HOME || key == keys::END || key == keys::CLEAR_FIELD;
+}
 
 // Checks a float picture: one conversion of the form %[flags][width][.precision]f|e|g and
 // nothing else, so that a picture can never make the formatting read what was not handed in.
@@ -115,6 +121,7 @@ public:
     void load() override {
         pos_ = 0;
         fresh_ = true;
+        pending_.reset();
         switch (type_) {
             case FieldType::Float: text_ = format_float(*std::get<float*>(storage_), picture_, width_); break;
             case FieldType::Int16:
@@ -142,27 +149,36 @@ public:
     }
 
     bool commit() override {
+        // A field that refused a character holds what is left of a mistyped value.
+        if (pending_) {
+            refuse({*pending_, width_});
+            return false;
+        }
+        auto unreadable = [&] {
+            refuse({Refusal::Unreadable, width_});
+            return false;
+        };
         switch (type_) {
             case FieldType::Float: {
                 double v;
-                if (!parse_real(v) || std::fabs(v) > double(FLT_MAX)) return false;
+                if (!parse_real(v) || std::fabs(v) > double(FLT_MAX)) return unreadable();
                 *std::get<float*>(storage_) = float(v);
                 return true;
             }
             case FieldType::Int16: {
                 long long v;
                 if (auto p = std::get_if<int16_t*>(&storage_)) {
-                    if (!parse_integer(v) || v < INT16_MIN || v > INT16_MAX) return false;
+                    if (!parse_integer(v) || v < INT16_MIN || v > INT16_MAX) return unreadable();
                     **p = int16_t(v);
                 } else {
-                    if (!parse_integer(v) || v < 0 || v > UINT16_MAX) return false;
+                    if (!parse_integer(v) || v < 0 || v > UINT16_MAX) return unreadable();
                     *std::get<uint16_t*>(storage_) = uint16_t(v);
                 }
                 return true;
             }
             case FieldType::Int32: {
                 long long v;
-                if (!parse_integer(v) || v < INT32_MIN || v > INT32_MAX) return false;
+                if (!parse_integer(v) || v < INT32_MIN || v > INT32_MAX) return unreadable();
                 *std::get<int32_t*>(storage_) = int32_t(v);
                 return true;
             }
@@ -197,27 +213,35 @@ public:
         cc = col + std::min(pos_, width_ - 1);
     }
 
+    std::string text() const override { return text_; }
+
     bool key(int key, const FormStyle&) override {
         bool fresh = fresh_;
         fresh_ = false;
         if (dated()) return date_key(key);
-        // Typing straight away replaces the whole value rather than leaving the tail of the old
-        // one behind (a shorter option text fed into its field, a smaller number typed).
-        if (fresh && printable(key)) text_.clear();
-        int len = int(text_.size());
         if (printable(key) && type_ == FieldType::Char) {
             text_.assign(1, char(key));
             return true;
         }
         if (printable(key)) {
-            if (pos_ >= width_ || !allowed(char(key), pos_)) return true;
-            if (pos_ < len)
-                text_[size_t(pos_)] = char(key);
+            if (pending_) return refused(*pending_);
+            char c = char(key);
+            if (type_ == FieldType::Float && c == ',') c = '.';  // the decimal comma
+            // Typing straight away replaces the whole value rather than leaving the tail of the
+            // old one behind (a shorter option text fed into its field, a smaller number typed).
+            std::string base = fresh ? std::string() : text_;
+            if (pos_ >= width_) return refused(Refusal::Full);
+            if (std::optional<Refusal> why = refusal_of(c, pos_, base)) return refused(*why);
+            text_ = std::move(base);
+            if (pos_ < int(text_.size()))
+                text_[size_t(pos_)] = c;
             else
-                text_.push_back(char(key));
+                text_.push_back(c);
             ++pos_;
             return true;
         }
+        int len = int(text_.size());
+        if (editing_key(key)) pending_.reset();
         switch (key) {
             case keys::BACKSPACE:
                 if (pos_ > 0 && pos_ <= len) text_.erase(size_t(--pos_), 1);
@@ -243,16 +267,18 @@ private:
     static bool digit_slot(int k) { return k >= 0 && k < 8 && k != 2 && k != 5; }
 
     bool date_key(int key) {
+        if (printable(key) && pending_) return refused(*pending_);
         if (key >= '0' && key <= '9') {
             // The cursor may stand just past the last digit: a full date takes no more, and
             // Backspace there takes back the last one typed.
             if (pos_ < 8 && !digit_slot(pos_)) ++pos_;
-            if (pos_ >= 8) return true;
+            if (pos_ >= 8) return refused(Refusal::Full);
             text_[size_t(pos_)] = char(key);
             ++pos_;
             if (pos_ < 8 && !digit_slot(pos_)) ++pos_;
             return true;
         }
+        if (editing_key(key)) pending_.reset();
         switch (key) {
             case keys::BACKSPACE:
                 if (pos_ > 0) {
@@ -276,23 +302,42 @@ private:
                 for (int k = 0; k < 8; ++k) text_[size_t(k)] = digit_slot(k) ? ' ' : separator();
                 pos_ = 0;
                 return true;
-            default: return printable(key);  // other characters have no place in a date
+            default:
+                if (printable(key)) return refused(Refusal::Digit);  // no place in a date or time
+                return false;
         }
     }
 
-    bool allowed(char c, int at) const {
+    // Records the refusal of a key; the characters after it are refused too, until an editing
+    // key. The key counts as used.
+    bool refused(Refusal why) {
+        pending_ = why;
+        refuse({why, width_});
+        return true;
+    }
+
+    // Why character `c` cannot stand at `at` of `text` (typed over what stands there), or none.
+    std::optional<Refusal> refusal_of(char c, int at, const std::string& text) const {
+        bool sign = (c == '-' || c == '+') && at == 0;
         switch (type_) {
             case FieldType::Int16:
-            case FieldType::Int32: return is_digit(c) || ((c == '-' || c == '+') && at == 0);
-            case FieldType::Float:
-                return is_digit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+            case FieldType::Int32:
+                if (is_digit(c) || sign) return std::nullopt;
+                return Refusal::WholeNumber;
+            case FieldType::Float: {
+                if (is_digit(c) || sign) return std::nullopt;
+                if (c != '.') return Refusal::RealNumber;
+                for (size_t k = 0; k < text.size(); ++k)
+                    if (text[k] == '.' && int(k) != at) return Refusal::SecondPoint;
+                return std::nullopt;
+            }
             default: break;
         }
         if (at < int(picture_.size())) {
-            if (picture_[size_t(at)] == '9') return is_digit(c);
-            if (picture_[size_t(at)] == 'A') return is_letter(static_cast<unsigned char>(c));
+            if (picture_[size_t(at)] == '9' && !is_digit(c)) return Refusal::Digit;
+            if (picture_[size_t(at)] == 'A' && !is_letter(static_cast<unsigned char>(c))) return Refusal::Letter;
         }
-        return true;
+        return std::nullopt;
     }
 
     std::string trimmed() const {
@@ -327,6 +372,7 @@ private:
     std::string text_;
     int pos_ = 0;
     bool fresh_ = true;  // no key has reached the field since it was loaded
+    std::optional<Refusal> pending_;  // a character was refused: the text is not what was meant
     std::vector<char> saved_;
 };
 
@@ -445,6 +491,10 @@ void Form::draw_field(int i) const {
     const FormStyle& s = form_style();
     if (!f.prompt.empty()) write_text(window_, f.row, f.col, f.prompt, s.prompt_colour);
     f.editor->draw(window_, f.row, f.col + int(f.prompt.size()), s);
+    // The prompt drawn again has taken an old mark away; without a prompt its cell is blanked.
+    if (f.mark || (f.marked && f.prompt.empty()))
+        write_text(window_, f.row, f.col + int(f.prompt.size()) - 1, std::string(1, f.mark ? f.mark : ' '),
+                   s.prompt_colour);
 }
 
 void Form::draw_all() const {
@@ -457,6 +507,25 @@ void Form::refresh_field(int index) {
     if (index < 0 || index >= int(fields_.size()) || !fields_[size_t(index)].editor) return;
     fields_[size_t(index)].editor->load();
     draw_field(index);
+}
+
+std::string Form::field_text(int index) const {
+    if (index < 0 || index >= int(fields_.size()) || !fields_[size_t(index)].editor) return {};
+    return fields_[size_t(index)].editor->text();
+}
+
+void Form::set_mark(int index, char mark) {
+    if (index < 0 || index >= int(fields_.size())) return;
+    Field& f = fields_[size_t(index)];
+    if (f.mark == mark) return;
+    f.mark = mark;
+    f.marked = true;
+    draw_field(index);
+}
+
+char Form::mark(int index) const {
+    if (index < 0 || index >= int(fields_.size())) return 0;
+    return fields_[size_t(index)].mark;
 }
 
 void Form::place_cursor() const {
@@ -486,9 +555,20 @@ bool Form::enter(int i) {
     return true;
 }
 
+void Form::refused(int i, const Refused& why) {
+    beep();
+    if (on_refused_) on_refused_(*this, i, why);
+}
+
 bool Form::leave(int i) {
     FieldEditor& e = *fields_[size_t(i)].editor;
-    bool ok = e.commit() && !(on_exit_ && on_exit_(*this, i) == 0);
+    bool ok = e.commit();
+    if (!ok) {
+        refused(i, e.take_refusal().value_or(Refused{Refusal::Unreadable, 0}));
+    } else if (on_exit_ && on_exit_(*this, i) == 0) {
+        ok = false;
+        beep();
+    }
     if (ok)
         e.load();
     else
@@ -534,6 +614,7 @@ int Form::run(WindowId window) {
             continue;
         }
         if (current_ >= 0 && fields_[size_t(current_)].editor->key(key, style)) {
+            if (std::optional<Refused> why = fields_[size_t(current_)].editor->take_refusal()) refused(current_, *why);
             draw_field(current_);
             continue;
         }

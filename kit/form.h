@@ -24,11 +24,22 @@
 // The next-field keys on the last field and the previous-field keys on the first change nothing
 // (no wrap); a field that the cursor does not leave is not entered again.
 //
+// Input is refused out loud, never changed silently: a character a field cannot take (a letter
+// in a number, a second decimal point, a character past the field's width) is refused with the
+// bell and handed to the refusal callback with the reason. A field that refused a character
+// refuses every character after it until an editing key (Backspace, Del, the clear-field key, a
+// cursor key) takes the user back to the text, and refuses to be left in the meantime (the
+// value it had is put back): what remains of a mistyped value is never taken for the value
+// meant ("1.99" in a two-digit field does not become 19, "20,5" in a whole-number field does
+// not become 205). A value the field cannot convert or the exit callback refuses also rings
+// the bell.
+//
 // Float fields take a printf picture for one floating-point conversion ("%.2f", "%6.3f", "%g";
 // empty: "%.2f"); the value is shown with it, leading blanks removed, and with fewer decimals
 // when the text would not fit the width. So a width-5 field with "%.2f" shows 15.00 and a
-// width-6 field with "%.3f" shows 0.100. Integer fields take no picture: digits and a leading
-// sign. Text fields take a picture of one character per cell:
+// width-6 field with "%.3f" shows 0.100. They take digits, a leading sign and one decimal
+// point, typed as '.' or ',' (both stand for it, whatever the language). Integer fields take
+// no picture: digits and a leading sign. Text fields take a picture of one character per cell:
 // '9' a digit, 'A' a letter, anything else (such as 'X') any character; cells beyond the picture
 // take any character. Date and time fields edit an 8-character text "dd/mm/yy" or "hh:mm:ss" in
 // a buffer of at least 9 bytes: only digits are typed, the separators are stepped over.
@@ -77,6 +88,21 @@ using FieldStorage = std::variant<float*, int16_t*, uint16_t*, int32_t*, TextBuf
 
 class Form;
 
+// Why a field refused a key or its value.
+enum class Refusal {
+    WholeNumber,  // a character a whole-number field cannot take (digits and a leading sign)
+    RealNumber,   // a character a real-number field cannot take (digits, a sign, the point)
+    SecondPoint,  // a second decimal point in a real number
+    Full,         // a character past the field's width
+    Digit,        // a cell that takes a digit only (dates, times, a '9' of a picture)
+    Letter,       // a cell that takes a letter only (an 'A' of a picture)
+    Unreadable,   // what was typed is no value of the field's type (empty, a lone sign, too big)
+};
+struct Refused {
+    Refusal why;
+    int width;  // the field's width in characters
+};
+
 // The editing of one field, in the field's own cells. The form's typed fields and the yes/no
 // lists and button groups are such editors.
 class FieldEditor {
@@ -98,12 +124,31 @@ public:
     // The window row and column of the cursor while the field is edited.
     virtual void cursor(int row, int col, int& cursor_row, int& cursor_col) const = 0;
     // A key while the field is edited; true when the field used it (the form then redraws it).
+    // A key the field refuses counts as used, after refuse().
     virtual bool key(int key, const FormStyle& style) = 0;
+    // The text the field shows (empty for editors that show no text of their own).
+    virtual std::string text() const { return {}; }
+
+    // The refusal recorded by the last key() or commit(), taken once.
+    std::optional<Refused> take_refusal() {
+        std::optional<Refused> r = refusal_;
+        refusal_.reset();
+        return r;
+    }
+
+protected:
+    void refuse(Refused why) { refusal_ = why; }
+
+private:
+    std::optional<Refused> refusal_;
 };
 
 // A field's callbacks get the form and the field's index. Entry: 0 goes on, 1 ends the form
 // unaccepted. Exit: 1 lets the value stand, 0 refuses it.
 using FieldCallback = std::function<int(Form&, int field)>;
+// Told of every key and every value a field refused (after the bell), with the reason; it
+// says so to the user. A value the exit callback refuses is that callback's to explain.
+using RefusalCallback = std::function<void(Form&, int field, const Refused&)>;
 // A replaceable keystroke source: gives the next key, or none to hand the keyboard back.
 using KeyFeeder = std::function<std::optional<int>()>;
 
@@ -136,6 +181,7 @@ public:
 
     void on_field_enter(FieldCallback callback) { on_enter_ = std::move(callback); }
     void on_field_exit(FieldCallback callback) { on_exit_ = std::move(callback); }
+    void on_refused(RefusalCallback callback) { on_refused_ = std::move(callback); }
 
     // The form reads its keys from `feeder` until it gives none; then from the keyboard again.
     // A run that ends drops a feeder that is still pending.
@@ -153,6 +199,12 @@ public:
     WindowId window() const { return window_; }
     // Draws field `index` again from its storage (for callbacks that change a value).
     void refresh_field(int index);
+    // The text field `index` shows now (what was typed, while it is edited).
+    std::string field_text(int index) const;
+    // A one-character mark in the cell just before field `index` (the last cell of its
+    // prompt), drawn over the prompt in the prompt colour; 0 takes it away.
+    void set_mark(int index, char mark);
+    char mark(int index) const;
 
 private:
     struct Field {
@@ -160,6 +212,8 @@ private:
         std::string prompt;
         bool protect = true;  // an undefined slot is never reached
         bool hidden = true;
+        char mark = 0;
+        bool marked = false;  // a mark was ever set (a field without a prompt blanks its cell)
         std::unique_ptr<FieldEditor> editor;
     };
     struct Prompt {
@@ -177,10 +231,12 @@ private:
     int next_key();
     bool enter(int i);  // false: the entry callback ended the form
     bool leave(int i);  // false: the value was refused
+    void refused(int i, const Refused& why);  // the bell, then the refusal callback
 
     std::vector<Field> fields_;
     std::vector<Prompt> prompts_;
     FieldCallback on_enter_, on_exit_;
+    RefusalCallback on_refused_;
     KeyFeeder feeder_;
     WindowId window_ = -1;
     int current_ = -1;

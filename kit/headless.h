@@ -30,6 +30,7 @@ public:
     int read_key() override;
     bool key_waiting() override { return !script_.empty(); }
     void restore(bool) override { ++restores; }
+    void beep() override { ++beeps; }
 
     // Appends key codes (or the characters of a text) to the script.
     void push_keys(std::initializer_list<int> codes) {
@@ -53,6 +54,7 @@ public:
     int presents = 0;
     int restores = 0;
     int keys_read = 0;
+    int beeps = 0;  // the bell rang this often
 
 private:
     bool colour_;

@@ -35,4 +35,8 @@ bool key_waiting() {
     return current->key_waiting();
 }
 
+void beep() {
+    if (current) current->beep();
+}
+
 }  // namespace kit

@@ -63,6 +63,8 @@ public:
     virtual bool key_waiting() = 0;
     // Gives the terminal back (cursor, modes, colours). `clear` false leaves the contents shown.
     virtual void restore(bool clear) = 0;
+    // Sounds the terminal's bell: a key or a value was refused.
+    virtual void beep() {}
 };
 
 // The backend of the run. Installing one resets the colour table for its display.
@@ -78,5 +80,7 @@ void mark_changed();
 int read_key();
 // Flushes the screen, then tells whether a key is waiting. Without a backend false.
 bool key_waiting();
+// Sounds the bell of the backend, if there is one.
+void beep();
 
 }  // namespace kit

@@ -101,6 +101,9 @@ public:
     int read_key() override;
     bool key_waiting() override;
     void restore(bool clear) override;
+    void beep() override {
+        if (active_) ::beep();
+    }
 
 private:
     std::string screen_copy() const;

@@ -24,11 +24,12 @@ namespace {
 
 // A bit or option field waits for its dialog's feed; the text never holds more than this.
 constexpr int BIT_FIELD_WIDTH = 8;
+// The program message that says what the form's marks mean.
+constexpr int NOT_ON_RELAY_LEGEND = 713;
 
-const ItemDescriptor* item_of(int field) {
-    SettingsFormContext* c = settings_form_context;
-    if (!c || field < 0 || size_t(field) >= c->items.size()) return nullptr;
-    return c->items[size_t(field)];
+const ItemDescriptor* item_of(const SettingsFormContext& c, int field) {
+    if (field < 0 || size_t(field) >= c.items.size()) return nullptr;
+    return c.items[size_t(field)];
 }
 
 uint8_t first_byte(const ItemDescriptor& item) { return *static_cast<const uint8_t*>(item.value); }
@@ -94,23 +95,21 @@ int option_width(const ItemDescriptor& item) {
     return int(std::min(widest, size_t(OPTION_SLOT_SIZE - 1)));
 }
 
+// A dialog's text as its field can take it, since the field refuses what would not fit: no
+// trailing blanks, at most the field's width (a bit field's is 8).
+std::string fit_to_field(const ItemDescriptor& item, std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    unsigned kind = item.kind & KIND_MASK;
+    size_t width = size_t(kind == KIND_ONE_OF_EIGHT || kind == KIND_OPTION ? option_width(item) : BIT_FIELD_WIDTH);
+    if (text.size() > width) text.resize(width);
+    return text;
+}
+
 void copy_to_slot(char* slot, std::string_view text) {
     size_t n = std::min(text.size(), size_t(OPTION_SLOT_SIZE - 1));
     std::memcpy(slot, text.data(), n);
     slot[n] = 0;
 }
-
-// The settings form's callback context, in force for the time of one form run.
-class ContextScope {
-public:
-    explicit ContextScope(SettingsFormContext* c) : previous_(settings_form_context) { settings_form_context = c; }
-    ~ContextScope() { settings_form_context = previous_; }
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-
-private:
-    SettingsFormContext* previous_;
-};
 
 // The yes/no characters of the bit editor and the settings form: "1" sets, "0" clears.
 void bit_characters() {
@@ -264,10 +263,10 @@ kit::KeyFeeder option_feeder(std::string_view text) {
     return feeder_of(std::move(keys));
 }
 
-int edit_bits(kit::Form& form, int field) {
-    const ItemDescriptor* item = item_of(field);
+int edit_bits(const SettingsFormContext& context, kit::Form& form, int field) {
+    const ItemDescriptor* item = item_of(context, field);
     if (!item) return 1;
-    char display_kind = settings_form_context->display_kind;
+    char display_kind = context.display_kind;
     bit_characters();
     std::string text;
     int result;
@@ -284,14 +283,13 @@ int edit_bits(kit::Form& form, int field) {
         return 1;
     }
     // The field takes the text as if typed; a cancelled editor ends the form before it is read.
-    form.set_key_source(bits_feeder(text));
+    form.set_key_source(bits_feeder(fit_to_field(*item, text)));
     return result;
 }
 
-int choose_option(kit::Form& form, int field) {
-    const ItemDescriptor* item = item_of(field);
+int choose_option(const SettingsFormContext& c, kit::Form& form, int field) {
+    const ItemDescriptor* item = item_of(c, field);
     if (!item) return 1;
-    SettingsFormContext& c = *settings_form_context;
     const OptionEntry* options = static_cast<const OptionEntry*>(item->rule);
     int row, col;
     const char* label = text::device_text(item->label, &row, &col);
@@ -316,11 +314,11 @@ int choose_option(kit::Form& form, int field) {
     std::optional<int> chosen = list.run();
     if (!chosen) return 1;
     *static_cast<uint8_t*>(item->value) = uint8_t(*chosen);
-    form.set_key_source(option_feeder(text::device_text(options[*chosen].label)));
+    form.set_key_source(option_feeder(fit_to_field(*item, text::device_text(options[*chosen].label))));
     return 0;
 }
 
-int edit_settings_group(GroupRecord& group, const char* model, char display_kind) {
+int edit_settings_group(GroupRecord& group, const char* model, char display_kind, const RelayCopies* copies) {
     int field_colour = value_colour(display_kind);
     bit_characters();
 
@@ -352,7 +350,7 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
         option_slots.assign(n, {});
         context.byte_copies.assign(n, nullptr);
         context.texts.assign(n, nullptr);
-        form = std::make_unique<kit::Form>(int(n), 2);
+        form = std::make_unique<kit::Form>(int(n), 3);
     } catch (const std::bad_alloc&) {
         window.reset();
         show_error(text::program_text(498));
@@ -361,8 +359,10 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     context.window = window;
     context.model = model;
     context.display_kind = display_kind;
-    context.edit_bits = edit_bits;
-    context.choose_option = choose_option;
+    context.group = &group;
+    context.copies = copies;
+    context.edit_bits = [&context](kit::Form& f, int field) { return edit_bits(context, f, field); };
+    context.choose_option = [&context](kit::Form& f, int field) { return choose_option(context, f, field); };
 
     for (size_t i = 0; i < n; ++i) {
         const ItemDescriptor* item = context.items[i];
@@ -441,16 +441,17 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     int row, col;
     const char* keys_text = text::program_text(500, &row, &col);
     form->define_prompt(0, row, col, keys_text, display_kind == 'C' ? 18 : 9);
-    form->on_field_enter(on_field_enter);
-    form->on_field_exit(on_field_exit);
+    // What the marks mean, when the form marks values not yet on the relay.
+    if (copies) {
+        const char* legend = text::program_text(NOT_ON_RELAY_LEGEND, &row, &col);
+        form->define_prompt(2, row, col, legend, 9);
+    }
+    install_field_callbacks(*form, context);
     for (size_t i = 0; i < n; ++i)
         if (context.items[i] && context.items[i]->presence == 0) form->protect_field(int(i), true);
+    mark_differences(context, *form);
 
-    int result;
-    {
-        ContextScope scope(&context);
-        result = form->run(window);
-    }
+    int result = form->run(window);
     kit::hide_window(window);
     window.reset();
     bool accepted = result == kit::FORM_ACCEPTED;

@@ -8,6 +8,8 @@
 
 #include "catalogue/records.h"
 #include "kit/form.h"
+#include "settings/field_callbacks.h"
+#include "settings/relay_copies.h"
 
 // Bytes of the slot that holds the text of a field's current option (kinds 6 and 15).
 constexpr int OPTION_SLOT_SIZE = 50;
@@ -18,19 +20,25 @@ constexpr int OPTION_SLOT_SIZE = 50;
 // (after program message 498).
 //
 // Kinds 1, 2, 3 and 4 are edited in place and reach the storage block each time a field is
-// left with a value the item's rule accepts; kinds 5, 6, 10 and 15 as soon as their dialog is
-// confirmed; kinds 12, 13 and 14 only when the whole form is accepted.
-int edit_settings_group(GroupRecord& group, const char* model, char display_kind);
+// left with a value the item's rule accepts (a number as the relay will hold it, see
+// relay_value); kinds 5, 6, 10 and 15 as soon as their dialog is confirmed; kinds 12, 13 and 14
+// only when the whole form is accepted. Esc leaves the form and keeps what already reached the
+// storage block; the form's keys line says so.
+//
+// With `copies`, every field whose value differs from what the relay last held is marked with
+// '*' in the cell before it, from the start and again each time a field is left.
+int edit_settings_group(GroupRecord& group, const char* model, char display_kind,
+                        const RelayCopies* copies = nullptr);
 
 // The field-entry action of bit fields (kinds 5, 6 and 10): the bit editor for the item of the
 // field, in the window "botones.win". 0 when a choice was confirmed (the byte is stored at once
 // and the new text fed into the field), 1 when it was cancelled or memory ran out.
-int edit_bits(kit::Form& form, int field);
+int edit_bits(const SettingsFormContext& context, kit::Form& form, int field);
 
 // The field-entry action of option fields (kind 15): the pop-up list of the item's options.
 // 0 when one was chosen (its number is stored in the value's first byte at once and its text fed
 // into the field), 1 when the user escaped or the item has no options.
-int choose_option(kit::Form& form, int field);
+int choose_option(const SettingsFormContext& context, kit::Form& form, int field);
 
 // The keystrokes that hand a dialog's result to its field, as if typed: the bits feeder clears
 // the field, types the text and moves on with the next-field key (the Down arrow); the option

@@ -27,12 +27,10 @@ protected:
         context.window = window;
         context.display_kind = 'C';
         context.model = model;
-        settings_form_context = &context;
         std::strcpy(model, "KVX1*0*A");
         std::memset(group_p_storage, 0, sizeof group_p_storage);
     }
     void TearDown() override {
-        settings_form_context = nullptr;
         window.reset();
         kit::set_backend(nullptr);
         text::program_catalog = {};
@@ -51,6 +49,13 @@ protected:
         int row, col;
         text::program_text(20, &row, &col);
         return row;
+    }
+    // The whole help line, without the blanks around it.
+    std::string help_text() {
+        std::string line = screen.text(help_row(), 1, 78);
+        size_t b = line.find_first_not_of(' ');
+        if (b == std::string::npos) return {};
+        return line.substr(b, line.find_last_not_of(' ') - b + 1);
     }
     kit::HeadlessBackend screen;
     std::unique_ptr<ChangeDir> cd;
@@ -72,13 +77,13 @@ TEST_F(FieldCallbacks, TheFormKeepsAcceptedValuesAndPutsBackRefusedOnes) {
     form.define_field(0, kit::FieldType::Float, 5, 2, pickup, "%.2f", 5, "Pickup ");
     form.define_field(1, kit::FieldType::Int16, 6, 2, delay, "", 3, "Delay ");
     form.define_field(2, kit::FieldType::Float, 7, 2, dial, "%.3f", 6, "Dial ");
-    form.on_field_enter(on_field_enter);
-    form.on_field_exit(on_field_exit);
+    install_field_callbacks(form, context);
 
-    std::vector<std::string> ranges;
+    std::vector<std::string> ranges, help;
     std::vector<int> cursor_rows;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         ranges.push_back(range_text());
+        help.push_back(help_text());
         cursor_rows.push_back(s.grid().cursor_row);
     };
     using namespace kit::keys;
@@ -97,7 +102,8 @@ TEST_F(FieldCallbacks, TheFormKeepsAcceptedValuesAndPutsBackRefusedOnes) {
     EXPECT_FLOAT_EQ(*dial, 0.5f);
     // The range on the help line while each field was edited.
     EXPECT_EQ(ranges.front(), "2.00 / 90.00");
-    EXPECT_EQ(ranges[5], "2.00 / 90.00");  // still the pickup after the refusal
+    // Still the pickup after the refusal, which says why with the range.
+    EXPECT_EQ(help[5], "Out of range: 2.00 / 90.00");
     EXPECT_EQ(cursor_rows[5], 5);
     EXPECT_EQ(ranges[7], " 10 / 500");
     EXPECT_EQ(ranges.back(), "0.100 / 99.00");
@@ -120,10 +126,10 @@ TEST_F(FieldCallbacks, LimitsInAndJustOut) {
                  {1, 0, 1, 0},     {1, 0, 61, 0},    {7, 0, 40, 1},    {7, 0, 246, 0}};
     for (const auto& c : cases) {
         context.items = {&p.items[c.item]};
-        ASSERT_EQ(on_field_enter(form, 0), 0);
+        ASSERT_EQ(on_field_enter(context, form, 0), 0);
         if ((p.items[c.item].kind & KIND_MASK) == KIND_REAL) std::memcpy(p.items[c.item].value, &c.real, 4);
         else std::memcpy(p.items[c.item].value, &c.word, 2);
-        EXPECT_EQ(on_field_exit(form, 0), c.accepted) << "item " << c.item << " " << c.real << " " << c.word;
+        EXPECT_EQ(on_field_exit(context, form, 0), c.accepted) << "item " << c.item << " " << c.real << " " << c.word;
     }
 }
 
@@ -147,42 +153,45 @@ TEST_F(FieldCallbacks, SpecialValuesListsAndTexts) {
     kit::Form form(1, 0);
     auto exit_with = [&](ItemDescriptor& item, float v) {
         context.items = {&item};
-        on_field_enter(form, 0);
+        on_field_enter(context, form, 0);
         real = v;
-        return on_field_exit(form, 0);
+        return on_field_exit(context, form, 0);
     };
     // The special value passes outside the limits, and shows on the help line first.
     EXPECT_EQ(exit_with(special, -1.0f), 1);
     EXPECT_EQ(range_text(), " -1.00 , 0.00 / 10.00");
     EXPECT_EQ(exit_with(special, 11.0f), 0);
+    EXPECT_EQ(help_text(), "Out of range: -1.00 , 0.00 / 10.00");  // the refusal gives the range
     // With a list as well, only list values count: the special value too is refused.
     EXPECT_EQ(exit_with(both, -1.0f), 0);
     EXPECT_EQ(exit_with(both, 2.5f), 1);
     EXPECT_EQ(exit_with(both, 3.0f), 0);
+    EXPECT_EQ(help_text(), "Not one of the allowed values");
     // An empty list refuses everything.
     for (float v : {0.0f, 5.0f, 10.0f}) EXPECT_EQ(exit_with(empty, v), 0);
 
     // A text rule with limits 0 and 255 writes nothing after message 20 and passes any code.
     context.items = {&open_text};
     std::memcpy(text, "\x80\xFF", 3);
-    on_field_enter(form, 0);
+    on_field_enter(context, form, 0);
     EXPECT_EQ(screen.text(help_row(), 1, 78), std::string(78, ' '));
-    EXPECT_EQ(on_field_exit(form, 0), 1);
+    EXPECT_EQ(on_field_exit(context, form, 0), 1);
     EXPECT_EQ(std::string(text, 3), "\x80\xFF ");  // filled with blanks to its 3 characters
     // Other limits are shown and checked on every character.
     context.items = {&letter_text};
-    on_field_enter(form, 0);
+    on_field_enter(context, form, 0);
     EXPECT_EQ(range_text(), " A / Z");
     std::memcpy(text, "AB\0", 3);
-    EXPECT_EQ(on_field_exit(form, 0), 0);  // the blank that fills the third character is below 'A'
+    EXPECT_EQ(on_field_exit(context, form, 0), 0);  // the blank that fills the third character is below 'A'
+    EXPECT_EQ(help_text(), "Out of range: A / Z");
     std::memcpy(text, "ABC", 3);
-    EXPECT_EQ(on_field_exit(form, 0), 1);
+    EXPECT_EQ(on_field_exit(context, form, 0), 1);
     // A text of one character is not filled.
     char one[2] = {'Q', 0};
     ItemDescriptor single{KIND_TEXT, 1, 1, 1, one, &letters, nullptr, nullptr, 40, 0, 0, 0};
     context.items = {&single};
-    on_field_enter(form, 0);
-    EXPECT_EQ(on_field_exit(form, 0), 0);  // the rule checks 3 characters: the NUL after Q fails
+    on_field_enter(context, form, 0);
+    EXPECT_EQ(on_field_exit(context, form, 0), 0);  // the rule checks 3 characters: the NUL after Q fails
     EXPECT_EQ(one[1], 0);
 }
 
@@ -193,21 +202,21 @@ TEST_F(FieldCallbacks, TheRuleVariantFollowsTheModelsCharacter) {
     context.items = {&item};
     std::strcpy(model, "KVX1*0*B");
     EXPECT_EQ(rule_for_model(item, model), &variants[1]);
-    on_field_enter(form, 0);
+    on_field_enter(context, form, 0);
     EXPECT_EQ(range_text(), "10.00 / 50.00");
     real = 20.0f;
-    EXPECT_EQ(on_field_exit(form, 0), 1);
+    EXPECT_EQ(on_field_exit(context, form, 0), 1);
     std::strcpy(model, "KVX1*0*A");
     EXPECT_EQ(rule_for_model(item, model), &variants[0]);
     // No variant for the model: the help line stays blank and the first record checks.
     std::strcpy(model, "KVX1*0*C");
     EXPECT_EQ(rule_for_model(item, model), nullptr);
-    on_field_enter(form, 0);
+    on_field_enter(context, form, 0);
     EXPECT_EQ(screen.text(help_row(), 1, 78), std::string(78, ' '));
     real = 20.0f;
-    EXPECT_EQ(on_field_exit(form, 0), 0);
+    EXPECT_EQ(on_field_exit(context, form, 0), 0);
     real = 3.0f;
-    EXPECT_EQ(on_field_exit(form, 0), 1);
+    EXPECT_EQ(on_field_exit(context, form, 0), 1);
     // Kinds without a rule layout have none.
     ItemDescriptor option{KIND_OPTION, 1, 1, 2, &real, nullptr, nullptr, nullptr, 40, 0, 0, 0};
     EXPECT_EQ(rule_for_model(option, model), nullptr);

@@ -97,7 +97,7 @@ TEST_F(KitForm, NumbersThatDoNotFitTheirTypeAreRefused) {
     const std::vector<Case> cases = {
         {FieldType::Int16, "32767", true, 32767},   {FieldType::Int16, "32768", false, 7},
         {FieldType::Int16, "-32768", true, -32768}, {FieldType::Int16, "-32769", false, 7},
-        {FieldType::Int16, "12a", true, 12},        {FieldType::Int16, "-", false, 7},
+        {FieldType::Int16, "12a", false, 7},        {FieldType::Int16, "-", false, 7},
         {FieldType::Int16, "", false, 7},           {FieldType::Int32, "2147483647", true, 2147483647},
         {FieldType::Int32, "2147483648", false, 7}, {FieldType::Int32, "-2147483648", true, -2147483648LL},
         {FieldType::Float, "3.5", true, 3},         {FieldType::Float, "1e39", false, 7},
@@ -129,6 +129,106 @@ TEST_F(KitForm, NumbersThatDoNotFitTheirTypeAreRefused) {
     type("65535");
     EXPECT_EQ(run(f, {keys::ENTER}), kit::FORM_ACCEPTED);
     EXPECT_EQ(u, 65535);
+}
+
+TEST_F(KitForm, KeysAFieldCannotTakeAreRefusedWithTheBellAndAReason) {
+    using kit::Refusal;
+    struct Case {
+        FieldType type;
+        int width;
+        const char* typed;
+        std::vector<Refusal> refusals;  // in the order the keys and the leaving were refused
+        bool accepted;
+        double stored;
+    };
+    const std::vector<Case> cases = {
+        // What follows a refused character is refused too, and so is leaving: "1.99" in a
+        // two-digit field never becomes 19, "20,5" in a whole-number field never 205.
+        {FieldType::Int16, 2, "1.99", {Refusal::WholeNumber, Refusal::WholeNumber, Refusal::WholeNumber,
+                                       Refusal::WholeNumber}, false, 7},
+        {FieldType::Int16, 3, "20,5", {Refusal::WholeNumber, Refusal::WholeNumber, Refusal::WholeNumber}, false, 7},
+        {FieldType::Int32, 3, "123", {}, true, 123},
+        {FieldType::Int16, 2, "123", {Refusal::Full, Refusal::Full}, false, 7},
+        {FieldType::Int16, 3, "1-", {Refusal::WholeNumber, Refusal::WholeNumber}, false, 7},
+        {FieldType::Int16, 3, "-12", {}, true, -12},
+        // ',' is the decimal point of a real number as well as '.'.
+        {FieldType::Float, 5, "20,5", {}, true, 20.5},
+        {FieldType::Float, 5, "2.5.", {Refusal::SecondPoint, Refusal::SecondPoint}, false, 7},
+        {FieldType::Float, 5, "2,5.", {Refusal::SecondPoint, Refusal::SecondPoint}, false, 7},
+        {FieldType::Float, 5, "2e1", {Refusal::RealNumber, Refusal::RealNumber, Refusal::RealNumber}, false, 7},
+        {FieldType::Float, 5, "", {Refusal::Unreadable}, false, 7},
+        {FieldType::Float, 5, "+", {Refusal::Unreadable}, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        int16_t i16 = 7;
+        int32_t i32 = 7;
+        float real = 7;
+        Form f(1, 0);
+        kit::FieldStorage storage = &i16;
+        if (c.type == FieldType::Int32) storage = &i32;
+        if (c.type == FieldType::Float) storage = &real;
+        ASSERT_TRUE(f.define_field(0, c.type, 1, 1, storage, "%.2f", c.width, "N "));
+        std::vector<Refusal> seen;
+        f.on_refused([&](Form&, int field, const kit::Refused& why) {
+            EXPECT_EQ(field, 0);
+            EXPECT_EQ(why.width, c.width);
+            seen.push_back(why.why);
+        });
+        int beeps = screen.beeps;
+        screen.push_key(keys::CLEAR_FIELD);
+        type(c.typed);
+        int result = run(f, {keys::ENTER, keys::ESC});
+        EXPECT_EQ(result, c.accepted ? kit::FORM_ACCEPTED : kit::FORM_ABANDONED);
+        EXPECT_EQ(seen, c.refusals);
+        EXPECT_EQ(screen.beeps - beeps, int(c.refusals.size()));
+        double stored = c.type == FieldType::Int16 ? i16 : c.type == FieldType::Int32 ? i32 : real;
+        EXPECT_DOUBLE_EQ(stored, c.stored);
+        while (screen.keys_left()) screen.read_key();
+    }
+}
+
+TEST_F(KitForm, AnEditingKeyTakesTheFieldBackAfterARefusal) {
+    int16_t n = 7;
+    Form f(1, 0);
+    f.define_field(0, FieldType::Int16, 1, 1, &n, "", 2, "N ");
+    int refusals = 0;
+    f.on_refused([&](Form&, int, const kit::Refused&) { ++refusals; });
+    // "1." refused at the point; Backspace takes the 1 back, and 25 is typed afresh.
+    type("1.");
+    screen.push_key(keys::BACKSPACE);
+    type("25");
+    EXPECT_EQ(run(f, {keys::ENTER}), kit::FORM_ACCEPTED);
+    EXPECT_EQ(n, 25);
+    EXPECT_EQ(refusals, 1);
+    // A date takes digits only.
+    char date[9] = "01/02/99";
+    Form g(1, 0);
+    g.define_field(0, FieldType::Date, 1, 1, kit::TextBuffer{date, sizeof date}, "", 8, "");
+    std::vector<kit::Refusal> seen;
+    g.on_refused([&](Form&, int, const kit::Refused& why) { seen.push_back(why.why); });
+    type("0x");
+    EXPECT_EQ(run(g, {keys::ENTER, keys::ESC}), kit::FORM_ABANDONED);
+    EXPECT_EQ(seen, (std::vector<kit::Refusal>{kit::Refusal::Digit, kit::Refusal::Digit}));
+    EXPECT_STREQ(date, "01/02/99");
+}
+
+TEST_F(KitForm, AMarkStandsInTheCellBeforeItsFieldUntilTakenAway) {
+    int16_t a = 1, b = 2;
+    Form f(2, 0);
+    f.define_field(0, FieldType::Int16, 1, 1, &a, "", 3, "A: ");
+    f.define_field(1, FieldType::Int16, 2, 1, &b, "", 3, "");
+    f.set_mark(0, '*');
+    f.set_mark(1, '*');
+    std::vector<std::string> rows;
+    screen.on_key = [&](kit::HeadlessBackend&) { rows.push_back(row_text(1, 1, 4) + "|" + row_text(2, 0, 2)); };
+    f.on_field_exit([&](Form& form, int field) {
+        form.set_mark(field, 0);
+        return 1;
+    });
+    EXPECT_EQ(run(f, {keys::DOWN, keys::DOWN, keys::F10}), kit::FORM_ACCEPTED);
+    EXPECT_EQ(rows, (std::vector<std::string>{"A:*1|*2", "A: 1|*2", "A: 1|*2"}));
+    EXPECT_EQ(f.mark(1), 0);  // taken away when the form accepted from the last field
 }
 
 TEST_F(KitForm, EntryCallbackOneEndsTheFormUnaccepted) {
@@ -375,7 +475,7 @@ TEST_F(KitForm, TextPictureAndBufferLimits) {
     char code[4] = {'A', 'B', 'C', 'D'};
     Form f(1, 0);
     f.define_field(0, FieldType::Text, 1, 1, kit::TextBuffer{code, sizeof code}, "9X9", 4, "");
-    type("1a2b3c");
+    type("1a2b");
     EXPECT_EQ(run(f, {keys::ENTER}), kit::FORM_ACCEPTED);
     EXPECT_EQ(std::string(code, 4), "1a2b");
 

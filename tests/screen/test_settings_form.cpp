@@ -10,6 +10,7 @@
 #include "catalogue/records.h"
 #include "kit/form.h"
 #include "kit/headless.h"
+#include "settings/relay_copies.h"
 #include "settings/settings_form.h"
 #include "catalogue/value_rules.h"
 #include "support/paths.h"
@@ -75,6 +76,20 @@ protected:
         auto [row, col] = field_place(label);
         return screen.text(row, col, width);
     }
+    // The help line of the settings window (row 22), without the blanks around it.
+    std::string help_line() { return trimmed(screen.text(22, 1, 78)); }
+    static std::string trimmed(const std::string& s) {
+        size_t b = s.find_first_not_of(' ');
+        if (b == std::string::npos) return {};
+        return s.substr(b, s.find_last_not_of(' ') - b + 1);
+    }
+    // The cell just before the field of the item with `label`: where the form marks it.
+    char mark_of(int label) {
+        auto [row, col] = field_place(label);
+        return char(screen.cell(row, col - 1).ch);
+    }
+    // The width of the field of group "P" item `i`.
+    int field_width_of(int i) { return i == 0 ? 5 : i == 1 ? 2 : 3; }
     int count_on_screen(const std::string& what) {
         int n = 0;
         for (int r = 0; r < 25; ++r) {
@@ -228,6 +243,188 @@ TEST_F(SettingsForm, TypedBytesAndDatesReachTheGroupOnlyWhenTheFormIsAccepted) {
         EXPECT_EQ(storage[3], accept ? 31 : 2);
         EXPECT_EQ(storage[4], 99);
     }
+}
+
+float real_of(const ItemDescriptor& item) {
+    float v;
+    std::memcpy(&v, item.value, 4);
+    return v;
+}
+
+TEST_F(SettingsForm, ANumberLeftShowsWhatTheRelayWillHoldWithANoteOfTheStep) {
+    GroupRecord& p = *find_group('P');
+    struct Case {
+        char language;
+        int down;            // Down keys to the field
+        const char* typed;
+        float held;          // in the group's storage after the field is left
+        const char* shown;   // the field once left
+        const char* note;    // the help line then ("" for the next field's range alone)
+    } cases[] = {
+        {'I', 0, "20.30", 20.5f, "20.50", "20.30 -> 20.50: the relay's step is 0.5"},
+        {'E', 0, "20.30", 20.5f, "20.50", "20.30 -> 20.50: el paso del rel\x82 es 0.5"},
+        {'I', 0, "20.2", 20.0f, "20.00", "20.2 -> 20.00: the relay's step is 0.5"},
+        {'I', 3, "0.25", 0.3f, "0.300", "0.25 -> 0.300: the relay's step is 0.1"},
+        // The decimal comma is the decimal point; a value the relay holds as it is has no note.
+        {'I', 0, "20,5", 20.5f, "20.50", ""},
+        {'E', 0, "20,5", 20.5f, "20.50", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.language);
+        text::load_catalogs(c.language);
+        fill_p();
+        int label = p.items[c.down].label;
+        std::string shown, help;
+        int beeps_before = screen.beeps;
+        int at = -1;
+        screen.keys_read = 0;
+        screen.on_key = [&](kit::HeadlessBackend& s) {
+            if (s.keys_read == at) {
+                shown = trimmed(field_text(label, 5 + (c.down == 3)));
+                help = help_line();
+            }
+        };
+        for (int k = 0; k < c.down; ++k) screen.push_key(keys::DOWN);
+        screen.push_text(c.typed);
+        screen.push_key(keys::DOWN);
+        at = c.down + int(std::strlen(c.typed)) + 1;
+        screen.push_key(keys::ESC);
+        EXPECT_EQ(edit_settings_group(p, model, 'C'), 0);
+        EXPECT_FLOAT_EQ(real_of(p.items[c.down]), c.held);
+        EXPECT_EQ(shown, c.shown);
+        // The next field's range leads the line; the note stands after it.
+        std::string range = p.items[c.down + 1].label == 41 ? " 2 / 60" : "0.100 / 99.00";
+        if (*c.note) {
+            ASSERT_GE(help.size(), std::strlen(c.note));
+            EXPECT_EQ(help.substr(help.size() - std::strlen(c.note)), c.note);
+        }
+        EXPECT_EQ(help.substr(std::strlen(text::program_text(10)), range.size()), range);
+        EXPECT_EQ(screen.beeps, beeps_before);
+    }
+}
+
+TEST_F(SettingsForm, InputAFieldCannotTakeIsRefusedOutLoudAndTheOldValueKept) {
+    GroupRecord& p = *find_group('P');
+    struct Case {
+        int item;
+        const char* typed;
+        const char* note;
+    } cases[] = {
+        // Ground pickup: a whole number, 2 to 60, two characters.
+        {1, "1.99", "Whole numbers only: 2 / 60"},
+        {1, "x", "Whole numbers only: 2 / 60"},
+        {1, "100", "No room: the field takes at most 2 characters"},
+        {1, "61", "Out of range: 2 / 60"},
+        {1, "1", "Out of range: 2 / 60"},
+        // Instantaneous delay, 10 to 500: the decimal comma has no place in a whole number.
+        {2, "20,5", "Whole numbers only: 10 / 500"},
+        {2, "20.5", "Whole numbers only: 10 / 500"},
+        // Phase pickup: a real number, 2 to 90, five characters.
+        {0, "2a", "Digits and one decimal point (. or ,): 2.00 / 90.00"},
+        {0, "2.5.1", "The number has its decimal point already"},
+        {0, "2,5,", "The number has its decimal point already"},
+        {0, "90.5", "Out of range: 2.00 / 90.00"},
+        {0, "1.99", "Out of range: 2.00 / 90.00"},
+        {0, "20.305", "No room: the field takes at most 5 characters"},
+        {0, "-", "Not a value this field can hold: 2.00 / 90.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fill_p();
+        uint8_t before[sizeof group_p_storage];
+        std::memcpy(before, group_p_storage, sizeof before);
+        int label = p.items[c.item].label;
+        int field_row = field_place(label).first;
+        std::string old_text, help, shown;
+        int cursor_row = -1, beeps_at_leave = -1;
+        int at = c.item + int(std::strlen(c.typed)) + 1;
+        int beeps_before = screen.beeps;
+        screen.keys_read = 0;
+        screen.on_key = [&](kit::HeadlessBackend& s) {
+            if (s.keys_read == c.item) old_text = field_text(label, field_width_of(c.item));
+            if (s.keys_read == at) {
+                help = help_line();
+                shown = field_text(label, field_width_of(c.item));
+                cursor_row = s.grid().cursor_row;
+                beeps_at_leave = s.beeps;
+            }
+        };
+        for (int k = 0; k < c.item; ++k) screen.push_key(keys::DOWN);
+        screen.push_text(c.typed);
+        screen.push_key(keys::DOWN);  // tries to leave the field
+        screen.push_key(keys::ESC);
+        EXPECT_EQ(edit_settings_group(p, model, 'C'), 0);
+        EXPECT_EQ(help, c.note);
+        EXPECT_EQ(cursor_row, field_row);  // the cursor stayed on the field
+        EXPECT_EQ(shown, old_text);        // showing the value it had
+        EXPECT_GT(beeps_at_leave, beeps_before);
+        EXPECT_EQ(std::memcmp(before, group_p_storage, sizeof before), 0) << "the group changed";
+    }
+}
+
+TEST_F(SettingsForm, ValuesThatDifferFromTheRelayAreMarkedAsFieldsAreLeft) {
+    GroupRecord& p = *find_group('P');
+    RelayCopies copies;
+    copies.take(p);
+    // A value already changed before the form is marked from the start.
+    int16_t earth = 30;
+    std::memcpy(p.items[1].value, &earth, 2);
+    std::vector<std::string> marks;  // the marks of items 0, 1 and 2 at each key
+    std::string legend;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        marks.push_back({mark_of(40), mark_of(41), mark_of(42)});
+        if (s.keys_read == 0) legend = trimmed(s.text(23, 1, 78));
+    };
+    screen.push_text("20");        // keys 0, 1
+    screen.push_key(keys::DOWN);   // key 2: the pickup is left changed
+    screen.push_text("10");        // keys 3, 4: the earth pickup back to the relay's value
+    screen.push_key(keys::DOWN);   // key 5
+    screen.push_key(keys::UP);     // key 6
+    screen.push_key(keys::UP);     // key 7
+    screen.push_text("15");        // keys 8, 9: the pickup back as well
+    screen.push_key(keys::DOWN);   // key 10
+    screen.push_key(keys::F10);    // key 11
+    EXPECT_EQ(edit_settings_group(p, model, 'M', &copies), 1);
+    ASSERT_EQ(marks.size(), 12u);
+    EXPECT_EQ(marks[0], " * ");
+    EXPECT_EQ(marks[2], " * ");   // still typing is no change yet
+    EXPECT_EQ(marks[3], "** ");
+    EXPECT_EQ(marks[6], "*  ");
+    EXPECT_EQ(marks[11], "   ");
+    // The keys line says what Esc keeps; the legend says what the marks mean.
+    EXPECT_EQ(legend, "F10 accepts; Esc leaves (values already left stay) * not yet on the relay");
+    EXPECT_EQ(copies.differing_items(p), 0);
+
+    // Without the copies nothing is marked and no legend stands.
+    marks.clear();
+    screen.keys_read = 0;
+    screen.push_text("20");
+    screen.push_keys({keys::DOWN, keys::ESC});
+    EXPECT_EQ(edit_settings_group(p, model, 'C'), 0);
+    EXPECT_EQ(marks.back(), "   ");
+    EXPECT_EQ(count_on_screen("relay"), 0);
+}
+
+TEST_F(SettingsForm, AChosenOptionLongerThanItsFieldIsHandedOverAsTheFieldShowsIt) {
+    // Labels of 65 and 53 characters: the field is cut at the option slot's 49.
+    static const OptionEntry long_options[] = {{160, 160, 23}, {160, 160, 25}, {0, 0, 0}};
+    alignas(4) static uint8_t storage[2];
+    static ItemDescriptor items[1] = {{KIND_OPTION, 1, 1, 2, storage, long_options, nullptr, nullptr, 30, 0, 0, 0}};
+    GroupRecord group{'*', 22, 'T', 0, 'A', 1, 1, 1, {0x80}, 1, items, 2, storage, 2, 2};
+    storage[0] = 0;
+    std::string shown;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 2) shown = field_text(30, 49);
+    };
+    screen.push_keys({keys::DOWN, keys::ENTER, keys::F10});
+    EXPECT_EQ(edit_settings_group(group, model, 'C'), 1);
+    EXPECT_EQ(storage[0], 1);
+    // What the window shows of it (the frame clips the rest) is the label's start.
+    std::string label = text::device_text(25);
+    shown = trimmed(shown);
+    EXPECT_GT(shown.size(), 20u);
+    EXPECT_EQ(label.substr(0, shown.size()), shown);
+    EXPECT_EQ(screen.beeps, 0);  // the program's own keys are never refused
 }
 
 // A one-byte one-of-eight item whose entries 0 and 1 have no label.

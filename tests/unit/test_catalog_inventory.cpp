@@ -44,6 +44,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {552, 559},  // relay refusals, empty model database
     {561, 562},  // no records, a value the relay cannot be sent
     {563, 563},  // a curve file's point count
+    {700, 714},  // settings form notes: the relay's step, refused keys and values, the marks' legend
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
@@ -197,6 +198,20 @@ TEST(CatalogInventory, DialogAndHelpTextsFitWhereTheyArePlaced) {
         {20, SETTINGS, 0, 1},
         {500, SETTINGS, 0, 1},
         {500, BITS, 0, 2},      // the bit editor draws the form keys at half their row
+        {700, SETTINGS, 26, 1}, // "the relay's step is", a blank and the step ("0.5")
+        {701, SETTINGS, 1 + 13, 1},  // notes followed by a blank and a range
+        {702, SETTINGS, 1 + 13, 1},
+        {708, SETTINGS, 1 + 13, 1},
+        {709, SETTINGS, 1 + 13, 1},
+        {714, SETTINGS, 1 + 13, 1},
+        {703, SETTINGS, 0, 1},
+        {704, SETTINGS, 1 + 3 + 1 + 10, 1},  // " 12 " and message 705
+        {706, SETTINGS, 0, 1},
+        {707, SETTINGS, 0, 1},
+        {710, SETTINGS, 0, 1},
+        {711, SETTINGS, 0, 1},
+        {712, SETTINGS, 0, 1},
+        {713, SETTINGS, 0, 1},
     };
     for (const char* lang : LANGUAGES) {
         SCOPED_TRACE(lang);
@@ -208,7 +223,15 @@ TEST(CatalogInventory, DialogAndHelpTextsFitWhereTheyArePlaced) {
                 << t.width() << " + " << p.following << " wide, in the " << p.window.name;
         }
         for (int n : {10, 11, 12, 20}) EXPECT_EQ(get(*cat, n).row, 22) << "help line text " << n;
+        for (int n = 700; n <= 712; ++n) EXPECT_EQ(get(*cat, n).row, 22) << "help line note " << n;
+        EXPECT_EQ(get(*cat, 714).row, 22);
         EXPECT_EQ(get(*cat, 500).row, 23);
+        // The marks' legend stands on the keys' row, clear of them; the step note stands clear of
+        // a range of the next field (" Range: -1.00 , 0.100 / 99.00").
+        Text form_keys = get(*cat, 500), legend = get(*cat, 713), step = get(*cat, 700);
+        EXPECT_EQ(legend.row, 23);
+        EXPECT_LT(form_keys.column + form_keys.width(), legend.column);
+        EXPECT_GE(step.column, get(*cat, 10).column + get(*cat, 10).width() + 22);
         Text blank = get(*cat, 20);
         EXPECT_EQ(blank.text, std::string(78, ' '));
         EXPECT_EQ(blank.column, 1);
