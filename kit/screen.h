@@ -63,6 +63,10 @@ public:
     virtual bool key_waiting() = 0;
     // Gives the terminal back (cursor, modes, colours). `clear` false leaves the contents shown.
     virtual void restore(bool clear) = 0;
+    // Waits for one key once the terminal was given back, so that last words written to the
+    // standard output can be read before the program ends. A backend without a keyboard of its
+    // own (a benchmark's, a fuzz target's) returns at once.
+    virtual void wait_key_given_back() {}
 };
 
 // The backend of the run. Installing one resets the colour table for its display.

@@ -25,6 +25,7 @@
 #include "kit/key_decoder.h"
 #include "kit/signals.h"
 #include "kit/terminal_colours.h"
+#include "os/terminal_key.h"
 
 namespace kit {
 namespace {
@@ -101,6 +102,7 @@ public:
     int read_key() override;
     bool key_waiting() override;
     void restore(bool clear) override;
+    void wait_key_given_back() override { os::wait_terminal_key(); }
 
 private:
     std::string screen_copy() const;
