@@ -4,25 +4,20 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "app/config.h"
 #include "app/main_menu.h"
+#include "app/program_screens.h"
 #include "app/end_program.h"
 #include "app/start_link.h"
-#include "curves/curve_transfer.h"
 #include "kit/signals.h"
 #include "link/relay_link.h"
 #include "model/model_database.h"
 #include "model/model_selection.h"
 #include "os/launcher.h"
-#include "relay/relay_operations.h"
-#include "records/information_display.h"
-#include "records/measurement_monitor.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
-#include "settings/settings_menu.h"
 #include "text/catalog.h"
 
 namespace {
@@ -57,46 +52,6 @@ int hand_back(RunState& run, kit::Backend* backend, const std::string& first, co
     if (backend) backend->restore(true);
     tell_link_reason();
     return 0;
-}
-
-// The screens the main menu opens.
-MainMenuScreens program_screens(RunState& run) {
-    MainMenuScreens screens;
-    screens.settings = [&run](GroupRecord& group) {
-        SettingsMenuContext context;
-        context.relay = &run.relay;
-        context.offline = run.run_mode == MODE_OFFLINE;
-        context.model = run.model.selected_model;
-        context.display_kind = run.config.display_kind;
-        context.groups = offered_settings_groups(run.model.menu_selection);
-        context.files = &run.settings_files;
-        settings_menu(context, group);
-    };
-    screens.measurements = [&run](GroupRecord& group) {
-        measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind);
-    };
-    screens.command = [&run](CommandRecord& command) { send_command(run.relay, command); };
-    // The record file name and header last as long as the main menu.
-    screens.information = [&run, files = std::make_shared<RecordFiles>()](InfoRecord& record) {
-        kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "barrmenu.win"));
-        kit::remove_frame(window);
-        print_title(window, 0);
-        char heading[64];
-        std::snprintf(heading, sizeof heading, "%s : %s", text::program_text(MAIN_INFORMATION),
-                      run.model.selected_model);
-        print_at(window, 0, 2, " %s ", heading);
-        InformationContext context;
-        context.relay = &run.relay;
-        context.offline = run.run_mode == MODE_OFFLINE;
-        context.model = run.model.selected_model;
-        context.display_kind = run.config.display_kind;
-        context.files = files.get();
-        information_menu(context, record);
-    };
-    // The tables of a curve load belong to the menu's run; every load overwrites them.
-    auto curves = std::make_shared<Curves>();
-    screens.curves = [&run, curves](GroupRecord& group) { send_curve_file(run.relay, *curves, group); };
-    return screens;
 }
 
 // A catalogue that cannot be used leaves no texts to work with: its name (or the memory

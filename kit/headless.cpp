@@ -1,15 +1,6 @@
 #include "kit/headless.h"
 
-#include "os/terminal_key.h"
-
 namespace kit {
-
-HeadlessBackend::HeadlessBackend(bool colour) : colour_(colour) {
-    os::set_key_wait_fallback([] {
-        Backend* b = backend();
-        return b ? b->read_key() : 0;
-    });
-}
 
 int HeadlessBackend::read_key() {
     if (on_key) on_key(*this);

@@ -19,8 +19,7 @@ struct ScriptExhausted : std::runtime_error {
 
 class HeadlessBackend : public Backend {
 public:
-    // Also the key source of the last-words key wait, which finds no terminal in a test.
-    explicit HeadlessBackend(bool colour = true);
+    explicit HeadlessBackend(bool colour = true) : colour_(colour) {}
 
     bool colour_display() const override { return colour_; }
     void present(const Grid& g) override {
@@ -31,6 +30,8 @@ public:
     bool key_waiting() override { return !script_.empty(); }
     void restore(bool) override { ++restores; }
     void beep() override { ++beeps; }
+    // The last words' key comes from the script too: a test never reads the real terminal.
+    void wait_key_given_back() override { read_key(); }
 
     // Appends key codes (or the characters of a text) to the script.
     void push_keys(std::initializer_list<int> codes) {

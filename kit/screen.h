@@ -65,6 +65,10 @@ public:
     virtual void restore(bool clear) = 0;
     // Sounds the terminal's bell: a key or a value was refused.
     virtual void beep() {}
+    // Waits for one key once the terminal was given back, so that last words written to the
+    // standard output can be read before the program ends. A backend without a keyboard of its
+    // own (a benchmark's, a fuzz target's) returns at once.
+    virtual void wait_key_given_back() {}
 };
 
 // The backend of the run. Installing one resets the colour table for its display.

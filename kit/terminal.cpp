@@ -25,6 +25,7 @@
 #include "kit/key_decoder.h"
 #include "kit/signals.h"
 #include "kit/terminal_colours.h"
+#include "os/terminal_key.h"
 
 namespace kit {
 namespace {
@@ -104,6 +105,7 @@ public:
     void beep() override {
         if (active_) ::beep();
     }
+    void wait_key_given_back() override { os::wait_terminal_key(); }
 
 private:
     std::string screen_copy() const;

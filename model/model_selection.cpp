@@ -10,13 +10,13 @@
 #include "kit/menu_look.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
+#include "relay/relay_number.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "settings/rule_for_model.h"
 #include "catalogue/value_rules.h"
 #include "text/catalog.h"
-#include "text/decimal.h"
 
 namespace {
 
@@ -195,9 +195,18 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
         if (chosen == 0) return false;
         set_selected_model(model, model_names[size_t(chosen) - 1].name);
     } else if (online) {
+        // A number the line cannot address is refused with the reason and asked for again; Esc
+        // counts as relay 0.
         std::string number = std::to_string(relay.relay_number);
-        if (!ask_relay_number(number, 35)) number.clear();
-        relay.relay_number = uint16_t(text::decimal_value(number));
+        long typed = 0;
+        while (ask_relay_number(number, 35)) {
+            typed = typed_relay_number(number);
+            if (typed >= 0) break;
+            size_t first = number.find_first_not_of(' '), last = number.find_last_not_of(' ');
+            show_unreachable_relay(std::string_view(number).substr(first, last - first + 1));
+            typed = 0;
+        }
+        relay.relay_number = uint16_t(typed);
         if (relay.relay_number != 0) chosen = identify_relay_model(model, relay);
         if (relay.relay_number == 0 || chosen == 0) return false;
     } else {

@@ -10,7 +10,6 @@ namespace os {
 namespace {
 
 KeyWaitWatch watch;
-int (*fallback)() = nullptr;
 
 // Gives the terminal its modes back and ends the run when a termination signal arrived.
 void act_on_termination(const termios& modes) {
@@ -24,13 +23,9 @@ void act_on_termination(const termios& modes) {
 }  // namespace
 
 void set_key_wait_watch(const KeyWaitWatch& w) { watch = w; }
-void set_key_wait_fallback(int (*read_key)()) { fallback = read_key; }
 
 void wait_terminal_key() {
-    if (!isatty(STDIN_FILENO)) {
-        if (fallback) fallback();
-        return;
-    }
+    if (!isatty(STDIN_FILENO)) return;
     termios old{};
     if (tcgetattr(STDIN_FILENO, &old) != 0) return;
     termios raw = old;

@@ -15,13 +15,9 @@ struct KeyWaitWatch {
 };
 void set_key_wait_watch(const KeyWaitWatch& watch);
 
-// The key source when standard input is not a terminal (a test's scripted keys); nullptr: none.
-void set_key_wait_fallback(int (*read_key)());
-
 // Waits for one key on the terminal with echo and line editing off, then puts the terminal's
 // modes back as they were; the bytes of that key (a whole escape sequence) are taken with it.
-// Returns when the terminal is gone too. When standard input is not a terminal, the fallback
-// supplies the key; without one it returns at once.
+// Returns when the terminal is gone too, and at once when standard input is not a terminal.
 void wait_terminal_key();
 
 }  // namespace os

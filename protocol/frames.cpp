@@ -73,13 +73,13 @@ void send_frame(LineEngine& e) {
 int receive_frame(LineEngine& e) {
     uint8_t* received_frame = e.received_frame;
     uint16_t& link_error = e.link_error;
-    received_frame[0] = 0;
+    received_frame[frame_header::START] = 0;
     if (!e.port || !wait_start_byte(e)) {
         link_error = LINK_TIMEOUT;
         return 0;
     }
-    received_frame[0] = START_BYTE;
-    for (size_t i = 1; i < FRAME_HEADER; ++i) {
+    received_frame[frame_header::START] = START_BYTE;
+    for (size_t i = frame_header::START + 1; i < FRAME_HEADER; ++i) {
         if (!take_byte(e, received_frame[i])) {
             link_error = LINK_TIMEOUT;
             return 0;
@@ -90,18 +90,19 @@ int receive_frame(LineEngine& e) {
         link_error = LINK_TIMEOUT;
         return 0;
     }
-    size_t length = received_frame[7];
+    size_t length = frame_length(received_frame);
+    uint8_t* data = frame_data(received_frame);
     for (size_t i = 0; i <= length; ++i) {
-        if (!take_byte(e, received_frame[FRAME_HEADER + i])) {
+        if (!take_byte(e, data[i])) {
             link_error = LINK_TIMEOUT;
             return 0;
         }
     }
-    if (xor_check(received_frame + FRAME_HEADER, length + 1) != 0) {
+    if (xor_check(data, length + 1) != 0) {
         link_error = LINK_BAD_DATA;
         return 0;
     }
-    if (uint16_t error = error_class(received_frame[3])) {
+    if (uint16_t error = error_class(frame_kind(received_frame))) {
         link_error = error;
         return 0;
     }
@@ -120,7 +121,7 @@ int transact(LineEngine& e) {
     for (;;) {
         if (receive_frame(e)) {
             // A two-wire line hands the request back before the reply: skip it, uncounted.
-            size_t n = FRAME_HEADER + received_frame[7];
+            size_t n = FRAME_HEADER + reply_length(e);
             bool echo = e.transmit_length >= n + 1 && std::memcmp(received_frame, transmit_frame, n) == 0;
             if (!echo) return 1;
             if (++echoes <= NOISE_FRAMES) continue;
@@ -130,10 +131,10 @@ int transact(LineEngine& e) {
             ++failures;
         } else if (link_error == LINK_BAD_DATA) {
             // Ask for the reply again: the request's header flagged, no data.
-            transmit_frame[3] |= FLAG_REPEAT;
-            transmit_frame[7] = 0;
-            transmit_frame[8] = xor_check(transmit_frame, 8);
-            transmit_frame[9] = 0;
+            transmit_frame[frame_header::KIND] |= FLAG_REPEAT;
+            transmit_frame[frame_header::LENGTH] = 0;
+            seal_header(transmit_frame);
+            frame_data(transmit_frame)[0] = 0;  // the check of no data
             e.transmit_length = FRAME_HEADER + 1;
             send_frame(e);
             ++failures;
@@ -148,12 +149,12 @@ int transact(LineEngine& e) {
 void prepare_header(LineEngine& e, const ProtocolRequest& request) {
     uint8_t* transmit_frame = e.transmit_frame;
     std::memset(e.transmit_frame, 0, sizeof e.transmit_frame);
-    transmit_frame[0] = START_BYTE;
-    transmit_frame[1] = uint8_t(request.family);
-    transmit_frame[2] = uint8_t(request.unit);
-    transmit_frame[4] = 0;
-    transmit_frame[5] = uint8_t(request.operation);
-    transmit_frame[6] = uint8_t(request.subcode);
+    transmit_frame[frame_header::START] = START_BYTE;
+    transmit_frame[frame_header::FAMILY] = uint8_t(request.family);
+    transmit_frame[frame_header::UNIT] = uint8_t(request.unit);
+    transmit_frame[frame_header::SEQUENCE] = 0;
+    transmit_frame[frame_header::OPERATION] = uint8_t(request.operation);
+    transmit_frame[frame_header::SUBCODE] = uint8_t(request.subcode);
     e.transmit_length = 0;
 }
 
@@ -165,37 +166,36 @@ int data_frame(LineEngine& e, const ProtocolRequest& request, uint8_t kind, uint
         e.link_error = LINK_OVERFLOW;
         return 0;
     }
-    transmit_frame[3] = kind;
-    transmit_frame[4] = uint8_t(transmit_frame[4] + 1);
-    transmit_frame[7] = uint8_t(prefix + chunk);
-    transmit_frame[8] = xor_check(transmit_frame, 8);
-    uint8_t* data = transmit_frame + FRAME_HEADER;
+    transmit_frame[frame_header::KIND] = kind;
+    transmit_frame[frame_header::SEQUENCE] = uint8_t(frame_sequence(transmit_frame) + 1);
+    transmit_frame[frame_header::LENGTH] = uint8_t(prefix + chunk);
+    seal_header(transmit_frame);
+    uint8_t* data = frame_data(transmit_frame);
     std::memcpy(data, request.data, prefix);
     std::memcpy(data + prefix, e.payload_buffer + e.payload_offset, chunk);
     e.payload_offset = uint16_t(e.payload_offset + chunk);
     data[prefix + chunk] = xor_check(data, prefix + chunk);
-    e.transmit_length = uint16_t(transmit_frame[7] + FRAME_HEADER + 1);
+    e.transmit_length = uint16_t(frame_length(transmit_frame) + FRAME_HEADER + 1);
     return 1;
 }
 
 void continue_frame(LineEngine& e) {
     uint8_t* transmit_frame = e.transmit_frame;
-    transmit_frame[3] = FRAME_CONTINUE;
-    transmit_frame[4] = e.received_frame[4];
-    transmit_frame[8] = xor_check(transmit_frame, 8);
-    e.transmit_length = uint16_t(transmit_frame[7] + FRAME_HEADER + 1);
+    transmit_frame[frame_header::KIND] = FRAME_CONTINUE;
+    transmit_frame[frame_header::SEQUENCE] = reply_sequence(e);
+    seal_header(transmit_frame);
+    e.transmit_length = uint16_t(frame_length(transmit_frame) + FRAME_HEADER + 1);
 }
 
 void confirm_frame(LineEngine& e) {
     uint8_t* transmit_frame = e.transmit_frame;
-    const uint8_t* received_frame = e.received_frame;
-    uint8_t first = transmit_frame[7] ? transmit_frame[FRAME_HEADER] : 0;
-    size_t length = received_frame[7];
-    transmit_frame[3] = uint8_t(transmit_frame[3] | FLAG_CONFIRM);
-    transmit_frame[7] = uint8_t(length);
-    transmit_frame[8] = xor_check(transmit_frame, 8);
-    uint8_t* data = transmit_frame + FRAME_HEADER;
-    std::memcpy(data, received_frame + FRAME_HEADER, length);
+    uint8_t first = frame_length(transmit_frame) ? frame_data(transmit_frame)[0] : 0;
+    size_t length = reply_length(e);
+    transmit_frame[frame_header::KIND] = uint8_t(frame_kind(transmit_frame) | FLAG_CONFIRM);
+    transmit_frame[frame_header::LENGTH] = uint8_t(length);
+    seal_header(transmit_frame);
+    uint8_t* data = frame_data(transmit_frame);
+    std::memcpy(data, reply_data(e), length);
     if (length) data[0] = first;
     data[length] = xor_check(data, length);
     e.transmit_length = uint16_t(length + FRAME_HEADER + 1);

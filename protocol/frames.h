@@ -12,6 +12,12 @@
 
 constexpr uint8_t START_BYTE = 0x01;
 
+// Byte offsets of the header's fields; the data begin at FRAME_HEADER.
+namespace frame_header {
+constexpr size_t START = 0, FAMILY = 1, UNIT = 2, KIND = 3, SEQUENCE = 4, OPERATION = 5, SUBCODE = 6;
+constexpr size_t LENGTH = 7, CHECK = 8;
+}  // namespace frame_header
+
 // Kind byte: bits 0-1 the frame kind, then flags; in a reply bits 4-6 also carry error classes.
 constexpr uint8_t FRAME_FIRST = 0;
 constexpr uint8_t FRAME_NEXT = 1;
@@ -43,6 +49,27 @@ constexpr size_t NOISE_LIMIT = NOISE_FRAMES * FRAME_MAX;
 
 // XOR of `n` bytes.
 uint8_t xor_check(const uint8_t* bytes, size_t n);
+
+// The fields of a frame's header, and its data.
+inline uint8_t frame_kind(const uint8_t* frame) { return frame[frame_header::KIND]; }
+inline uint8_t frame_sequence(const uint8_t* frame) { return frame[frame_header::SEQUENCE]; }
+inline uint8_t frame_length(const uint8_t* frame) { return frame[frame_header::LENGTH]; }
+inline uint8_t* frame_data(uint8_t* frame) { return frame + FRAME_HEADER; }
+inline const uint8_t* frame_data(const uint8_t* frame) { return frame + FRAME_HEADER; }
+// The header's check: the XOR of the bytes before it.
+inline void seal_header(uint8_t* frame) { frame[frame_header::CHECK] = xor_check(frame, frame_header::CHECK); }
+
+// The reply in `received_frame`: its data length and data, its sequence number, its frame kind
+// (bits 0-1 of the kind byte), whether it asks for the confirmation echo, and its status (the
+// first data byte; 0 when it carries none).
+inline uint8_t reply_length(const LineEngine& e) { return frame_length(e.received_frame); }
+inline const uint8_t* reply_data(const LineEngine& e) { return frame_data(e.received_frame); }
+inline uint8_t reply_sequence(const LineEngine& e) { return frame_sequence(e.received_frame); }
+inline uint8_t reply_kind(const LineEngine& e) { return frame_kind(e.received_frame) & FRAME_KIND_BITS; }
+inline bool reply_asks_confirm(const LineEngine& e) { return (frame_kind(e.received_frame) & FLAG_CONFIRM) != 0; }
+inline uint8_t reply_status(const LineEngine& e) { return reply_length(e) ? reply_data(e)[0] : 0; }
+// The sequence number of the frame last sent.
+inline uint8_t sent_sequence(const LineEngine& e) { return frame_sequence(e.transmit_frame); }
 
 // Discards what is pending on the port, then sends the transmit frame.
 void send_frame(LineEngine& engine);

@@ -7,12 +7,6 @@
 
 namespace {
 
-uint8_t reply_length(const LineEngine& e) { return e.received_frame[7]; }
-const uint8_t* reply_data(const LineEngine& e) { return e.received_frame + FRAME_HEADER; }
-uint8_t reply_status(const LineEngine& e) { return reply_length(e) ? reply_data(e)[0] : 0; }
-uint8_t reply_kind(const LineEngine& e) { return e.received_frame[3] & FRAME_KIND_BITS; }
-bool reply_asks_confirm(const LineEngine& e) { return (e.received_frame[3] & FLAG_CONFIRM) != 0; }
-
 int link_failure(LineEngine& e, ProtocolRequest& request) {
     request.result = uint16_t(RESULT_LINK + e.link_error);
     return 0;
@@ -24,7 +18,7 @@ int refuse(ProtocolRequest& request, uint16_t result) {
 }
 
 void report(const LineEngine& e, const ProtocolRequest& request) {
-    if (request.progress) request.progress(request.operation, request.subcode, e.received_frame[4]);
+    if (request.progress) request.progress(request.operation, request.subcode, reply_sequence(e));
 }
 
 // The reply's first `n` data bytes into the request's data, its mask cut to the record's own
@@ -120,7 +114,7 @@ int read_group_items(LineEngine& e, ProtocolRequest& request, GroupRecord& group
     bool first_taken = false;
     size_t prefix = request.data_length;
     int ok = read_frames(e, request, prefix, [&] {
-        uint8_t sequence = e.received_frame[4];
+        uint8_t sequence = reply_sequence(e);
         if (sequence == 1 || (sequence == 2 && !first_taken)) {
             first_taken = true;
             return take_prefix(e, request, prefix, group.mask);
@@ -237,7 +231,7 @@ int code_only_exchange(LineEngine& e, ProtocolRequest& request) {
 int query_group_state(LineEngine& e, ProtocolRequest& request, GroupRecord& group) {
     if (!data_frame(e, request, FRAME_LAST, 0)) return link_failure(e, request);
     int ok = read_frames(e, request, 1, [&] {
-        if (e.transmit_frame[4] == 1) request.data[0] = reply_status(e);
+        if (sent_sequence(e) == 1) request.data[0] = reply_status(e);
         return true;
     });
     if (!ok || e.link_error != 0) return link_failure(e, request);
@@ -293,7 +287,7 @@ int read_info_records(LineEngine& e, ProtocolRequest& request, InfoRecord& recor
     if (!data_frame(e, request, FRAME_LAST, 0)) return link_failure(e, request);
     size_t prefix = mask_length(record.item_count) + 1;
     int ok = read_frames(e, request, prefix, [&] {
-        if (e.transmit_frame[4] == 1) return take_prefix(e, request, prefix, record.mask);
+        if (sent_sequence(e) == 1) return take_prefix(e, request, prefix, record.mask);
         return true;
     });
     if (e.link_error != 0) return link_failure(e, request);

@@ -13,6 +13,7 @@
 #include "os/little_endian.h"
 #include "os/paths.h"
 #include "records/record_text.h"
+#include "relay/relay_number.h"
 #include "screen/conventions.h"
 #include "text/catalog.h"
 
@@ -241,8 +242,9 @@ RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& byte
     model[5] = '*';
     file_model[5] = '*';
     if (!models_compatible(model, file_model)) return RecordLoad::wrong_model;
-    std::memcpy(files.record_header, bytes.data(), RECORD_HEADER_READ);
     relay = os::le16(bytes.data() + RECORD_RELAY_OFFSET);
+    if (!line_reaches(relay)) return RecordLoad::unreachable;
+    std::memcpy(files.record_header, bytes.data(), RECORD_HEADER_READ);
 
     RecordWriter out(kind.storage, size_t(kind.max_records) * kind.record_size);
     const char* body = reinterpret_cast<const char*>(bytes.data());
@@ -296,6 +298,9 @@ uint16_t load_records(RecordFileContext& context, InfoRecord& kind) {
         show_error(message);
         return 0;
     }
+    case RecordLoad::unreachable:
+        show_unreachable_relay(std::to_string(relay));
+        return 0;
     case RecordLoad::loaded:
         break;
     }

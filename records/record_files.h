@@ -80,12 +80,14 @@ enum class RecordLoad {
     loaded,       // `count` records stored (0 when the file holds no record line)
     short_file,   // fewer than 50 bytes: nothing changed
     wrong_model,  // written for a model that does not match: nothing changed
+    unreachable,  // written for a relay the line cannot address (above 255): nothing changed
 };
 
 // Reads a record file's bytes into `kind`'s storage when its model matches `model` (characters 0
 // to 3 and 7 must agree; both copies are altered as the match leaves them, `file_model` receives
-// the file's). On a load the 50 first bytes go into `files.record_header`, `relay` receives the
-// file's relay number and `count` the number of records stored (at most max_records). A line
+// the file's). `relay` receives the file's relay number; a file of a relay the line cannot address
+// is refused before anything is stored. On a load the 50 first bytes go into
+// `files.record_header` and `count` receives the number of records stored (at most max_records). A line
 // longer than RECORD_LINE_MAX characters is read as its first RECORD_LINE_MAX; fields a line
 // lacks read as empty.
 RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& bytes, InfoRecord& kind,
@@ -94,5 +96,6 @@ RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& byte
 // Lets the user choose a file of the kind and loads it. A file of a matching model replaces the
 // records held and makes the file's relay the one addressed from then on. Returns the number of
 // records loaded; 0 when nothing was loaded: silently when the user gave up or no file is there,
-// after program message 4 (cannot be opened) or 2 (too short, or another model, named first).
+// after program message 4 (cannot be opened), 2 (too short, or another model, named first) or 570
+// (a relay the line cannot address, with its number).
 uint16_t load_records(RecordFileContext& context, InfoRecord& kind);

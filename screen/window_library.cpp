@@ -9,7 +9,6 @@
 #include "kit/cp437.h"
 #include "kit/screen.h"
 #include "os/data_file.h"
-#include "os/terminal_key.h"
 #include "screen/conventions.h"
 
 namespace {
@@ -25,13 +24,15 @@ struct FileCloser {
 }  // namespace
 
 void report_missing_library(const std::string& library_name) {
-    // The screen is given back first so that the text is readable on a real terminal.
-    if (kit::Backend* b = kit::backend()) b->restore(false);
+    // The screen is given back first so that the text is readable on a real terminal; the key
+    // that ends the wait comes from the run's own backend.
+    kit::Backend* b = kit::backend();
+    if (b) b->restore(false);
     std::string text = "\n\n           \xAD\xAD  " + library_name + " NOT FOUND  !!";
     if (isatty(STDOUT_FILENO)) text = kit::cp437_to_utf8(text, true);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    os::wait_terminal_key();
+    if (b) b->wait_key_given_back();
 }
 
 kit::WindowId open_library_window(const std::string& library_name, const std::string& window_name) {

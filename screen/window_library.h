@@ -54,8 +54,8 @@ struct WindowImageHeader {
 kit::WindowId open_library_window(const std::string& library_name, const std::string& window_name);
 
 // What the user reads when the library cannot be opened: the screen is given back, the NOT FOUND
-// text naming `library_name` goes to the standard output, and a key is awaited. The caller ends
-// the program.
+// text naming `library_name` goes to the standard output, and a key is awaited from the run's
+// backend (Backend::wait_key_given_back; none without a backend). The caller ends the program.
 void report_missing_library(const std::string& library_name);
 
 // The offset of the image named `window_name` in the open library; 0 (after the error window)

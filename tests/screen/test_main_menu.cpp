@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/main_menu.h"
+#include "app/program_screens.h"
 #include "app/run_state.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
@@ -230,6 +231,29 @@ TEST_F(MainMenuScreen, EveryItemDispatchesToItsScreenWithItsRecord) {
     EXPECT_EQ(info_top, " Information : KVX1*0*A ");
     EXPECT_EQ(info_title, " Telvara 3.0 ");
     EXPECT_GT(info_windows, kit::window_count());  // the information window went with its screen
+}
+
+// The shown windows that cover the whole screen.
+int full_screen_windows() {
+    int n = 0;
+    for (kit::WindowId w = 1; w <= 256; ++w)
+        if (kit::is_shown(w) && kit::window_rows(w) == kit::SCREEN_ROWS && kit::window_cols(w) == kit::SCREEN_COLS)
+            ++n;
+    return n;
+}
+
+// The program's own information screen stands in the one window the main menu opens for it.
+TEST_F(MainMenuScreen, TheProgramsInformationScreenOpensOneFullScreenWindow) {
+    select(FULL_SELECTION);
+    MainMenu& m = build();
+    std::vector<int> full_screens;  // at each key wait: the main menu's, then the information bar's
+    screen.on_key = [&](kit::HeadlessBackend&) { full_screens.push_back(full_screen_windows()); };
+    screen.push_keys({'i', keys::ENTER, keys::ESC, 'e'});
+    m.run(program_screens(run));
+    EXPECT_EQ(screen.keys_left(), 0u);
+    ASSERT_EQ(full_screens.size(), 4u);
+    EXPECT_EQ(full_screens[2], full_screens[0] + 1) << "the information bar's wait";
+    EXPECT_EQ(full_screens[3], full_screens[0]) << "back in the main menu";
 }
 
 TEST_F(MainMenuScreen, EscAndTheExitItemAlwaysLeave) {

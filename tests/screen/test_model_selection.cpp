@@ -242,6 +242,35 @@ TEST_F(ModelSelection, ARelayThatDoesNotAnswerSettlesNoModel) {
     EXPECT_EQ(seen.substr(0, t.size()), t);
 }
 
+// A frame carries one byte of the relay number: a number above 255 (or below 0) would address
+// another relay, so it is refused with the reason and the dialog comes back.
+TEST_F(ModelSelection, ARelayNumberTheLineCannotAddressIsRefusedAndAskedAgain) {
+    run_mode = MODE_DIRECT;
+    for (std::string typed : {"300", "256", "-1", "65836", "000000000300", "4294967301"}) {
+        SCOPED_TRACE(typed);
+        relay.relay_number = 0;
+        std::vector<std::string> seen;
+        screen.on_key = [&](kit::HeadlessBackend& s) { seen.push_back(s.text(11, 14, 52)); };
+        screen.push_key(kit::keys::BACKSPACE);  // the 0 proposed
+        screen.push_text(typed);
+        screen.push_keys({kit::keys::ENTER, ' ', kit::keys::ESC});  // the reason, then Esc
+        EXPECT_FALSE(select());
+        EXPECT_EQ(screen.keys_left(), 0u);
+        EXPECT_EQ(relay.relay_number, 0) << "Esc in the dialog shown again";
+        std::string reason = std::string(text::program_text(570)) + " " + typed;
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[seen.size() - 2].substr(0, reason.size()), reason);
+    }
+    // 255 is the highest relay the line reaches: it is asked for.
+    std::string seen;
+    screen.on_key = [&](kit::HeadlessBackend& s) { seen = s.text(11, 14, 52); };
+    screen.push_keys({kit::keys::BACKSPACE, '2', '5', '5', kit::keys::ENTER, ' '});  // then the link error
+    EXPECT_FALSE(select());
+    EXPECT_EQ(relay.relay_number, 255);
+    std::string t = text::program_text(547);
+    EXPECT_EQ(seen.substr(0, t.size()), t);
+}
+
 TEST(IdentificationKey, StarsAtTheirPlacesAndNoLongerThanTheText) {
     struct Case {
         const char* identification;

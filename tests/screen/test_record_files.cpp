@@ -151,6 +151,27 @@ TEST_F(RecordFilesTest, AFileWrittenForRelaySevenMakesRelaySevenTheOneAddressed)
     EXPECT_EQ(line.port.frames.back()[2], 7);
 }
 
+// The line addresses relays 0 to 255: a file that names a higher one is refused with the reason
+// rather than sent cut to its low byte (relay 300 would reach relay 44).
+TEST_F(RecordFilesTest, AFileOfARelayTheLineCannotAddressIsRefusedWithTheReason) {
+    make_directory("SUC");
+    put_event(0, 0x01, 1.5f, 1, 1);
+    std::vector<uint8_t> before = events(1);
+    std::string message;
+    screen.on_key = [&](kit::HeadlessBackend& s) { message = s.text(11, 14, 52); };
+    for (uint16_t number : {256, 300, 65535}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(load(file_of("KVX1201A", number, " ,14,300,2A,\n"), true), 0);
+        std::string reason = std::string(text::program_text(570)) + " " + std::to_string(number);
+        EXPECT_EQ(message.substr(0, reason.size()), reason);
+        EXPECT_EQ(events(1), before);
+        EXPECT_EQ(relay.relay_number, 3);
+    }
+    screen.on_key = nullptr;
+    EXPECT_EQ(load(file_of("KVX1201A", 255, " ,14,255,2A,\n")), 1);
+    EXPECT_EQ(relay.relay_number, 255);
+}
+
 TEST_F(RecordFilesTest, GivingUpChangesNothingAndShowsNothing) {
     make_directory("SUC");
     std::strcpy(files.record_file_name, "OLD.SUC");

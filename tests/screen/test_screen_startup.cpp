@@ -163,6 +163,7 @@ TEST_F(StartUp, CatalogueFailuresEndTheProgram) {
         EXPECT_EQ(e.status, 1);
     }
     EXPECT_EQ(waits.at(0).error_text.substr(0, 11), "MSJKVXE.CMP");
+    EXPECT_FALSE(end.launcher_started) << "a catalogue failure does not hand back";
 }
 
 // Things in the place of a catalogue that are not catalogue files: each is refused at once (a

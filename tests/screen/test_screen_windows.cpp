@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 #include "kit/headless.h"
 #include "screen/conventions.h"
@@ -162,14 +166,61 @@ TEST_F(Windows, ALibraryLargerThanTenImagesCanBeIsDamaged) {
     EXPECT_EQ(open_library_window("conexion.win", "vacia.win"), WINDOW_DAMAGED);
 }
 
-TEST_F(Windows, TheMissingLibraryReportWaitsForAKey) {
-    screen.push_key(' ');
-    ::testing::internal::CaptureStdout();
-    report_missing_library("conexion.win");
-    std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "\n\n           \xAD\xAD  conexion.win NOT FOUND  !!");
-    EXPECT_EQ(screen.keys_left(), 0u);  // it waited for the key
-    EXPECT_EQ(screen.restores, 1);      // after giving the screen back
+// Standard input made a pseudo-terminal with one key typed on it, for the life of the object.
+class TypedTerminalOnStdin {
+public:
+    TypedTerminalOnStdin() {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+        termios raw{};
+        tcgetattr(slave_, &raw);
+        cfmakeraw(&raw);  // the typed key is readable at once, without a line end
+        tcsetattr(slave_, TCSANOW, &raw);
+        saved_ = dup(STDIN_FILENO);
+        dup2(slave_, STDIN_FILENO);
+        ok_ = ::write(master_, "x", 1) == 1;
+    }
+    ~TypedTerminalOnStdin() {
+        if (saved_ >= 0) {
+            dup2(saved_, STDIN_FILENO);
+            ::close(saved_);
+        }
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    bool ok() const { return ok_; }
+    // True while the typed key is still there to be read.
+    bool key_unread() const {
+        pollfd p{slave_, POLLIN, 0};
+        return poll(&p, 1, 200) == 1;
+    }
+
+private:
+    int master_ = -1, slave_ = -1, saved_ = -1;
+    bool ok_ = false;
+};
+
+// The key comes from the run's backend, whether or not standard input is a terminal: with one
+// attached (the test command typed in a shell) its keys are left alone.
+TEST_F(Windows, TheMissingLibraryReportWaitsForTheBackendsKey) {
+    for (bool on_terminal : {false, true}) {
+        SCOPED_TRACE(on_terminal ? "standard input a terminal" : "standard input as the test runs");
+        std::unique_ptr<TypedTerminalOnStdin> terminal;
+        if (on_terminal) {
+            terminal = std::make_unique<TypedTerminalOnStdin>();
+            ASSERT_TRUE(terminal->ok());
+        }
+        int restores = screen.restores;
+        screen.push_key(' ');
+        ::testing::internal::CaptureStdout();
+        report_missing_library("conexion.win");
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, "\n\n           \xAD\xAD  conexion.win NOT FOUND  !!");
+        EXPECT_EQ(screen.keys_left(), 0u);        // it waited for the script's key
+        EXPECT_EQ(screen.restores, restores + 1);  // after giving the screen back
+        if (terminal) {
+            EXPECT_TRUE(terminal->key_unread()) << "the real terminal was read";
+        }
+    }
 }
 
 // Libraries without the error window's image: every error is read in its own key wait.

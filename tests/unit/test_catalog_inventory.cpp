@@ -45,6 +45,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {561, 562},  // no records, a value the relay cannot be sent
     {563, 563},  // a curve file's point count
     {700, 714},  // settings form notes: the relay's step, refused keys and values, the marks' legend
+    {570, 570},  // a relay number the line cannot address
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
@@ -167,6 +168,7 @@ TEST(CatalogInventory, ErrorTextsFitTheErrorWindow) {
     limits.push_back({2, 52 - 16 - 2});  // "%s  %s": a 16-character model name first
     limits.push_back({3, 52 - 15 - 3});  // " %s %s ": a 15-character key first
     limits.push_back({504, 52 - 2 - 9}); // "%s: %s": the pattern "ajs\*.ajs" after it
+    limits.push_back({570, 52 - 1 - 12}); // "%s %s": the relay number typed after it
     for (const char* lang : LANGUAGES) {
         SCOPED_TRACE(lang);
         LOAD_OR_SKIP(cat, std::string("MSJPROG") + lang + ".CMP");

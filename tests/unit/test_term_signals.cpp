@@ -1,6 +1,7 @@
 // Signal handling of a full-screen run, each case in a child process of its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -19,7 +20,9 @@ struct ChildEnd {
     std::string output;  // what the child wrote to its standard output
 };
 
-// Runs `body` in a child whose standard output is a pipe read back here.
+// Runs `body` in a child whose standard output is a pipe read back here. Its standard input is
+// /dev/null: the handlers note and set again the modes of standard input when it is a terminal,
+// and a test never touches the terminal it was started from.
 template <typename F>
 ChildEnd run_child(F body) {
     int out[2];
@@ -28,6 +31,8 @@ ChildEnd run_child(F body) {
     if (pid == 0) {
         close(out[0]);
         dup2(out[1], STDOUT_FILENO);
+        int none = open("/dev/null", O_RDONLY);
+        if (none < 0 || dup2(none, STDIN_FILENO) < 0) _exit(99);
         body();
         _exit(0);
     }

@@ -1,0 +1,42 @@
+#include "app/program_screens.h"
+
+#include <memory>
+
+#include "curves/curve_transfer.h"
+#include "records/information_display.h"
+#include "records/measurement_monitor.h"
+#include "relay/relay_operations.h"
+#include "settings/settings_menu.h"
+
+MainMenuScreens program_screens(RunState& run) {
+    MainMenuScreens screens;
+    screens.settings = [&run](GroupRecord& group) {
+        SettingsMenuContext context;
+        context.relay = &run.relay;
+        context.offline = run.run_mode == MODE_OFFLINE;
+        context.model = run.model.selected_model;
+        context.display_kind = run.config.display_kind;
+        context.groups = offered_settings_groups(run.model.menu_selection);
+        context.files = &run.settings_files;
+        settings_menu(context, group);
+    };
+    screens.measurements = [&run](GroupRecord& group) {
+        measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind);
+    };
+    screens.command = [&run](CommandRecord& command) { send_command(run.relay, command); };
+    // The record file name and header last as long as the main menu. The full-screen window the
+    // display stands in is the main menu's.
+    screens.information = [&run, files = std::make_shared<RecordFiles>()](InfoRecord& record) {
+        InformationContext context;
+        context.relay = &run.relay;
+        context.offline = run.run_mode == MODE_OFFLINE;
+        context.model = run.model.selected_model;
+        context.display_kind = run.config.display_kind;
+        context.files = files.get();
+        information_menu(context, record);
+    };
+    // The tables of a curve load belong to the menu's run; every load overwrites them.
+    auto curves = std::make_shared<Curves>();
+    screens.curves = [&run, curves](GroupRecord& group) { send_curve_file(run.relay, *curves, group); };
+    return screens;
+}
