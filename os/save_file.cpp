@@ -51,11 +51,11 @@ SaveOutcome examine(const std::string& named, Target& t) {
     return {};
 }
 
-// True when what stands at `path` now is still what examine() found there.
-bool unchanged(const Target& t) {
+// True when what stands at `path` now may still be replaced: nothing, or a regular file.
+bool still_replaceable(const Target& t) {
     struct stat now{};
-    if (::lstat(t.path.c_str(), &now) != 0) return !t.exists && errno == ENOENT;
-    return t.exists && S_ISREG(now.st_mode) && now.st_dev == t.st.st_dev && now.st_ino == t.st.st_ino;
+    if (::lstat(t.path.c_str(), &now) != 0) return errno == ENOENT;
+    return S_ISREG(now.st_mode);
 }
 
 bool write_all(int fd, const void* bytes, size_t size) {
@@ -112,7 +112,7 @@ SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size)
     if (::close(fd) != 0) fail(errno);
     // What stood at the target may have changed while the file was written: a regular file is
     // still only replaced by a regular file.
-    if (outcome.ok() && !unchanged(target)) outcome = fault(SaveFault::not_regular);
+    if (outcome.ok() && !still_replaceable(target)) outcome = fault(SaveFault::not_regular);
     if (outcome.ok() && ::rename(name.data(), target.path.c_str()) != 0) fail(errno);
     if (!outcome.ok()) {
         ::unlink(name.data());
