@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -22,27 +20,19 @@ bool is_permission_error(int e) { return e == EACCES || e == EPERM || e == EROFS
 // What stands at the target before the save: nothing, or a regular file whose bits, owner and
 // group the new file takes.
 struct Target {
-    std::string path;  // the name to rename over: the file a link points to, for a link
+    std::string path;  // the name to rename over
     bool exists = false;
     struct stat st{};
 };
 
 SaveOutcome examine(const std::string& named, Target& t) {
     t.path = named;
-    struct stat ls{};
-    if (::lstat(named.c_str(), &ls) != 0) {
+    // lstat: a symbolic link is not followed. Where it points is not the program's to decide (a
+    // link to /proc/self/fd/1 would name whatever the output goes to), so it is refused as every
+    // other name that is no regular file, and stays as it is.
+    if (::lstat(named.c_str(), &t.st) != 0) {
         if (errno == ENOENT) return {};
         return fault(is_permission_error(errno) ? SaveFault::not_writable : SaveFault::cannot_create, errno);
-    }
-    if (S_ISLNK(ls.st_mode)) {
-        // A link is saved through to the regular file it points to; a link to nothing, or to
-        // anything else, is no file to replace.
-        char real[PATH_MAX];
-        if (::stat(named.c_str(), &t.st) != 0 || !S_ISREG(t.st.st_mode) || !::realpath(named.c_str(), real))
-            return fault(SaveFault::not_regular);
-        t.path = real;
-    } else {
-        t.st = ls;
     }
     if (!S_ISREG(t.st.st_mode)) return fault(SaveFault::not_regular);
     t.exists = true;

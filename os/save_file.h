@@ -3,9 +3,9 @@
 // to a temporary file in the target's directory, flushed to disk, which is then renamed over the
 // target, so that a failed or interrupted save never leaves half a file. Before anything is
 // written the target is checked: a target that exists must be a regular file (a device, a FIFO,
-// a directory or a socket in its place is refused, never replaced) that this user may write, and
-// the new file takes its permission bits (and, where the system lets it, its owner and group).
-// A symbolic link to a regular file saves into the file it points to and stays a link.
+// a directory, a socket or a symbolic link in its place is refused, never replaced) that this
+// user may write, and the new file takes its permission bits (and, where the system lets it, its
+// owner and group).
 //
 // Because the file is replaced rather than written into, another hard link to the old file keeps
 // the old content.
@@ -18,7 +18,7 @@ namespace os {
 // Why a save wrote nothing.
 enum class SaveFault {
     none,
-    not_regular,    // the target exists and is no regular file (directory, FIFO, device, socket, a dangling link)
+    not_regular,    // the target exists and is no regular file (directory, FIFO, device, socket, symbolic link)
     not_writable,   // this user may not write the target or its directory: system_error tells why
     cannot_create,  // the temporary file could not be made (no such directory, ...): system_error
     write_failed,   // writing, flushing or renaming failed (a full disk, ...): system_error

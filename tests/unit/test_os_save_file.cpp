@@ -84,15 +84,17 @@ TEST(SaveFile, WhatIsNoRegularFileIsRefusedAndStaysAsItWas) {
     close(s);
 }
 
-TEST(SaveFile, ALinkToARegularFileSavesIntoThatFileAndStaysALink) {
+// Where a link points is not the save's to follow: a link to the test's own output, a regular
+// file when the output is sent to one, would replace that file.
+TEST(SaveFile, ASymbolicLinkIsRefusedEvenToARegularFile) {
     TempDir dir;
     ChangeDir cd(dir.path());
     mkdir("elsewhere", 0755);
     write_file("elsewhere/real.bin", "old");
     ASSERT_EQ(symlink("elsewhere/real.bin", "link.bin"), 0);
-    ASSERT_TRUE(os::save_file("link.bin", "new", 3).ok());
+    EXPECT_EQ(os::save_file("link.bin", "new", 3).fault, os::SaveFault::not_regular);
     EXPECT_TRUE(S_ISLNK(mode_of(dir / "link.bin")));
-    EXPECT_EQ(read_file("elsewhere/real.bin"), "new");
+    EXPECT_EQ(read_file("elsewhere/real.bin"), "old");
 }
 
 TEST(SaveFile, TheOldFilesPermissionBitsAreKept) {
