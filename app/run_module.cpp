@@ -11,6 +11,7 @@
 #include "app/program_screens.h"
 #include "app/end_program.h"
 #include "app/start_link.h"
+#include "kit/shown_text.h"
 #include "kit/signals.h"
 #include "link/relay_link.h"
 #include "model/model_database.h"
@@ -35,7 +36,7 @@ int hand_back(RunState& run, kit::Backend* backend, const std::string& first, co
     kit::flush();  // the launcher gets the screen as it stands now
     auto tell_link_reason = [&link_reason] {
         // The screen said "communication failure"; here, with the terminal given back, is why.
-        if (!link_reason.empty()) std::fprintf(stderr, "telvara: %s\n", link_reason.c_str());
+        if (!link_reason.empty()) std::fprintf(stderr, "telvara: %s\n", kit::terminal_text(link_reason).c_str());
     };
     // A termination signal that came after the last key wait ends the run here, not in the
     // launcher's place.
@@ -61,10 +62,10 @@ void end_on_catalogue_failure(const text::CatalogsLoad& load) {
         case text::CatalogLoad::ok:
             return;
         case text::CatalogLoad::cannot_open:
-            show_error(load.file.c_str());
-            end_program_with_message(0, load.file + ": " + load.reason);
+            show_error(kit::screen_text(load.file).c_str());
+            end_program_with_message(0, kit::terminal_text(load.file + ": " + load.reason));
         case text::CatalogLoad::damaged_index:
-            show_error(load.file.c_str());
+            show_error(kit::screen_text(load.file).c_str());
             end_program(1);
         case text::CatalogLoad::no_memory:
             show_error("MEMORIA INSUFICIENTE");
@@ -97,7 +98,7 @@ void report_selection_failure(SelectionFailure failure) {
 
 int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ACCESS-WORD RUN-MODE\n", argc > 0 ? argv[0] : "telvara");
+        std::fprintf(stderr, "usage: %s ACCESS-WORD RUN-MODE\n", kit::terminal_text(argc > 0 ? argv[0] : "telvara").c_str());
         return 2;
     }
     const std::string first = argv[1], second = argv[2];

@@ -8,6 +8,7 @@
 
 #include "app/run_module.h"
 #include "app/run_state.h"
+#include "kit/shown_text.h"
 #include "kit/signals.h"
 #include "kit/terminal.h"
 #include "link/relay_link.h"
@@ -25,7 +26,8 @@ constexpr int EXIT_NO_TERMINAL = 4;    // standard input or output is not a term
 int cannot_run_here(const char* program, const kit::TerminalCheck& check, const std::string& first,
                     const std::string& second) {
     const char* name = std::strrchr(program, '/');
-    std::fprintf(stderr, "%s: %s\n", name ? name + 1 : program, check.message.c_str());
+    // The message escapes what it quotes of TERM itself; the program's name is escaped here.
+    std::fprintf(stderr, "%s: %s\n", kit::terminal_text(name ? name + 1 : program).c_str(), check.message.c_str());
     if (check.fault != kit::TerminalFault::not_a_terminal && isatty(STDERR_FILENO)) {
         std::fputs("Press a key to go on.\n", stderr);
         std::fflush(stderr);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "curves/curve_file.h"
+#include "kit/cp437.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "settings/settings_files.h"
@@ -11,7 +12,8 @@
 int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
     std::optional<std::string> name = choose_file(CURVE_PATTERN, CURVE_LIST_ROW, CURVE_LIST_COLUMN);
     if (!name) return 0;
-    std::string path = std::string(CURVE_DIRECTORY) + *name;
+    // The name as the screen shows it; the file system holds it in its own encoding.
+    std::string path = kit::file_system_name(std::string(CURVE_DIRECTORY) + *name);
     switch (load_curve_file(curves, path, group)) {
         case CurveLoad::loaded:
             break;

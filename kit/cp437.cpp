@@ -116,4 +116,29 @@ std::string cp437_to_utf8(std::string_view s, bool keep_controls) {
     return out;
 }
 
+std::string file_system_name(std::string_view cp437) { return cp437_to_utf8(cp437, true); }
+
+std::optional<std::string> screen_file_name(std::string_view utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + len > utf8.size()) return std::nullopt;
+        char32_t u = len == 1 ? c : char32_t(c & (0x7F >> len));
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
+            if ((cc & 0xC0) != 0x80) return std::nullopt;
+            u = (u << 6) | (cc & 0x3F);
+        }
+        // Control bytes are names' bytes, not the screen glyphs that stand for them.
+        int b = u < 0x80 ? int(u) : unicode_to_cp437(u);
+        if (b < 0 || (u >= 0x80 && (b < 0x20 || b == 0x7F))) return std::nullopt;
+        out.push_back(char(b));
+        i += len;
+    }
+    // Overlong forms and the like decode to a character whose own bytes differ: not the same name.
+    if (file_system_name(out) != utf8) return std::nullopt;
+    return out;
+}
+
 }  // namespace kit

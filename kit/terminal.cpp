@@ -22,6 +22,7 @@
 #include <ncursesw/curses.h>
 
 #include "kit/cp437.h"
+#include "kit/shown_text.h"
 #include "kit/key_decoder.h"
 #include "kit/signals.h"
 #include "kit/terminal_colours.h"
@@ -416,15 +417,12 @@ bool TerminalBackend::key_waiting() {
 namespace kit {
 namespace {
 
-// TERM as it may be shown: printable characters only, and not too many of them, so that a hostile
-// value cannot send control sequences to the terminal.
+// TERM as it may be shown: its control characters escaped, and not too many of them, so that a
+// hostile value cannot send control sequences to the terminal.
 std::string shown_type(const char* type) {
-    std::string out;
-    for (const char* p = type; *p && out.size() < 40; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        out.push_back(c >= 0x20 && c < 0x7F ? char(c) : '?');
-    }
-    if (std::strlen(type) > 40) out += "...";
+    std::string_view t(type);
+    std::string out = terminal_text(t.substr(0, 40));
+    if (t.size() > 40) out += "...";
     return out;
 }
 

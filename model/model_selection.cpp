@@ -8,6 +8,7 @@
 #include "kit/form.h"
 #include "kit/list.h"
 #include "kit/menu_look.h"
+#include "kit/shown_text.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
 #include "relay/relay_number.h"
@@ -98,7 +99,8 @@ int identify_relay_model(ModelChoice& model, RelayContext& relay) {
             return int(i) + 1;
         }
     char text[128];
-    std::snprintf(text, sizeof text, " %s %s ", key.c_str(), text::program_text(3));
+    // What the relay sent, shown with its control characters escaped.
+    std::snprintf(text, sizeof text, " %s %s ", kit::screen_text(key).c_str(), text::program_text(3));
     show_error(text);
     return 0;
 }

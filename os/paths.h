@@ -31,11 +31,6 @@ std::vector<std::string> find_files(std::string_view dos_pattern);
 // '/', '\' or a control character, so that a file stays inside its directory.
 bool is_safe_file_name(std::string_view name);
 
-// Writes `bytes` to the file named by `dos_path`: to a temporary file in the same directory,
-// flushed to disk, then renamed over the old file. On any failure the temporary file is
-// removed, the old file is untouched, and false is returned.
-bool write_file_atomically(std::string_view dos_path, const void* bytes, size_t size);
-
 // The suite directory: the parent of the current (module) directory.
 std::string suite_directory();
 

@@ -9,12 +9,16 @@
 #include <new>
 #include <optional>
 
+#include "kit/cp437.h"
+#include "kit/shown_text.h"
 #include "os/data_file.h"
 #include "os/little_endian.h"
 #include "os/paths.h"
+#include "os/save_file.h"
 #include "records/record_text.h"
 #include "relay/relay_number.h"
 #include "screen/conventions.h"
+#include "screen/file_messages.h"
 #include "text/catalog.h"
 
 const char* const RECORD_EXTENSIONS[14] = {".AJS", " ", ".SUC", ".COR", ".OSC", "", "",
@@ -224,9 +228,13 @@ int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n)
     std::memcpy(files.record_file_name, name, strnlen(name, FILE_NAME_BYTES - 1));
     std::string file = current_name(files);
     // A kind without a directory of its own has nowhere to keep its files.
-    if (directory.empty() || !os::is_safe_file_name(file) ||
-        !os::write_file_atomically(directory + "\\" + file, bytes.data(), bytes.size())) {
+    if (directory.empty() || !os::is_safe_file_name(file)) {
         show_error(text::program_text(4));
+        return 0;
+    }
+    os::SaveOutcome saved = os::save_file(kit::file_system_name(directory + "\\" + file), bytes.data(), bytes.size());
+    if (!saved.ok()) {
+        show_save_failure(saved);
         return 0;
     }
     return 1;
@@ -279,7 +287,7 @@ uint16_t load_records(RecordFileContext& context, InfoRecord& kind) {
     std::memcpy(files.record_file_name, chosen->data(), std::min(chosen->size(), RECORD_FILE_NAME_BYTES - 1));
     // Room for max_records lines however long they are; a sound line is far shorter.
     size_t bound = RECORD_HEADER_READ + size_t(kind.max_records) * 4096;
-    os::FileBytes file = os::read_data_file_start(directory + "\\" + current_name(files), bound);
+    os::FileBytes file = os::read_data_file_start(kit::file_system_name(directory + "\\" + current_name(files)), bound);
     if (!file.ok()) {
         show_error(text::program_text(4));
         return 0;
@@ -294,7 +302,7 @@ uint16_t load_records(RecordFileContext& context, InfoRecord& kind) {
         return 0;
     case RecordLoad::wrong_model: {
         char message[160];
-        std::snprintf(message, sizeof message, "%s  %s", file_model, text::program_text(2));
+        std::snprintf(message, sizeof message, "%s  %s", kit::screen_text(file_model).c_str(), text::program_text(2));
         show_error(message);
         return 0;
     }

@@ -70,9 +70,10 @@ std::vector<uint8_t> record_file_bytes(RecordFiles& files, const InfoRecord& kin
                                        const char* model);
 
 // Asks for a file name (proposing the last one) and writes the n records held, through a
-// temporary file renamed over an old one only when complete. 1 when written or when the user gave
-// up; 0 after program message 4 when the file cannot be written (the directory is missing, the
-// kind has no record files) or message 498 when memory is short.
+// temporary file renamed over an old one only when complete (os::save_file). 1 when written or
+// when the user gave up; 0 after program message 4 when the file cannot be written (the directory
+// is missing, the kind has no record files, the target is no regular file or may not be written:
+// the reason below it) or message 498 when memory is short.
 int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n);
 
 // How reading a record file ended.

@@ -77,7 +77,9 @@ kit::WindowId plain_error_window() {
 
 }  // namespace
 
-void show_error(const char* text) {
+void show_error(const char* text) { show_error(text, nullptr); }
+
+void show_error(const char* text, const char* reason) {
     // A missing error window is reported in the error window while it is being opened: that
     // report, and the text it interrupted, get the plain window in its place (the library's
     // first window, which the load falls back on, is not an error window).
@@ -97,6 +99,7 @@ void show_error(const char* text) {
     if (text::program_catalog.loaded())
         kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(499), 2);
     kit::write_text(w, 3, 2, text, 13);
+    if (reason) kit::write_text(w, 4, 2, reason, 13);
     wait_key();
     kit::hide_window(w);
 }

@@ -34,6 +34,8 @@ const char* product_title();
 // Shows `text` in the error window and returns after a key. Before the program catalogue is
 // loaded the window has no top label.
 void show_error(const char* text);
+// The same with a second line below the text: why it happened.
+void show_error(const char* text, const char* reason);
 
 // Waits for one key: the character code for an ordinary key, 256 x scan code for one without.
 int wait_key();

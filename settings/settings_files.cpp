@@ -9,16 +9,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/cp437.h"
 #include "kit/form.h"
 #include "kit/list.h"
 #include "kit/menu_look.h"
+#include "kit/shown_text.h"
 #include "os/data_file.h"
 #include "os/paths.h"
+#include "os/save_file.h"
 #include "screen/conventions.h"
+#include "screen/file_messages.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
 
 namespace {
+
+// Told before the file list when some files of the directory have names the screen cannot show.
+constexpr int NAMES_NOT_SHOWN = 595;
 
 // The name at `at` of a header, as a fixed copy (at most 16 characters).
 void header_model(const uint8_t* header, ModelNameCopy& out) {
@@ -74,7 +81,8 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
     if (!os::is_safe_file_name(name)) return 0;
     // What the model's groups can take, read through the one safe reader of data files: a longer
     // file (of a model with more groups) gives its first bytes.
-    os::FileBytes file = os::read_data_file_start(SETTINGS_DIRECTORY + name, total_size(groups));
+    os::FileBytes file =
+        os::read_data_file_start(kit::file_system_name(SETTINGS_DIRECTORY + name), total_size(groups));
     if (!file.ok()) return 0;
     const std::vector<uint8_t>& bytes = file.bytes;
     ModelNameCopy file_model;
@@ -82,7 +90,7 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
         case SettingsLoad::loaded: return 1;
         case SettingsLoad::wrong_model: {
             char text[160];
-            std::snprintf(text, sizeof text, "%s  %s", file_model, text::program_text(2));
+            std::snprintf(text, sizeof text, "%s  %s", kit::screen_text(file_model).c_str(), text::program_text(2));
             show_error(text);
             return 0;
         }
@@ -105,8 +113,9 @@ int save_settings_file(SettingsFiles& files, const char* model, const std::vecto
     std::vector<uint8_t> bytes(files.header, files.header + SETTINGS_HEADER_SIZE);
     for (const GroupRecord* g : groups)
         if (g && g->size) bytes.insert(bytes.end(), g->storage, g->storage + g->size);
-    if (!os::write_file_atomically(SETTINGS_DIRECTORY + name, bytes.data(), bytes.size())) {
-        show_error(text::program_text(4));
+    os::SaveOutcome saved = os::save_file(kit::file_system_name(SETTINGS_DIRECTORY + name), bytes.data(), bytes.size());
+    if (!saved.ok()) {
+        show_save_failure(saved);
         return 0;
     }
     return 1;
@@ -144,18 +153,32 @@ int ask_file_name(const char* extension, FileName& name, int message) {
 }
 
 std::optional<std::string> choose_file(std::string_view pattern, int row, int col) {
+    // The names as the screen shows them; `left_out` counts those it cannot show.
+    size_t left_out = 0;
     auto offered = [&] {
-        std::vector<std::string> names = os::find_files(pattern);
-        // A name the program cannot hold, or could not open again as typed, is not offered.
-        std::erase_if(names, [](const std::string& n) { return n.size() > FILE_NAME_BYTES - 1 || !os::is_safe_file_name(n); });
+        std::vector<std::string> names;
+        left_out = 0;
+        for (const std::string& found : os::find_files(pattern)) {
+            std::optional<std::string> shown = kit::screen_file_name(found);
+            if (!shown) {
+                ++left_out;
+                continue;
+            }
+            // A name the program cannot hold, or could not open again as typed, is not offered.
+            if (shown->size() > FILE_NAME_BYTES - 1 || !os::is_safe_file_name(*shown)) continue;
+            names.push_back(*shown);
+        }
         return names;
     };
-    if (offered().empty()) return std::nullopt;
+    if (offered().empty() && left_out == 0) return std::nullopt;
     std::vector<std::string> names = offered();
+    // A file whose name would have to be changed to be shown is not offered under another name.
+    if (left_out > 0) show_error(text::program_text(NAMES_NOT_SHOWN));
     if (names.empty()) {
+        if (left_out > 0) return std::nullopt;
         char text[160];
-        std::snprintf(text, sizeof text, "%s: %.*s", text::program_text(504), int(std::min<size_t>(pattern.size(), 64)),
-                      pattern.data());
+        std::snprintf(text, sizeof text, "%s: %s", text::program_text(504),
+                      kit::screen_text(pattern.substr(0, 64)).c_str());
         show_error(text);
         return std::nullopt;
     }

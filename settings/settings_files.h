@@ -59,9 +59,11 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
                        const std::vector<GroupRecord*>& groups);
 
 // Writes the file named by the current settings file name: the header for `model` and the
-// storage blocks of `groups`, through a temporary file renamed over the old one only when
-// complete. A name that begins with '.' writes nothing and returns 0; a file that cannot be
-// created or written shows program message 4 and returns 0 (an old file stays as it was).
+// storage blocks of `groups`, through os::save_file (a temporary file renamed over the old one
+// only when complete, the old file's permission bits kept). A name that begins with '.' writes
+// nothing and returns 0; a file that cannot be created or written, a target that is no regular
+// file or one this user may not write shows program message 4 with the reason and returns 0 (an
+// old file stays as it was).
 int save_settings_file(SettingsFiles& files, const char* model, const std::vector<GroupRecord*>& groups);
 
 // Whether two model names match: characters 0 to 3, 5 and 7 must agree. Both copies are altered:
@@ -76,7 +78,12 @@ int ask_file_name(const char* extension, FileName& name, int message);
 
 // The pop-up list of the ordinary files that match `pattern` ("ajs\*.ajs", case-blind), with its
 // top-left corner at the screen row and column: the chosen name, or none when no file matches
-// (silently) or the user left the list. Names longer than 12 characters are not offered.
+// (silently) or the user left the list. Names are listed and returned as the screen shows them
+// (kit::screen_file_name); names longer than 12 screen characters are not offered, and names the
+// screen cannot show are not offered either, after program message 595 says that there are some.
+//
+// File names are held in screen characters throughout (the current settings file name, record
+// file names): every path opened or created goes through kit::file_system_name.
 std::optional<std::string> choose_file(std::string_view pattern, int row, int col);
 
 // The directory and extension of settings files.

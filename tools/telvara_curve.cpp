@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "curves/curve_writer.h"
+#include "kit/shown_text.h"
 #include "os/data_file.h"
-#include "os/paths.h"
+#include "os/save_file.h"
 
 namespace {
 
@@ -34,13 +35,15 @@ const char USAGE[] =
 constexpr size_t POINTS_FILE_MAX = 1 << 20;
 constexpr int DEFAULT_COUNT = 20;
 
+// Messages quote what was typed and what files hold: shown with their control characters escaped,
+// so that neither can drive the terminal.
 [[noreturn]] void usage_error(const std::string& message) {
-    std::fprintf(stderr, "telvara-curve: %s\n%s", message.c_str(), USAGE);
+    std::fprintf(stderr, "telvara-curve: %s\n%s", kit::terminal_text(message).c_str(), USAGE);
     std::exit(2);
 }
 
 [[noreturn]] void refuse(const std::string& message) {
-    std::fprintf(stderr, "telvara-curve: %s; no file written\n", message.c_str());
+    std::fprintf(stderr, "telvara-curve: %s; no file written\n", kit::terminal_text(message).c_str());
     std::exit(1);
 }
 
@@ -121,7 +124,9 @@ int main(int argc, char** argv) {
     if (!check_curve_points(content.points, error)) refuse(error);
 
     std::vector<uint8_t> bytes = curve_file_bytes(content);
-    if (!os::write_file_atomically(output, bytes.data(), bytes.size()))
-        refuse("cannot write " + output);
+    // A device, a FIFO or a link to one is never replaced by the file; an existing file keeps its
+    // permission bits.
+    os::SaveOutcome saved = os::save_file(output, bytes.data(), bytes.size());
+    if (!saved.ok()) refuse("cannot write " + output + ": " + os::save_fault_text(saved));
     return 0;
 }

@@ -2,6 +2,7 @@
 // the loader's own header and point readers, and everything that would not make a curve is
 // refused with its reason and no file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +175,64 @@ TEST(CurveWriter, WhatMakesNoCurveIsRefusedWithNoFile) {
     EXPECT_EQ(run_writer(dir, "--output " + shell_quote(out) + " --number 1 " + points_file("2 10\n5 20\n")).status, 1);
     EXPECT_EQ(read_file(out), "old");
     EXPECT_EQ(run_writer(dir, "--number 1 --formula 1 13.5 --multiples 2 20").status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// --output names a place to save a file: a device, a FIFO or a link to the writer's own output
+// is refused with the reason and stays what it was; an existing file keeps its permissions.
+TEST(CurveWriter, TheOutputIsARegularFileOrNothingIsWritten) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir / "null").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/1", (dir / "own-output").c_str()), 0);
+    const std::string formula = " --number 5 --formula 0.02 0.14 --multiples 2 20";
+    for (const char* name : {"fifo", "null", "own-output"}) {
+        SCOPED_TRACE(name);
+        WriterRun r = run_writer(dir, "--output " + shell_quote(dir / name) + formula);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.error.find("not a regular file; no file written"), std::string::npos) << r.error;
+    }
+    struct stat st{};
+    ASSERT_EQ(lstat((dir / "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat((dir / "null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    // A private file stays private.
+    std::string out = dir / "MINE.CRV";
+    write_file(out, "old");
+    ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+    WriterRun r = run_writer(dir, "--output " + shell_quote(out) + formula);
+    ASSERT_EQ(r.status, 0) << r.error;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+    EXPECT_NE(read_file(out), "old");
+}
+
+// A refusal quotes the line of the points file and the names given: their control characters
+// reach the error output escaped, never as the sequences they would be.
+TEST(CurveWriter, RefusalsQuoteOutsideBytesEscaped) {
+    TempDir dir;
+    std::string points = dir / "points.txt";
+    write_file(points, "2 10\n\x1b]0;owned\x07 5\n");
+    WriterRun r = run_writer(dir, "--output " + shell_quote(dir / "OUT.CRV") + " --number 1 --points " + shell_quote(points));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.error.find("line 2: expected \"multiple time\", found \"\\x1b]0;owned\\x07 5\""), std::string::npos)
+        << r.error;
+    EXPECT_EQ(r.error.find('\x1b'), std::string::npos);
+    std::string missing = dir / "no\x1b[2Jfile";
+    r = run_writer(dir, "--output " + shell_quote(dir / "OUT.CRV") + " --number 1 --points " + shell_quote(missing));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.error.find("no\\x1b[2Jfile"), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find('\x1b'), std::string::npos);
+    r = run_writer(dir, "--output " + shell_quote(dir / "OUT.CRV") + " --bogus\x1b[2J");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.error.find("'--bogus\\x1b[2J'"), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

@@ -277,3 +277,56 @@ TEST_F(RecordFilesTest, LinesThatBreakTheFormatAreReadWithinThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save never puts a record file in the place of something else, and a file's model, outside
+// bytes, is shown with its control characters escaped.
+TEST_F(RecordFilesTest, ASaveIntoAFifoIsRefusedWithTheReasonAndAFilesModelIsShownEscaped) {
+    make_directory("SUC");
+    put_event(0, 0x01, 1.5f, 1, 1);
+    ASSERT_EQ(mkfifo((module + "/SUC/PIPE.SUC").c_str(), 0600), 0);
+    std::string message, reason;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        message = s.text(11, 14, 52);
+        reason = s.text(12, 14, 52);
+    };
+    RecordFileContext c = file_context();
+    screen.push_text("PIPE");
+    screen.push_keys({keys::ENTER, ' '});
+    EXPECT_EQ(save_records(c, events_kind(), 1), 0);
+    EXPECT_EQ(message.substr(0, std::strlen(text::program_text(4))), text::program_text(4));
+    EXPECT_EQ(reason.substr(0, std::strlen(text::program_text(590))), text::program_text(590));
+    struct stat st {};
+    ASSERT_EQ(lstat((module + "/SUC/PIPE.SUC").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(unlink((module + "/SUC/PIPE.SUC").c_str()), 0);
+
+    EXPECT_EQ(load(file_of("\x1b]0;X\x07", 7, " ,14,7,02,\n"), true), 0);
+    EXPECT_EQ(message.substr(0, 7), "\\x1b]0;") << message;
+    EXPECT_EQ(message.find('\x1b'), std::string::npos);
+    screen.on_key = nullptr;
+}
+
+// A record file's name typed with accented letters is created in UTF-8 and loads by the name the
+// list shows.
+TEST_F(RecordFilesTest, ANameWithAccentedLettersIsKeptInUtf8OnTheDisk) {
+    make_directory("SUC");
+    put_event(0, 0x02, 4.5f, 5, 6);
+    std::vector<uint8_t> saved = events(1);
+    RecordFileContext c = file_context();
+    screen.push_text("\xa4" "and\xa3");
+    screen.push_key(keys::ENTER);
+    ASSERT_EQ(save_records(c, events_kind(), 1), 1);
+    EXPECT_FALSE(read_file(module + "/SUC/\xc3\xb1" "and\xc3\xba.SUC").empty());
+    clear_info_storage();
+    std::string listed;
+    screen.on_key = [&](kit::HeadlessBackend& s) { listed = s.text(7, 35, 11); };
+    screen.push_key(keys::ENTER);
+    EXPECT_EQ(load_records(c, events_kind()), 1);
+    EXPECT_EQ(listed, " \xa4" "and\xa3.SUC ");
+    EXPECT_EQ(events(1), saved);
+    screen.on_key = nullptr;
+}
+
+}  // namespace

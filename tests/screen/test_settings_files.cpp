@@ -21,6 +21,7 @@
 #include "settings/settings_files.h"
 #include "support/paths.h"
 #include "support/settings_screen.h"
+#include "support/unprivileged.h"
 #include "text/catalog.h"
 
 using namespace testing_support;
@@ -52,14 +53,17 @@ protected:
         for (const std::string& b : blocks) bytes += b;
         return bytes;
     }
-    // The text the error window showed, captured at its key.
+    // The text the error window showed, captured at its key, and the reason line below it.
     void capture_error() {
-        screen.on_key = [&](kit::HeadlessBackend& s) { error_text = s.text(8 + 3, 12 + 2, 52); };
+        screen.on_key = [&](kit::HeadlessBackend& s) {
+            error_text = s.text(8 + 3, 12 + 2, 52);
+            reason_text = s.text(8 + 4, 12 + 2, 52);
+        };
         screen.push_key(keys::ESC);
     }
     SettingsFiles files;
     std::vector<GroupRecord*> groups;
-    std::string error_text;
+    std::string error_text, reason_text;
 };
 
 std::string trimmed(std::string s) {
@@ -323,6 +327,129 @@ TEST_F(SettingsFileTest, KillingASaveAtAnyMomentLeavesAWholeFile) {
     std::memset(group_p_storage, 0x5A, sizeof group_p_storage);
     ASSERT_EQ(save_settings_file(files, "KVX1*0*A", groups), 1);
     EXPECT_EQ(read_file(path).substr(96), std::string(54, '\x5A'));
+}
+
+// A save never puts a file in the place of something else: message 4 and the reason, and what
+// stood there stays as it was.
+TEST_F(SettingsFileTest, ASaveIntoWhatIsNoRegularFileIsRefusedWithTheReason) {
+    ASSERT_EQ(mkfifo((dir / "ajs/FIFO.AJS").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir / "ajs/NULL.AJS").c_str()), 0);
+    for (const char* name : {"FIFO.AJS", "NULL.AJS"}) {
+        SCOPED_TRACE(name);
+        set_name(name);
+        capture_error();
+        EXPECT_EQ(save_settings_file(files, "KVX1*0*A", groups), 0);
+        EXPECT_EQ(trimmed(error_text), text::program_text(4));
+        EXPECT_EQ(trimmed(reason_text), text::program_text(590));
+    }
+    struct stat st{};
+    ASSERT_EQ(lstat((dir / "ajs/FIFO.AJS").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat((dir / "ajs/NULL.AJS").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// As an ordinary user: a read-only settings file is not overwritten without a word, and a file of
+// 0600 stays 0600.
+TEST_F(SettingsFileTest, ASaveKeepsTheFilesPermissionsAndRefusesAFileTheUserMayNotWrite) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "ajs").c_str(), 0777), 0);
+    std::string old = file_bytes("KVX1A0BA", {std::string(48, '\x01'), std::string(54, '\x02')});
+    write_file(dir / "ajs/RO.AJS", old);
+    ASSERT_EQ(chmod((dir / "ajs/RO.AJS").c_str(), 0444), 0);
+    give_to_unprivileged(dir / "ajs/RO.AJS");
+    write_file(dir / "ajs/PRIVATE.AJS", old);
+    ASSERT_EQ(chmod((dir / "ajs/PRIVATE.AJS").c_str(), 0600), 0);
+    give_to_unprivileged(dir / "ajs/PRIVATE.AJS");
+    std::string result = run_unprivileged([&] {
+        std::string out;
+        set_name("RO.AJS");
+        capture_error();
+        int saved = save_settings_file(files, "KVX1*0*A", groups);
+        out += std::to_string(saved) + " " + trimmed(error_text) + " / " +
+               trimmed(reason_text) + "\n";
+        set_name("PRIVATE.AJS");
+        out += std::to_string(save_settings_file(files, "KVX1*0*A", groups)) + "\n";
+        return out;
+    });
+    EXPECT_EQ(result, std::string("0 ") + text::program_text(4) + " / " + text::program_text(591) + "\n1\n");
+    EXPECT_EQ(read_file(dir / "ajs/RO.AJS"), old);
+    struct stat st{};
+    ASSERT_EQ(stat((dir / "ajs/PRIVATE.AJS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+    EXPECT_EQ(read_file(dir / "ajs/PRIVATE.AJS").size(), 150u);
+    EXPECT_NE(read_file(dir / "ajs/PRIVATE.AJS"), old);
+}
+
+// A model name in a file's header is outside bytes: its control characters are shown escaped.
+TEST_F(SettingsFileTest, AFilesModelIsShownWithItsControlCharactersEscaped) {
+    write_file(dir / "ajs/ESC.AJS", file_bytes("\x1b]0;X\x07", {std::string(48, '\0'), std::string(54, '\0')}));
+    set_name("ESC.AJS");
+    capture_error();
+    EXPECT_EQ(load("KVX1A0BA"), 0);
+    EXPECT_EQ(error_text.substr(0, 12), "\\x1b]0;*\\x07");
+}
+
+// Names are the screen's characters in the program and UTF-8 on the disk: a name typed with
+// accented letters is created in UTF-8, a file the system named in UTF-8 is listed with its own
+// letters and loads, and a name the screen cannot show is not offered under another name.
+TEST_F(SettingsFileTest, FileNamesGoToAndFromTheDiskInUtf8) {
+    FileName name = {};
+    screen.push_text("\xa4" "and\xa3");  // ñandú as the keyboard gives it
+    screen.push_key(keys::ENTER);
+    ASSERT_EQ(ask_file_name(".AJS", name, 38), 1);
+    EXPECT_STREQ(name, "\xa4" "and\xa3.AJS");
+    std::memcpy(files.current_name, name, sizeof name);
+    ASSERT_EQ(save_settings_file(files, "KVX1A0BA", groups), 1);
+    EXPECT_EQ(os::find_files("ajs\\*"), std::vector<std::string>{"\xc3\xb1" "and\xc3\xba.AJS"});
+    ASSERT_EQ(unlink((dir / "ajs/\xc3\xb1" "and\xc3\xba.AJS").c_str()), 0);
+
+    write_file(dir / "ajs/\xc3\xa9.AJS", file_bytes("KVX1A0BA", {std::string(48, '\x05'), std::string(54, '\x06')}));
+    // Twelve screen characters, more bytes in UTF-8: still a name the program holds.
+    write_file(dir / "ajs/\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.AJS", "x");
+    std::string first, second;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        first = s.text(7, 35, 14);
+        second = s.text(8, 35, 14);
+    };
+    screen.push_key(keys::ENTER);
+    std::optional<std::string> chosen = choose_file("ajs\\*.ajs", 6, 34);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_TRUE(first.find("\x82.AJS") != std::string::npos || second.find("\x82.AJS") != std::string::npos)
+        << first << " / " << second;
+    EXPECT_TRUE(first.find("\x82\x82\x82\x82\x82\x82\x82\x82.AJS") != std::string::npos ||
+                second.find("\x82\x82\x82\x82\x82\x82\x82\x82.AJS") != std::string::npos)
+        << first << " / " << second;
+    // Whichever came first was chosen; the short one is loaded by the name the list gave.
+    set_name("\x82.AJS");
+    EXPECT_EQ(load("KVX1A0BA"), 1);
+    EXPECT_EQ(group_g_storage[0], 5);
+
+    // A name with a character the screen does not have, and an old name in the screen's bytes:
+    // neither is offered, and the list says that some were left out.
+    write_file(dir / "ajs/\xe6\x97\xa5.AJS", "x");
+    write_file(dir / "ajs/\xa4" "and.AJS", "x");
+    std::vector<std::string> listed;
+    std::string message;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (message.empty()) message = trimmed(s.text(8 + 3, 12 + 2, 52));
+        else
+            for (int r = 7; r < 10; ++r) listed.push_back(trimmed(s.text(r, 35, 14)));
+    };
+    screen.push_keys({keys::ESC, keys::ESC});
+    EXPECT_EQ(choose_file("ajs\\*.ajs", 6, 34), std::nullopt);
+    EXPECT_EQ(message, text::program_text(595));
+    for (const std::string& l : listed) EXPECT_EQ(l.find("?"), std::string::npos) << l;
+    // Only those: no list at all, the message alone.
+    ASSERT_EQ(unlink((dir / "ajs/\xc3\xa9.AJS").c_str()), 0);
+    ASSERT_EQ(unlink((dir / "ajs/\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.AJS").c_str()), 0);
+    message.clear();
+    screen.on_key = [&](kit::HeadlessBackend& s) { message = trimmed(s.text(8 + 3, 12 + 2, 52)); };
+    screen.push_key(keys::ESC);
+    EXPECT_EQ(choose_file("ajs\\*.ajs", 6, 34), std::nullopt);
+    EXPECT_EQ(message, text::program_text(595));
+    EXPECT_EQ(screen.keys_left(), 0u);
+    screen.on_key = nullptr;
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {563, 563},  // a curve file's point count
     {700, 714},  // settings form notes: the relay's step, refused keys and values, the marks' legend
     {570, 570},  // a relay number the line cannot address
+    {590, 595},  // why a save failed, file names the screen cannot show
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
@@ -165,6 +166,7 @@ TEST(CatalogInventory, ErrorTextsFitTheErrorWindow) {
     for (int n : {4, 5, 7, 489, 498, 503, 523, 559, 561, 563}) limits.push_back({n, 52});
     for (int n = 542; n <= 550; ++n) limits.push_back({n, 52});
     for (int n = 552; n <= 558; ++n) limits.push_back({n, 52});
+    for (int n = 590; n <= 595; ++n) limits.push_back({n, 52});
     limits.push_back({2, 52 - 16 - 2});  // "%s  %s": a 16-character model name first
     limits.push_back({3, 52 - 15 - 3});  // " %s %s ": a 15-character key first
     limits.push_back({504, 52 - 2 - 9}); // "%s: %s": the pattern "ajs\*.ajs" after it

@@ -11,6 +11,7 @@
 
 #include "os/data_file.h"
 #include "support/paths.h"
+#include "support/unprivileged.h"
 
 using namespace testing_support;
 using os::FileFault;
@@ -105,12 +106,17 @@ TEST_F(DataFile, AnOpenedFileIsAnOrdinaryBlockingStream) {
 TEST_F(DataFile, AnUnreadableFileIsNotAMissingOne) {
     EXPECT_EQ(os::file_fault_text(FileFault::missing, ENOENT), "No such file or directory");
     EXPECT_EQ(os::file_fault_text(FileFault::not_regular, 0), "not a regular file");
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    // Permissions do not bind the administrator: the read runs as an ordinary user.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     write_file("locked", "x");
     chmod("locked", 0);
-    os::FileBytes got = os::read_data_file("locked", 10);
-    EXPECT_EQ(got.fault, FileFault::cannot_open);
-    EXPECT_EQ(os::file_fault_text(got.fault, got.system_error), "Permission denied");
+    give_to_unprivileged(dir / "locked");
+    std::string got = run_unprivileged([] {
+        os::FileBytes file = os::read_data_file("locked", 10);
+        return std::string(file.fault == FileFault::cannot_open ? "cannot open: " : "other: ") +
+               os::file_fault_text(file.fault, file.system_error);
+    });
+    EXPECT_EQ(got, "cannot open: Permission denied");
 }
 
 }  // namespace

@@ -41,19 +41,3 @@ TEST(Paths, TypedFileNamesStayInTheirDirectory) {
     for (const char* bad : {"", ".AJS", "../x", "a/b", "a\\b", "a\x01"}) EXPECT_FALSE(os::is_safe_file_name(bad)) << bad;
     for (const char* good : {"ABC.AJS", "relay-7.ajs", "X"}) EXPECT_TRUE(os::is_safe_file_name(good)) << good;
 }
-
-TEST(Paths, AtomicWriteReplacesWholeOrNotAtAll) {
-    TempDir dir;
-    ChangeDir cd(dir.path());
-    write_file("old.bin", "old contents");
-    ASSERT_TRUE(os::write_file_atomically("old.bin", "new", 3));
-    EXPECT_EQ(read_file("old.bin"), "new");
-    // A directory that cannot be written: the save fails and nothing is left behind.
-    mkdir("ro", 0555);
-    write_file("ro/keep.bin", "kept");
-    if (geteuid() != 0) {
-        EXPECT_FALSE(os::write_file_atomically("ro\\keep.bin", "zz", 2));
-        EXPECT_EQ(read_file("ro/keep.bin"), "kept");
-    }
-    EXPECT_FALSE(os::write_file_atomically("nodir\\x.bin", "zz", 2));
-}
