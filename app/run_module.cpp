@@ -59,18 +59,35 @@ int hand_back(RunState& run, kit::Backend* backend, const std::string& first, co
     return 0;
 }
 
+// What a settings menu of the run works with.
+SettingsMenuContext settings_context(RunState& run) {
+    SettingsMenuContext context;
+    context.relay = &run.relay;
+    context.offline = run.run_mode == MODE_OFFLINE;
+    context.model = run.model.selected_model;
+    context.display_kind = run.config.display_kind;
+    context.groups = offered_settings_groups(run.model.menu_selection);
+    context.files = &run.settings_files;
+    context.relay_copies = &run.relay_copies;
+    context.kept = &run.kept_copies;
+    return context;
+}
+
+constexpr int MSG_CHANGES_NOT_KEPT = 742;
+constexpr int MSG_LEAVE_ANYWAY = 743;
+
 // The screens the main menu opens.
 MainMenuScreens program_screens(RunState& run) {
     MainMenuScreens screens;
     screens.settings = [&run](GroupRecord& group) {
-        SettingsMenuContext context;
-        context.relay = &run.relay;
-        context.offline = run.run_mode == MODE_OFFLINE;
-        context.model = run.model.selected_model;
-        context.display_kind = run.config.display_kind;
-        context.groups = offered_settings_groups(run.model.menu_selection);
-        context.files = &run.settings_files;
+        SettingsMenuContext context = settings_context(run);
         settings_menu(context, group);
+    };
+    // Values changed and neither written nor saved are not left without a question.
+    screens.may_leave = [&run] {
+        if (!unkept_changes(settings_context(run))) return true;
+        return ask_yes_no(text::program_text(MAIN_EXIT), text::program_text(MSG_CHANGES_NOT_KEPT), {},
+                          text::program_text(MSG_LEAVE_ANYWAY)) == 1;
     };
     screens.measurements = [&run](GroupRecord& group) {
         measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind);

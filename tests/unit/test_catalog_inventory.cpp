@@ -44,6 +44,8 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {552, 559},  // relay refusals, empty model database
     {561, 562},  // no records, a value the relay cannot be sent
     {563, 563},  // a curve file's point count
+    {730, 762},  // a write's list of changes and its check, values not on the relay, questions, save and load lines
+    {768, 769},  // the list window's hints
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
