@@ -73,9 +73,6 @@ SettingsMenuContext settings_context(RunState& run) {
     return context;
 }
 
-constexpr int MSG_CHANGES_NOT_KEPT = 742;
-constexpr int MSG_LEAVE_ANYWAY = 743;
-
 // The screens the main menu opens.
 MainMenuScreens program_screens(RunState& run) {
     MainMenuScreens screens;
@@ -84,11 +81,7 @@ MainMenuScreens program_screens(RunState& run) {
         settings_menu(context, group);
     };
     // Values changed and neither written nor saved are not left without a question.
-    screens.may_leave = [&run] {
-        if (!unkept_changes(settings_context(run))) return true;
-        return ask_yes_no(text::program_text(MAIN_EXIT), text::program_text(MSG_CHANGES_NOT_KEPT), {},
-                          text::program_text(MSG_LEAVE_ANYWAY)) == 1;
-    };
+    screens.may_leave = [&run] { return may_leave_changes(settings_context(run), text::program_text(MAIN_EXIT)); };
     screens.measurements = [&run](GroupRecord& group) {
         measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind);
     };

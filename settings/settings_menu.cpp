@@ -38,6 +38,8 @@ void add_item(kit::MenuBar& bar, int head, int message) {
 }
 
 constexpr int MSG_NOT_ON_RELAY = 741;
+constexpr int MSG_CHANGES_NOT_KEPT = 742;
+constexpr int MSG_LEAVE_ANYWAY = 743;
 constexpr int MSG_UNSENT_HEADING = 744;
 constexpr int MSG_READ_OVER_THEM = 745;
 constexpr int MSG_FILE_EXISTS = 746;
@@ -213,6 +215,11 @@ bool unkept_changes(const SettingsMenuContext& context) {
     for (const GroupRecord* g : context.groups)
         if (g && context.kept->differing_items(*g) > 0) return true;
     return false;
+}
+
+bool may_leave_changes(const SettingsMenuContext& context, const char* title) {
+    if (!unkept_changes(context)) return true;
+    return ask_yes_no(title, text::program_text(MSG_CHANGES_NOT_KEPT), {}, text::program_text(MSG_LEAVE_ANYWAY)) == 1;
 }
 
 void keep_all_groups(const SettingsMenuContext& context) {

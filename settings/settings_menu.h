@@ -30,6 +30,9 @@ int values_not_on_relay(const SettingsMenuContext& context, const GroupRecord& g
 // Whether any settings group holds values changed since they were last read, written, saved or
 // loaded.
 bool unkept_changes(const SettingsMenuContext& context);
+// Whether the run may end: true when no values would be lost, or when the user, asked under
+// `title`, says to leave them.
+bool may_leave_changes(const SettingsMenuContext& context, const char* title);
 // Takes what every settings group holds as kept (the start of a run: nothing changed yet).
 void keep_all_groups(const SettingsMenuContext& context);
 
