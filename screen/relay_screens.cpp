@@ -40,19 +40,22 @@ int show_line_list(std::string_view title, std::string_view heading, const std::
     kit::write_text(w, QUESTION_ROW, COLUMN,
                     question.empty() ? std::string_view(text::program_text(768)) : question.substr(0, LINE_LIST_WIDTH));
     int top = 0;
+    size_t last_more = 0;
     for (;;) {
         for (int r = 0; r < LINE_LIST_ROWS; ++r) {
             std::string line = top + r < count ? lines[size_t(top + r)].substr(0, LINE_LIST_WIDTH) : std::string();
             line.resize(LINE_LIST_WIDTH, ' ');
             kit::write_text(w, FIRST_ROW + r, COLUMN, line);
         }
-        // Where the list goes on: "n-m / total" when it does not fit.
-        std::string more;
-        if (count > LINE_LIST_ROWS)
-            more = std::to_string(top + 1) + "-" + std::to_string(std::min(count, top + LINE_LIST_ROWS)) + " / " +
-                   std::to_string(count) + "  " + text::program_text(769);
-        more.resize(LINE_LIST_WIDTH, ' ');
-        kit::write_text(w, MORE_ROW, COLUMN, more);
+        // Where the list goes on, " n-m / total ", on the window's divider line when it does
+        // not fit.
+        if (count > LINE_LIST_ROWS) {
+            std::string more = " " + std::to_string(top + 1) + "-" + std::to_string(std::min(count, top + LINE_LIST_ROWS)) +
+                               " / " + std::to_string(count) + "  " + text::program_text(769) + " ";
+            more.resize(std::max<size_t>(more.size(), last_more), '\xC4');
+            last_more = more.size();
+            kit::write_text(w, MORE_ROW, COLUMN, more);
+        }
         int key = wait_key();
         int to = top;
         switch (key) {

@@ -172,8 +172,9 @@ std::string load_group_files(SettingsMenuContext& context, kit::WindowId window)
 }
 
 // A save of every group: online, the groups never read (and not changed since) are read first,
-// so that the file holds what the relay holds; the groups whose values do not come from the
-// relay are named. A file that exists is replaced only when the user says so.
+// so that the file holds what the relay holds; the line counts the values changed since a read
+// and names the groups whose values do not come from the relay. A file that exists is replaced
+// only when the user says so.
 std::string save_group_files(SettingsMenuContext& context) {
     const std::string name = file_name(*context.files);
     if (name.empty() || name[0] == '.') return text::program_text(MSG_NOTHING_SAVED);
@@ -183,6 +184,7 @@ std::string save_group_files(SettingsMenuContext& context) {
         return text::program_text(MSG_NOTHING_SAVED);
     std::string not_from_relay;
     size_t count = 0;
+    int not_on_relay = 0;
     for (GroupRecord* g : context.groups) {
         if (!g) continue;
         ++count;
@@ -192,12 +194,15 @@ std::string save_group_files(SettingsMenuContext& context) {
             !context.relay_copies->known(*g))
             from_relay = read_group(context, *g);
         if (!from_relay) not_from_relay += (not_from_relay.empty() ? "" : ", ") + group_title(*g);
+        else not_on_relay += context.relay_copies->differing_items(*g);
     }
     if (!save_settings_file(*context.files, context.model, context.groups)) return text::program_text(MSG_NOTHING_SAVED);
     for (GroupRecord* g : context.groups)
         if (g && context.kept) context.kept->take(*g);
     std::string line = text::program_text(MSG_SAVED) + std::to_string(count) +
                        text::program_text(count == 1 ? MSG_GROUP_TO : MSG_GROUPS_TO) + name;
+    // The file is the relay's settings only where the groups were read and not changed since.
+    if (not_on_relay > 0) line += "; " + values_count_text(not_on_relay) + " " + text::program_text(MSG_NOT_ON_RELAY);
     if (!not_from_relay.empty()) line += text::program_text(MSG_NOT_FROM_RELAY) + not_from_relay;
     return line;
 }

@@ -338,15 +338,21 @@ TEST_F(SettingsWrite, ASaveOnlineReadsTheGroupsNeverReadFirst) {
     fake.g = 60;
     std::strcpy(files.current_name, "REL1.AJS");
     std::vector<std::string> status;
-    screen.on_key = [&](kit::HeadlessBackend& s) { status.push_back(s.text(SETTINGS_STATUS_ROW)); };
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        status.push_back(s.text(SETTINGS_STATUS_ROW));
+        if (status.size() == 4) set_pickup(p, 20.5f);  // as an edit would, before the second save
+    };
     kept.take(g);
-    screen.push_keys({'F', 'S', keys::ENTER, 'B'});
+    // File > Save twice: the second time over the first file, with a value changed since the read.
+    screen.push_keys({'F', 'S', keys::ENTER, 'F', 'S', keys::ENTER, 'y', 'B'});
     EXPECT_EQ(settings_menu(context, p), 1);
-    EXPECT_EQ(fake.requests, "ALAL");  // "P" on entry, then "G" before the save
+    EXPECT_EQ(fake.requests, "ALAL");  // "P" on entry, then "G" before the first save only
     EXPECT_TRUE(copies.from_relay(g));
-    ASSERT_EQ(status.size(), 4u);
+    ASSERT_EQ(status.size(), 8u);
+    EXPECT_NE(status[7].find("; 1" + program(736) + " " + program(741)), std::string::npos) << status[7];
     EXPECT_NE(status[3].find(program(748) + "2" + program(749) + "REL1.AJS"), std::string::npos) << status[3];
     EXPECT_EQ(status[3].find(program(751)), std::string::npos) << status[3];
+    EXPECT_EQ(status[3].find(program(741)), std::string::npos) << status[3];
     // The file holds what the relay holds: 60 Hz, option 1.
     std::vector<uint8_t> bytes(48 + 48 + 54);
     FILE* f = std::fopen((dir / "ajs/REL1.AJS").c_str(), "rb");
@@ -354,6 +360,9 @@ TEST_F(SettingsWrite, ASaveOnlineReadsTheGroupsNeverReadFirst) {
     EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
     std::fclose(f);
     EXPECT_EQ(bytes[48], 1);
+    float saved;
+    std::memcpy(&saved, bytes.data() + 96, 4);
+    EXPECT_FLOAT_EQ(saved, 20.5f);
 }
 
 TEST_F(SettingsWrite, ALoadSaysWhichGroupTheFileHeldShortOrNotAtAll) {
