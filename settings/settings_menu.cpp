@@ -298,7 +298,11 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
             break;
         case SETTINGS_WRITE: status = write_group(context, group); break;
         case SETTINGS_ACTIVATE:
-            if (context.relay) swap_active_group(*context.relay, group, context.groups);
+            // The swap exchanges the contents of the group and the active slot (a group of the
+            // same title): what the relay holds of either is no longer what their copies say.
+            if (context.relay && swap_active_group(*context.relay, group, context.groups) && context.relay_copies)
+                for (GroupRecord* g : context.groups)
+                    if (g && g->title == group.title) context.relay_copies->forget(*g);
             break;
         default: break;
         }
