@@ -146,7 +146,10 @@ CommandRecord* MainMenu::command_record(int id) const {
 void MainMenu::run(const MainMenuScreens& screens) {
     for (;;) {
         std::optional<int> chosen = bar_.run();
-        if (!chosen || *chosen == MAIN_EXIT) return;
+        if (!chosen || *chosen == MAIN_EXIT) {
+            if (!screens.may_leave || screens.may_leave()) return;
+            continue;
+        }
         int id = *chosen;
         if (GroupRecord* g = settings_group(id)) {
             if (screens.settings) screens.settings(*g);

@@ -24,6 +24,8 @@ struct MainMenuScreens {
     std::function<void(GroupRecord&)> measurements;  // the measurement monitor of a group
     std::function<void(InfoRecord&)> information;    // the information display of a kind
     std::function<void(CommandRecord&)> command;     // sending a command
+    // Asked when the user leaves (the exit item or Esc): false keeps the menu running.
+    std::function<bool()> may_leave;
 };
 
 // The main menu as the model's selection builds it. The kinds' lists keep, per pull-down item, the

@@ -7,19 +7,34 @@
 #include "records/measurement_monitor.h"
 #include "relay/relay_operations.h"
 #include "settings/settings_menu.h"
+#include "text/catalog.h"
+
+namespace {
+
+// What a settings menu of the run works with.
+SettingsMenuContext settings_context(RunState& run) {
+    SettingsMenuContext context;
+    context.relay = &run.relay;
+    context.offline = run.run_mode == MODE_OFFLINE;
+    context.model = run.model.selected_model;
+    context.display_kind = run.config.display_kind;
+    context.groups = offered_settings_groups(run.model.menu_selection);
+    context.files = &run.settings_files;
+    context.relay_copies = &run.relay_copies;
+    context.kept = &run.kept_copies;
+    return context;
+}
+
+}  // namespace
 
 MainMenuScreens program_screens(RunState& run) {
     MainMenuScreens screens;
     screens.settings = [&run](GroupRecord& group) {
-        SettingsMenuContext context;
-        context.relay = &run.relay;
-        context.offline = run.run_mode == MODE_OFFLINE;
-        context.model = run.model.selected_model;
-        context.display_kind = run.config.display_kind;
-        context.groups = offered_settings_groups(run.model.menu_selection);
-        context.files = &run.settings_files;
+        SettingsMenuContext context = settings_context(run);
         settings_menu(context, group);
     };
+    // Values changed and neither written nor saved are not left without a question.
+    screens.may_leave = [&run] { return may_leave_changes(settings_context(run), text::program_text(MAIN_EXIT)); };
     screens.measurements = [&run](GroupRecord& group) {
         measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind);
     };

@@ -26,6 +26,9 @@ struct RunState {
     SettingsFiles settings_files;
     // What the relay was last read or written to hold, group by group, for the whole run.
     RelayCopies relay_copies;
+    // What each settings group held when it was last read, written, saved or loaded: what
+    // differs from it is neither on the relay nor in a file.
+    RelayCopies kept_copies;
     // The full-screen background window; the settings forms reuse it.
     kit::WindowId background_window = -1;
 };

@@ -81,8 +81,9 @@ int send_command(RelayContext& relay, CommandRecord& command) {
     return 0;
 }
 
-int transfer_group(RelayContext& relay, GroupRecord& group, char subcode) {
+int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const TransferOptions& options) {
     bool write = subcode == 'E';
+    if (options.report) *options.report = {};
     if (write) {
         if (!full_access(relay)) return 0;
         // A value the relay cannot be sent is named now, before the question and the broadcast.
@@ -95,7 +96,10 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode) {
             return 0;
         }
         if (group.confirm == 1) {
-            if (!confirm_action(group.title, CONFIRM_GROUP)) return 0;
+            const WriteQuestion* q = options.question;
+            bool yes = q ? ask_yes_no(text::device_text(group.title), q->heading, q->lines, q->question)
+                         : confirm_action(group.title, CONFIRM_GROUP);
+            if (!yes) return 0;
             broadcast_access_code(relay);
             wait_ticks(relay, ACCESS_CODE_WAIT_WRITE);
         }
@@ -103,8 +107,10 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode) {
     ProtocolRequest r = make_request(relay, 'A', subcode, &group, group.code, group.mask);
     ProgressBar bar;
     if (write) r.progress = [&bar](char op, char sub, uint8_t seq) { step_progress(bar, op, sub, seq); };
-    if (succeeded(relay, r)) return 1;
-    show_relay_error(r.result);
+    bool ok = succeeded(relay, r);
+    if (options.report) *options.report = {relay.engine != nullptr, r.result};
+    if (ok) return 1;
+    if (options.show_failure) show_relay_error(r.result);
     return 0;
 }
 

@@ -5,14 +5,40 @@
 // access code ahead of writes and commands, and shows the message of any failure.
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "catalogue/records.h"
 #include "relay/relay_context.h"
 #include "screen/relay_screens.h"
 
+// What a write's question says it will do: the heading and the lines of the list window (what
+// will change, or a heading that says nothing will), and the question under them.
+struct WriteQuestion {
+    std::string heading;
+    std::vector<std::string> lines;
+    std::string question;
+};
+
+// How a transfer went, beyond success: whether its own request went on the line (a write that
+// failed after its frames went out may still have been stored), and the result of that request.
+struct TransferReport {
+    bool sent = false;
+    uint16_t result = 0;
+};
+
+struct TransferOptions {
+    // A write of a group that asks for confirmation asks this question (the list window under
+    // the group's title) in place of the plain yes/no question.
+    const WriteQuestion* question = nullptr;
+    // A failure shows its message (false: the caller tells it).
+    bool show_failure = true;
+    TransferReport* report = nullptr;
+};
+
 // Reads ('L') or writes ('E') the group. 1 on success, 0 otherwise (after its message). A write
 // whose values do not all have a relay form sends nothing and names the first such value.
-int transfer_group(RelayContext& relay, GroupRecord& group, char subcode);
+int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const TransferOptions& options = {});
 // Makes the group the relay's active settings group and exchanges it with the active slot, the
 // group among `offered` (the model's settings groups) of the same title whose state is 'A'.
 int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRecord* const> offered);

@@ -2,6 +2,9 @@
 // The screens of the exchanges with the relay: the yes/no question before a change, the progress
 // bar of multi-frame exchanges and the window that names a failure.
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // Question kinds of confirm_action: they only tell the caller's purpose.
 constexpr int CONFIRM_GROUP = 1;
@@ -10,6 +13,20 @@ constexpr int CONFIRM_INFORMATION_CLEAR = 4;
 
 // Asks the yes/no question with the record's title: 1 yes ("S", "s", "Y", "y"), 0 no.
 int confirm_action(uint16_t title, int question_kind);
+
+// A list of lines in the window "botones.win" (the window's 13 rows hold 8 lines at a time; Up,
+// Down, PgUp, PgDn, Home and End scroll a longer list), under `title` on the top frame and
+// `heading` on the first row, with `question` (or, when empty, program message 768) on the last
+// row. Returns the first key that is not a scrolling key.
+int show_line_list(std::string_view title, std::string_view heading, const std::vector<std::string>& lines,
+                   std::string_view question);
+// The same as a yes/no question: 1 for "S", "s", "Y" or "y", 0 for any other key.
+int ask_yes_no(std::string_view title, std::string_view heading, const std::vector<std::string>& lines,
+               std::string_view question);
+// The lines the list window shows at a time.
+constexpr int LINE_LIST_ROWS = 8;
+// The columns a line of the list window may take.
+constexpr int LINE_LIST_WIDTH = 60;
 
 // Program message of each result code 0 to 7 and 101 to 109; other codes show message 7.
 uint16_t relay_error_message(uint16_t result);

@@ -24,9 +24,18 @@ void RelayCopies::take(const GroupRecord& group, std::span<const uint8_t> bytes)
     std::vector<uint8_t>& copy = copies_[&group];
     copy.assign(group.size, 0);
     std::memcpy(copy.data(), bytes.data(), std::min(bytes.size(), copy.size()));
+    not_from_relay_.erase(&group);
 }
 
-void RelayCopies::forget(const GroupRecord& group) { copies_.erase(&group); }
+void RelayCopies::take_before_load(const GroupRecord& group, std::span<const uint8_t> bytes) {
+    take(group, bytes);
+    not_from_relay_.insert(&group);
+}
+
+void RelayCopies::forget(const GroupRecord& group) {
+    copies_.erase(&group);
+    not_from_relay_.erase(&group);
+}
 
 bool RelayCopies::known(const GroupRecord& group) const { return copies_.count(&group) != 0; }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -23,13 +24,22 @@ public:
     // The copy is `bytes` (the group's size; shorter is padded with zeros): what the relay was
     // read to hold when that is not the storage itself (a read-back into a scratch block).
     void take(const GroupRecord& group, std::span<const uint8_t> bytes);
+    // The copy is `bytes`, what the group held before a file was loaded into it, when nothing of
+    // the relay is known (offline, or a group never read): what the file changed is marked, and
+    // the copy says it is not the relay's (from_relay false) until a read or write takes one.
+    void take_before_load(const GroupRecord& group, std::span<const uint8_t> bytes);
     // What the relay holds of the group is no longer known.
     void forget(const GroupRecord& group);
     // Every copy is dropped (a new relay, a new run).
-    void clear() { copies_.clear(); }
+    void clear() {
+        copies_.clear();
+        not_from_relay_.clear();
+    }
 
     // Whether the group has a copy.
     bool known(const GroupRecord& group) const;
+    // Whether the group's copy is what a read or a write found on the relay in this run.
+    bool from_relay(const GroupRecord& group) const { return known(group) && !not_from_relay_.count(&group); }
     // The copy of the group's block, or empty when none.
     std::span<const uint8_t> copy(const GroupRecord& group) const;
     // Whether the item's value differs from the copy; false when the group has no copy or the
@@ -40,4 +50,5 @@ public:
 
 private:
     std::map<const GroupRecord*, std::vector<uint8_t>> copies_;
+    std::set<const GroupRecord*> not_from_relay_;  // copies taken by take_before_load
 };

@@ -57,7 +57,9 @@ int models_compatible(ModelNameCopy& a, ModelNameCopy& b) {
 }
 
 SettingsLoad read_settings(SettingsFiles& files, const std::vector<uint8_t>& bytes, ModelNameCopy& model,
-                           ModelNameCopy& file_model, const std::vector<GroupRecord*>& groups) {
+                           ModelNameCopy& file_model, const std::vector<GroupRecord*>& groups,
+                           size_t* groups_read) {
+    if (groups_read) *groups_read = 0;
     if (bytes.size() < SETTINGS_HEADER_SIZE) return SettingsLoad::short_header;
     std::memcpy(files.header, bytes.data(), SETTINGS_HEADER_SIZE);
     header_model(files.header, file_model);
@@ -69,12 +71,16 @@ SettingsLoad read_settings(SettingsFiles& files, const std::vector<uint8_t>& byt
         if (bytes.size() - at < g->size) return SettingsLoad::short_file;
         if (g->size) std::memcpy(g->storage, bytes.data() + at, g->size);
         at += g->size;
+        if (groups_read) ++*groups_read;
     }
     return SettingsLoad::loaded;
 }
 
 int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId menu_window,
-                       const std::vector<GroupRecord*>& groups) {
+                       const std::vector<GroupRecord*>& groups, SettingsLoadReport* report) {
+    SettingsLoadReport unused;
+    if (!report) report = &unused;
+    *report = {};
     kit::show_window(menu_window);
     kit::set_label(menu_window, kit::SIDE_TOP, kit::LABEL_CENTRED, text::program_text(38), 9);
     std::string name(files.current_name, strnlen(files.current_name, FILE_NAME_BYTES));
@@ -86,7 +92,13 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
     if (!file.ok()) return 0;
     const std::vector<uint8_t>& bytes = file.bytes;
     ModelNameCopy file_model;
-    switch (read_settings(files, bytes, model, file_model, groups)) {
+    report->outcome = read_settings(files, bytes, model, file_model, groups, &report->groups_read);
+    // The group after those read whole was begun when the file goes on past them.
+    size_t whole = SETTINGS_HEADER_SIZE;
+    for (size_t i = 0, n = 0; i < groups.size() && n < report->groups_read; ++i)
+        if (groups[i]) whole += groups[i]->size, ++n;
+    report->next_group_short = report->outcome == SettingsLoad::short_file && bytes.size() > whole;
+    switch (report->outcome) {
         case SettingsLoad::loaded: return 1;
         case SettingsLoad::wrong_model: {
             char text[160];

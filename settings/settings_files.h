@@ -48,15 +48,25 @@ enum class SettingsLoad {
 // (both copies are altered as models_compatible leaves them; `file_model` receives the file's).
 // A group the file does not hold whole keeps its own values. The header goes into
 // `files.header` once it was read whole.
+// `groups_read`, when given, receives the number of groups the file held whole.
 SettingsLoad read_settings(SettingsFiles& files, const std::vector<uint8_t>& bytes, ModelNameCopy& model,
-                           ModelNameCopy& file_model, const std::vector<GroupRecord*>& groups);
+                           ModelNameCopy& file_model, const std::vector<GroupRecord*>& groups,
+                           size_t* groups_read = nullptr);
+
+// How a load went, for the line that tells it: the outcome, the groups read whole (the first
+// ones), and whether the group after them was begun (short) or not there at all (missing).
+struct SettingsLoadReport {
+    SettingsLoad outcome = SettingsLoad::cannot_open;
+    size_t groups_read = 0;
+    bool next_group_short = false;
+};
 
 // Loads the file named by the current settings file name into `groups` (the model's settings
 // groups, in selection order), for the model `model` (a copy of the run's model, which it may
 // alter). Shows `menu_window` with the title of the settings files; a model that does not match
 // is told with program message 2 and the file's model. 1 when every group was read, else 0.
 int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId menu_window,
-                       const std::vector<GroupRecord*>& groups);
+                       const std::vector<GroupRecord*>& groups, SettingsLoadReport* report = nullptr);
 
 // Writes the file named by the current settings file name: the header for `model` and the
 // storage blocks of `groups`, through os::save_file (a temporary file renamed over the old one

@@ -1,5 +1,7 @@
 #include "settings/settings_menu.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <optional>
 #include <string>
@@ -11,6 +13,9 @@
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "settings/settings_form.h"
+#include "settings/write_check.h"
+#include "os/paths.h"
+#include "screen/relay_screens.h"
 #include "text/catalog.h"
 
 namespace {
@@ -32,7 +37,201 @@ void add_item(kit::MenuBar& bar, int head, int message) {
     bar.add_item(head, message, text::program_text(message), text::program_text(message + 1));
 }
 
+constexpr int MSG_NOT_ON_RELAY = 741;
+constexpr int MSG_CHANGES_NOT_KEPT = 742;
+constexpr int MSG_LEAVE_ANYWAY = 743;
+constexpr int MSG_UNSENT_HEADING = 744;
+constexpr int MSG_READ_OVER_THEM = 745;
+constexpr int MSG_FILE_EXISTS = 746;
+constexpr int MSG_REPLACE_IT = 747;
+constexpr int MSG_SAVED = 748;
+constexpr int MSG_GROUPS_TO = 749;
+constexpr int MSG_GROUP_TO = 750;
+constexpr int MSG_NOT_FROM_RELAY = 751;
+constexpr int MSG_LOADED = 752;
+constexpr int MSG_GROUPS_FROM = 753;
+constexpr int MSG_GROUP_FROM = 754;
+constexpr int MSG_VALUE_CHANGED = 755;
+constexpr int MSG_VALUES_CHANGED = 756;
+constexpr int MSG_SHORT_IN_FILE = 757;
+constexpr int MSG_MISSING_FROM_FILE = 758;
+constexpr int MSG_NOTHING_LOADED = 759;
+constexpr int MSG_NOTHING_SAVED = 760;
+constexpr int MSG_READ_DONE = 761;
+constexpr int STATUS_COLUMN = 2;
+constexpr int STATUS_WIDTH = 76;
+constexpr int TITLE_COLOUR = 9;
+// The top frame's label may not run into the product title at column 65.
+constexpr int TITLE_END = 64;
+
+std::span<const uint8_t> block_of(const GroupRecord& g) { return {g.storage, g.storage ? size_t(g.size) : 0}; }
+
+std::string group_title(const GroupRecord& g) {
+    std::string t = text::device_text(g.title);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+bool file_exists(const std::string& dos_path) {
+    struct stat st {};
+    return lstat(os::resolve_path(dos_path).c_str(), &st) == 0;
+}
+
+std::string file_name(const SettingsFiles& files) {
+    return std::string(files.current_name, strnlen(files.current_name, FILE_NAME_BYTES));
+}
+
+// The count of values not yet on the relay, on the top frame line after the group's title.
+void show_unsent_count(const SettingsMenuContext& context, const GroupRecord& group, kit::WindowId window) {
+    int n = values_not_on_relay(context, group);
+    std::string label;
+    int start = 2 + int(std::strlen(text::device_text(group.title))) + int(std::strlen(context.model)) + 4;
+    if (n > 0) label = " " + values_count_text(n) + " " + text::program_text(MSG_NOT_ON_RELAY) + " ";
+    if (start + int(label.size()) > TITLE_END) label.resize(size_t(std::max(0, TITLE_END - start)));
+    kit::set_label(window, kit::SIDE_TOP, start - 1, label, TITLE_COLOUR);
+}
+
+void show_status(kit::WindowId window, std::string line) {
+    line.resize(STATUS_WIDTH, ' ');
+    kit::write_text(window, SETTINGS_STATUS_ROW, STATUS_COLUMN, line);
+}
+
+// A successful read or write: the relay holds what the group holds.
+void relay_holds_group(SettingsMenuContext& context, const GroupRecord& group) {
+    if (context.relay_copies) context.relay_copies->take(group);
+    if (context.kept) context.kept->take(group);
+}
+
+// Reads the group, asking first when that would throw away values not on the relay. True
+// when the read was made and succeeded.
+bool read_group(SettingsMenuContext& context, GroupRecord& group) {
+    if (!context.relay) return false;
+    int unsent = values_not_on_relay(context, group);
+    if (unsent > 0 && !ask_yes_no(text::device_text(group.title), text::program_text(MSG_UNSENT_HEADING) + std::to_string(unsent),
+                                  {}, text::program_text(MSG_READ_OVER_THEM)))
+        return false;
+    if (!transfer_group(*context.relay, group, 'L')) return false;
+    relay_holds_group(context, group);
+    return true;
+}
+
+std::string write_group(SettingsMenuContext& context, GroupRecord& group) {
+    if (!context.relay) return {};
+    RelayCopies none;
+    RelayCopies& copies = context.relay_copies ? *context.relay_copies : none;
+    WriteOutcome outcome = write_and_verify(*context.relay, group, copies);
+    // What the relay was read to hold is kept there; the values sent stay in the group, and
+    // those it did not take are still to be kept.
+    if (context.kept && outcome.read_back) context.kept->take(group, copies.copy(group));
+    return outcome.line;
+}
+
+// "Loaded 2 groups from NAME; 1 value changed" and which group the file held short or not at all.
+std::string load_group_files(SettingsMenuContext& context, kit::WindowId window) {
+    std::vector<std::vector<uint8_t>> before;
+    for (const GroupRecord* g : context.groups) {
+        std::span<const uint8_t> b = g ? block_of(*g) : std::span<const uint8_t>();
+        before.emplace_back(b.begin(), b.end());
+    }
+    ModelNameCopy model = {};
+    std::memcpy(model, context.model, strnlen(context.model, sizeof model - 1));
+    SettingsLoadReport report;
+    load_settings_file(*context.files, model, window, context.groups, &report);
+    const std::string name = file_name(*context.files);
+    if (report.outcome != SettingsLoad::loaded && report.outcome != SettingsLoad::short_file)
+        return text::program_text(MSG_NOTHING_LOADED) + name;
+
+    int changed = 0;
+    size_t read = 0;
+    std::string short_group, missing;
+    for (size_t i = 0; i < context.groups.size(); ++i) {
+        GroupRecord* g = context.groups[i];
+        if (!g) continue;
+        if (read >= report.groups_read) {
+            std::string& list = (read == report.groups_read && report.next_group_short) ? short_group : missing;
+            list += (list.empty() ? "" : ", ") + group_title(*g);
+            ++read;
+            continue;
+        }
+        ++read;
+        RelayCopies was;
+        was.take(*g, before[i]);
+        changed += was.differing_items(*g);
+        // What the file changed is marked: against the relay's copy when there is one, else
+        // against what the group held before the load.
+        if (context.relay_copies && !context.relay_copies->from_relay(*g))
+            context.relay_copies->take_before_load(*g, before[i]);
+        if (context.kept) context.kept->take(*g);
+    }
+    std::string line = text::program_text(MSG_LOADED) + std::to_string(report.groups_read) +
+                       text::program_text(report.groups_read == 1 ? MSG_GROUP_FROM : MSG_GROUPS_FROM) + name + "; " +
+                       std::to_string(changed) + text::program_text(changed == 1 ? MSG_VALUE_CHANGED : MSG_VALUES_CHANGED);
+    if (!short_group.empty()) line += text::program_text(MSG_SHORT_IN_FILE) + short_group;
+    if (!missing.empty()) line += text::program_text(MSG_MISSING_FROM_FILE) + missing;
+    return line;
+}
+
+// A save of every group: online, the groups never read (and not changed since) are read first,
+// so that the file holds what the relay holds; the line counts the values changed since a read
+// and names the groups whose values do not come from the relay. A file that exists is replaced
+// only when the user says so.
+std::string save_group_files(SettingsMenuContext& context) {
+    const std::string name = file_name(*context.files);
+    if (name.empty() || name[0] == '.') return text::program_text(MSG_NOTHING_SAVED);
+    if (file_exists(SETTINGS_DIRECTORY + name) &&
+        !ask_yes_no(text::program_text(FILE_NAME_MESSAGE), text::program_text(MSG_FILE_EXISTS) + name, {},
+                    text::program_text(MSG_REPLACE_IT)))
+        return text::program_text(MSG_NOTHING_SAVED);
+    std::string not_from_relay;
+    size_t count = 0;
+    int not_on_relay = 0;
+    for (GroupRecord* g : context.groups) {
+        if (!g) continue;
+        ++count;
+        bool from_relay = context.relay_copies && context.relay_copies->from_relay(*g);
+        bool unchanged = !context.kept || context.kept->differing_items(*g) == 0;
+        if (!from_relay && !context.offline && context.relay && context.relay_copies && unchanged &&
+            !context.relay_copies->known(*g))
+            from_relay = read_group(context, *g);
+        if (!from_relay) not_from_relay += (not_from_relay.empty() ? "" : ", ") + group_title(*g);
+        else not_on_relay += context.relay_copies->differing_items(*g);
+    }
+    if (!save_settings_file(*context.files, context.model, context.groups)) return text::program_text(MSG_NOTHING_SAVED);
+    for (GroupRecord* g : context.groups)
+        if (g && context.kept) context.kept->take(*g);
+    std::string line = text::program_text(MSG_SAVED) + std::to_string(count) +
+                       text::program_text(count == 1 ? MSG_GROUP_TO : MSG_GROUPS_TO) + name;
+    // The file is the relay's settings only where the groups were read and not changed since.
+    if (not_on_relay > 0) line += "; " + values_count_text(not_on_relay) + " " + text::program_text(MSG_NOT_ON_RELAY);
+    if (!not_from_relay.empty()) line += text::program_text(MSG_NOT_FROM_RELAY) + not_from_relay;
+    return line;
+}
+
 }  // namespace
+
+
+int values_not_on_relay(const SettingsMenuContext& context, const GroupRecord& group) {
+    if (context.relay_copies && context.relay_copies->known(group)) return context.relay_copies->differing_items(group);
+    return context.kept ? context.kept->differing_items(group) : 0;
+}
+
+bool unkept_changes(const SettingsMenuContext& context) {
+    if (!context.kept) return false;
+    for (const GroupRecord* g : context.groups)
+        if (g && context.kept->differing_items(*g) > 0) return true;
+    return false;
+}
+
+bool may_leave_changes(const SettingsMenuContext& context, const char* title) {
+    if (!unkept_changes(context)) return true;
+    return ask_yes_no(title, text::program_text(MSG_CHANGES_NOT_KEPT), {}, text::program_text(MSG_LEAVE_ANYWAY)) == 1;
+}
+
+void keep_all_groups(const SettingsMenuContext& context) {
+    if (!context.kept) return;
+    for (const GroupRecord* g : context.groups)
+        if (g && !context.kept->known(*g)) context.kept->take(*g);
+}
 
 // The bar sits in "barrmenu.win" as the window's own menu line: the values the group display
 // draws begin on the fourth row, and a bar framed in the kit's default place would cover them.
@@ -59,42 +258,55 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
     bar.set_menu_line(true);
     bar.set_place(SETTINGS_BAR_ROW, 2);
 
+    keep_all_groups(context);
     if (group.state == 'A' || context.offline || DEVICE_FAMILY >= FIRST_FAMILY_WITHOUT_SWAP)
         bar.set_enabled(SETTINGS_ACTIVATE, false);
     if (context.offline) bar.set_enabled(SETTINGS_RELAY, false);
-    else if (context.relay) transfer_group(*context.relay, group, 'L');  // a failure has its message
+    else read_group(context, group);  // a failure has its message
 
+    std::string status;
     for (;;) {
+        // The copies of the run go to the display, which marks the values not on the relay:
+        // show_group_values(group, window, context.model, context.display_kind, context.relay_copies);
         show_group_values(group, window, context.model, context.display_kind);
+        show_unsent_count(context, group, window);
+        show_status(window, status);
         std::optional<int> chosen = bar.run();
         if (!chosen || *chosen == SETTINGS_BACK) break;
+        status.clear();
         switch (*chosen) {
-        case SETTINGS_EDIT: edit_settings_group(group, context.model, context.display_kind); break;
+        case SETTINGS_EDIT:
+            // The form marks the values not on the relay too.
+            edit_settings_group(group, context.model, context.display_kind, context.relay_copies);
+            break;
         case SETTINGS_LOAD:
             if (!context.files) break;
             if (std::optional<std::string> name = choose_file(SETTINGS_PATTERN, CHOOSE_FILE_ROW, CHOOSE_FILE_COLUMN)) {
                 std::memset(context.files->current_name, 0, sizeof context.files->current_name);
                 std::memcpy(context.files->current_name, name->data(),
                             std::min(name->size(), sizeof context.files->current_name - 1));
-                ModelNameCopy model = {};
-                std::memcpy(model, context.model, strnlen(context.model, sizeof model - 1));
-                load_settings_file(*context.files, model, window, context.groups);
+                status = load_group_files(context, window);
             }
             break;
         case SETTINGS_SAVE:
             if (context.files && ask_file_name(SETTINGS_EXTENSION, context.files->current_name, FILE_NAME_MESSAGE))
-                save_settings_file(*context.files, context.model, context.groups);
+                status = save_group_files(context);
             break;
         case SETTINGS_READ:
-        case SETTINGS_WRITE:
-            if (context.relay) transfer_group(*context.relay, group, *chosen == SETTINGS_READ ? 'L' : 'E');
+            if (read_group(context, group)) status = text::program_text(MSG_READ_DONE);
             break;
+        case SETTINGS_WRITE: status = write_group(context, group); break;
         case SETTINGS_ACTIVATE:
-            if (context.relay) swap_active_group(*context.relay, group, context.groups);
+            // The swap exchanges the contents of the group and the active slot (a group of the
+            // same title): what the relay holds of either is no longer what their copies say.
+            if (context.relay && swap_active_group(*context.relay, group, context.groups) && context.relay_copies)
+                for (GroupRecord* g : context.groups)
+                    if (g && g->title == group.title) context.relay_copies->forget(*g);
             break;
         default: break;
         }
     }
+    kit::set_label(window, kit::SIDE_TOP, 0, "", TITLE_COLOUR);
     kit::hide_window(window);
     return 1;
 }

@@ -6,6 +6,7 @@
 
 #include "catalogue/records.h"
 #include "relay/relay_context.h"
+#include "settings/relay_copies.h"
 #include "settings/settings_files.h"
 
 // What a settings menu works with, handed down by the main menu.
@@ -16,7 +17,24 @@ struct SettingsMenuContext {
     char display_kind = 'C';             // 'C' a colour display
     std::vector<GroupRecord*> groups;    // the model's settings groups, in selection order
     SettingsFiles* files = nullptr;      // the current settings file name of the run
+    // What the relay was last read or written to hold, group by group (the marks of values not
+    // yet on the relay); nullptr: nothing is marked or counted.
+    RelayCopies* relay_copies = nullptr;
+    // What each group held when it was last read, written, saved or loaded: values that differ
+    // from it are neither on the relay nor in a file (the main menu asks before leaving them).
+    RelayCopies* kept = nullptr;
 };
+
+// The number of the group's values not on the relay: those that differ from the relay's copy.
+int values_not_on_relay(const SettingsMenuContext& context, const GroupRecord& group);
+// Whether any settings group holds values changed since they were last read, written, saved or
+// loaded.
+bool unkept_changes(const SettingsMenuContext& context);
+// Whether the run may end: true when no values would be lost, or when the user, asked under
+// `title`, says to leave them.
+bool may_leave_changes(const SettingsMenuContext& context, const char* title);
+// Takes what every settings group holds as kept (the start of a run: nothing changed yet).
+void keep_all_groups(const SettingsMenuContext& context);
 
 // Bar entries, by the program message of their text; the help line is the next message.
 constexpr int SETTINGS_EDIT = 354;
@@ -32,6 +50,9 @@ constexpr int SETTINGS_ACTIVATE = 370;
 // The screen row of the settings menu's bar: the window's own menu line under its title line
 // (no frame, no shadow), so that every label and value of the group stays visible below it.
 constexpr int SETTINGS_BAR_ROW = 1;
+
+// The row of the menu window that tells what the last action did.
+constexpr int SETTINGS_STATUS_ROW = 22;
 
 // Runs the settings menu of `group` until the user leaves (the back entry or Esc). Returns 1.
 // Leaving writes nothing to the relay or to a file.

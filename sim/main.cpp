@@ -34,7 +34,7 @@ void on_stop_signal(int) {
 const char USAGE[] =
     "usage: telvara-sim (--pty LINK | --stdio) [--model NAME] [--identification TEXT] [--relay N]\n"
     "                   [--log FILE] [--baud N] [--fault SPEC]... [--split N] [--no-drift] [--seed N]\n"
-    "                   [--records N]\n"
+    "                   [--records N] [--store-off ITEM]\n"
     "                   [--curve-group CODE[:TEXT:TABLE]] [--curve-out FILE] [--command CODE[=STATUS]]...\n"
     "faults: silence bad-header bad-data echo noise class=0xHH status=N confirm wrong-mask short-mask,\n"
     "        each optionally KIND@N[,N...] for the Nth requests only\n";
@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     bool use_stdio = false, have_identification = false, drift = true;
     long baud = 0;
     long records = -1;  // --records: events and fault reports held
+    int store_off = -1;  // --store-off: the "P" item stored one step off what is sent
     sim::ServerOptions options;
     sim::CurveSupport curves;
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
         else if (arg == "--split") options.split = int(number_option("--split", value(), 1, 255));
         else if (arg == "--records") records = number_option("--records", value(), 0, sim::InformationRecords::MAX_EVENTS);
         else if (arg == "--no-drift") drift = false;
+        else if (arg == "--store-off") store_off = int(number_option("--store-off", value(), 0, 16));
         else if (arg == "--seed") options.seed = std::uint32_t(number_option("--seed", value(), 0, 4294967295L));
         else if (arg == "--fault") {
             sim::Fault fault;
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
         options.records = information.get();
     }
     sim::RelayState state(identification, drift, options.seed);
+    state.store_off(store_off);
     sim::Server server(line, log, state, options);
     sim::FrameReader reader;
 

@@ -142,6 +142,12 @@ void RelayState::store(Group& group, const Mask& payload_mask, const Mask& mask,
         if (mask_has(mask, i)) group.items[i].assign(payload.begin() + std::ptrdiff_t(at),
                                                      payload.begin() + std::ptrdiff_t(at + size));
         at += size;
+        if (mask_has(mask, i) && group.code == 'P' && i == store_off_item_) {
+            const Limit& l = P_LIMITS[std::size_t(i)];
+            int v = word_at(group.items[i], 0) + (l.half_steps ? 5 : 1);
+            if (l.high == 7) v %= 8;
+            group.items[i] = word(v);
+        }
     }
 }
 

@@ -57,6 +57,11 @@ public:
     // Stores the items of `mask` from a payload laid out for `payload_mask` (which holds `mask`).
     void store(Group& group, const Mask& payload_mask, const Mask& mask, const Bytes& payload);
 
+    // A relay that stores "P" item `item` one step off what it is sent (--store-off): the next
+    // value up in its own form (5 tenths for item 0, 1 for the others, an index 7 becomes 0).
+    // It still answers the write as taken. -1: every value is stored as sent.
+    void store_off(int item) { store_off_item_ = item; }
+
     void take_access_code(std::int32_t code) { access_code_ = code; have_access_code_ = true; }
     bool have_access_code() const { return have_access_code_; }
     std::int32_t access_code() const { return access_code_; }
@@ -71,6 +76,7 @@ private:
     std::mt19937 random_;
     std::int32_t access_code_ = 0;
     bool have_access_code_ = false;
+    int store_off_item_ = -1;
 };
 
 }  // namespace sim

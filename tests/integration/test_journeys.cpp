@@ -24,6 +24,10 @@ constexpr int BIT_EDITOR_KEYS = 11;   // the bit editor's help line, one button 
 constexpr int CONFIRM_QUESTION = 501;
 constexpr int ACCESS_DENIED = 503;
 constexpr int NO_ANSWER = 547;  // the relay did not answer in time
+constexpr int VERIFIED = 734;   // a write read back and found as sent
+constexpr int OTHER_VALUES = 737;  // a write read back and found otherwise
+constexpr int UNKEPT_CHANGES = 742;  // the question before leaving values neither written nor saved
+constexpr int READ_OVER_UNSENT = 745;  // the question before a read replaces values not on the relay
 // Device messages: group titles and item labels.
 constexpr int GENERAL_TITLE = 20;     // settings group "G"
 constexpr int PROTECTION_TITLE = 22;  // settings group "P"
@@ -36,6 +40,11 @@ constexpr int OUT_OF_SERVICE = 400;  // the elements' options
 constexpr int IN_SERVICE = 401;
 
 std::string program() { return binary("telvara"); }
+
+std::string trimmed(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
 
 // The file as the program holds its settings: the header and the blocks of "G" (48 bytes) and
 // "P" (54 bytes) in the selection's order.
@@ -191,6 +200,8 @@ TEST(Journeys, DirectLineAValueIsWrittenReadBackSavedAndLoaded) {
     ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
     ASSERT_TRUE(wait_until([&] { return !frames(sim, "TX", 'A', 'E').empty(); }, 10)) << "no write answered";
     ASSERT_TRUE(wait_gone(run.term(), program_message(CONFIRM_QUESTION), 5));
+    // The write is read back and found as sent.
+    ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED) + " 17", 10)) << run.screen_text();
 
     // On the line: the access code broadcast (family 0, unit 0, the full-access word 1234 as a
     // 32-bit number), then, at least 15 ticks later, the write of "P" with item 0 in tenths.
@@ -204,29 +215,33 @@ TEST(Journeys, DirectLineAValueIsWrittenReadBackSavedAndLoaded) {
     EXPECT_EQ(std::vector<unsigned char>(z[0].bytes.begin() + 9, z[0].bytes.begin() + 13),
               (std::vector<unsigned char>{0xD2, 0x04, 0x00, 0x00}));
     EXPECT_GE(e[0].time - z[0].time, 14 / 18.2 - 0.05) << "the write did not wait for the access code";
+    auto reply = frames(sim, "TX", 'A', 'E');
     ASSERT_GE(e[0].bytes.size(), 15u);
     EXPECT_EQ(e[0].bytes[1], 14);  // family
     EXPECT_EQ(e[0].bytes[2], 1);   // relay 1
     EXPECT_EQ(e[0].bytes[9], 'P');
     EXPECT_EQ(std::vector<unsigned char>(e[0].bytes.begin() + 10, e[0].bytes.begin() + 15),
               (std::vector<unsigned char>{0xFF, 0xFF, 0x80, 250, 0}));
-    // Every other value goes back in the form the relay sent it in on entry.
+    // Every other value goes back in the form the relay sent it in on entry; the read-back
+    // follows the write.
     auto read = frames(sim, "TX", 'A', 'L');
-    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_GT(read[2].time, reply[0].time);
     std::vector<unsigned char> expected(read[1].bytes.begin() + 13, read[1].bytes.end() - 1);
     ASSERT_GE(expected.size(), 2u);
     expected[0] = 250;
     expected[1] = 0;
     EXPECT_EQ(std::vector<unsigned char>(e[0].bytes.begin() + 13, e[0].bytes.end() - 1), expected);
-    auto reply = frames(sim, "TX", 'A', 'E');
     ASSERT_GE(reply[0].bytes.size(), 10u);
     EXPECT_EQ(reply[0].bytes[9], 0) << "the relay refused the write";
 
-    // Changed on screen only, then read back: the relay's value returns.
+    // Changed on screen only, then read back: asked first, the relay's value returns.
     ASSERT_NO_FATAL_FAILURE(run.edit_first_value("40", "40.00"));
     run.menu(SETTINGS_RELAY, SETTINGS_READ);
+    ASSERT_TRUE(run.term().wait_for(program_message(READ_OVER_UNSENT), 5)) << run.screen_text();
+    run.term().send_keys({"S"});
     EXPECT_TRUE(wait_value(run.term(), run.p_label(), "25.00", 10)) << run.screen_text();
-    EXPECT_EQ(frames(sim, "RX", 'A', 'L').size(), 3u);
+    EXPECT_EQ(frames(sim, "RX", 'A', 'L').size(), 4u);
 
     // Saved under a name, changed again, loaded: the saved value returns.
     ASSERT_NO_FATAL_FAILURE(run.save_as("rele1", "rele1.AJS"));
@@ -237,7 +252,7 @@ TEST(Journeys, DirectLineAValueIsWrittenReadBackSavedAndLoaded) {
     ASSERT_NO_FATAL_FAILURE(run.edit_first_value("60", "60.00"));
     ASSERT_NO_FATAL_FAILURE(run.load("rele1.AJS"));
     EXPECT_TRUE(wait_value(run.term(), run.p_label(), "25.00", 5)) << run.screen_text();
-    // Loading and saving never reach the relay.
+    // Loading and saving never write to the relay.
     EXPECT_EQ(frames(sim, "RX", 'A', 'E').size(), 1u);
 }
 
@@ -266,12 +281,14 @@ TEST(Journeys, SettingsPreparedOfflineAreLoadedAndWrittenToTheRelay) {
     ASSERT_EQ(e.size(), 1u);
     ASSERT_GE(e[0].bytes.size(), 15u);
     EXPECT_EQ(e[0].bytes[13] | e[0].bytes[14] << 8, 375);  // 37.5 in tenths
-    // The relay holds it now.
+    // The relay holds it now: the read-back found it, and so does a read.
+    ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED), 10)) << run.screen_text();
     run.menu(SETTINGS_RELAY, SETTINGS_READ);
-    ASSERT_TRUE(wait_until([&] { return frames(sim, "TX", 'A', 'L').size() == 3; }, 10));
+    ASSERT_TRUE(wait_until([&] { return frames(sim, "TX", 'A', 'L').size() == 4; }, 10));
     EXPECT_TRUE(wait_value(run.term(), run.p_label(), "37.50", 5));
     auto read = frames(sim, "TX", 'A', 'L');
     EXPECT_EQ(read[2].bytes[13] | read[2].bytes[14] << 8, 375);
+    EXPECT_EQ(read[3].bytes[13] | read[3].bytes[14] << 8, 375);
 }
 
 TEST(Journeys, AnElementSwitchedOnWithTheBitEditorIsShownAndWrittenAsTheRelaysIndex) {
@@ -302,9 +319,79 @@ TEST(Journeys, AnElementSwitchedOnWithTheBitEditorIsShownAndWrittenAsTheRelaysIn
     ASSERT_EQ(e.size(), 1u);
     ASSERT_GE(e[0].bytes.size(), 25u);
     EXPECT_EQ(e[0].bytes[23] | e[0].bytes[24] << 8, 1);  // item 5, after five 2-byte items
+    ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED), 10)) << run.screen_text();
     run.menu(SETTINGS_RELAY, SETTINGS_READ);
-    ASSERT_TRUE(wait_until([&] { return frames(sim, "TX", 'A', 'L').size() == 3; }, 10));
+    ASSERT_TRUE(wait_until([&] { return frames(sim, "TX", 'A', 'L').size() == 4; }, 10));
     EXPECT_TRUE(wait_value(run.term(), element, device_message(IN_SERVICE), 5)) << run.screen_text();
+}
+
+// The lines of the simulator's log from the write of "P" on: the write, its reply, the read-back
+// and the relay's answer to it, in that order.
+std::vector<SimLogLine> write_and_read_back(const SimProcess& sim) {
+    std::vector<SimLogLine> out;
+    for (const SimLogLine& l : sim.log()) {
+        // Requests name the group in their first data byte; replies open with the status.
+        if (l.bytes.size() < 10 || l.bytes[5] != 'A' || (l.what == "RX" && l.bytes[9] != 'P')) continue;
+        if (out.empty() && !(l.what == "RX" && l.bytes[6] == 'E')) continue;
+        out.push_back(l);
+    }
+    return out;
+}
+
+TEST(Journeys, AWriteIsReadBackAndVerifiedOnTheScreen) {
+    LaunchRecordingSuite suite(false);
+    SimProcess sim(suite.com1(), {"--relay", "1"});
+    ASSERT_TRUE(sim.running());
+    ProgramRun run(suite, "1234 4");
+    ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
+    ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
+    ASSERT_TRUE(wait_value(run.term(), run.p_label(), "15.00", 10));
+    ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
+    // The title line counts the value not yet on the relay; the question lists it, old and new.
+    EXPECT_TRUE(run.term().wait_for("1 valor " + program_message(741), 5)) << run.screen_text();
+    run.menu(SETTINGS_RELAY, SETTINGS_WRITE);
+    ASSERT_TRUE(run.term().wait_for(program_message(CONFIRM_QUESTION), 5));
+    EXPECT_TRUE(run.term().wait_for(trimmed(run.p_label()), 1));
+    EXPECT_TRUE(run.term().wait_for("15.00 -> 20.50", 1)) << run.screen_text();
+    run.term().send_keys({"S"});
+    ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED) + " 17", 10)) << run.screen_text();
+    EXPECT_TRUE(wait_gone(run.term(), program_message(741), 5)) << "still marked: " << run.screen_text();
+
+    // The log holds the write (20.5 A as 205 tenths), its reply, then the read-back and the
+    // relay's answer with the value it stored.
+    std::vector<SimLogLine> lines = write_and_read_back(sim);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].what + char(lines[0].bytes[6]), "RXE");
+    EXPECT_EQ(lines[0].bytes[13] | lines[0].bytes[14] << 8, 205);
+    EXPECT_EQ(lines[1].what + char(lines[1].bytes[6]), "TXE");
+    EXPECT_EQ(lines[2].what + char(lines[2].bytes[6]), "RXL");
+    EXPECT_EQ(lines[3].what + char(lines[3].bytes[6]), "TXL");
+    EXPECT_EQ(lines[3].bytes[13] | lines[3].bytes[14] << 8, 205);
+}
+
+TEST(Journeys, ARelayThatStoresAnotherValueIsNamedByTheReadBack) {
+    LaunchRecordingSuite suite(false);
+    SimProcess sim(suite.com1(), {"--relay", "1", "--store-off", "0"});
+    ASSERT_TRUE(sim.running());
+    ProgramRun run(suite, "1234 4");
+    ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
+    ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
+    ASSERT_TRUE(wait_value(run.term(), run.p_label(), "15.00", 10));
+    ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
+    ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
+    // The list of what differs: before, sent, read.
+    ASSERT_TRUE(run.term().wait_for(program_message(OTHER_VALUES) + " 1", 10)) << run.screen_text();
+    EXPECT_TRUE(run.term().wait_for("15.00 / 20.50 / 21.00", 5)) << run.screen_text();
+    run.term().send_keys({"Enter"});
+    ASSERT_TRUE(run.term().wait_for(program_message(OTHER_VALUES) + " 1 (" + trimmed(run.p_label()) + ")", 5))
+        << run.screen_text();
+    // The value sent stays on screen, marked as not on the relay.
+    EXPECT_TRUE(wait_value(run.term(), run.p_label(), "20.50", 5));
+    EXPECT_TRUE(run.term().wait_for("1 valor " + program_message(741), 5)) << run.screen_text();
+    std::vector<SimLogLine> lines = write_and_read_back(sim);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].bytes[13] | lines[0].bytes[14] << 8, 205);  // sent
+    EXPECT_EQ(lines[3].bytes[13] | lines[3].bytes[14] << 8, 210);  // stored and read back
 }
 
 TEST(Journeys, TheMeasurementMonitorFollowsTheRelayUntilAKeyEndsIt) {
@@ -365,7 +452,16 @@ TEST(Journeys, AReadOnlyUserWritesNothingAndTheExitItemHandsBack) {
 
     run.term().send_keys({hot_key(SETTINGS_BACK)});
     ASSERT_NO_FATAL_FAILURE(run.main_menu());
+    // The value changed and neither written nor saved: leaving asks first; no stays.
     run.term().send_keys({hot_key(MAIN_EXIT)});
+    ASSERT_TRUE(run.term().wait_for(program_message(UNKEPT_CHANGES), 5)) << run.screen_text();
+    run.term().send_keys({"N"});
+    ASSERT_TRUE(wait_gone(run.term(), program_message(UNKEPT_CHANGES), 5));
+    ASSERT_NO_FATAL_FAILURE(run.main_menu());
+    EXPECT_EQ(access(suite.launch_record().c_str(), F_OK), -1);
+    run.term().send_keys({"Escape"});
+    ASSERT_TRUE(run.term().wait_for(program_message(UNKEPT_CHANGES), 5)) << run.screen_text();
+    run.term().send_keys({"S"});
     ASSERT_TRUE(wait_file(suite.launch_record(), 10)) << "no hand-back";
     // The launcher, from the suite directory, with the two arguments as they came.
     EXPECT_EQ(read_file(suite.launch_record()), "kovel.exe\nLEER\n4\n" + suite.suite().suite() + "\n");
@@ -389,11 +485,20 @@ TEST(Journeys, ARelaySilentDuringAWriteLeavesTheValuesAndTheProgramUsable) {
     EXPECT_TRUE(frames(sim, "TX", 'A', 'E').empty());
     run.term().send_keys({"Enter"});
     ASSERT_TRUE(wait_gone(run.term(), program_message(NO_ANSWER), 5));
+    // The read-back finds that the relay stored nothing, and names the value.
+    ASSERT_TRUE(run.term().wait_for(program_message(OTHER_VALUES) + " 1", 10)) << run.screen_text();
+    EXPECT_TRUE(run.term().wait_for("15.00 / 25.00 / 15.00", 5)) << run.screen_text();
+    EXPECT_EQ(frames(sim, "TX", 'A', 'L').size(), 3u);
+    run.term().send_keys({"Enter"});
+    ASSERT_TRUE(run.term().wait_for(program_message(OTHER_VALUES) + " 1 (" + trimmed(run.p_label()) + ")", 5))
+        << run.screen_text();
     // The values in memory are the ones the user confirmed, untouched by the failed exchange.
     EXPECT_EQ(run.p_values(), before);
 
-    // The relay stored nothing: a read brings its own value back.
+    // A read brings the relay's own value back, once the user says to replace the one not sent.
     run.menu(SETTINGS_RELAY, SETTINGS_READ);
+    ASSERT_TRUE(run.term().wait_for(program_message(READ_OVER_UNSENT), 5)) << run.screen_text();
+    run.term().send_keys({"S"});
     EXPECT_TRUE(wait_value(run.term(), run.p_label(), "15.00", 10)) << run.screen_text();
     // And the rest of the program works: back to the menu, into the monitor and out.
     run.term().send_keys({hot_key(SETTINGS_BACK)});

@@ -277,6 +277,22 @@ TEST_F(MainMenuScreen, EscAndTheExitItemAlwaysLeave) {
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(MainMenuScreen, LeavingAsksFirstAndANoKeepsTheMenuRunning) {
+    select(FULL_SELECTION);
+    for (int key : {int(keys::ESC), int('e')}) {
+        SCOPED_TRACE(key);
+        build();
+        MainMenuScreens screens = recording();
+        int asked = 0;
+        screens.may_leave = [&] { return ++asked == 2; };  // no the first time, yes the second
+        screen.push_keys({key, key});
+        menu->run(screens);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(screen.keys_left(), 0u);
+        EXPECT_TRUE(calls.empty());
+    }
+}
+
 TEST_F(MainMenuScreen, OfflineCommandsMeasurementsAndCurvesAreShownDisabledAndCannotBeChosen) {
     run.run_mode = MODE_OFFLINE;
     select(FULL_SELECTION);

@@ -47,6 +47,8 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {700, 714},  // settings form notes: the relay's step, refused keys and values, the marks' legend
     {570, 570},  // a relay number the line cannot address
     {590, 595},  // why a save failed, file names the screen cannot show
+    {730, 762},  // a write's list of changes and its check, values not on the relay, questions, save and load lines
+    {768, 769},  // the list window's hints
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
@@ -244,6 +246,40 @@ TEST(CatalogInventory, DialogAndHelpTextsFitWhereTheyArePlaced) {
         EXPECT_EQ(question.column, 5);
         int progress_row = get(*cat, 540).row;
         EXPECT_TRUE(progress_row == 2 || progress_row == 5) << "the progress bar fills row 3";
+    }
+}
+
+TEST(CatalogInventory, TextsOfWritesQuestionsAndStatusLinesFitWhereTheyAreComposed) {
+    struct Limit {
+        int number, width;
+    };
+    const Limit limits[] = {
+        // The list window's heading, lines and question: 60 columns; what follows them counted.
+        {730, 60}, {731, 60}, {732, 60}, {738, 60}, {742, 60}, {743, 60}, {745, 60}, {747, 60},
+        {768, 60}, {744, 60 - 2}, {746, 60 - 12},
+        {733, 60 - 30 - 4 - 8},  // an unknown old value before " -> " and the new one
+        {769, 60 - 14},          // after " 10-17 / 17  "
+        // A frame label, with the count after it: 50.
+        {737, 50 - 3},
+        // The line under the values: 76 columns, with a count, a name or a label after it.
+        {734, 76 - 10}, {740, 76 - 10}, {739, 76}, {760, 76}, {761, 76}, {762, 76}, {759, 76 - 12},
+    };
+    for (const char* lang : LANGUAGES) {
+        SCOPED_TRACE(lang);
+        LOAD_OR_SKIP(cat, std::string("MSJPROG") + lang + ".CMP");
+        for (const Limit& l : limits) EXPECT_LE(get(*cat, l.number).width(), l.width) << "message " << l.number;
+    }
+    // The settings menu's title line: " title model " from column 2, then " 17 values not on the
+    // relay " before the product title at column 65, for this family's settings groups and a
+    // model name of 8 characters.
+    for (const char* lang : LANGUAGES) {
+        SCOPED_TRACE(lang);
+        LOAD_OR_SKIP(program, std::string("MSJPROG") + lang + ".CMP");
+        LOAD_OR_SKIP(device, std::string("MSJKVX") + lang + ".CMP");
+        for (int title : {20, 22}) {
+            int count = 1 + 2 + get(*program, 735).width() + 1 + get(*program, 741).width() + 1;
+            EXPECT_LE(2 + 1 + get(*device, title).width() + 1 + 8 + 1 + 1 + count, 64) << "title " << title;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "catalogue/records.h"
 #include "settings/relay_copies.h"
@@ -51,6 +52,26 @@ TEST(RelayCopies, MarksFollowTheCopyValueByValue) {
     copies.forget(p);
     EXPECT_FALSE(copies.known(p));
     EXPECT_TRUE(copies.copy(p).empty());
+}
+
+TEST(RelayCopies, ACopyTakenBeforeALoadMarksWhatTheFileChangedButIsNotTheRelays) {
+    StorageGuard guard;
+    GroupRecord& p = group_p();
+    RelayCopies copies;
+    std::vector<uint8_t> before(group_p_storage, group_p_storage + sizeof group_p_storage);
+    float loaded = 30.0f;
+    std::memcpy(group_p_storage, &loaded, sizeof loaded);
+    copies.take_before_load(p, before);
+    EXPECT_TRUE(copies.known(p));
+    EXPECT_FALSE(copies.from_relay(p));
+    EXPECT_EQ(copies.differing_items(p), 1);
+    // A read or a write makes it the relay's again; forgetting drops both.
+    copies.take(p);
+    EXPECT_TRUE(copies.from_relay(p));
+    copies.take_before_load(p, before);
+    copies.forget(p);
+    copies.take(p, before);
+    EXPECT_TRUE(copies.from_relay(p));
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+#include "settings/write_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "screen/relay_screens.h"
+#include "settings/byte_conversions.h"
+#include "settings/group_display.h"
+#include "settings/settings_form.h"
+#include "text/catalog.h"
+
+namespace {
+
+constexpr int MSG_CHANGES_HEADING = 730;
+constexpr int MSG_NOTHING_TO_CHANGE = 731;
+constexpr int MSG_WRITE_ANYWAY = 732;
+constexpr int MSG_NOT_READ = 733;
+constexpr int MSG_VERIFIED = 734;
+constexpr int MSG_VALUES = 735;
+constexpr int MSG_VALUE = 736;
+constexpr int MSG_OTHER_VALUES = 737;
+constexpr int MSG_READ_BACK_HEADING = 738;
+constexpr int MSG_READ_BACK_UNANSWERED = 739;
+constexpr int MSG_FAILED_BUT_HELD = 740;
+constexpr int MSG_NOT_WRITTEN = 762;
+// The question before every write of a group that asks for confirmation.
+constexpr int MSG_CONFIRM = 501;
+
+// Width of the label column of a list line.
+constexpr size_t LABEL_COLUMN = 30;
+
+// The offset of the item's value in its group's block, or -1 when it lies elsewhere.
+long value_offset(const GroupRecord& group, const ItemDescriptor& item) {
+    std::span<const uint8_t> bytes = item_bytes(group, item);
+    if (bytes.empty()) return -1;
+    return long(bytes.data() - group.storage);
+}
+
+template <typename T>
+T read_as(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::string trimmed(std::string s) {
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    size_t b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+
+std::string list_line(const ItemDescriptor& item, const std::string& values) {
+    std::string label = item_label_text(item);
+    if (label.size() < LABEL_COLUMN) label.resize(LABEL_COLUMN, ' ');
+    else label = label.substr(0, LABEL_COLUMN - 1) + ' ';
+    return label + values;
+}
+
+bool same_value(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> a,
+                std::span<const uint8_t> b) {
+    long at = value_offset(group, item);
+    size_t n = item_bytes(group, item).size();
+    if (at < 0 || size_t(at) + n > a.size() || size_t(at) + n > b.size()) return true;
+    return std::memcmp(a.data() + at, b.data() + at, n) == 0;
+}
+
+}  // namespace
+
+std::string item_label_text(const ItemDescriptor& item) { return trimmed(text::device_text(item.label)); }
+
+std::string item_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block) {
+    long at = value_offset(group, item);
+    size_t n = item_bytes(group, item).size();
+    if (at < 0 || size_t(at) + n > block.size() || n == 0) return {};
+    const uint8_t* v = block.data() + at;
+    const int kind = item.kind & KIND_MASK;
+    const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
+    char format[16] = "%d";
+    number_format(format, sizeof format, kind, item.rule, true);
+    char buf[64] = "";
+    switch (kind) {
+        case KIND_REAL:
+            if (n >= 4) std::snprintf(buf, sizeof buf, format, double(read_as<float>(v)));
+            break;
+        case KIND_LONG:
+            if (n >= 4) std::snprintf(buf, sizeof buf, format, long(read_as<int32_t>(v)));
+            break;
+        case KIND_WORD:
+            if (n >= 2) std::snprintf(buf, sizeof buf, format, int(read_as<int16_t>(v)));
+            break;
+        case KIND_BYTE: std::snprintf(buf, sizeof buf, format, int(v[0])); break;
+        case KIND_ONE_OF_EIGHT:
+            if (v[0] == 0xFF) return text::device_text(1);
+            if (options && single_bit_or_zero(v[0]))
+                return trimmed(option_text_before_bracket(text::device_text(options[7 - bit_number(v[0])].label)));
+            break;
+        case KIND_OPTION:
+            if (options && v[0] < option_list_length(options)) return trimmed(text::device_text(options[v[0]].label));
+            break;
+        case KIND_BITS:
+        case KIND_BIT_LIST: {
+            std::string out;
+            for (size_t k = 0; k < std::min<size_t>(n, std::max<uint16_t>(item.count, 1)); ++k) {
+                char t[BYTE_TEXT_SIZE];
+                byte_to_bit_text(v[k], t);
+                out += t;
+            }
+            return out;
+        }
+        case KIND_TEXT:
+            return std::string(reinterpret_cast<const char*>(v), strnlen(reinterpret_cast<const char*>(v), n));
+        default: break;
+    }
+    if (buf[0]) return trimmed(buf);
+    // Anything else by its bytes.
+    std::string out;
+    for (size_t k = 0; k < std::min<size_t>(n, 8); ++k) {
+        char h[4];
+        std::snprintf(h, sizeof h, k ? " %02X" : "%02X", v[k]);
+        out += h;
+    }
+    return out;
+}
+
+bool item_written(const GroupRecord& group, size_t index) {
+    if (index >= group.item_count || group.items[index].presence == 0 || index / 8 >= MASK_BYTES) return false;
+    return group.mask[index / 8] & (0x80 >> (index % 8));
+}
+
+WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies) {
+    WriteQuestion q;
+    std::span<const uint8_t> now(group.storage, group.storage ? group.size : 0);
+    std::span<const uint8_t> relay = copies.copy(group);
+    for (size_t i = 0; i < group.item_count; ++i) {
+        if (!item_written(group, i)) continue;
+        const ItemDescriptor& item = group.items[i];
+        if (!relay.empty() && same_value(group, item, relay, now)) continue;
+        std::string old = relay.empty() ? text::program_text(MSG_NOT_READ) : item_value_text(group, item, relay);
+        q.lines.push_back(list_line(item, old + " -> " + item_value_text(group, item, now)));
+    }
+    if (q.lines.empty()) {
+        q.heading = text::program_text(MSG_NOTHING_TO_CHANGE);
+        q.question = text::program_text(MSG_WRITE_ANYWAY);
+    } else {
+        q.heading = text::program_text(MSG_CHANGES_HEADING);
+        q.question = text::program_text(MSG_CONFIRM);
+    }
+    return q;
+}
+
+ReadBack compare_read_back(const GroupRecord& group, std::span<const uint8_t> sent, std::span<const uint8_t> read) {
+    ReadBack check;
+    for (size_t i = 0; i < group.item_count; ++i) {
+        if (!item_written(group, i)) continue;
+        ++check.values_sent;
+        if (!same_value(group, group.items[i], sent, read)) check.differing.push_back(i);
+    }
+    return check;
+}
+
+std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBack& check,
+                                         std::span<const uint8_t> before, std::span<const uint8_t> sent,
+                                         std::span<const uint8_t> read) {
+    std::vector<std::string> lines;
+    for (size_t i : check.differing) {
+        const ItemDescriptor& item = group.items[i];
+        std::string old = before.empty() ? text::program_text(MSG_NOT_READ) : item_value_text(group, item, before);
+        lines.push_back(list_line(item,
+                                  old + " / " + item_value_text(group, item, sent) + " / " + item_value_text(group, item, read)));
+    }
+    return lines;
+}
+
+std::string values_count_text(int n) {
+    return std::to_string(n) + text::program_text(n == 1 ? MSG_VALUE : MSG_VALUES);
+}
+
+WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies) {
+    const WriteQuestion question = write_question(group, copies);
+    const std::vector<uint8_t> before(copies.copy(group).begin(), copies.copy(group).end());
+    const std::vector<uint8_t> sent(group.storage, group.storage + group.size);
+
+    TransferReport report;
+    TransferOptions write;
+    write.question = &question;
+    write.report = &report;
+    int written = transfer_group(relay, group, 'E', write);
+    if (!report.sent) return {written ? std::string() : std::string(text::program_text(MSG_NOT_WRITTEN))};
+
+    // What the relay holds now, read into the group and kept aside; the group then gets back the
+    // values sent, whatever the read found (a failed read leaves them as they were).
+    TransferOptions quiet;
+    quiet.show_failure = false;
+    int read = transfer_group(relay, group, 'L', quiet);
+    const std::vector<uint8_t> held(group.storage, group.storage + group.size);
+    std::memcpy(group.storage, sent.data(), sent.size());
+    if (!read) return {text::program_text(MSG_READ_BACK_UNANSWERED)};
+    copies.take(group, held);
+
+    ReadBack check = compare_read_back(group, sent, held);
+    if (check.differing.empty()) {
+        std::string count = values_count_text(check.values_sent);
+        return {(written ? text::program_text(MSG_VERIFIED) : text::program_text(MSG_FAILED_BUT_HELD)) + count, true};
+    }
+    std::string line = text::program_text(MSG_OTHER_VALUES) + std::to_string(check.differing.size());
+    std::string names;
+    for (size_t i : check.differing) names += (names.empty() ? " (" : ", ") + item_label_text(group.items[i]);
+    std::vector<std::string> lines = read_back_lines(group, check, before, sent, held);
+    show_line_list(line, text::program_text(MSG_READ_BACK_HEADING), lines, {});
+    return {line + names + ")", true};
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A write that says what it will do and then proves it did it: the list of what will change on
+// the relay (the values of the relay's copy against those to send), and after the write a read
+// of the group back into a scratch copy, compared value by value with what was sent.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "catalogue/records.h"
+#include "relay/relay_context.h"
+#include "relay/relay_operations.h"
+#include "settings/relay_copies.h"
+
+// The label of an item without the blanks that pad it.
+std::string item_label_text(const ItemDescriptor& item);
+
+// The text of `item`'s value as `block` (a copy of its group's storage block) holds it: numbers
+// in the group display's format without its leading blanks, options by their label, bits as
+// '0' and '1'. Empty when the block does not hold the item.
+std::string item_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block);
+
+// Whether a write of the group sends the item: present and in the group's mask.
+bool item_written(const GroupRecord& group, size_t index);
+
+// The write's question: every value to send that differs from the relay's copy, as
+// "label  old -> new" (the old value program message 733 when the relay's copy is unknown);
+// when nothing differs, a heading that says so and the question whether to write anyway.
+WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies);
+
+// What the relay was read back to hold after a write, against what was sent.
+struct ReadBack {
+    int values_sent = 0;             // the values the write carried
+    std::vector<size_t> differing;   // items the relay holds otherwise than sent
+};
+ReadBack compare_read_back(const GroupRecord& group, std::span<const uint8_t> sent, std::span<const uint8_t> read);
+
+// The lines of the differing items: "label  old / sent / read".
+std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBack& check,
+                                         std::span<const uint8_t> before, std::span<const uint8_t> sent,
+                                         std::span<const uint8_t> read);
+
+// Writes the group, asking with its list of changes first, then reads it back into a scratch
+// copy whatever became of the write once its frames went out. The group keeps the values sent;
+// `copies` takes what the relay was read to hold (its marks then follow the relay), and stays as
+// it was when the read-back got no answer. Differing values are listed in a window. Returns the
+// one line that tells the outcome (empty when the write was refused before the line with its
+// own message), and whether the relay answered the read-back.
+struct WriteOutcome {
+    std::string line;
+    bool read_back = false;
+};
+WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies);
+
+// "N values" or "1 value", from program messages 735 and 736.
+std::string values_count_text(int n);
