@@ -122,8 +122,9 @@ TEST(SuitePrinter, AnLpt1ThatCannotTakePagesIsNotReady) {
 }
 
 TEST(SuitePrinter, AFifoWithAReaderReceivesTheWholePrintEveryTime) {
-    // The reader takes one job: it reads until the writer's end, as `cat LPT1 >job` does. The
-    // readiness check must not hand it that end before the job.
+    // The reader takes one job: it reads until the writer's end, as `cat LPT1 >job` does, and it
+    // comes to read a moment after the readiness check (as another process is woken later). The
+    // check must not hand it that end before the job.
     TempDir suite;
     os::SuitePrinter printer(suite.path(), "");
     ASSERT_EQ(mkfifo((suite / "LPT1").c_str(), 0600), 0);
@@ -132,22 +133,21 @@ TEST(SuitePrinter, AFifoWithAReaderReceivesTheWholePrintEveryTime) {
         SCOPED_TRACE("print " + std::to_string(round));
         int reader = open((suite / "LPT1").c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(reader, 0);
+        ASSERT_EQ(printer.status(), os::PRINTER_READY);
+        fcntl(reader, F_SETFL, 0);
         std::string received;
         std::thread take([&] {
-            for (;;) {
-                pollfd p{reader, POLLIN, 0};
-                if (poll(&p, 1, 5000) <= 0) break;
-                char buf[512];
-                ssize_t n = read(reader, buf, sizeof buf);
-                if (n <= 0) break;  // the writer's end
-                received.append(buf, size_t(n));
-            }
-            close(reader);
+            char buf[512];
+            ssize_t n;
+            while ((n = read(reader, buf, sizeof buf)) > 0) received.append(buf, size_t(n));
+            close(reader);  // at the writer's end
         });
-        EXPECT_EQ(printer.status(), os::PRINTER_READY);
-        EXPECT_EQ(printer.print(job, NO_WATCH), os::PrintResult::printed);
+        std::this_thread::sleep_for(10ms);
+        os::PrintResult result = printer.print(job, NO_WATCH);
         take.join();
-        EXPECT_EQ(received, job);
+        EXPECT_EQ(result, os::PrintResult::printed);
+        EXPECT_EQ(received.size(), job.size());
+        EXPECT_TRUE(received == job) << "the reader got other bytes than the job";
         if (received != job) break;
     }
 }
