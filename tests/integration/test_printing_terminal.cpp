@@ -49,8 +49,8 @@ const struct Spooler {
 } SPOOLERS[] = {
     {"an lp that never reads", "exec sleep 60\n"},
     {"an lp that never ends", "cat >/dev/null\nexec sleep 60\n"},
-    // 200 bytes a second.
-    {"a slow lp", "while :; do\n  n=$(dd bs=20 count=1 2>/dev/null | wc -c)\n  [ \"$n\" -eq 0 ] && exit 0\n"
+    // 100 bytes a second: the job takes seconds.
+    {"a slow lp", "while :; do\n  n=$(dd bs=10 count=1 2>/dev/null | wc -c)\n  [ \"$n\" -eq 0 ] && exit 0\n"
                   "  sleep 0.1\ndone\n"},
 };
 
