@@ -41,12 +41,19 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
-// A process that ended: gone, or a zombie its new parent has not reaped yet.
+// A process that ends within a moment (a signal is acted on when the process next runs): gone, or
+// a zombie its new parent has not reaped yet.
 bool ended(pid_t pid) {
-    if (gone(pid)) return true;
-    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    size_t close_paren = stat.rfind(')');
-    return close_paren != std::string::npos && close_paren + 2 < stat.size() && stat[close_paren + 2] == 'Z';
+    for (int i = 0; i < 200; ++i) {
+        if (gone(pid)) return true;
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        size_t close_paren = stat.rfind(')');
+        if (stat.empty() || (close_paren != std::string::npos && close_paren + 2 < stat.size() &&
+                             stat[close_paren + 2] == 'Z'))
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
 }
 
 pid_t pid_in(const std::string& path) {
