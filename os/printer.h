@@ -92,7 +92,6 @@ private:
     std::string spooler_path() const;
     // Closes the LPT1 descriptor status() kept, when no print used it.
     void release_held();
-    PrintResult print_to_spooler(const std::string& spooler, std::string_view bytes, const PrintWatch& watch);
 
     std::string suite_directory_;
     std::string spooler_;
