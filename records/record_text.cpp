@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/screen.h"
+#include "kit/signals.h"
 #include "screen/conventions.h"
 #include "text/catalog.h"
 
@@ -220,10 +222,17 @@ int print_pages(const std::vector<std::string>& lines, const char* title, const 
         show_error(text::program_text(523));
         return 1;
     }
-    if (lines.empty()) return 1;
+    // No lines make no pages: the job is empty, and lets go of what the status opened.
+    os::PrintWatch watch{kit::wake_descriptor(), kit::termination_signal, kit::drain_wake};
+    os::PrintResult result = printer.print(page_text(lines, title, headings, header, today_text(printer.today())), watch);
+    if (result == os::PrintResult::stopped) {
+        // A termination signal gave the job up: looking for a key acts on it at once (the
+        // terminal is given back and the run ends by the signal).
+        kit::key_waiting();
+        return 1;
+    }
     // A printer that stopped taking the pages half-way is as good as one that was not ready.
-    if (!printer.print(page_text(lines, title, headings, header, today_text(printer.today()))))
-        show_error(text::program_text(523));
+    if (result != os::PrintResult::printed) show_error(text::program_text(523));
     return 1;
 }
 

@@ -15,6 +15,7 @@
 
 #include "support/paths.h"
 #include "support/suite.h"
+#include "support/terminal_run.h"
 #include "support/tmux.h"
 
 using namespace testing_support;
@@ -22,11 +23,6 @@ using namespace testing_support;
 namespace {
 
 bool have_tmux() { return system("tmux -V >/dev/null 2>&1") == 0; }
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
 
 bool shows(const std::vector<std::string>& rows, const std::string& text) {
     for (const auto& r : rows)
@@ -39,72 +35,6 @@ std::string joined(const std::vector<std::string>& rows) {
     for (const auto& r : rows) s += r + "\n";
     return s;
 }
-
-// A suite directory and the program run in it, in a terminal of its own. The pane's shell notes
-// the terminal's modes before and after the program, and prints a line of its own first, so that
-// what the program leaves on the user's screen can be told.
-class HostileRun {
-public:
-    // `environment` goes before the program on its command line ("TERM=dumb", "TERM= ").
-    // `redirect` after it ("</dev/null").
-    HostileRun(TempSuite& suite, const std::string& args, const std::string& environment = "",
-               const std::string& redirect = "", int cols = 80, int rows = 25)
-        : suite_(suite) {
-        std::string dir = suite.suite() + "/";
-        unlink((dir + "modes.after").c_str());
-        // The files of the end are complete once "modes.after" is there.
-        std::string command = "stty -g >" + dir + "modes.before; echo USER-SCREEN-LINE; " + environment + " " +
-                              binary("telvara") + " " + args + " " + redirect + "; s=$?; echo $s >" + dir +
-                              "status; stty -g >" + dir + "modes.tmp; mv " + dir + "modes.tmp " + dir +
-                              "modes.after; (exit $s)";
-        term_ = std::make_unique<TmuxSession>(command, suite.module(), cols, rows);
-    }
-    TmuxSession& term() { return *term_; }
-
-    // Waits for the end; false when the program still runs after `seconds`. Its time to end is
-    // counted from `since`.
-    bool ends(double seconds, std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now()) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        std::string after = suite_.suite() + "/modes.after";
-        bool dead = false;
-        while (!(dead = access(after.c_str(), F_OK) == 0) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        took_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-        // The shell's own lines after the program reach the screen a moment later.
-        if (dead) term_->wait_dead(2);
-        return dead;
-    }
-    double took() const { return took_; }
-    int status() const { return std::atoi(read_file(suite_.suite() + "/status").c_str()); }
-    // The modes stty saw before the program, and after it.
-    std::string modes_before() const { return trimmed(read_file(suite_.suite() + "/modes.before")); }
-    std::string modes_after() const {
-        // The shell writes them just before the status line.
-        return trimmed(read_file(suite_.suite() + "/modes.after"));
-    }
-    // Sends `sig` to the program and returns when that was.
-    std::chrono::steady_clock::time_point signal(int sig) {
-        int pid = term_->pid();
-        EXPECT_GT(pid, 0);
-        auto at = std::chrono::steady_clock::now();
-        if (pid > 0) {
-            EXPECT_EQ(kill(pid, sig), 0);
-        }
-        return at;
-    }
-    // Everything the test expects of a terminal that was given back.
-    void expect_given_back() {
-        ASSERT_FALSE(modes_before().empty());
-        EXPECT_EQ(modes_after(), modes_before()) << "the terminal's modes changed";
-        EXPECT_EQ(term_->pane_format("#{alternate_on}"), "0");
-        EXPECT_EQ(term_->pane_format("#{cursor_flag}"), "1");
-    }
-
-private:
-    TempSuite& suite_;
-    std::unique_ptr<TmuxSession> term_;
-    double took_ = 0;
-};
 
 class HostileTerminal : public ::testing::Test {
 protected:
@@ -147,7 +77,7 @@ constexpr double SIGNAL_END_SECONDS = 2.0;
 TEST_F(HostileTerminal, ATerminationSignalEndsTheNotFoundKeyWait) {
     suite.remove("conexion.win");
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        HostileRun run(suite, "1234 4");
+        TerminalRun run(suite, "1234 4");
         ASSERT_TRUE(run.term().wait_for("NOT FOUND", 10)) << joined(run.term().screen());
         auto sent = run.signal(sig);
         ASSERT_TRUE(run.ends(SIGNAL_END_SECONDS, sent)) << "signal " << sig << " did not end the wait\n"
@@ -162,7 +92,7 @@ TEST_F(HostileTerminal, ATerminationSignalEndsTheNotFoundKeyWait) {
 
 TEST_F(HostileTerminal, TwoTerminationSignalsAtOnceStillGiveTheModesBack) {
     suite.remove("conexion.win");
-    HostileRun run(suite, "1234 4");
+    TerminalRun run(suite, "1234 4");
     ASSERT_TRUE(run.term().wait_for("NOT FOUND", 10));
     int pid = run.term().pid();
     ASSERT_GT(pid, 0);
@@ -175,7 +105,7 @@ TEST_F(HostileTerminal, TwoTerminationSignalsAtOnceStillGiveTheModesBack) {
 
 TEST_F(HostileTerminal, ATerminationSignalEndsTheErrorWindowKeyWait) {
     // No configuration: the error window waits for a key under curses.
-    HostileRun run(suite, "1234 4");
+    TerminalRun run(suite, "1234 4");
     ASSERT_TRUE(run.term().wait_for("varodine.cfg", 10));
     auto sent = run.signal(SIGTERM);
     ASSERT_TRUE(run.ends(SIGNAL_END_SECONDS, sent));
@@ -189,7 +119,7 @@ TEST_F(HostileTerminal, ATerminationSignalEndsTheErrorWindowKeyWait) {
 
 TEST_F(HostileTerminal, SignalsWithoutAPurposeGiveTheTerminalBack) {
     for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGRTMIN + 2}) {
-        HostileRun run(suite, "1234 4");
+        TerminalRun run(suite, "1234 4");
         ASSERT_TRUE(run.term().wait_for("varodine.cfg", 10)) << sig;
         auto sent = run.signal(sig);
         ASSERT_TRUE(run.ends(SIGNAL_END_SECONDS, sent)) << "signal " << sig;
@@ -200,7 +130,7 @@ TEST_F(HostileTerminal, SignalsWithoutAPurposeGiveTheTerminalBack) {
 
 TEST_F(HostileTerminal, ABrokenPipeEndsNothing) {
     // SIGPIPE is what a print spooler that went away raises: the write fails, the run goes on.
-    HostileRun run(suite, "1234 4");
+    TerminalRun run(suite, "1234 4");
     ASSERT_TRUE(run.term().wait_for("varodine.cfg", 10));
     run.signal(SIGPIPE);
     EXPECT_FALSE(run.ends(0.5));
@@ -224,7 +154,7 @@ TEST_F(HostileTerminal, AnUnusableTerminalTypeIsToldAndHandsBack) {
     install_launcher();
     for (const auto& c : cases) {
         unlink(launch_record().c_str());
-        HostileRun run(suite, "1234 4", c.environment);
+        TerminalRun run(suite, "1234 4", c.environment);
         ASSERT_TRUE(run.term().wait_for(c.says, 10)) << c.environment << "\n" << joined(run.term().screen());
         auto rows = run.term().screen();
         EXPECT_TRUE(shows(rows, "Set TERM to the type of your terminal, e.g. TERM=xterm-256color."))
@@ -239,7 +169,7 @@ TEST_F(HostileTerminal, AnUnusableTerminalTypeIsToldAndHandsBack) {
 }
 
 TEST_F(HostileTerminal, AnUnusableTerminalTypeWithoutALauncherEndsWithItsStatus) {
-    HostileRun run(suite, "1234 4", "TERM=dumb");
+    TerminalRun run(suite, "1234 4", "TERM=dumb");
     ASSERT_TRUE(run.term().wait_for("Press a key", 10)) << joined(run.term().screen());
     run.term().send_keys({"Enter"});
     ASSERT_TRUE(run.ends(10));
@@ -248,7 +178,7 @@ TEST_F(HostileTerminal, AnUnusableTerminalTypeWithoutALauncherEndsWithItsStatus)
 }
 
 TEST_F(HostileTerminal, WithoutATerminalTheStatusIsNotTheCatalogueOne) {
-    HostileRun run(suite, "1234 4", "", "</dev/null");
+    TerminalRun run(suite, "1234 4", "", "</dev/null");
     ASSERT_TRUE(run.ends(10));
     EXPECT_EQ(run.status(), 4);
     EXPECT_TRUE(shows(run.term().screen(), "telvara: standard input and output must be a terminal"));
@@ -256,7 +186,7 @@ TEST_F(HostileTerminal, WithoutATerminalTheStatusIsNotTheCatalogueOne) {
 }
 
 TEST_F(HostileTerminal, TheTooSmallNoticeFitsFortyColumns) {
-    HostileRun run(suite, "1234 4", "", "", 40, 12);
+    TerminalRun run(suite, "1234 4", "", "", 40, 12);
     ASSERT_TRUE(run.term().wait_for("Terminal too small: 40x12, needs 80x25", 10)) << joined(run.term().screen());
     auto rows = run.term().screen();
     EXPECT_TRUE(shows(rows, "Enlarge it to go on;")) << joined(rows);
@@ -293,7 +223,7 @@ TEST_F(HostileTerminal, WithoutAUsableLauncherTheUsersScreenComesBack) {
     for (const auto& c : cases) {
         std::filesystem::remove_all(launcher);
         c.make();
-        HostileRun run(suite, "1234 0");  // run mode 0: straight to the hand-back
+        TerminalRun run(suite, "1234 0");  // run mode 0: straight to the hand-back
         ASSERT_TRUE(run.ends(10)) << c.what;
         EXPECT_EQ(run.status(), 0) << c.what;
         run.expect_given_back();
@@ -318,14 +248,14 @@ TEST_F(HostileTerminal, AKilledRunLeavesNothingTheNextRunDependsOn) {
     };
     const std::vector<std::string> initial = left();
     {
-        HostileRun run(suite, "1234 1");  // offline: the model list waits, the port is open
+        TerminalRun run(suite, "1234 1");  // offline: the model list waits, the port is open
         ASSERT_TRUE(run.term().wait_for("KVX1*0*A", 10)) << joined(run.term().screen());
         run.signal(SIGKILL);
         ASSERT_TRUE(run.ends(5)) << joined(run.term().screen());
         EXPECT_EQ(run.status(), 128 + SIGKILL);
     }
     EXPECT_EQ(left(), initial) << "the killed run left files behind";
-    HostileRun again(suite, "1234 1");
+    TerminalRun again(suite, "1234 1");
     ASSERT_TRUE(again.term().wait_for("KVX1*0*A", 10)) << joined(again.term().screen());
     install_launcher();
     again.term().send_keys({"Enter"});
