@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -114,7 +115,14 @@ private:
     void resume();
     void act_on_signals();
     void resize();
+    // Hands curses the cells of the grid not yet handed (all of them after an erase) and the
+    // cursor, and has it update the terminal.
     void render();
+    // Cells of row `r` from `from` to `to` are to be handed to curses.
+    void pending(int r, int from, int to) {
+        from_[r] = std::min(from_[r], from);
+        to_[r] = std::max(to_[r], to);
+    }
     const Style& style(uint8_t attr);
     void set_cursor_visible(bool on);
     // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes).
@@ -133,6 +141,12 @@ private:
     std::optional<int> held_key_;
     std::chrono::steady_clock::time_point last_input_{};
     Grid shown_{};
+    // Per row, the columns of the cells changed since curses was last handed the row (none when
+    // from_ > to_).
+    int from_[SCREEN_ROWS] = {};
+    int to_[SCREEN_ROWS] = {};
+    // The cursor as curses was last told it (row, column; -1 hidden).
+    int told_cursor_row_ = -2, told_cursor_col_ = -2;
     bool too_small_ = false;
     bool need_erase_ = true;
     int cursor_state_ = -1;
@@ -318,26 +332,51 @@ void TerminalBackend::render() {
     if (need_erase_) {
         erase();  // a larger terminal shows the grid at its top-left, the rest blank
         need_erase_ = false;
+        for (int r = 0; r < SCREEN_ROWS; ++r) pending(r, 0, SCREEN_COLS - 1);
+        told_cursor_row_ = told_cursor_col_ = -2;
     }
+    bool handed = false;
     cchar_t line[SCREEN_COLS + 1];
     for (int r = 0; r < SCREEN_ROWS; ++r) {
-        for (int c = 0; c < SCREEN_COLS; ++c) {
+        if (from_[r] > to_[r]) continue;
+        for (int c = from_[r]; c <= to_[r]; ++c) {
             const ScreenCell& cell = shown_.cells[r][c];
             const Style& s = style(cell.attr);
             wchar_t text[2] = {s.blank ? L' ' : wchar_t(cp437_to_unicode(cell.ch)), L'\0'};
             setcchar(&line[c], text, s.attrs, s.pair, nullptr);
         }
-        mvwadd_wchnstr(stdscr, r, 0, line, SCREEN_COLS);
+        mvwadd_wchnstr(stdscr, r, from_[r], line + from_[r], to_[r] - from_[r] + 1);
+        from_[r] = SCREEN_COLS;
+        to_[r] = -1;
+        handed = true;
     }
     bool cursor = shown_.cursor_visible && shown_.cursor_row >= 0 && shown_.cursor_row < SCREEN_ROWS &&
                   shown_.cursor_col >= 0 && shown_.cursor_col < SCREEN_COLS;
+    int cursor_row = cursor ? shown_.cursor_row : -1, cursor_col = cursor ? shown_.cursor_col : -1;
+    if (!handed && cursor_row == told_cursor_row_ && cursor_col == told_cursor_col_) return;  // nothing to send
     set_cursor_visible(cursor);
     if (cursor) move(shown_.cursor_row, shown_.cursor_col);
+    told_cursor_row_ = cursor_row;
+    told_cursor_col_ = cursor_col;
     refresh();
 }
 
 void TerminalBackend::present(const Grid& grid) {
-    shown_ = grid;
+    // Only the cells that differ from the grid last shown are handed to curses: a screen where
+    // little changed costs little, whatever the kit recomposed.
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        const ScreenCell* now = grid.cells[r];
+        ScreenCell* was = shown_.cells[r];
+        if (std::memcmp(now, was, sizeof grid.cells[r]) == 0) continue;
+        int first = 0, last = SCREEN_COLS - 1;
+        while (now[first] == was[first]) ++first;
+        while (now[last] == was[last]) --last;
+        std::memcpy(was + first, now + first, size_t(last - first + 1) * sizeof(ScreenCell));
+        pending(r, first, last);
+    }
+    shown_.cursor_row = grid.cursor_row;
+    shown_.cursor_col = grid.cursor_col;
+    shown_.cursor_visible = grid.cursor_visible;
     resume();
     act_on_signals();
     render();

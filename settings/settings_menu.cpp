@@ -64,8 +64,9 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
     if (context.offline) bar.set_enabled(SETTINGS_RELAY, false);
     else if (context.relay) transfer_group(*context.relay, group, 'L');  // a failure has its message
 
+    GroupDisplay display;
     for (;;) {
-        show_group_values(group, window, context.model, context.display_kind);
+        display.show(group, window, context.model, context.display_kind);
         std::optional<int> chosen = bar.run();
         if (!chosen || *chosen == SETTINGS_BACK) break;
         switch (*chosen) {
