@@ -185,6 +185,10 @@ bool TerminalBackend::start() {
     crash_reset_ = capability("sgr0") + capability("op") + capability("cnorm") +
                    capability("rmkx") + capability("rmcup");
     set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
+    // Curses sends what it has after every cursor move until it has once been ended and taken up
+    // again: taken up here, its updates go to the terminal in one write each.
+    endwin();
+    doupdate();
     active_ = true;
     need_erase_ = true;
     set_cursor_visible(false);
