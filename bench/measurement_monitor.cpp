@@ -40,6 +40,9 @@
 #include "relay/relay_context.h"
 #include "relay/relay_operations.h"
 #include "records/measurement_monitor.h"
+#include "screen/conventions.h"
+#include "screen/window_library.h"
+#include "settings/group_display.h"
 #include "text/catalog.h"
 
 namespace {
@@ -286,6 +289,32 @@ void BM_MonitorTurnsUnpacedTerminal(benchmark::State& state) {
 }
 BENCHMARK(BM_MonitorTurnsUnpacedTerminal)->Arg(2000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The monitor's reads alone, unpaced, against the simulator (transfer_group in a loop, nothing
+// drawn): what the line's exchange itself costs of a turn.
+void BM_ReadsAloneUnpaced(benchmark::State& state) {
+    BenchSuite suite;
+    if (!suite.start_simulator({})) return state.SkipWithError("simulator or link not available");
+    kit::HeadlessBackend screen;
+    kit::set_backend(&screen);
+    GroupRecord& r = *find_group('R');
+    const int reads = int(state.range(0));
+    double seconds = 0, cpu = 0;
+    for (auto _ : state) {
+        double t = now_s(), c = cpu_s();
+        for (int i = 0; i < reads; ++i)
+            if (transfer_group(suite.relay, r, 'L') != 1) {
+                kit::set_backend(nullptr);
+                return state.SkipWithError("a read failed");
+            }
+        seconds += now_s() - t;
+        cpu += cpu_s() - c;
+    }
+    kit::set_backend(nullptr);
+    state.counters["reads_per_s"] = double(reads) * double(state.iterations()) / seconds;
+    state.counters["cpu_us_per_read"] = cpu * 1e6 / (double(reads) * double(state.iterations()));
+}
+BENCHMARK(BM_ReadsAloneUnpaced)->Arg(2000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // With the simulator pacing 9600 bit/s: each turn against the wire time of its 38 bytes
 // (10 bits each); one character time is 10 / 9600 s. Beside it the same reads without the
 // monitor (transfer_group alone), to tell the line's own spread from the monitor's.
@@ -385,6 +414,54 @@ BENCHMARK(BM_TerminalBytesFiveValuesChange)->Arg(2000)->Iterations(1)->UseRealTi
 
 void BM_TerminalBytesNothingChanges(benchmark::State& state) { terminal_bytes_per_turn(state, false); }
 BENCHMARK(BM_TerminalBytesNothingChanges)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The screen work of a turn alone, with no line: the group's values set (the five channels
+// changing every turn, or the same), the group display drawn, and the look for a key that sends
+// the screen to the terminal backend. Its CPU time and the terminal bytes a turn.
+void screen_work_per_turn(benchmark::State& state, bool alternate) {
+    BenchSuite suite;
+    PtyTerminal terminal;
+    if (!terminal.backend()) return state.SkipWithError("no terminal backend on a pseudo-terminal");
+    GroupRecord& r = *find_group('R');
+    auto set_values = [&r](int set) {
+        for (int i = 0; i < r.item_count; ++i)
+            if ((r.items[i].kind & KIND_MASK) == KIND_REAL) {
+                float v = set ? 12.34f + float(i) : 5.0f + float(i) / 10;
+                std::memcpy(r.items[i].value, &v, 4);
+            }
+    };
+    kit::set_backend(terminal.backend());
+    double cpu = 0;
+    uint64_t bytes = 0;
+    const int turns = int(state.range(0));
+    for (auto _ : state) {
+        kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "entrada.win"));
+        GroupDisplay display;
+        for (int i = 0; i < 4; ++i) {
+            set_values(alternate ? i % 2 : 0);
+            display.show(r, window, "KVX1*0*A", 'C');
+            key_pressed();
+        }
+        uint64_t before = terminal.settled_bytes();
+        double c = cpu_s();
+        for (int i = 0; i < turns; ++i) {
+            set_values(alternate ? i % 2 : 0);
+            display.show(r, window, "KVX1*0*A", 'C');
+            key_pressed();
+        }
+        cpu += cpu_s() - c;
+        bytes += terminal.settled_bytes() - before;
+    }
+    kit::set_backend(nullptr);
+    state.counters["cpu_us_per_turn"] = cpu * 1e6 / (double(turns) * double(state.iterations()));
+    state.counters["bytes_per_turn"] = double(bytes) / (double(turns) * double(state.iterations()));
+}
+
+void BM_ScreenWorkFiveValuesChange(benchmark::State& state) { screen_work_per_turn(state, true); }
+BENCHMARK(BM_ScreenWorkFiveValuesChange)->Arg(5000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScreenWorkNothingChanges(benchmark::State& state) { screen_work_per_turn(state, false); }
+BENCHMARK(BM_ScreenWorkNothingChanges)->Arg(5000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

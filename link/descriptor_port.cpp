@@ -80,9 +80,11 @@ bool DescriptorPort::fill() {
         ssize_t n = read(fd_, rx_, RECEIVE_BUFFER);
         if (n > 0) {
             rx_tail_ = size_t(n);
+            found_empty_ = false;
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
+        found_empty_ = true;
         return false;
     }
 }
@@ -96,7 +98,10 @@ int DescriptorPort::take_byte() {
 
 bool DescriptorPort::wait_byte_until_tick() {
     flush();
-    if (fill()) return true;
+    // Right after a look that found nothing (the usual wait for a reply) the poll alone tells.
+    bool just_empty = found_empty_ && rx_head_ == rx_tail_;
+    found_empty_ = false;
+    if (!just_empty && fill()) return true;
     os::Clock& clock = os::clock();
     uint32_t start = clock.ticks();
     for (;;) {
