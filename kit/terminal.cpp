@@ -104,7 +104,13 @@ public:
     void restore(bool clear) override;
 
 private:
-    std::string screen_copy() const;
+    std::string screen_copy();
+    // The escape sequences that set the look of video attribute `attr` from a plain state.
+    const std::string& attr_text(uint8_t attr);
+    // Appends the UTF-8 text of the cell.
+    void append_cell(std::string& out, const ScreenCell& cell);
+    // Sends the cells not yet handed and the cursor to the terminal itself (see own_output_).
+    void render_own();
     struct Style {
         attr_t attrs = A_NORMAL;
         short pair = 0;
@@ -154,6 +160,16 @@ private:
     bool have_modes_ = false;
     std::string crash_reset_;
     std::string clear_screen_;
+    // The screen's updates are written straight to the terminal, the changed cells with one cursor
+    // address per changed run, rather than through curses, whose cursor-movement optimisation
+    // costs far more than the few bytes it saves here. Curses keeps the modes, the alternate
+    // screen, the size notice and the restore. Used when the terminal addresses the cursor and
+    // writing its last cell cannot scroll the screen.
+    bool own_output_ = false;
+    std::string cup_, plain_;
+    std::string attr_texts_[256];
+    bool attr_text_ready_[256] = {};
+    std::string out_;
     bool alternate_screen_ = false;
 };
 
@@ -181,6 +197,9 @@ bool TerminalBackend::start() {
     learn_terminal_keys(decoder_);
 
     clear_screen_ = capability("clear");
+    cup_ = capability("cup");
+    plain_ = capability("sgr0") + capability("op");
+    own_output_ = !cup_.empty() && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
     alternate_screen_ = !capability("smcup").empty() && !capability("rmcup").empty();
     crash_reset_ = capability("sgr0") + capability("op") + capability("cnorm") +
                    capability("rmkx") + capability("rmcup");
@@ -209,6 +228,8 @@ void TerminalBackend::resume() {
     active_ = true;
     cursor_state_ = -1;
     need_erase_ = true;
+    clearok(curscr, TRUE);
+    if (own_output_) doupdate();  // takes curses up again: modes, the alternate screen
     resize();  // the size may have changed while curses was away
     clearok(curscr, TRUE);
 }
@@ -232,33 +253,59 @@ void TerminalBackend::restore(bool clear) {
     clear_crash_restore();
 }
 
-std::string TerminalBackend::screen_copy() const {
+const std::string& TerminalBackend::attr_text(uint8_t attr) {
+    std::string& out = attr_texts_[attr];
+    if (attr_text_ready_[attr]) return out;
+    TerminalLook look = look_of(attr, colours_);
+    std::string setaf = capability("setaf"), setab = capability("setab");
+    out = capability("sgr0");
+    if (colour_ && !setaf.empty() && !setab.empty()) {
+        out += tiparm(setaf.c_str(), look.fg);
+        out += tiparm(setab.c_str(), look.bg);
+    }
+    if (look.attrs & LOOK_BOLD) out += capability("bold");
+    if (look.attrs & LOOK_REVERSE) out += capability("rev");
+    if (look.attrs & LOOK_UNDERLINE) out += capability("smul");
+    attr_text_ready_[attr] = true;
+    return out;
+}
+
+void TerminalBackend::append_cell(std::string& out, const ScreenCell& cell) {
+    if (look_of(cell.attr, colours_).blank) {
+        out += ' ';
+        return;
+    }
+    char32_t u = cp437_to_unicode(cell.ch);
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+        out += char(0x80 | (u & 0x3F));
+    } else {
+        out += char(0xE0 | (u >> 12));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
+std::string TerminalBackend::screen_copy() {
     // Ending curses leaves the terminal's alternate screen for the one the user had before; the
     // screen as it stands is drawn there again, so that what comes next (the launcher) finds it.
-    auto cap = [](const char* name) { return capability(name); };
-    std::string cup = cap("cup"), setaf = cap("setaf"), setab = cap("setab");
-    std::string out = cap("sgr0") + clear_screen_;
+    std::string cup = capability("cup");
+    std::string out = capability("sgr0") + clear_screen_;
     int current = -1;
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         if (!cup.empty()) out += tiparm(cup.c_str(), r, 0);
         for (int c = 0; c < SCREEN_COLS; ++c) {
             const ScreenCell& cell = shown_.cells[r][c];
-            TerminalLook look = look_of(cell.attr, colours_);
             if (cell.attr != current) {
                 current = cell.attr;
-                out += cap("sgr0");
-                if (colour_ && !setaf.empty() && !setab.empty()) {
-                    out += tiparm(setaf.c_str(), look.fg);
-                    out += tiparm(setab.c_str(), look.bg);
-                }
-                if (look.attrs & LOOK_BOLD) out += cap("bold");
-                if (look.attrs & LOOK_REVERSE) out += cap("rev");
-                if (look.attrs & LOOK_UNDERLINE) out += cap("smul");
+                out += attr_text(cell.attr);
             }
-            out += look.blank ? std::string(" ") : cp437_to_utf8(std::string(1, char(cell.ch)));
+            append_cell(out, cell);
         }
     }
-    out += cap("sgr0") + cap("op");
+    out += plain_;
     if (!cup.empty()) out += tiparm(cup.c_str(), SCREEN_ROWS - 1, 0);
     return out;
 }
@@ -327,12 +374,14 @@ void TerminalBackend::render() {
         mvaddnstr(0, 0, line, COLS);
         for (int r = 1; r <= 2 && r < LINES; ++r) mvaddnstr(r, 0, rest[r - 1], COLS);
         set_cursor_visible(false);
+        if (own_output_) clearok(curscr, TRUE);  // what curses last drew is not what is shown
         refresh();
         too_small_ = true;
         need_erase_ = true;
         return;
     }
     too_small_ = false;
+    if (own_output_) return render_own();
     if (need_erase_) {
         erase();  // a larger terminal shows the grid at its top-left, the rest blank
         need_erase_ = false;
@@ -363,6 +412,56 @@ void TerminalBackend::render() {
     told_cursor_row_ = cursor_row;
     told_cursor_col_ = cursor_col;
     refresh();
+}
+
+void TerminalBackend::render_own() {
+    std::string& out = out_;
+    out.clear();
+    if (need_erase_) {
+        out += plain_ + clear_screen_;  // a larger terminal shows the grid at its top-left, the rest blank
+        need_erase_ = false;
+        for (int r = 0; r < SCREEN_ROWS; ++r) pending(r, 0, SCREEN_COLS - 1);
+        told_cursor_row_ = told_cursor_col_ = -2;
+    }
+    bool handed = false;
+    int current = -1;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        if (from_[r] > to_[r]) continue;
+        out += tiparm(cup_.c_str(), r, from_[r]);
+        for (int c = from_[r]; c <= to_[r]; ++c) {
+            const ScreenCell& cell = shown_.cells[r][c];
+            if (cell.attr != current) {
+                current = cell.attr;
+                out += attr_text(cell.attr);
+            }
+            append_cell(out, cell);
+        }
+        from_[r] = SCREEN_COLS;
+        to_[r] = -1;
+        handed = true;
+    }
+    if (handed) out += plain_;
+    bool cursor = shown_.cursor_visible && shown_.cursor_row >= 0 && shown_.cursor_row < SCREEN_ROWS &&
+                  shown_.cursor_col >= 0 && shown_.cursor_col < SCREEN_COLS;
+    int cursor_row = cursor ? shown_.cursor_row : -1, cursor_col = cursor ? shown_.cursor_col : -1;
+    if (!handed && cursor_row == told_cursor_row_ && cursor_col == told_cursor_col_) return;  // nothing to send
+    if (cursor) out += tiparm(cup_.c_str(), cursor_row, cursor_col);
+    told_cursor_row_ = cursor_row;
+    told_cursor_col_ = cursor_col;
+    // The cursor is hidden before the cells are drawn and shown after it is in its place.
+    if (!cursor) set_cursor_visible(false);
+    for (size_t done = 0; done < out.size();) {
+        ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
+        if (n > 0) done += size_t(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && errno == EAGAIN) {
+            pollfd p{STDOUT_FILENO, POLLOUT, 0};
+            if (poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+        } else {
+            break;  // the terminal is gone: the next key wait finds it so
+        }
+    }
+    if (cursor) set_cursor_visible(true);
 }
 
 void TerminalBackend::present(const Grid& grid) {
