@@ -62,7 +62,9 @@ public:
     virtual ~Backend() = default;
     // True when the display shows colour (at least 8 colours); picks the default colour table.
     virtual bool colour_display() const = 0;
-    // Shows the grid (sending only what changed since the last call).
+    // Shows the grid (sending only what changed since the last call). A backend may hold it until
+    // the program next waits, for a key or for the serial line (os/line_wait.h), or gives the
+    // terminal back.
     virtual void present(const Grid& grid) = 0;
     // Waits for one key and returns its DOS code.
     virtual int read_key() = 0;

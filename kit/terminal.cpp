@@ -26,6 +26,7 @@
 #include "kit/key_decoder.h"
 #include "kit/signals.h"
 #include "kit/terminal_colours.h"
+#include "os/line_wait.h"
 
 namespace kit {
 namespace {
@@ -92,7 +93,10 @@ public:
     TerminalBackend() : pairs_(0) {}
     ~TerminalBackend() override {
         restore(false);
-        if (live_backend == this) live_backend = nullptr;
+        if (live_backend == this) {
+            live_backend = nullptr;
+            os::set_line_wait_work(nullptr, nullptr);
+        }
         if (screen_) delscreen(screen_);
     }
 
@@ -102,6 +106,8 @@ public:
     int read_key() override;
     bool key_waiting() override;
     void restore(bool clear) override;
+    // Sends the screen last presented, when it has not gone out yet.
+    void show_presented();
 
 private:
     std::string screen_copy();
@@ -147,6 +153,10 @@ private:
     std::optional<int> held_key_;
     std::chrono::steady_clock::time_point last_input_{};
     Grid shown_{};
+    // The screen presented and not yet sent: it goes out when the program next waits, for a key
+    // or for the serial line, so that a frame about to be sent never waits for the terminal.
+    Grid presented_{};
+    bool have_presented_ = false;
     // Per row, the columns of the cells changed since curses was last handed the row (none when
     // from_ > to_).
     int from_[SCREEN_ROWS] = {};
@@ -212,6 +222,7 @@ bool TerminalBackend::start() {
     need_erase_ = true;
     set_cursor_visible(false);
     live_backend = this;
+    os::set_line_wait_work([](void* b) { static_cast<TerminalBackend*>(b)->show_presented(); }, this);
     static bool at_exit = false;
     if (!at_exit) {
         at_exit = true;
@@ -236,6 +247,10 @@ void TerminalBackend::resume() {
 
 void TerminalBackend::restore(bool clear) {
     if (!active_) return;
+    if (have_presented_) {
+        shown_ = presented_;  // what the copy for the launcher draws
+        have_presented_ = false;
+    }
     active_ = false;
     if (clear) {
         erase();
@@ -465,8 +480,16 @@ void TerminalBackend::render_own() {
 }
 
 void TerminalBackend::present(const Grid& grid) {
-    // Only the cells that differ from the grid last shown are handed to curses: a screen where
-    // little changed costs little, whatever the kit recomposed.
+    presented_ = grid;
+    have_presented_ = true;
+}
+
+void TerminalBackend::show_presented() {
+    if (!have_presented_) return;
+    have_presented_ = false;
+    const Grid& grid = presented_;
+    // Only the cells that differ from the grid last shown are handed on: a screen where little
+    // changed costs little, whatever the kit recomposed.
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         const ScreenCell* now = grid.cells[r];
         ScreenCell* was = shown_.cells[r];
@@ -514,6 +537,7 @@ std::optional<int> TerminalBackend::decoded_key() {
 }
 
 int TerminalBackend::read_key() {
+    show_presented();
     resume();
     if (held_key_) {
         int k = *held_key_;
@@ -534,6 +558,7 @@ int TerminalBackend::read_key() {
 }
 
 bool TerminalBackend::key_waiting() {
+    show_presented();
     resume();
     if (held_key_) return true;
     act_on_signals();

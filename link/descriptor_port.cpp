@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "os/line_wait.h"
 #include "os/ticks.h"
 
 namespace serial {
@@ -102,6 +103,8 @@ bool DescriptorPort::wait_byte_until_tick() {
     bool just_empty = found_empty_ && rx_head_ == rx_tail_;
     found_empty_ = false;
     if (!just_empty && fill()) return true;
+    // The frame is out and its reply not yet in: what waits for the line is done now.
+    os::do_line_wait_work();
     os::Clock& clock = os::clock();
     uint32_t start = clock.ticks();
     for (;;) {
