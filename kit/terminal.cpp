@@ -247,10 +247,14 @@ void TerminalBackend::resume() {
 
 void TerminalBackend::restore(bool clear) {
     if (!active_) return;
+    // A screen presented is sent late, never dropped: drawn before the screen is left, or part of
+    // the copy the launcher finds.
+    if (have_presented_ && clear) show_presented();
     if (have_presented_) {
-        shown_ = presented_;  // what the copy for the launcher draws
+        shown_ = presented_;
         have_presented_ = false;
     }
+    if (!active_) return;  // a signal that came while it was sent ended curses already
     active_ = false;
     if (clear) {
         erase();
