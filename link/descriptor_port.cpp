@@ -131,6 +131,7 @@ bool DescriptorPort::wait_byte_until_tick() {
 
 void DescriptorPort::wait_ticks(unsigned n) {
     flush();
+    os::do_line_wait_work();
     os::clock().wait_ticks(n);
 }
 
