@@ -1,5 +1,6 @@
-// Round trips of a group "D" read: against the relay simulator over a pseudo-terminal, beside the
-// raw round trip of the same bytes over a bare pseudo-terminal pair (the limit of this machine);
+// Round trips of a group "D" read: against the relay simulator over a pseudo-terminal, and against
+// the limit of this machine (a responder process that answers the real request bytes with the real
+// reply bytes at once, and a minimal raw client), interleaved;
 // the same read with the simulator pacing 9600 bit/s against the wire time of its 74 bytes; and
 // the CPU time spent waiting out a silent relay's whole time-out.
 #include <benchmark/benchmark.h>
@@ -13,16 +14,20 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/simulator.h"
 #include "catalogue/records.h"
+#include "link/port.h"
 #include "link/relay_link.h"
 #include "protocol/operations.h"
 
@@ -92,49 +97,197 @@ void BM_GroupDReadAgainstSimulator(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupDReadAgainstSimulator)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The same 14 request bytes and 60 reply bytes over a bare pseudo-terminal pair, answered by a
-// thread that does nothing but read and write.
-void BM_RawPtyRoundTrip(benchmark::State& state) {
-    int master, slave;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return state.SkipWithError("no pty");
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    std::atomic<bool> stop{false};
-    std::thread relay([&] {
-        uint8_t buf[64], reply[60] = {};
-        size_t got = 0;
-        while (!stop) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) continue;
-            got += size_t(n);
-            if (got >= 14) {
-                got -= 14;
-                if (write(master, reply, sizeof reply) != sizeof reply) break;
+// Forwards to a port and keeps every byte sent and taken.
+class RecordingPort : public serial::Port {
+public:
+    explicit RecordingPort(serial::Port& inner) : inner_(inner) {}
+    std::vector<uint8_t> sent, received;
+    void discard() override { inner_.discard(); }
+    void put_byte(uint8_t b) override {
+        sent.push_back(b);
+        inner_.put_byte(b);
+    }
+    void flush() override { inner_.flush(); }
+    bool byte_waiting() override { return inner_.byte_waiting(); }
+    int take_byte() override {
+        int b = inner_.take_byte();
+        if (b >= 0) received.push_back(uint8_t(b));
+        return b;
+    }
+    bool wait_byte_until_tick() override { return inner_.wait_byte_until_tick(); }
+    void wait_ticks(unsigned n) override { inner_.wait_ticks(n); }
+
+private:
+    serial::Port& inner_;
+};
+
+// The real bytes of a "D" read: what the engine sends and what the simulator answers.
+bool record_d_read(LineEngine& engine, std::vector<uint8_t>& request, std::vector<uint8_t>& reply) {
+    serial::Port* port = engine.port;
+    RecordingPort recorder(*port);
+    engine.port = &recorder;
+    ProtocolRequest r = read_d();
+    bool ok = run_request(engine, r) == 1 && r.result == 0;
+    engine.port = port;
+    request = recorder.sent;
+    reply = recorder.received;
+    return ok && !request.empty() && !reply.empty();
+}
+
+// A relay that is nothing but the physical limit: a process of its own on a pseudo-terminal that
+// answers every `request` (the real bytes) with `reply` (the real bytes) at once, in one write.
+class RawResponder {
+public:
+    RawResponder(const std::vector<uint8_t>& request, const std::vector<uint8_t>& reply) {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+        termios t{};
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        path_ = ptsname(master_);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(slave_);
+            std::vector<uint8_t> got;
+            uint8_t buf[256];
+            for (;;) {
+                ssize_t n = read(master_, buf, sizeof buf);
+                if (n <= 0) _exit(0);
+                got.insert(got.end(), buf, buf + n);
+                while (got.size() >= request.size()) {
+                    got.erase(got.begin(), got.begin() + long(request.size()));
+                    if (write(master_, reply.data(), reply.size()) != ssize_t(reply.size())) _exit(1);
+                }
             }
         }
-    });
-    uint8_t request[14] = {};
-    for (auto _ : state) {
-        if (write(slave, request, sizeof request) != sizeof request) break;
-        size_t got = 0;
-        uint8_t buf[64];
-        while (got < 60) {
-            pollfd p{slave, POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0) break;
-            ssize_t n = read(slave, buf, sizeof buf);
-            if (n > 0) got += size_t(n);
-        }
     }
-    stop = true;
-    relay.join();
-    close(master);
-    close(slave);
+    ~RawResponder() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status;
+            waitpid(pid_, &status, 0);
+        }
+        for (int fd : {master_, slave_})
+            if (fd >= 0) close(fd);
+    }
+    bool ready() const { return pid_ > 0; }
+    // The pseudo-terminal's device, for the engine's link and the raw client.
+    const std::string& path() const { return path_; }
+
+private:
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    std::string path_;
+};
+
+// A link opened as the program opens its port 1, to the device at `device` (a suite directory
+// whose COM1 names it, while the link opens).
+class LinkTo {
+public:
+    explicit LinkTo(const std::string& device) {
+        char tmpl[] = "/tmp/telvara-bench-XXXXXX";
+        suite_ = mkdtemp(tmpl);
+        fs::create_directories(suite_ / "KVX");
+        fs::create_symlink(device, suite_ / "COM1");
+        fs::path old = fs::current_path();
+        fs::current_path(suite_ / "KVX");
+        ready_ = open_link(link_, 1, 9600, 1) == LinkOpenError::none;
+        fs::current_path(old);
+        engine_->port = link_.port.get();
+    }
+    ~LinkTo() {
+        close_link(link_);
+        std::error_code ec;
+        fs::remove_all(suite_, ec);
+    }
+    bool ready() const { return ready_; }
+    LineEngine& engine() { return *engine_; }
+
+private:
+    RelayLink link_;
+    std::unique_ptr<LineEngine> engine_ = std::make_unique<LineEngine>();
+    fs::path suite_;
+    bool ready_ = false;
+};
+
+// The same round trip by the least a client can do: the request written in one write, the reply
+// read with blocking reads until it is whole.
+class RawClient {
+public:
+    explicit RawClient(const std::string& device) {
+        fd_ = open(device.c_str(), O_RDWR | O_NOCTTY);
+        if (fd_ < 0) return;
+        termios t{};
+        tcgetattr(fd_, &t);
+        cfmakeraw(&t);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(fd_, TCSANOW, &t);
+    }
+    ~RawClient() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ready() const { return fd_ >= 0; }
+    bool round_trip(const std::vector<uint8_t>& request, size_t reply_size) {
+        if (write(fd_, request.data(), request.size()) != ssize_t(request.size())) return false;
+        uint8_t buf[256];
+        for (size_t got = 0; got < reply_size;) {
+            ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0) return false;
+            got += size_t(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
-BENCHMARK(BM_RawPtyRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The "D" read against the limit of the machine, repetitions interleaved: the engine against the
+// simulator, the engine against the raw responder, and the raw client against the raw responder;
+// each engine figure also as a ratio to the raw client's (medians).
+void BM_GroupDReadAgainstTheLimit(benchmark::State& state) {
+    SimulatedRelay relay({});
+    if (!relay.ready()) return state.SkipWithError("simulator or link not available");
+    std::vector<uint8_t> request, reply;
+    if (!record_d_read(relay.engine(), request, reply)) return state.SkipWithError("no read to record");
+    RawResponder responder(request, reply);
+    if (!responder.ready()) return state.SkipWithError("no responder");
+    LinkTo link(responder.path());
+    RawClient client(responder.path());
+    if (!link.ready() || !client.ready()) return state.SkipWithError("no link to the responder");
+    std::vector<double> simulator, engine, raw;
+    auto timed = [](std::vector<double>& into, const std::function<bool()>& trip) {
+        double start = seconds(CLOCK_MONOTONIC);
+        bool ok = trip();
+        into.push_back(seconds(CLOCK_MONOTONIC) - start);
+        return ok;
+    };
+    auto engine_read = [](LineEngine& e) {
+        ProtocolRequest r = read_d();
+        return run_request(e, r) == 1 && r.result == 0;
+    };
+    for (auto _ : state) {
+        if (!timed(simulator, [&] { return engine_read(relay.engine()); }) ||
+            !timed(engine, [&] { return engine_read(link.engine()); }) ||
+            !timed(raw, [&] { return client.round_trip(request, reply.size()); }))
+            return state.SkipWithError("a round trip failed");
+    }
+    double limit = median(raw);
+    state.counters["request_bytes"] = double(request.size());
+    state.counters["reply_bytes"] = double(reply.size());
+    state.counters["raw_client_us"] = limit * 1e6;
+    state.counters["engine_vs_simulator_us"] = median(simulator) * 1e6;
+    state.counters["engine_vs_responder_us"] = median(engine) * 1e6;
+    state.counters["simulator_ratio"] = median(simulator) / limit;
+    state.counters["responder_ratio"] = median(engine) / limit;
+}
+BENCHMARK(BM_GroupDReadAgainstTheLimit)->Iterations(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // With the simulator pacing a 9600 bit/s line; the counter is the excess over the wire time of
 // the 14 + 60 bytes (10 bits each).

@@ -1,7 +1,8 @@
 // The measurement monitor's turns: how many a second against the relay simulator with no pacing
-// (on the headless screen and on the terminal backend), how long each takes on a 9600 bit/s line
-// against the wire time of its bytes, and how many bytes the terminal backend writes a turn when
-// five values change (and when none does).
+// and the CPU time of each (on the headless screen and on the terminal backend), how long each
+// takes on a 9600 bit/s line against the wire time of its bytes, and how many bytes and how much
+// CPU time the terminal backend takes a turn when five values change (and when none does). The
+// monitor looks for keys through the backend's own key poll, and is ended by a real key.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -39,6 +40,9 @@
 #include "relay/relay_context.h"
 #include "relay/relay_operations.h"
 #include "records/measurement_monitor.h"
+#include "screen/conventions.h"
+#include "screen/window_library.h"
+#include "settings/group_display.h"
 #include "text/catalog.h"
 
 namespace {
@@ -55,35 +59,36 @@ double now_s() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Forwards the kit's calls to a backend and tells each look for a key (once per turn, before
-// its read) to `on_poll`, which may end the monitor by saying a key is waiting; the monitor
-// then takes that key.
+// The CPU time of the calling thread (the monitor's; the pseudo-terminal's reader and the
+// simulator are not counted).
+double cpu_s() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Forwards every call of the kit to a backend and tells each look for a key (once per turn,
+// before its read) to `on_poll` first; the look itself is the backend's own. `on_poll` ends the
+// monitor by having a key typed (`press`), which the backend's poll then finds.
 class TurnCounter : public kit::Backend {
 public:
-    explicit TurnCounter(kit::Backend& inner) : inner_(inner) {}
-    std::function<bool(int poll)> on_poll;  // true: a key is pressed
+    TurnCounter(kit::Backend& inner, std::function<void()> press) : inner_(inner), press_(std::move(press)) {}
+    std::function<bool(int poll)> on_poll;  // true: type a key now
     int polls = 0;
 
     bool colour_display() const override { return inner_.colour_display(); }
     void present(const kit::Grid& g) override { inner_.present(g); }
-    int read_key() override {
-        if (pressed_) {
-            pressed_ = false;
-            return 'q';
-        }
-        return inner_.read_key();
-    }
+    int read_key() override { return inner_.read_key(); }
     bool key_waiting() override {
-        if (pressed_) return true;
         ++polls;
-        pressed_ = on_poll && on_poll(polls);
-        return pressed_;
+        if (on_poll && on_poll(polls) && press_) press_();
+        return inner_.key_waiting();
     }
     void restore(bool clear) override { inner_.restore(clear); }
 
 private:
     kit::Backend& inner_;
-    bool pressed_ = false;
+    std::function<void()> press_;
 };
 
 // A suite directory with the module's data files and COM1 (the simulator's pseudo-terminal when
@@ -172,11 +177,21 @@ public:
             if (fd >= 0) close(fd);
     }
     kit::Backend* backend() { return backend_.get(); }
-    // The bytes written so far, once the terminal has been quiet for 20 ms.
+    // Types a key on the terminal.
+    void type_key() {
+        if (write(master_, "q", 1) != 1) std::perror("type_key");
+    }
+    // The bytes written so far, once the first screen is out, nothing written is left unread and
+    // the terminal has been quiet for 20 ms.
     uint64_t settled_bytes() {
         double start = now_s();
-        while (now_s() - last_.load() < 0.02 && now_s() - start < 1.0)
+        for (;;) {
+            int unread = 0;
+            ioctl(master_, FIONREAD, &unread);
+            if (bytes_ > 0 && unread == 0 && now_s() - last_.load() >= 0.02) break;
+            if (now_s() - start > 2.0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         return bytes_;
     }
 
@@ -189,21 +204,36 @@ private:
     std::atomic<double> last_{0};
 };
 
-// Runs the monitor of group "R" on `backend` for `turns` turns after `warm_up` ones; returns
-// the seconds of the counted turns and, per counted turn, its own seconds.
-double run_turns(RelayContext& relay, kit::Backend& backend, int warm_up, int turns, std::vector<double>* each,
-                 const std::function<void(int poll)>& at_poll = {}) {
-    TurnCounter counter(backend);
-    double start = 0, last = 0, end = 0;
+// Seconds and CPU seconds of the counted turns of a run.
+struct Turns {
+    double seconds = -1;  // -1: the monitor ended before its turns were done (a read failed)
+    double cpu = 0;
+};
+
+// Runs the monitor of group "R" on `backend` for `turns` turns after `warm_up` ones, then has
+// `press` type a key; gives the counted turns' time and, per counted turn, its own seconds.
+// `at_poll` runs before each look for a key, outside the counted times.
+Turns run_turns(RelayContext& relay, kit::Backend& backend, const std::function<void()>& press, int warm_up, int turns,
+                std::vector<double>* each, const std::function<void(int poll)>& at_poll = {}) {
+    TurnCounter counter(backend, press);
+    double start = 0, last = 0, end = 0, cpu_start = 0, cpu_end = 0, cpu_aside = 0;
     counter.on_poll = [&](int poll) {
         // Poll n comes after turn n - 1 was read and drawn.
-        double t = now_s();
-        if (at_poll) at_poll(poll);
-        if (poll == warm_up + 1) start = t;
+        double t = now_s(), c = cpu_s();
+        if (at_poll) {
+            at_poll(poll);
+            cpu_aside += cpu_s() - c;
+        }
+        if (poll == warm_up + 1) {
+            start = t;
+            cpu_start = c;
+            cpu_aside = 0;
+        }
         if (each && poll > warm_up + 1) each->push_back(t - last);
         last = t;
         if (poll == warm_up + turns + 1) {
             end = t;
+            cpu_end = c;
             return true;
         }
         return false;
@@ -211,8 +241,17 @@ double run_turns(RelayContext& relay, kit::Backend& backend, int warm_up, int tu
     kit::set_backend(&counter);
     measurement_monitor(relay, *find_group('R'), "KVX1*0*A", 'C');
     kit::set_backend(nullptr);
-    // A monitor that ended before its turns were done had a read fail.
-    return end > 0 ? end - start : -1;
+    Turns result;
+    if (end > 0) {
+        result.seconds = end - start;
+        result.cpu = cpu_end - cpu_start - cpu_aside;
+    }
+    return result;
+}
+
+// A key typed on the headless screen.
+std::function<void()> headless_key(kit::HeadlessBackend& screen) {
+    return [&screen] { screen.push_key('q'); };
 }
 
 void BM_MonitorTurnsUnpacedHeadless(benchmark::State& state) {
@@ -220,13 +259,15 @@ void BM_MonitorTurnsUnpacedHeadless(benchmark::State& state) {
     if (!suite.start_simulator({})) return state.SkipWithError("simulator or link not available");
     kit::HeadlessBackend screen;
     const int turns = int(state.range(0));
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
-        double t = run_turns(suite.relay, screen, 5, turns, nullptr);
-        if (t < 0) return state.SkipWithError("a read failed");
-        seconds += t;
+        Turns t = run_turns(suite.relay, screen, headless_key(screen), 5, turns, nullptr);
+        if (t.seconds < 0) return state.SkipWithError("a read failed");
+        seconds += t.seconds;
+        cpu += t.cpu;
     }
     state.counters["turns_per_s"] = double(turns) * double(state.iterations()) / seconds;
+    state.counters["cpu_us_per_turn"] = cpu * 1e6 / (double(turns) * double(state.iterations()));
 }
 BENCHMARK(BM_MonitorTurnsUnpacedHeadless)->Arg(2000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -236,15 +277,43 @@ void BM_MonitorTurnsUnpacedTerminal(benchmark::State& state) {
     PtyTerminal terminal;
     if (!terminal.backend()) return state.SkipWithError("no terminal backend on a pseudo-terminal");
     const int turns = int(state.range(0));
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
-        double t = run_turns(suite.relay, *terminal.backend(), 5, turns, nullptr);
-        if (t < 0) return state.SkipWithError("a read failed");
-        seconds += t;
+        Turns t = run_turns(suite.relay, *terminal.backend(), [&] { terminal.type_key(); }, 5, turns, nullptr);
+        if (t.seconds < 0) return state.SkipWithError("a read failed");
+        seconds += t.seconds;
+        cpu += t.cpu;
     }
     state.counters["turns_per_s"] = double(turns) * double(state.iterations()) / seconds;
+    state.counters["cpu_us_per_turn"] = cpu * 1e6 / (double(turns) * double(state.iterations()));
 }
 BENCHMARK(BM_MonitorTurnsUnpacedTerminal)->Arg(2000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The monitor's reads alone, unpaced, against the simulator (transfer_group in a loop, nothing
+// drawn): what the line's exchange itself costs of a turn.
+void BM_ReadsAloneUnpaced(benchmark::State& state) {
+    BenchSuite suite;
+    if (!suite.start_simulator({})) return state.SkipWithError("simulator or link not available");
+    kit::HeadlessBackend screen;
+    kit::set_backend(&screen);
+    GroupRecord& r = *find_group('R');
+    const int reads = int(state.range(0));
+    double seconds = 0, cpu = 0;
+    for (auto _ : state) {
+        double t = now_s(), c = cpu_s();
+        for (int i = 0; i < reads; ++i)
+            if (transfer_group(suite.relay, r, 'L') != 1) {
+                kit::set_backend(nullptr);
+                return state.SkipWithError("a read failed");
+            }
+        seconds += now_s() - t;
+        cpu += cpu_s() - c;
+    }
+    kit::set_backend(nullptr);
+    state.counters["reads_per_s"] = double(reads) * double(state.iterations()) / seconds;
+    state.counters["cpu_us_per_read"] = cpu * 1e6 / (double(reads) * double(state.iterations()));
+}
+BENCHMARK(BM_ReadsAloneUnpaced)->Arg(2000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // With the simulator pacing 9600 bit/s: each turn against the wire time of its 38 bytes
 // (10 bits each); one character time is 10 / 9600 s. Beside it the same reads without the
@@ -271,7 +340,8 @@ void BM_MonitorTurnAt9600(benchmark::State& state) {
     kit::HeadlessBackend screen;
     std::vector<double> each;
     for (auto _ : state)
-        if (run_turns(suite.relay, screen, 2, int(state.range(0)), &each) < 0) return state.SkipWithError("a read failed");
+        if (run_turns(suite.relay, screen, headless_key(screen), 2, int(state.range(0)), &each).seconds < 0)
+            return state.SkipWithError("a read failed");
     report_excess(state, each);
 }
 BENCHMARK(BM_MonitorTurnAt9600)->Arg(300)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -325,23 +395,73 @@ void terminal_bytes_per_turn(benchmark::State& state, bool alternate) {
     };
     const int warm_up = 4, turns = int(state.range(0));
     uint64_t before = 0, after = 0;
-    bool failed = false;
+    Turns t;
     for (auto _ : state) {
-        failed = run_turns(suite.relay, *terminal.backend(), warm_up, turns, nullptr, [&](int poll) {
-                     if (poll == warm_up + 1) before = terminal.settled_bytes();
-                     if (poll == warm_up + turns + 1) after = terminal.settled_bytes();
-                 }) < 0;
+        t = run_turns(suite.relay, *terminal.backend(), [&] { terminal.type_key(); }, warm_up, turns, nullptr,
+                      [&](int poll) {
+                          if (poll == warm_up + 1) before = terminal.settled_bytes();
+                          if (poll == warm_up + turns + 1) after = terminal.settled_bytes();
+                      });
     }
     os::set_clock(nullptr);
-    if (failed) return state.SkipWithError("a read failed");
+    if (t.seconds < 0) return state.SkipWithError("a read failed");
     state.counters["bytes_per_turn"] = double(after - before) / turns;
+    state.counters["cpu_us_per_turn"] = t.cpu * 1e6 / turns;
 }
 
 void BM_TerminalBytesFiveValuesChange(benchmark::State& state) { terminal_bytes_per_turn(state, true); }
-BENCHMARK(BM_TerminalBytesFiveValuesChange)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerminalBytesFiveValuesChange)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_TerminalBytesNothingChanges(benchmark::State& state) { terminal_bytes_per_turn(state, false); }
-BENCHMARK(BM_TerminalBytesNothingChanges)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerminalBytesNothingChanges)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The screen work of a turn alone, with no line: the group's values set (the five channels
+// changing every turn, or the same), the group display drawn, and the look for a key that sends
+// the screen to the terminal backend. Its CPU time and the terminal bytes a turn.
+void screen_work_per_turn(benchmark::State& state, bool alternate) {
+    BenchSuite suite;
+    PtyTerminal terminal;
+    if (!terminal.backend()) return state.SkipWithError("no terminal backend on a pseudo-terminal");
+    GroupRecord& r = *find_group('R');
+    auto set_values = [&r](int set) {
+        for (int i = 0; i < r.item_count; ++i)
+            if ((r.items[i].kind & KIND_MASK) == KIND_REAL) {
+                float v = set ? 12.34f + float(i) : 5.0f + float(i) / 10;
+                std::memcpy(r.items[i].value, &v, 4);
+            }
+    };
+    kit::set_backend(terminal.backend());
+    double cpu = 0;
+    uint64_t bytes = 0;
+    const int turns = int(state.range(0));
+    for (auto _ : state) {
+        kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "entrada.win"));
+        GroupDisplay display;
+        for (int i = 0; i < 4; ++i) {
+            set_values(alternate ? i % 2 : 0);
+            display.show(r, window, "KVX1*0*A", 'C');
+            key_pressed();
+        }
+        uint64_t before = terminal.settled_bytes();
+        double c = cpu_s();
+        for (int i = 0; i < turns; ++i) {
+            set_values(alternate ? i % 2 : 0);
+            display.show(r, window, "KVX1*0*A", 'C');
+            key_pressed();
+        }
+        cpu += cpu_s() - c;
+        bytes += terminal.settled_bytes() - before;
+    }
+    kit::set_backend(nullptr);
+    state.counters["cpu_us_per_turn"] = cpu * 1e6 / (double(turns) * double(state.iterations()));
+    state.counters["bytes_per_turn"] = double(bytes) / (double(turns) * double(state.iterations()));
+}
+
+void BM_ScreenWorkFiveValuesChange(benchmark::State& state) { screen_work_per_turn(state, true); }
+BENCHMARK(BM_ScreenWorkFiveValuesChange)->Arg(5000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScreenWorkNothingChanges(benchmark::State& state) { screen_work_per_turn(state, false); }
+BENCHMARK(BM_ScreenWorkNothingChanges)->Arg(5000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

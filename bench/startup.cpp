@@ -1,28 +1,149 @@
-// Start-up work: both message catalogues loaded and the background window opened and drawn.
+// Start-up as a whole process: the program run in run mode 0 on a pseudo-terminal of 80 x 25
+// (exec, libraries, terminal description, configuration, catalogues, window library, model
+// database, first screen drawn, the hand-back and exit), against /bin/true run the same way on
+// the same pseudo-terminal, the two interleaved. The counters are medians of the wall time from
+// fork to the parent seeing the exit.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include "kit/headless.h"
-#include "screen/conventions.h"
-#include "screen/window_library.h"
-#include "text/catalog.h"
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
-static void BM_StartUp(benchmark::State& state) {
-    if (chdir(TELVARA_BUILD_DIR "/suite/KVX") != 0) {
-        state.SkipWithError("no module directory");
-        return;
-    }
-    kit::HeadlessBackend screen;
-    kit::set_backend(&screen);
-    for (auto _ : state) {
-        text::load_catalogs('E');
-        kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "vacia.win"));
-        print_title(w, 1);
-        kit::flush();
-        benchmark::DoNotOptimize(screen.presents);
-    }
-    kit::set_backend(nullptr);
+namespace {
+
+namespace fs = std::filesystem;
+
+double now_s() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMicrosecond);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A pseudo-terminal that every run gets as its controlling terminal and standard streams; the
+// parent reads all it is sent while the run lasts.
+class Pty {
+public:
+    Pty() {
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        ok_ = openpty(&master_, &slave_, nullptr, nullptr, &ws) == 0;
+        if (ok_) fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty() {
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+    bool ok() const { return ok_; }
+
+    // Runs `args` in `dir`; the wall seconds from fork to exit, or -1 when it failed or ended
+    // with a status other than 0. `bytes` gets what it wrote to the terminal.
+    double run(const std::vector<std::string>& args, const std::string& dir, size_t& bytes) {
+        std::vector<char*> argv;
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        bytes = 0;
+        double start = now_s();
+        pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd) dup2(slave_, fd);
+            close(master_);
+            if (slave_ > 2) close(slave_);
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pid < 0) return -1;
+        int exited = int(syscall(SYS_pidfd_open, pid, 0));
+        int status = 0;
+        for (;;) {
+            pollfd p[2] = {{master_, POLLIN, 0}, {exited, POLLIN, 0}};
+            poll(p, exited >= 0 ? 2 : 1, exited >= 0 ? 5000 : 1);
+            drain(bytes);
+            if (waitpid(pid, &status, WNOHANG) == pid) break;
+        }
+        double end = now_s();
+        drain(bytes);
+        if (exited >= 0) close(exited);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? end - start : -1;
+    }
+
+private:
+    void drain(size_t& bytes) {
+        char buf[8192];
+        ssize_t n;
+        while ((n = read(master_, buf, sizeof buf)) > 0) bytes += size_t(n);
+    }
+    int master_ = -1, slave_ = -1;
+    bool ok_ = false;
+};
+
+// A suite of the build's module directory and configuration, without a launcher: the program
+// ends when it hands back.
+class Suite {
+public:
+    Suite() {
+        char tmpl[] = "/tmp/telvara-bench-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        fs::copy(fs::path(TELVARA_BUILD_DIR) / "suite" / "KVX", dir_ / "KVX", fs::copy_options::recursive);
+        fs::copy(fs::path(TELVARA_BUILD_DIR) / "suite" / "varodine.cfg", dir_ / "varodine.cfg");
+    }
+    ~Suite() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string module() const { return (dir_ / "KVX").string(); }
+
+private:
+    fs::path dir_;
+};
+
+void BM_StartUpAgainstTrue(benchmark::State& state) {
+    Suite suite;
+    Pty pty;
+    if (!pty.ok()) return state.SkipWithError("no pseudo-terminal");
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    const std::vector<std::string> program = {std::string(TELVARA_BUILD_DIR) + "/telvara", "1234", "0"};
+    const std::vector<std::string> truth = {"/bin/true"};
+    std::vector<double> runs, trues, above;
+    size_t bytes = 0, screen_bytes = 0;
+    for (auto _ : state) {
+        double t = pty.run(truth, suite.module(), bytes);
+        double p = pty.run(program, suite.module(), screen_bytes);
+        if (t < 0 || p < 0) return state.SkipWithError("a run failed");
+        trues.push_back(t);
+        runs.push_back(p);
+        above.push_back(p - t);
+    }
+    state.counters["true_ms"] = median(trues) * 1e3;
+    state.counters["program_ms"] = median(runs) * 1e3;
+    state.counters["above_true_ms"] = median(above) * 1e3;
+    state.counters["screen_bytes"] = double(screen_bytes);
+}
+BENCHMARK(BM_StartUpAgainstTrue)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -23,7 +23,7 @@ public:
 
     bool colour_display() const override { return colour_; }
     void present(const Grid& g) override {
-        grid_ = g;
+        presented_ = g;
         ++presents;
     }
     int read_key() override;
@@ -48,6 +48,8 @@ public:
 
     // The screen as the window stack shows it now (composed on the spot).
     const Grid& grid();
+    // The screen as the kit last presented it (what a terminal would show).
+    const Grid& presented() const { return presented_; }
     ScreenCell cell(int row, int col) { return grid().cells[row][col]; }
     // The characters of `count` cells of a row from `col`, as CP437 bytes.
     std::string text(int row, int col = 0, int count = SCREEN_COLS);
@@ -61,6 +63,7 @@ private:
     bool colour_;
     std::deque<int> script_;
     Grid grid_{};
+    Grid presented_{};
 };
 
 }  // namespace kit

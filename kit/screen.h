@@ -19,9 +19,16 @@ struct Grid {
     bool cursor_visible = false;
 };
 
+// A set of screen rows: bit r stands for row r.
+using RowSet = uint32_t;
+constexpr RowSet ALL_ROWS = (RowSet(1) << SCREEN_ROWS) - 1;
+
 // Composes the stack of shown windows, bottom to top, onto `grid`: cells through the colour
 // table, frames' labels, shadows, and the cursor of the top window when it shows one.
 void compose(Grid& grid);
+// The same for the rows of `rows` only; the other rows of `grid` are left as they are (the cursor
+// is always worked out again).
+void compose_rows(Grid& grid, RowSet rows);
 
 // DOS key codes returned by read_key: the character code (CP437) for an ordinary key, 256 x
 // scan code for a key without a character.
@@ -55,7 +62,9 @@ public:
     virtual ~Backend() = default;
     // True when the display shows colour (at least 8 colours); picks the default colour table.
     virtual bool colour_display() const = 0;
-    // Shows the grid (sending only what changed since the last call).
+    // Shows the grid (sending only what changed since the last call). A backend may hold it until
+    // the program next waits, for a key or for the serial line (os/line_wait.h), or gives the
+    // terminal back.
     virtual void present(const Grid& grid) = 0;
     // Waits for one key and returns its DOS code.
     virtual int read_key() = 0;
@@ -75,10 +84,16 @@ public:
 void set_backend(Backend* b);
 Backend* backend();
 
-// Composes the screen and presents it when something changed since the last flush.
+// Composes the rows that changed since the last flush and presents the screen, when anything
+// changed (cells or the cursor).
 void flush();
-// Marks the screen as changed (the window layer calls it on every change).
+// Marks the whole screen as changed (the window layer calls it on a change that may reach any
+// cell: the stack, a visible part, the colour table).
 void mark_changed();
+// Marks screen rows `first` to `last` as changed (rows outside the screen are ignored).
+void mark_rows_changed(int first, int last);
+// Marks the cursor (its place or whether it shows) as changed.
+void mark_cursor_changed();
 
 // Flushes the screen, then waits for a key. Without a backend it returns ESC.
 int read_key();

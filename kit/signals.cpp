@@ -24,6 +24,8 @@ std::atomic<bool> installed{false};
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t pending_termination = 0;
 volatile sig_atomic_t pending_resize = 0;
+// Set when a byte was written to the wake pipe: the pipe needs emptying only then.
+volatile sig_atomic_t woken = 0;
 void (*exit_hook)() = nullptr;
 
 // The reset a crash writes. It is filled outside any handler and only read inside one; `armed`
@@ -43,6 +45,7 @@ volatile sig_atomic_t have_original_modes = 0;
 void wake() {
     int saved = errno;
     if (wake_pipe[1] >= 0) {
+        woken = 1;
         char c = 0;
         ssize_t n = write(wake_pipe[1], &c, 1);  // a full pipe already wakes the waiter
         (void)n;
@@ -153,7 +156,8 @@ bool install_signal_handlers() {
 int wake_descriptor() { return wake_pipe[0]; }
 
 void drain_wake() {
-    if (wake_pipe[0] < 0) return;
+    if (wake_pipe[0] < 0 || !woken) return;  // no signal since the last drain: nothing to read
+    woken = 0;
     char buf[64];
     while (read(wake_pipe[0], buf, sizeof buf) > 0) {
     }

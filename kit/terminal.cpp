@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "kit/signals.h"
 #include "kit/terminal_colours.h"
 #include "os/terminal_key.h"
+#include "os/line_wait.h"
 
 namespace kit {
 namespace {
@@ -93,7 +95,10 @@ public:
     TerminalBackend() : pairs_(0) {}
     ~TerminalBackend() override {
         restore(false);
-        if (live_backend == this) live_backend = nullptr;
+        if (live_backend == this) {
+            live_backend = nullptr;
+            os::set_line_wait_work(nullptr, nullptr);
+        }
         if (screen_) delscreen(screen_);
     }
 
@@ -107,9 +112,17 @@ public:
         if (active_) ::beep();
     }
     void wait_key_given_back() override { os::wait_terminal_key(); }
+    // Sends the screen last presented, when it has not gone out yet.
+    void show_presented();
 
 private:
-    std::string screen_copy() const;
+    std::string screen_copy();
+    // The escape sequences that set the look of video attribute `attr` from a plain state.
+    const std::string& attr_text(uint8_t attr);
+    // Appends the UTF-8 text of the cell.
+    void append_cell(std::string& out, const ScreenCell& cell);
+    // Sends the cells not yet handed and the cursor to the terminal itself (see own_output_).
+    void render_own();
     struct Style {
         attr_t attrs = A_NORMAL;
         short pair = 0;
@@ -120,7 +133,14 @@ private:
     void resume();
     void act_on_signals();
     void resize();
+    // Hands curses the cells of the grid not yet handed (all of them after an erase) and the
+    // cursor, and has it update the terminal.
     void render();
+    // Cells of row `r` from `from` to `to` are to be handed to curses.
+    void pending(int r, int from, int to) {
+        from_[r] = std::min(from_[r], from);
+        to_[r] = std::max(to_[r], to);
+    }
     const Style& style(uint8_t attr);
     void set_cursor_visible(bool on);
     // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes).
@@ -139,6 +159,16 @@ private:
     std::optional<int> held_key_;
     std::chrono::steady_clock::time_point last_input_{};
     Grid shown_{};
+    // The screen presented and not yet sent: it goes out when the program next waits, for a key
+    // or for the serial line, so that a frame about to be sent never waits for the terminal.
+    Grid presented_{};
+    bool have_presented_ = false;
+    // Per row, the columns of the cells changed since curses was last handed the row (none when
+    // from_ > to_).
+    int from_[SCREEN_ROWS] = {};
+    int to_[SCREEN_ROWS] = {};
+    // The cursor as curses was last told it (row, column; -1 hidden).
+    int told_cursor_row_ = -2, told_cursor_col_ = -2;
     bool too_small_ = false;
     bool need_erase_ = true;
     int cursor_state_ = -1;
@@ -146,6 +176,16 @@ private:
     bool have_modes_ = false;
     std::string crash_reset_;
     std::string clear_screen_;
+    // The screen's updates are written straight to the terminal, the changed cells with one cursor
+    // address per changed run, rather than through curses, whose cursor-movement optimisation
+    // costs far more than the few bytes it saves here. Curses keeps the modes, the alternate
+    // screen, the size notice and the restore. Used when the terminal addresses the cursor and
+    // writing its last cell cannot scroll the screen.
+    bool own_output_ = false;
+    std::string cup_, plain_;
+    std::string attr_texts_[256];
+    bool attr_text_ready_[256] = {};
+    std::string out_;
     bool alternate_screen_ = false;
 };
 
@@ -173,14 +213,22 @@ bool TerminalBackend::start() {
     learn_terminal_keys(decoder_);
 
     clear_screen_ = capability("clear");
+    cup_ = capability("cup");
+    plain_ = capability("sgr0") + capability("op");
+    own_output_ = !cup_.empty() && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
     alternate_screen_ = !capability("smcup").empty() && !capability("rmcup").empty();
     crash_reset_ = capability("sgr0") + capability("op") + capability("cnorm") +
                    capability("rmkx") + capability("rmcup");
     set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
+    // Curses sends what it has after every cursor move until it has once been ended and taken up
+    // again: taken up here, its updates go to the terminal in one write each.
+    endwin();
+    doupdate();
     active_ = true;
     need_erase_ = true;
     set_cursor_visible(false);
     live_backend = this;
+    os::set_line_wait_work([](void* b) { static_cast<TerminalBackend*>(b)->show_presented(); }, this);
     static bool at_exit = false;
     if (!at_exit) {
         at_exit = true;
@@ -197,12 +245,22 @@ void TerminalBackend::resume() {
     active_ = true;
     cursor_state_ = -1;
     need_erase_ = true;
+    clearok(curscr, TRUE);
+    if (own_output_) doupdate();  // takes curses up again: modes, the alternate screen
     resize();  // the size may have changed while curses was away
     clearok(curscr, TRUE);
 }
 
 void TerminalBackend::restore(bool clear) {
     if (!active_) return;
+    // A screen presented is sent late, never dropped: drawn before the screen is left, or part of
+    // the copy the launcher finds.
+    if (have_presented_ && clear) show_presented();
+    if (have_presented_) {
+        shown_ = presented_;
+        have_presented_ = false;
+    }
+    if (!active_) return;  // a signal that came while it was sent ended curses already
     active_ = false;
     if (clear) {
         erase();
@@ -220,33 +278,59 @@ void TerminalBackend::restore(bool clear) {
     clear_crash_restore();
 }
 
-std::string TerminalBackend::screen_copy() const {
+const std::string& TerminalBackend::attr_text(uint8_t attr) {
+    std::string& out = attr_texts_[attr];
+    if (attr_text_ready_[attr]) return out;
+    TerminalLook look = look_of(attr, colours_);
+    std::string setaf = capability("setaf"), setab = capability("setab");
+    out = capability("sgr0");
+    if (colour_ && !setaf.empty() && !setab.empty()) {
+        out += tiparm(setaf.c_str(), look.fg);
+        out += tiparm(setab.c_str(), look.bg);
+    }
+    if (look.attrs & LOOK_BOLD) out += capability("bold");
+    if (look.attrs & LOOK_REVERSE) out += capability("rev");
+    if (look.attrs & LOOK_UNDERLINE) out += capability("smul");
+    attr_text_ready_[attr] = true;
+    return out;
+}
+
+void TerminalBackend::append_cell(std::string& out, const ScreenCell& cell) {
+    if (look_of(cell.attr, colours_).blank) {
+        out += ' ';
+        return;
+    }
+    char32_t u = cp437_to_unicode(cell.ch);
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+        out += char(0x80 | (u & 0x3F));
+    } else {
+        out += char(0xE0 | (u >> 12));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
+std::string TerminalBackend::screen_copy() {
     // Ending curses leaves the terminal's alternate screen for the one the user had before; the
     // screen as it stands is drawn there again, so that what comes next (the launcher) finds it.
-    auto cap = [](const char* name) { return capability(name); };
-    std::string cup = cap("cup"), setaf = cap("setaf"), setab = cap("setab");
-    std::string out = cap("sgr0") + clear_screen_;
+    std::string cup = capability("cup");
+    std::string out = capability("sgr0") + clear_screen_;
     int current = -1;
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         if (!cup.empty()) out += tiparm(cup.c_str(), r, 0);
         for (int c = 0; c < SCREEN_COLS; ++c) {
             const ScreenCell& cell = shown_.cells[r][c];
-            TerminalLook look = look_of(cell.attr, colours_);
             if (cell.attr != current) {
                 current = cell.attr;
-                out += cap("sgr0");
-                if (colour_ && !setaf.empty() && !setab.empty()) {
-                    out += tiparm(setaf.c_str(), look.fg);
-                    out += tiparm(setab.c_str(), look.bg);
-                }
-                if (look.attrs & LOOK_BOLD) out += cap("bold");
-                if (look.attrs & LOOK_REVERSE) out += cap("rev");
-                if (look.attrs & LOOK_UNDERLINE) out += cap("smul");
+                out += attr_text(cell.attr);
             }
-            out += look.blank ? std::string(" ") : cp437_to_utf8(std::string(1, char(cell.ch)));
+            append_cell(out, cell);
         }
     }
-    out += cap("sgr0") + cap("op");
+    out += plain_;
     if (!cup.empty()) out += tiparm(cup.c_str(), SCREEN_ROWS - 1, 0);
     return out;
 }
@@ -315,35 +399,120 @@ void TerminalBackend::render() {
         mvaddnstr(0, 0, line, COLS);
         for (int r = 1; r <= 2 && r < LINES; ++r) mvaddnstr(r, 0, rest[r - 1], COLS);
         set_cursor_visible(false);
+        if (own_output_) clearok(curscr, TRUE);  // what curses last drew is not what is shown
         refresh();
         too_small_ = true;
         need_erase_ = true;
         return;
     }
     too_small_ = false;
+    if (own_output_) return render_own();
     if (need_erase_) {
         erase();  // a larger terminal shows the grid at its top-left, the rest blank
         need_erase_ = false;
+        for (int r = 0; r < SCREEN_ROWS; ++r) pending(r, 0, SCREEN_COLS - 1);
+        told_cursor_row_ = told_cursor_col_ = -2;
     }
+    bool handed = false;
     cchar_t line[SCREEN_COLS + 1];
     for (int r = 0; r < SCREEN_ROWS; ++r) {
-        for (int c = 0; c < SCREEN_COLS; ++c) {
+        if (from_[r] > to_[r]) continue;
+        for (int c = from_[r]; c <= to_[r]; ++c) {
             const ScreenCell& cell = shown_.cells[r][c];
             const Style& s = style(cell.attr);
             wchar_t text[2] = {s.blank ? L' ' : wchar_t(cp437_to_unicode(cell.ch)), L'\0'};
             setcchar(&line[c], text, s.attrs, s.pair, nullptr);
         }
-        mvwadd_wchnstr(stdscr, r, 0, line, SCREEN_COLS);
+        mvwadd_wchnstr(stdscr, r, from_[r], line + from_[r], to_[r] - from_[r] + 1);
+        from_[r] = SCREEN_COLS;
+        to_[r] = -1;
+        handed = true;
     }
     bool cursor = shown_.cursor_visible && shown_.cursor_row >= 0 && shown_.cursor_row < SCREEN_ROWS &&
                   shown_.cursor_col >= 0 && shown_.cursor_col < SCREEN_COLS;
+    int cursor_row = cursor ? shown_.cursor_row : -1, cursor_col = cursor ? shown_.cursor_col : -1;
+    if (!handed && cursor_row == told_cursor_row_ && cursor_col == told_cursor_col_) return;  // nothing to send
     set_cursor_visible(cursor);
     if (cursor) move(shown_.cursor_row, shown_.cursor_col);
+    told_cursor_row_ = cursor_row;
+    told_cursor_col_ = cursor_col;
     refresh();
 }
 
+void TerminalBackend::render_own() {
+    std::string& out = out_;
+    out.clear();
+    if (need_erase_) {
+        out += plain_ + clear_screen_;  // a larger terminal shows the grid at its top-left, the rest blank
+        need_erase_ = false;
+        for (int r = 0; r < SCREEN_ROWS; ++r) pending(r, 0, SCREEN_COLS - 1);
+        told_cursor_row_ = told_cursor_col_ = -2;
+    }
+    bool handed = false;
+    int current = -1;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        if (from_[r] > to_[r]) continue;
+        out += tiparm(cup_.c_str(), r, from_[r]);
+        for (int c = from_[r]; c <= to_[r]; ++c) {
+            const ScreenCell& cell = shown_.cells[r][c];
+            if (cell.attr != current) {
+                current = cell.attr;
+                out += attr_text(cell.attr);
+            }
+            append_cell(out, cell);
+        }
+        from_[r] = SCREEN_COLS;
+        to_[r] = -1;
+        handed = true;
+    }
+    if (handed) out += plain_;
+    bool cursor = shown_.cursor_visible && shown_.cursor_row >= 0 && shown_.cursor_row < SCREEN_ROWS &&
+                  shown_.cursor_col >= 0 && shown_.cursor_col < SCREEN_COLS;
+    int cursor_row = cursor ? shown_.cursor_row : -1, cursor_col = cursor ? shown_.cursor_col : -1;
+    if (!handed && cursor_row == told_cursor_row_ && cursor_col == told_cursor_col_) return;  // nothing to send
+    if (cursor) out += tiparm(cup_.c_str(), cursor_row, cursor_col);
+    told_cursor_row_ = cursor_row;
+    told_cursor_col_ = cursor_col;
+    // The cursor is hidden before the cells are drawn and shown after it is in its place.
+    if (!cursor) set_cursor_visible(false);
+    for (size_t done = 0; done < out.size();) {
+        ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
+        if (n > 0) done += size_t(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && errno == EAGAIN) {
+            pollfd p{STDOUT_FILENO, POLLOUT, 0};
+            if (poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+        } else {
+            break;  // the terminal is gone: the next key wait finds it so
+        }
+    }
+    if (cursor) set_cursor_visible(true);
+}
+
 void TerminalBackend::present(const Grid& grid) {
-    shown_ = grid;
+    presented_ = grid;
+    have_presented_ = true;
+}
+
+void TerminalBackend::show_presented() {
+    if (!have_presented_) return;
+    have_presented_ = false;
+    const Grid& grid = presented_;
+    // Only the cells that differ from the grid last shown are handed on: a screen where little
+    // changed costs little, whatever the kit recomposed.
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        const ScreenCell* now = grid.cells[r];
+        ScreenCell* was = shown_.cells[r];
+        if (std::memcmp(now, was, sizeof grid.cells[r]) == 0) continue;
+        int first = 0, last = SCREEN_COLS - 1;
+        while (now[first] == was[first]) ++first;
+        while (now[last] == was[last]) --last;
+        std::memcpy(was + first, now + first, size_t(last - first + 1) * sizeof(ScreenCell));
+        pending(r, first, last);
+    }
+    shown_.cursor_row = grid.cursor_row;
+    shown_.cursor_col = grid.cursor_col;
+    shown_.cursor_visible = grid.cursor_visible;
     resume();
     act_on_signals();
     render();
@@ -378,6 +547,7 @@ std::optional<int> TerminalBackend::decoded_key() {
 }
 
 int TerminalBackend::read_key() {
+    show_presented();
     resume();
     if (held_key_) {
         int k = *held_key_;
@@ -398,6 +568,7 @@ int TerminalBackend::read_key() {
 }
 
 bool TerminalBackend::key_waiting() {
+    show_presented();
     resume();
     if (held_key_) return true;
     act_on_signals();

@@ -117,6 +117,22 @@ bool changed(bool result = true) {
     return result;
 }
 
+bool shown(WindowId id) { return std::find(stack.begin(), stack.end(), id) != stack.end(); }
+
+// Window rows `first` to `last` of window `id` changed: the screen rows they are shown on are
+// marked (none when the window is not shown or the rows lie outside its visible part).
+void rows_changed(WindowId id, const Window& w, int first, int last) {
+    if (!shown(id)) return;
+    int a = std::max(first, w.first_row), b = std::min(last, w.first_row + w.vis_height - 1);
+    if (a > b) return;
+    mark_rows_changed(w.vis_row + (a - w.first_row), w.vis_row + (b - w.first_row));
+}
+
+// The window's cursor moved or was shown or hidden: only the top window's cursor is seen.
+void cursor_changed(WindowId id, const Window& w, bool was_shown) {
+    if ((w.cursor_shown || was_shown) && !stack.empty() && stack.back() == id) mark_cursor_changed();
+}
+
 }  // namespace
 
 void reset_colour_table(bool colour_adapter) {
@@ -125,7 +141,7 @@ void reset_colour_table(bool colour_adapter) {
 }
 bool colour_adapter() { return colours.colour; }
 void set_colour(int logical, uint8_t attribute) {
-    if (logical < 0 || logical > 255) return;
+    if (logical < 0 || logical > 255 || colours.table[logical] == attribute) return;
     colours.table[logical] = attribute;
     mark_changed();
 }
@@ -153,13 +169,14 @@ bool destroy_window(WindowId id) {
     if (!get(id)) return false;
     hide_window(id);
     slots[size_t(id) - 1].reset();
-    return changed();
+    return true;
 }
 
 bool window_exists(WindowId id) { return get(id) != nullptr; }
 
 bool show_window(WindowId id) {
     if (!get(id)) return false;
+    if (!stack.empty() && stack.back() == id) return true;  // already on top: nothing moves
     stack.erase(std::remove(stack.begin(), stack.end(), id), stack.end());
     stack.push_back(id);
     return changed();
@@ -167,11 +184,12 @@ bool show_window(WindowId id) {
 
 bool hide_window(WindowId id) {
     if (!get(id)) return false;
+    if (!shown(id)) return true;
     stack.erase(std::remove(stack.begin(), stack.end(), id), stack.end());
     return changed();
 }
 
-bool is_shown(WindowId id) { return get(id) && std::find(stack.begin(), stack.end(), id) != stack.end(); }
+bool is_shown(WindowId id) { return get(id) && shown(id); }
 
 WindowId top_window() { return stack.empty() ? -1 : stack.back(); }
 
@@ -192,8 +210,10 @@ size_t cell_buffer_size(WindowId id) {
 bool set_cursor_shown(WindowId id, bool shown) {
     Window* w = get(id);
     if (!w) return false;
+    if (w->cursor_shown == shown) return true;
     w->cursor_shown = shown;
-    return changed();
+    cursor_changed(id, *w, !shown);
+    return true;
 }
 bool cursor_shown(WindowId id) { return get(id) && get(id)->cursor_shown; }
 
@@ -209,10 +229,13 @@ bool set_output_modes(WindowId id, bool line_wrap, bool follow, bool word_wrap) 
 bool set_cursor(WindowId id, int row, int col) {
     Window* w = get(id);
     if (!w) return false;
+    int first_row = w->first_row;
     w->cur_row = bounded(row);
     w->cur_col = bounded(col);
     follow_cursor(*w);
-    return changed();
+    if (w->first_row != first_row) return changed();  // the visible part followed the cursor
+    cursor_changed(id, *w, false);
+    return true;
 }
 bool get_cursor(WindowId id, int& row, int& col) {
     Window* w = get(id);
@@ -338,6 +361,8 @@ bool write_text(WindowId id, int row, int col, std::string_view text, int colour
     if (row != AT_CURSOR) w->cur_row = bounded(row);
     if (col != AT_CURSOR) w->cur_col = bounded(col);
     uint8_t c = colour_byte(colour < 0 ? w->out_colour : colour);
+    // Only cells that really change mark the screen.
+    int first_row = w->first_row, changed_from = POSITION_LIMIT, changed_to = -POSITION_LIMIT;
     auto next_row = [&] {
         step(w->cur_row);
         w->cur_col = 0;
@@ -359,10 +384,40 @@ bool write_text(WindowId id, int row, int col, std::string_view text, int colour
             if (w->cur_col > 0 && len <= size_t(w->cols) && int64_t(w->cur_col) + int64_t(len) > w->cols) next_row();
         }
         if (w->cur_col >= w->cols && w->line_wrap) next_row();
-        if (w->inside(w->cur_row, w->cur_col)) w->at(w->cur_row, w->cur_col) = {ch, c};
+        if (w->inside(w->cur_row, w->cur_col)) {
+            Cell& cell = w->at(w->cur_row, w->cur_col);
+            if (cell.ch != ch || cell.colour != c) {
+                cell = {ch, c};
+                changed_from = std::min(changed_from, w->cur_row);
+                changed_to = std::max(changed_to, w->cur_row);
+            }
+        }
         step(w->cur_col);
     }
-    return changed();
+    if (w->first_row != first_row) return changed();
+    rows_changed(id, *w, changed_from, changed_to);
+    cursor_changed(id, *w, false);
+    return true;
+}
+
+bool holds_text(WindowId id, int row, int col, std::string_view text, int colour) {
+    Window* w = get(id);
+    if (!w) return false;
+    uint8_t c = colour_byte(colour < 0 ? w->out_colour : colour);
+    row = bounded(row);
+    col = bounded(col);
+    for (size_t k = 0; k < text.size(); ++k, step(col)) {
+        if (!w->inside(row, col)) continue;
+        const Cell& cell = w->at(row, col);
+        if (cell.ch != static_cast<unsigned char>(text[k]) || cell.colour != c) return false;
+    }
+    return true;
+}
+
+int inner_right(WindowId id) {
+    Window* w = get(id);
+    if (!w) return 0;
+    return w->framed ? w->cols - 1 : w->cols;
 }
 
 bool paint(WindowId id, int row, int col, int count, int colour) {
@@ -371,9 +426,14 @@ bool paint(WindowId id, int row, int col, int count, int colour) {
     row = bounded(row);
     col = bounded(col);
     count = bounded(count);
+    bool any = false;
     for (int k = 0; k < count; ++k)
-        if (w->inside(row, col + k)) w->at(row, col + k).colour = colour_byte(colour);
-    return changed();
+        if (w->inside(row, col + k) && w->at(row, col + k).colour != colour_byte(colour)) {
+            w->at(row, col + k).colour = colour_byte(colour);
+            any = true;
+        }
+    if (any) rows_changed(id, *w, row, row);
+    return true;
 }
 
 bool clear_window(WindowId id) {
@@ -385,8 +445,13 @@ bool clear_window(WindowId id) {
         for (int c = m; c < w->cols - m; ++c) w->at(r, c) = blank;
     w->cur_row = m;
     w->cur_col = m;
-    w->first_row = 0;
-    return changed();
+    if (w->first_row != 0) {
+        w->first_row = 0;
+        return changed();
+    }
+    rows_changed(id, *w, 0, w->rows - 1);
+    cursor_changed(id, *w, false);
+    return true;
 }
 
 int window_count() {
@@ -397,8 +462,11 @@ int window_count() {
 
 namespace {
 
+// The rows being composed.
+RowSet composing = ALL_ROWS;
+
 void put_screen(Grid& g, int r, int c, uint8_t ch, int logical) {
-    if (r < 0 || r >= SCREEN_ROWS || c < 0 || c >= SCREEN_COLS) return;
+    if (r < 0 || r >= SCREEN_ROWS || c < 0 || c >= SCREEN_COLS || !(composing & (RowSet(1) << r))) return;
     g.cells[r][c] = {ch, colour_attribute(logical)};
 }
 
@@ -420,11 +488,14 @@ int label_start(int position, int length, int side_length) {
 void compose_window(Grid& g, Window& w) {
     int rows = std::min(w.vis_height, w.rows - w.first_row);
     int cols = std::min(w.vis_width, w.cols - w.first_col);
-    for (int r = 0; r < rows; ++r)
+    for (int r = 0; r < rows; ++r) {
+        int sr = w.vis_row + r;
+        if (sr < 0 || sr >= SCREEN_ROWS || !(composing & (RowSet(1) << sr))) continue;
         for (int c = 0; c < cols; ++c) {
             const Cell& cell = w.at(w.first_row + r, w.first_col + c);
-            put_screen(g, w.vis_row + r, w.vis_col + c, cell.ch, cell.colour);
+            put_screen(g, sr, w.vis_col + c, cell.ch, cell.colour);
         }
+    }
     for (int i = 0; i < 4; ++i) {
         const Label& l = w.labels[i];
         if (l.text.empty()) continue;
@@ -461,9 +532,13 @@ void compose_window(Grid& g, Window& w) {
 
 }  // namespace
 
-void compose(Grid& g) {
-    for (auto& row : g.cells)
-        for (auto& cell : row) cell = {' ', 0x07};
+void compose(Grid& g) { compose_rows(g, ALL_ROWS); }
+
+void compose_rows(Grid& g, RowSet rows) {
+    composing = rows & ALL_ROWS;
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        if (composing & (RowSet(1) << r))
+            for (auto& cell : g.cells[r]) cell = {' ', 0x07};
     g.cursor_visible = false;
     for (WindowId id : stack) {
         Window* w = get(id);

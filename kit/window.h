@@ -111,6 +111,11 @@ bool set_shadow(WindowId w, int side, uint8_t ch, int colour);
 // edge is cut unless a wrap mode is set; '\n' goes to the start of the next row, '\r' to the
 // start of the row. Cells outside the window are never touched.
 bool write_text(WindowId w, int row, int col, std::string_view text, int colour = -1);
+// Whether the cells from row/col hold `text` in `colour` (-1: the window's output colour); the
+// part of the text outside the window is not looked at.
+bool holds_text(WindowId w, int row, int col, std::string_view text, int colour = -1);
+// The first column right of the window's inside: its right frame line, or its width unframed.
+int inner_right(WindowId w);
 // Gives `count` cells from row/col the colour, without changing their characters.
 bool paint(WindowId w, int row, int col, int count, int colour);
 // Fills the whole window (inside its frame, when it has one) with the fill character in the

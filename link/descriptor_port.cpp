@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "os/line_wait.h"
 #include "os/ticks.h"
 
 namespace serial {
@@ -80,9 +81,11 @@ bool DescriptorPort::fill() {
         ssize_t n = read(fd_, rx_, RECEIVE_BUFFER);
         if (n > 0) {
             rx_tail_ = size_t(n);
+            found_empty_ = false;
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
+        found_empty_ = true;
         return false;
     }
 }
@@ -96,7 +99,12 @@ int DescriptorPort::take_byte() {
 
 bool DescriptorPort::wait_byte_until_tick() {
     flush();
-    if (fill()) return true;
+    // Right after a look that found nothing (the usual wait for a reply) the poll alone tells.
+    bool just_empty = found_empty_ && rx_head_ == rx_tail_;
+    found_empty_ = false;
+    if (!just_empty && fill()) return true;
+    // The frame is out and its reply not yet in: what waits for the line is done now.
+    os::do_line_wait_work();
     os::Clock& clock = os::clock();
     uint32_t start = clock.ticks();
     for (;;) {
@@ -123,6 +131,7 @@ bool DescriptorPort::wait_byte_until_tick() {
 
 void DescriptorPort::wait_ticks(unsigned n) {
     flush();
+    os::do_line_wait_work();
     os::clock().wait_ticks(n);
 }
 

@@ -37,6 +37,9 @@ private:
     bool owns_;
     uint8_t rx_[RECEIVE_BUFFER];
     size_t rx_head_ = 0, rx_tail_ = 0;
+    // The last read found nothing, and the descriptor has not been waited on since: a wait can go
+    // straight to polling.
+    bool found_empty_ = false;
     uint8_t tx_[TRANSMIT_BUFFER];
     size_t tx_length_ = 0;
 };

@@ -45,6 +45,9 @@ bool key_pressed();
 // The colour values are drawn in, by display_kind: logical colour 17 on a colour display ('C'),
 // 24 otherwise.
 int value_colour(char display_kind);
+// The colour of a value that differs from what the relay holds, by display_kind: logical colour
+// 18 on a colour display, 26 otherwise (each unlike the value colour of its display).
+int changed_value_colour(char display_kind);
 
 // The eight colours every menu gets (kit/menu_look.h), by display_kind.
 MenuColours menu_colours(char display_kind);

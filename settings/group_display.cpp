@@ -8,6 +8,7 @@
 
 #include "screen/conventions.h"
 #include "settings/byte_conversions.h"
+#include "settings/relay_copies.h"
 #include "settings/settings_form.h"
 #include "catalogue/value_rules.h"
 #include "text/catalog.h"
@@ -35,41 +36,6 @@ size_t bytes_in_block(const GroupRecord& g, const void* value, size_t fallback) 
     const uint8_t* v = static_cast<const uint8_t*>(value);
     if (g.storage && v >= g.storage && v < g.storage + g.size) return size_t(g.storage + g.size - v);
     return fallback;
-}
-
-// Label and value text, "%s %s", with the value in the value colour. A value narrower than
-// `width` is followed by blanks in the window's colour up to it: every drawing writes over the
-// last one, and a shorter text must not leave the tail of a longer one on screen.
-void labelled_text(kit::WindowId w, int row, int col, const char* label, const std::string& value, int colour,
-                   size_t width = 0) {
-    int pad = width > value.size() ? int(width - value.size()) : 0;
-    print_at(w, row, col, "%s %s%*s", label, value.c_str(), pad, "");
-    kit::paint(w, row, col + int(std::strlen(label)) + 1, int(value.size()), colour);
-}
-
-// The widest text of a list of option labels.
-size_t widest_option(const OptionEntry* options, int count, bool one_of_eight) {
-    size_t w = 0;
-    for (int k = 0; options && k < count; ++k)
-        if (options[k].label != 0) {
-            const char* t = text::device_text(options[k].label);
-            w = std::max(w, one_of_eight ? display_option_text(t).size() : std::strlen(t));
-        }
-    return w;
-}
-
-// The widest value text an item of kinds 4, 5, 6, 10 and 15 can show (dates and times keep
-// their width).
-size_t widest_value_text(const ItemDescriptor& item) {
-    const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
-    switch (item.kind & KIND_MASK) {
-        case KIND_TEXT: return item.count == 1 ? 2 : item.count;
-        case KIND_BITS:
-        case KIND_BIT_LIST: return BYTE_TEXT_SIZE - 1;
-        case KIND_ONE_OF_EIGHT: return std::max(std::strlen(text::device_text(1)), widest_option(options, 8, true));
-        case KIND_OPTION: return options ? widest_option(options, option_list_length(options), false) : 0;
-        default: return 0;
-    }
 }
 
 // The value text of kinds 4, 5, 6, 10, 13, 14 and 15; false when the item is not drawn at all.
@@ -103,88 +69,64 @@ bool value_text(const GroupRecord& g, const ItemDescriptor& item, std::string& o
             out = (options && v[0] < option_list_length(options)) ? text::device_text(options[v[0]].label) : "";
             return true;
         case KIND_DATE:
+            if (bytes_in_block(g, v, item.count) < item.count) return false;
             if (item.count == 3) std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", v[2], v[1], v[0]);
             else if (item.count == 2) std::snprintf(buf, sizeof buf, "%02d/%02d", v[0], v[1]);
             else return false;
             out = buf;
             return true;
-        case KIND_TIME:
-            if (item.count == 5) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", v[0], v[1], v[2], int(int8_t(v[3])));
-            else if (item.count == 4) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%02d", v[0], v[1], v[2], v[3]);
-            else if (item.count == 3) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", v[0], v[1], v[2]);
-            else return false;  // fewer than three bytes hold no time
+        case KIND_TIME: {
+            // Only the bytes the item holds are read: a time of another count shows its first
+            // three bytes, or as many as it has.
+            size_t have = std::min<size_t>(item.count, bytes_in_block(g, v, item.count));
+            if (item.count == 5 && have >= 4) {
+                std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", v[0], v[1], v[2], int(int8_t(v[3])));
+            } else if (item.count == 4 && have >= 4) {
+                std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%02d", v[0], v[1], v[2], v[3]);
+            } else {
+                out.clear();
+                for (size_t k = 0; k < std::min<size_t>(have, 3); ++k) {
+                    std::snprintf(buf, sizeof buf, k ? ":%02d" : "%02d", v[k]);
+                    out += buf;
+                }
+                return true;
+            }
             out = buf;
             return true;
+        }
         default: return false;
     }
 }
 
-// The width of a number printed with `format`.
-template <typename T>
-size_t printed_width(const char* format, T value) {
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, format, value);
-    return n > 0 ? size_t(n) : 0;
-}
-
-// The widest a number of the item prints: its rule's limits and special value in the item's
-// format.
-template <typename T, typename Rule>
-size_t widest_of(const char* format, const Rule* r) {
-    return std::max({printed_width(format, T(r->min)), printed_width(format, T(r->max)),
-                     printed_width(format, T(r->special))});
-}
-size_t widest_number(const ItemDescriptor& item, const char* format) {
-    if (!item.rule) return 0;
-    switch (item.kind & KIND_MASK) {
-        case KIND_REAL: return widest_of<double>(format, static_cast<const RealRule*>(item.rule));
-        case KIND_LONG: return widest_of<long>(format, static_cast<const LongRule*>(item.rule));
-        case KIND_WORD: return widest_of<int>(format, static_cast<const WordRule*>(item.rule));
-        case KIND_BYTE: return widest_of<int>(format, static_cast<const ByteRule*>(item.rule));
-        default: return 0;
-    }
-}
-
-// The label, then the value in the value colour, then blanks up to the widest the value prints
-// (a redraw writes over the last drawing: 9.98 after 10.00 must not show 9.980).
-void draw_number(kit::WindowId w, int row, int col, const char* label, const ItemDescriptor& item, int colour) {
-    print_at(w, row, col, "%s ", label);
-    const std::string format = group_value_format(item.kind & KIND_MASK, item);
-    const char* f = format.c_str();
+// The text of a number of kind 1, 2, 3 or 12, printed with the item's format.
+std::string number_text(const ItemDescriptor& item) {
+    const char* f = group_value_format(item.kind & KIND_MASK, item);
     const void* v = item.value;
-    size_t shown = 0;
+    char buf[64];
+    int n = 0;
     switch (item.kind & KIND_MASK) {
         case KIND_REAL: {
             float x;
             std::memcpy(&x, v, 4);
-            shown = printed_width(f, double(x));
-            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, f, double(x));
+            n = std::snprintf(buf, sizeof buf, f, double(x));
             break;
         }
         case KIND_LONG: {
-            int32_t n;
-            std::memcpy(&n, v, 4);
-            shown = printed_width(f, long(n));
-            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, f, long(n));
+            int32_t x;
+            std::memcpy(&x, v, 4);
+            n = std::snprintf(buf, sizeof buf, f, long(x));
             break;
         }
         case KIND_WORD: {
-            int16_t n;
-            std::memcpy(&n, v, 2);
-            shown = printed_width(f, int(n));
-            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, f, int(n));
+            int16_t x;
+            std::memcpy(&x, v, 2);
+            n = std::snprintf(buf, sizeof buf, f, int(x));
             break;
         }
-        case KIND_BYTE: {
-            int n = *static_cast<const uint8_t*>(v);
-            shown = printed_width(f, n);
-            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, f, n);
-            break;
-        }
+        case KIND_BYTE: n = std::snprintf(buf, sizeof buf, f, int(*static_cast<const uint8_t*>(v))); break;
         default: break;
     }
-    size_t widest = widest_number(item, f);
-    if (widest > shown) print_at(w, kit::AT_CURSOR, kit::AT_CURSOR, "%*s", int(widest - shown), "");
+    return std::string(buf, size_t(std::clamp(n, 0, int(sizeof buf) - 1)));
 }
 
 }  // namespace
@@ -225,16 +167,64 @@ const char* group_value_format(int kind, const ItemDescriptor& item) {
     return format;
 }
 
-int show_group_values(const GroupRecord& group, kit::WindowId w, const char* model, char display_kind) {
+void GroupDisplay::forget() {
+    shown_.clear();
+    group_ = nullptr;
+    window_ = -1;
+}
+
+void GroupDisplay::put(int row, int col, std::string_view text, int colour) const {
+    if (col >= right_) return;
+    kit::write_text(window_, row, col, text.substr(0, size_t(right_ - col)), colour);
+}
+
+bool GroupDisplay::holds(int row, int col, std::string_view text, int colour) const {
+    if (col >= right_) return true;
+    return kit::holds_text(window_, row, col, text.substr(0, size_t(right_ - col)), colour);
+}
+
+void GroupDisplay::draw_value(int row, int col, const char* label, std::string_view value, bool marked,
+                              int colour) {
+    if (next_ == shown_.size()) shown_.emplace_back();
+    Shown& s = shown_[next_++];
+    std::string_view name(label);
+    int at = col + int(name.size()) + 1;
+    std::string_view mark = marked ? "*" : " ";
+    int mark_colour = marked ? colour : -1;
+    if (s.text == value && s.marked == marked && s.colour == colour && holds(row, col, name) &&
+        holds(row, at - 1, mark, mark_colour) && holds(row, at, value, colour))
+        return;
+    put(row, col, name);
+    put(row, at - 1, mark, mark_colour);
+    put(row, at, value, colour);
+    // Blanks over whatever the value took last time beyond this text.
+    if (s.width > value.size()) put(row, at + int(value.size()), std::string(s.width - value.size(), ' '));
+    s.text.assign(value);
+    s.marked = marked;
+    s.colour = colour;
+    s.width = value.size();
+}
+
+int GroupDisplay::show(const GroupRecord& group, kit::WindowId w, const char* model, char display_kind,
+                       const RelayCopies* copies) {
+    if (&group != group_ || w != window_) {
+        shown_.clear();
+        group_ = &group;
+        window_ = w;
+    }
+    next_ = 0;
+    right_ = kit::inner_right(w);
     set_palette();
     kit::show_window(w);
     kit::set_cursor_shown(w, false);
     print_at(w, 0, 2, " %s %s ", text::device_text(group.title), model ? model : "");
     print_title(w, 0);
-    int colour = value_colour(display_kind);
+    const int plain = value_colour(display_kind), changed = changed_value_colour(display_kind);
     for (int i = 0; i < group.item_count; ++i) {
         const ItemDescriptor& item = group.items[i];
         if (item.presence == 0) continue;
+        bool marked = copies && copies->differs(group, item);
+        int colour = marked ? changed : plain;
         int r, c;
         const char* label = text::device_text(item.label, &r, &c);
         int row = r - 1;
@@ -242,16 +232,17 @@ int show_group_values(const GroupRecord& group, kit::WindowId w, const char* mod
             case KIND_REAL:
             case KIND_LONG:
             case KIND_WORD:
-            case KIND_BYTE: draw_number(w, row, c, label, item, colour); break;
+            case KIND_BYTE: draw_value(row, c, label, number_text(item), marked, colour); break;
             case KIND_TEXTS: {
-                print_at(w, row, c, "%s ", label);
+                put(row, c, label);
+                put(row, c + int(std::strlen(label)), " ");
                 const char* texts = static_cast<const char*>(item.value);
                 size_t room = bytes_in_block(group, texts, size_t(item.count) * 256);
                 for (int k = 0; k < item.count && room > 0; ++k) {
                     size_t len = strnlen(texts, room);
                     int er, ec;
                     const char* element = text::device_text(item.label + 1 + k, &er, &ec);
-                    labelled_text(w, er - 1, ec, element, std::string(texts, len), colour);
+                    draw_value(er - 1, ec, element, std::string_view(texts, len), marked, colour);
                     // The next text starts after this one's terminator.
                     size_t step = std::min(room, len + 1);
                     texts += step;
@@ -260,7 +251,7 @@ int show_group_values(const GroupRecord& group, kit::WindowId w, const char* mod
                 break;
             }
             case KIND_STATUS_BITS: {
-                print_at(w, row, c, "%s", label);
+                put(row, c, label);
                 const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
                 const uint8_t* bytes = static_cast<const uint8_t*>(item.value);
                 if (!options) break;
@@ -271,16 +262,14 @@ int show_group_values(const GroupRecord& group, kit::WindowId w, const char* mod
                         int br, bc;
                         const char* bit_label = text::device_text(e.label, &br, &bc);
                         bool set = bytes[b] & (1u << k);
-                        size_t widest = std::max(std::strlen(text::device_text(e.set_text)),
-                                                 std::strlen(text::device_text(e.clear_text)));
-                        labelled_text(w, br - 1, bc, bit_label, text::device_text(set ? e.set_text : e.clear_text), colour,
-                                      widest);
+                        draw_value(br - 1, bc, bit_label, text::device_text(set ? e.set_text : e.clear_text), marked,
+                                   colour);
                     }
                 break;
             }
             default: {
                 std::string value;
-                if (value_text(group, item, value)) labelled_text(w, row, c, label, value, colour, widest_value_text(item));
+                if (value_text(group, item, value)) draw_value(row, c, label, value, marked, colour);
                 break;
             }
         }

@@ -265,10 +265,10 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
     else read_group(context, group);  // a failure has its message
 
     std::string status;
+    GroupDisplay display;
     for (;;) {
-        // The copies of the run go to the display, which marks the values not on the relay:
-        // show_group_values(group, window, context.model, context.display_kind, context.relay_copies);
-        show_group_values(group, window, context.model, context.display_kind);
+        // The display marks the values not yet on the relay.
+        display.show(group, window, context.model, context.display_kind, context.relay_copies);
         show_unsent_count(context, group, window);
         show_status(window, status);
         std::optional<int> chosen = bar.run();

@@ -349,6 +349,8 @@ TEST(Journeys, AWriteIsReadBackAndVerifiedOnTheScreen) {
     ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
     // The title line counts the value not yet on the relay; the question lists it, old and new.
     EXPECT_TRUE(run.term().wait_for("1 valor " + program_message(741), 5)) << run.screen_text();
+    // The value itself carries the mark, which a screen without colours shows too.
+    EXPECT_TRUE(marked_beside(run.term().screen(), run.p_label())) << run.screen_text();
     run.menu(SETTINGS_RELAY, SETTINGS_WRITE);
     ASSERT_TRUE(run.term().wait_for(program_message(CONFIRM_QUESTION), 5));
     EXPECT_TRUE(run.term().wait_for(trimmed(run.p_label()), 1));
@@ -356,6 +358,7 @@ TEST(Journeys, AWriteIsReadBackAndVerifiedOnTheScreen) {
     run.term().send_keys({"S"});
     ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED) + " 17", 10)) << run.screen_text();
     EXPECT_TRUE(wait_gone(run.term(), program_message(741), 5)) << "still marked: " << run.screen_text();
+    EXPECT_FALSE(marked_beside(run.term().screen(), run.p_label())) << run.screen_text();
 
     // The log holds the write (20.5 A as 205 tenths), its reply, then the read-back and the
     // relay's answer with the value it stored.

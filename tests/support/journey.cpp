@@ -74,6 +74,7 @@ std::optional<std::string> value_beside(const std::vector<std::string>& rows, co
         if (at == std::string::npos) continue;
         size_t i = at + label.size();
         while (i < row.size() && row[i] == ' ') ++i;
+        if (i < row.size() && row[i] == '*') ++i;
         size_t end = i;
         while (end < row.size() && !(row[end] == ' ' && (end + 1 >= row.size() || row[end + 1] == ' ')) &&
                !frame_at(row, end))
@@ -81,6 +82,17 @@ std::optional<std::string> value_beside(const std::vector<std::string>& rows, co
         return row.substr(i, end - i);
     }
     return std::nullopt;
+}
+
+bool marked_beside(const std::vector<std::string>& rows, const std::string& label) {
+    for (const auto& row : rows) {
+        size_t at = row.find(label);
+        if (at == std::string::npos) continue;
+        size_t i = at + label.size();
+        while (i < row.size() && row[i] == ' ') ++i;
+        return i < row.size() && row[i] == '*';
+    }
+    return false;
 }
 
 bool wait_value(const TmuxSession& term, const std::string& label, const std::string& value, double seconds) {

@@ -49,8 +49,11 @@ bool wait_until(const std::function<bool()>& ready, double seconds);
 bool wait_file(const std::string& path, double seconds);
 
 // The text beside `label` on the first screen row that holds it: what follows the label, blanks
-// skipped, up to the next two blanks or frame character. Nothing when no row holds the label.
+// and the mark of a value not yet on the relay ('*') skipped, up to the next two blanks or frame
+// character. Nothing when no row holds the label.
 std::optional<std::string> value_beside(const std::vector<std::string>& rows, const std::string& label);
+// Whether the value beside `label` carries the mark of a value not yet on the relay.
+bool marked_beside(const std::vector<std::string>& rows, const std::string& label);
 // Waits until the value beside `label` is `value`.
 bool wait_value(const TmuxSession& term, const std::string& label, const std::string& value, double seconds = 10);
 // Waits until no row holds `text`.
