@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,10 +127,7 @@ void BM_StartUpAgainstTrue(benchmark::State& state) {
     setenv("TERM", "xterm-256color", 1);
     unsetenv("LINES");
     unsetenv("COLUMNS");
-    // TELVARA_BENCH_PROGRAM names another build of the program (an older one, to compare).
-    const char* other = std::getenv("TELVARA_BENCH_PROGRAM");
-    const std::string binary = other && *other ? other : std::string(TELVARA_BUILD_DIR) + "/telvara";
-    const std::vector<std::string> program = {binary, "1234", "0"};
+    const std::vector<std::string> program = {bench_support::program_binary(), "1234", "0"};
     const std::vector<std::string> truth = {"/bin/true"};
     std::vector<double> runs, trues, above;
     size_t bytes = 0, screen_bytes = 0;
