@@ -104,6 +104,11 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     const std::string first = argv[1], second = argv[2];
     kit::set_backend(backend);
 
+    run.window_library = std::make_unique<WindowLibrary>(WINDOW_LIBRARY);
+    set_window_library(run.window_library.get());
+    struct Uninstall {
+        ~Uninstall() { set_window_library(nullptr); }
+    } uninstall;
     run.background_window = open_library_window(WINDOW_LIBRARY, "vacia.win");
     if (run.background_window == WINDOW_LIBRARY_MISSING) {
         report_missing_library(WINDOW_LIBRARY);

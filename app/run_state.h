@@ -11,6 +11,7 @@
 #include "model/model_selection.h"
 #include "protocol/line_engine.h"
 #include "relay/relay_context.h"
+#include "screen/window_library.h"
 #include "settings/relay_copies.h"
 #include "settings/settings_files.h"
 
@@ -29,6 +30,8 @@ struct RunState {
     // What each settings group held when it was last read, written, saved or loaded: what
     // differs from it is neither on the relay nor in a file.
     RelayCopies kept_copies;
+    // The window library, read once at start-up; every window of the run is opened from it.
+    std::unique_ptr<WindowLibrary> window_library;
     // The full-screen background window; the settings forms reuse it.
     kit::WindowId background_window = -1;
 };

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/program.h"
 #include "bench/simulator.h"
 
 namespace {
@@ -133,7 +134,7 @@ void BM_RelayNumberToMainMenuAt9600(benchmark::State& state) {
     std::vector<double> excess, after_reply;
     double wire = 0;
     for (auto _ : state) {
-        Program program((suite / "KVX").string(), {std::string(TELVARA_BUILD_DIR) + "/telvara", "1234", "4"});
+        Program program((suite / "KVX").string(), {bench_support::program_binary(), "1234", "4"});
         if (!program.started()) {
             state.SkipWithError("the program did not start");
             break;

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,7 +127,7 @@ void BM_StartUpAgainstTrue(benchmark::State& state) {
     setenv("TERM", "xterm-256color", 1);
     unsetenv("LINES");
     unsetenv("COLUMNS");
-    const std::vector<std::string> program = {std::string(TELVARA_BUILD_DIR) + "/telvara", "1234", "0"};
+    const std::vector<std::string> program = {bench_support::program_binary(), "1234", "0"};
     const std::vector<std::string> truth = {"/bin/true"};
     std::vector<double> runs, trues, above;
     size_t bytes = 0, screen_bytes = 0;

@@ -1,8 +1,6 @@
 #include "link/descriptor_port.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +14,9 @@ namespace {
 // Ticks the transmit side may stall before the rest of a frame is dropped (the per-byte
 // silence budget of a reply).
 constexpr unsigned WRITE_STALL_TICKS = 180;
+
+// Full buffers read out at most by one discard (64 KiB: more than any line's kernel queue holds).
+constexpr int DISCARD_READS = 64;
 
 }  // namespace
 
@@ -34,12 +35,18 @@ void DescriptorPort::discard() {
     rx_head_ = rx_tail_ = 0;
     tx_length_ = 0;
     // Bytes already handed to the kernel's output queue are on their way to the line (a frame is
-    // always written whole), so only the input side is flushed there.
-    if (tcflush(fd_, TCIFLUSH) != 0) {
-        uint8_t junk[256];
-        while (read(fd_, junk, sizeof junk) > 0) {
-        }
+    // always written whole), so only the input side is emptied: read out, which is what a flush
+    // of the input queue does, and tells in the same call whether anything was there. A read
+    // that does not fill the buffer has taken all the kernel held; a babbling line is read out
+    // for at most one buffer more per byte the line can bring meanwhile (the loop is bounded).
+    for (int reads = 0; reads < DISCARD_READS; ++reads) {
+        ssize_t n = read(fd_, rx_, RECEIVE_BUFFER);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == ssize_t(RECEIVE_BUFFER)) continue;
+        break;
     }
+    // The input is empty as of now: the wait for the reply goes straight to polling.
+    found_empty_ = true;
 }
 
 void DescriptorPort::put_byte(uint8_t b) {
@@ -77,6 +84,9 @@ void DescriptorPort::flush() {
 bool DescriptorPort::fill() {
     if (rx_head_ < rx_tail_) return true;
     rx_head_ = rx_tail_ = 0;
+    // The line was found empty and has not been waited on since: the caller's wait tells (a poll
+    // that returns at once when a byte came meanwhile), no second look is needed.
+    if (found_empty_) return false;
     for (;;) {
         ssize_t n = read(fd_, rx_, RECEIVE_BUFFER);
         if (n > 0) {
@@ -122,6 +132,8 @@ bool DescriptorPort::wait_byte_until_tick() {
             clock.wait_ticks(1);
             return false;
         }
+        // The poll is a look that found nothing: the next look can wait for the line at once.
+        found_empty_ = true;
         if (clock.ticks() != start) return false;
         // The time-out ended before the tick count moved (a clock of a test): let it move.
         clock.wait_ticks(1);
@@ -133,6 +145,7 @@ void DescriptorPort::wait_ticks(unsigned n) {
     flush();
     os::do_line_wait_work();
     os::clock().wait_ticks(n);
+    found_empty_ = false;  // the line may have brought bytes meanwhile
 }
 
 }  // namespace serial

@@ -37,8 +37,8 @@ private:
     bool owns_;
     uint8_t rx_[RECEIVE_BUFFER];
     size_t rx_head_ = 0, rx_tail_ = 0;
-    // The last read found nothing, and the descriptor has not been waited on since: a wait can go
-    // straight to polling.
+    // The last look (a read, a discard or a poll) found nothing, and the descriptor has not been
+    // waited on since: no second look before the wait, and the wait goes straight to polling.
     bool found_empty_ = false;
     uint8_t tx_[TRANSMIT_BUFFER];
     size_t tx_length_ = 0;

@@ -16,9 +16,10 @@ public:
     // Sends everything queued. Gives up (dropping what is left) when the line will not take it
     // within the silence budget of one byte: a dead line shows itself as a time-out on the reply.
     virtual void flush() = 0;
-    // Whether a received byte is waiting.
+    // Whether a received byte is waiting. A port may answer from its last look at the line until
+    // it is next waited on (wait_byte_until_tick, wait_ticks): a caller that found nothing waits.
     virtual bool byte_waiting() = 0;
-    // Takes one received byte; -1 when none is waiting.
+    // Takes one received byte; -1 when none is waiting (as byte_waiting tells).
     virtual int take_byte() = 0;
     // Waits until a byte is waiting (true) or the next clock tick boundary has passed (false).
     // Sends what is queued first. Never busy-waits.

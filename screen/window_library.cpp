@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kit/cp437.h"
@@ -35,16 +36,52 @@ void report_missing_library(const std::string& library_name) {
     if (b) b->wait_key_given_back();
 }
 
-kit::WindowId open_library_window(const std::string& library_name, const std::string& window_name) {
-    set_palette();
-    os::OpenedFile opened = os::open_data_file(library_name, MAX_WINDOW_LIBRARY);
-    if (!opened.ok()) return opened.fault == os::FileFault::too_large ? WINDOW_DAMAGED : WINDOW_LIBRARY_MISSING;
-    std::unique_ptr<FILE, FileCloser> f(opened.file);
-    long offset = find_window_offset(f.get(), window_name);
-    if (offset < 0 || std::fseek(f.get(), offset, SEEK_SET) != 0) return WINDOW_DAMAGED;
-    kit::WindowId w = load_window_image(f.get());
+namespace {
+
+kit::WindowId fault_of(os::FileFault fault) {
+    return fault == os::FileFault::too_large ? WINDOW_DAMAGED : WINDOW_LIBRARY_MISSING;
+}
+
+// Window `window_name` of the open library `library`, shown.
+kit::WindowId open_window_of(FILE* library, const std::string& window_name) {
+    long offset = find_window_offset(library, window_name);
+    if (offset < 0 || std::fseek(library, offset, SEEK_SET) != 0) return WINDOW_DAMAGED;
+    kit::WindowId w = load_window_image(library);
     kit::show_window(w);
     return w;
+}
+
+const WindowLibrary* run_library = nullptr;
+
+}  // namespace
+
+WindowLibrary::WindowLibrary(std::string library_name) : name_(std::move(library_name)) {
+    os::FileBytes read = os::read_data_file(name_, MAX_WINDOW_LIBRARY);
+    if (read.ok()) bytes_ = std::move(read.bytes);
+    else fault_ = fault_of(read.fault);
+}
+
+kit::WindowId WindowLibrary::open(const std::string& window_name) const {
+    set_palette();
+    if (fault_) return fault_;
+    // The same reader as from the file, over the bytes in memory. An empty file reads as one
+    // byte: shorter than a directory either way, so it fails alike.
+    unsigned char nothing = 0;
+    void* bytes = bytes_.empty() ? &nothing : const_cast<unsigned char*>(bytes_.data());
+    std::unique_ptr<FILE, FileCloser> f(fmemopen(bytes, bytes_.empty() ? 1 : bytes_.size(), "r"));
+    if (!f) return WINDOW_LOAD_MEMORY;
+    return open_window_of(f.get(), window_name);
+}
+
+void set_window_library(const WindowLibrary* library) { run_library = library; }
+
+kit::WindowId open_library_window(const std::string& library_name, const std::string& window_name) {
+    if (run_library && run_library->name() == library_name) return run_library->open(window_name);
+    set_palette();
+    os::OpenedFile opened = os::open_data_file(library_name, MAX_WINDOW_LIBRARY);
+    if (!opened.ok()) return fault_of(opened.fault);
+    std::unique_ptr<FILE, FileCloser> f(opened.file);
+    return open_window_of(f.get(), window_name);
 }
 
 long find_window_offset(FILE* library, const std::string& window_name) {

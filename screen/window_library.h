@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "kit/window.h"
 #include "os/little_endian.h"
@@ -44,6 +45,30 @@ struct WindowImageHeader {
     uint16_t word(int offset) const { return os::le16(bytes + offset); }
     int16_t signed_word(int offset) const { return int16_t(word(offset)); }
 };
+
+// A window library read once, through the data-file reader, and kept for the run: windows are
+// then opened from its bytes, with no file read. The images are checked as they are opened, the
+// same way as from the file (load_window_image).
+class WindowLibrary {
+public:
+    // Reads library `library_name` whole (at most MAX_WINDOW_LIBRARY bytes).
+    explicit WindowLibrary(std::string library_name);
+    const std::string& name() const { return name_; }
+    // 0 when read; WINDOW_LIBRARY_MISSING or WINDOW_DAMAGED (larger than a library can be) as
+    // open_library_window returns them.
+    kit::WindowId fault() const { return fault_; }
+    // Opens window `window_name` as open_library_window does.
+    kit::WindowId open(const std::string& window_name) const;
+
+private:
+    std::string name_;
+    kit::WindowId fault_ = 0;
+    std::vector<unsigned char> bytes_;
+};
+
+// The library the run has read (its owner sets it while it lives; nullptr: none). A window of a
+// library of that name is opened from it; any other library is read from its file.
+void set_window_library(const WindowLibrary* library);
 
 // Opens window `window_name` of library `library_name`: sets the palette, reads the image and shows
 // the window on top. Returns its handle, negative when the image cannot be built:

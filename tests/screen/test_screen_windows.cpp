@@ -166,6 +166,79 @@ TEST_F(Windows, ALibraryLargerThanTenImagesCanBeIsDamaged) {
     EXPECT_EQ(open_library_window("conexion.win", "vacia.win"), WINDOW_DAMAGED);
 }
 
+// What a window is: its size, place, frame and every cell and colour of its image.
+std::string window_state(kit::WindowId w) {
+    int sr = 0, sc = 0, h = 0, wd = 0, fc = 0, fr = 0;
+    kit::get_visible_part(w, sr, sc, h, wd, fc, fr);
+    std::string state = std::to_string(kit::window_rows(w)) + "x" + std::to_string(kit::window_cols(w)) + "@" +
+                        std::to_string(sr) + "," + std::to_string(sc) + "," + std::to_string(h) + "," +
+                        std::to_string(wd) + (kit::has_frame(w) ? " framed " : " ");
+    const char* cells = reinterpret_cast<const char*>(kit::cell_buffer(w));
+    return state.append(cells, kit::cell_buffer_size(w));
+}
+
+TEST_F(Windows, ALibraryReadOnceOpensTheSameWindowsAsTheFileWithoutReadingItAgain) {
+    write_file(dir.path() + "/conexion.win", lib);
+    std::unique_ptr<WindowLibrary> library;
+    {
+        ChangeDir cd(dir.path());
+        library = std::make_unique<WindowLibrary>("conexion.win");
+    }
+    ASSERT_EQ(library->fault(), 0);
+    // The file is gone: what opens now comes from the bytes read.
+    ASSERT_EQ(unlink((dir.path() + "/conexion.win").c_str()), 0);
+    ChangeDir cd(data_file(""));
+    for (const char* name : {"vacia.win", "centro.win", "entrada.win", "botones.win", "barrmenu.win"}) {
+        SCOPED_TRACE(name);
+        kit::OwnedWindow from_file(open_library_window(WINDOW_LIBRARY, name));
+        kit::OwnedWindow read_once(library->open(name));
+        ASSERT_GT(from_file.get(), 0);
+        ASSERT_GT(read_once.get(), 0);
+        EXPECT_EQ(kit::top_window(), read_once.get());
+        EXPECT_EQ(window_state(read_once), window_state(from_file));
+    }
+    // Installed for the run, it serves every open of a library of its name, and only while set.
+    ChangeDir empty(dir.path());
+    set_window_library(library.get());
+    kit::OwnedWindow served(open_library_window(WINDOW_LIBRARY, "centro.win"));
+    EXPECT_GT(served.get(), 0);
+    EXPECT_EQ(open_library_window("other.win", "centro.win"), WINDOW_LIBRARY_MISSING);
+    set_window_library(nullptr);
+    EXPECT_EQ(open_library_window(WINDOW_LIBRARY, "centro.win"), WINDOW_LIBRARY_MISSING);
+}
+
+TEST_F(Windows, ALibraryReadOnceFailsAsItsFileWould) {
+    ChangeDir cd(dir.path());
+    size_t at = image_offset("centro.win");
+    std::string damaged = lib;
+    damaged[at + window_header::CHECK_WORD] ^= 1;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        kit::WindowId expected;
+    } cases[] = {
+        {"missing", [] {}, WINDOW_LIBRARY_MISSING},
+        {"empty", [] { write_file("conexion.win", ""); }, WINDOW_DAMAGED},
+        {"only a directory's worth", [&] { write_file("conexion.win", lib.substr(lib.size() - 100)); }, WINDOW_DAMAGED},
+        {"a damaged image", [&] { write_file("conexion.win", damaged); }, WINDOW_DAMAGED},
+        {"larger than a library can be", [] {
+             write_file("conexion.win", "");
+             ASSERT_EQ(truncate("conexion.win", off_t(2) << 30), 0);  // sparse: nothing of it is read
+         }, WINDOW_DAMAGED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink("conexion.win");
+        c.make();
+        kit::WindowId from_file = open_library_window("conexion.win", "centro.win");
+        WindowLibrary library("conexion.win");
+        EXPECT_EQ(library.open("centro.win"), c.expected);
+        EXPECT_EQ(from_file, c.expected);
+        EXPECT_EQ(kit::window_count(), windows_before);
+    }
+    unlink("conexion.win");
+}
+
 // Standard input made a pseudo-terminal with one key typed on it, for the life of the object.
 class TypedTerminalOnStdin {
 public:

@@ -1,0 +1,153 @@
+// The frame layer over a descriptor port: a reply is found whole however the descriptor hands its
+// bytes over (in pieces, or in one read with the start of the next frame behind it), what came
+// before the request is thrown away however much it was, and a silent line is waited out a tick
+// at a time.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "link/descriptor_port.h"
+#include "os/line_wait.h"
+#include "os/ticks.h"
+#include "protocol/frames.h"
+#include "support/proto_frames.h"
+
+using testing_support::Bytes;
+using testing_support::concat;
+using testing_support::relay_frame;
+
+namespace {
+
+class DescriptorFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        for (int fd : ends) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        os::set_clock(&clock);
+        // Each time the port is about to wait, the relay's side reads what was sent and puts the
+        // next piece on the line.
+        os::set_line_wait_work(
+            [](void* t) {
+                auto* test = static_cast<DescriptorFrames*>(t);
+                ++test->waits;
+                uint8_t buf[512];
+                ssize_t n;
+                while ((n = read(test->ends[1], buf, sizeof buf)) > 0) test->sent.insert(test->sent.end(), buf, buf + n);
+                if (test->pieces.empty()) return;
+                const Bytes& piece = test->pieces.front();
+                ASSERT_EQ(write(test->ends[1], piece.data(), piece.size()), ssize_t(piece.size()));
+                test->pieces.pop_front();
+            },
+            this);
+        port_owner = std::make_unique<serial::DescriptorPort>(ends[0], true);
+        engine.port = port_owner.get();
+        ProtocolRequest request{};
+        request.unit = 3;
+        request.family = 14;
+        request.operation = 'A';
+        request.subcode = 'L';
+        request.data[0] = 'R';
+        request.data_length = 4;
+        prepare_header(engine, request);
+        ASSERT_EQ(data_frame(engine, request, FRAME_LAST, 0), 1);
+        request_frame = Bytes(engine.transmit_frame, engine.transmit_frame + engine.transmit_length);
+    }
+    void TearDown() override {
+        os::set_line_wait_work(nullptr, nullptr);
+        port_owner.reset();
+        os::set_clock(nullptr);
+        close(ends[1]);
+    }
+    Bytes received() const {
+        return Bytes(engine.received_frame, engine.received_frame + FRAME_HEADER + frame_length(engine.received_frame) + 1);
+    }
+    // `bytes` cut after each of `cuts` (offsets into it).
+    static std::deque<Bytes> cut(const Bytes& bytes, std::vector<size_t> cuts) {
+        std::deque<Bytes> out;
+        size_t from = 0;
+        cuts.push_back(bytes.size());
+        for (size_t to : cuts) {
+            out.emplace_back(bytes.begin() + long(from), bytes.begin() + long(to));
+            from = to;
+        }
+        return out;
+    }
+
+    int ends[2] = {-1, -1};
+    os::ManualClock clock;
+    std::unique_ptr<serial::DescriptorPort> port_owner;
+    LineEngine engine;
+    Bytes request_frame, sent;
+    std::deque<Bytes> pieces;
+    int waits = 0;
+    const Bytes reply = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00});
+    const Bytes next = relay_frame(0x03, 2, 'A', 'L', {0x00, 0xF8, 0x07, 0x00});
+};
+
+TEST_F(DescriptorFrames, AReplyIsFoundWholeHoweverTheDescriptorHandsItOver) {
+    const size_t n = reply.size();
+    struct {
+        const char* name;
+        std::vector<size_t> cuts;
+    } cases[] = {
+        {"in one read", {}},
+        {"a byte a read", [&] {
+             std::vector<size_t> v;
+             for (size_t i = 1; i < n; ++i) v.push_back(i);
+             return v;
+         }()},
+        {"header split, data split before its check", {4, 9, n - 1}},
+        {"start byte alone", {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        pieces = cut(reply, c.cuts);
+        ASSERT_EQ(transact(engine), 1) << engine.link_error;
+        EXPECT_EQ(received(), reply);
+        EXPECT_EQ(sent, request_frame);
+        EXPECT_TRUE(pieces.empty());
+    }
+}
+
+TEST_F(DescriptorFrames, AFrameReadTogetherWithTheStartOfTheNextLeavesTheRestForTheNext) {
+    // One read hands over the whole reply and five bytes of a second frame; the rest of it
+    // comes later.
+    pieces = {concat(reply, Bytes(next.begin(), next.begin() + 5)), Bytes(next.begin() + 5, next.end())};
+    ASSERT_EQ(transact(engine), 1);
+    EXPECT_EQ(received(), reply);
+    ASSERT_EQ(receive_frame(engine), 1) << engine.link_error;
+    EXPECT_EQ(received(), next);
+    EXPECT_TRUE(pieces.empty());
+}
+
+TEST_F(DescriptorFrames, WhatCameBeforeTheRequestIsThrownAwayHoweverMuchItWas) {
+    // An old complete reply, and more noise than the port's receive buffer holds several times.
+    Bytes stale = next;
+    stale.insert(stale.end(), 3 * serial::RECEIVE_BUFFER + 17, 0x55);
+    ASSERT_EQ(write(ends[1], stale.data(), stale.size()), ssize_t(stale.size()));
+    // ...and bytes already taken into the port's own buffer.
+    ASSERT_EQ(write(ends[1], next.data(), next.size()), ssize_t(next.size()));
+    EXPECT_TRUE(port_owner->byte_waiting());
+    pieces = {reply};
+    ASSERT_EQ(transact(engine), 1) << engine.link_error;
+    EXPECT_EQ(received(), reply);
+}
+
+TEST_F(DescriptorFrames, ASilentLineIsWaitedOutATickAtATime) {
+    engine.byte_tries = 5;
+    EXPECT_EQ(transact(engine), 0);
+    EXPECT_EQ(engine.link_error, LINK_TIMEOUT);
+    EXPECT_EQ(sent, request_frame);
+    // One wait per tick: the budget is counted in ticks and the port never spins between them.
+    EXPECT_EQ(clock.now, 5u);
+    EXPECT_EQ(waits, 5);
+}
+
+}  // namespace
