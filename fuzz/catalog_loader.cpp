@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/scratch_file.h"
 #include "text/catalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/fuzz-catalog-" + std::to_string(getpid()) + ".CMP";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string path = fuzz_support::write_scratch_file("catalog", ".CMP", data, size);
+    if (path.empty()) return 0;
     text::MessageCatalog c;
     if (text::read_catalog(path, c) == text::CatalogLoad::ok) {
         int row, col;

@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/scratch_file.h"
 #include "model/model_database.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/fuzz-model-" + std::to_string(getpid()) + ".DBF";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string path = fuzz_support::write_scratch_file("model", ".DBF", data, size);
+    if (path.empty()) return 0;
     ModelDatabase db;
     if (db.open(path) != DatabaseOpen::ok) return 0;
     int fields[5] = {db.field("MODELO"), db.field("NOMBRE"), db.field("TIPO"), db.field("NORDEN"), db.field("MSELEC")};

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/scratch_file.h"
 #include "kit/headless.h"
 #include "kit/screen.h"
 #include "kit/window.h"
@@ -39,12 +40,9 @@ void draw(kit::WindowId w, kit::HeadlessBackend& screen) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/fuzz-window-" + std::to_string(getpid()) + ".win";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    f = std::fopen(path.c_str(), "rb");
+    const std::string path = fuzz_support::write_scratch_file("window", ".win", data, size);
+    if (path.empty()) return 0;
+    FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
     kit::HeadlessBackend screen;
     kit::set_backend(&screen);
