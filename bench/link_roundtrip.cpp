@@ -26,12 +26,15 @@
 #include <vector>
 
 #include "bench/simulator.h"
+#include "bench/timing.h"
 #include "catalogue/records.h"
 #include "link/port.h"
 #include "link/relay_link.h"
 #include "protocol/operations.h"
 
 namespace {
+
+using bench_support::median;
 
 namespace fs = std::filesystem;
 
@@ -242,11 +245,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The "D" read against the limit of the machine, repetitions interleaved: the engine against the
 // simulator, the engine against the raw responder, and the raw client against the raw responder;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/simulator.h"
+#include "bench/timing.h"
 #include "catalogue/converters.h"
 #include "protocol/frames.h"
 #include "catalogue/records.h"
@@ -47,17 +48,13 @@
 
 namespace {
 
+using bench_support::now_s;
+
 namespace fs = std::filesystem;
 
 // Bytes of one read of group "R": the request (header, code and 3 mask bytes, check) and the
 // reply (header, status, mask, five 2-byte channels, check).
 constexpr int R_READ_BYTES = (9 + 4 + 1) + (9 + 14 + 1);
-
-double now_s() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // The CPU time of the calling thread (the monitor's; the pseudo-terminal's reader and the
 // simulator are not counted).

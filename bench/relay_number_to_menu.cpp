@@ -24,16 +24,13 @@
 
 #include "bench/program.h"
 #include "bench/simulator.h"
+#include "bench/timing.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using bench_support::now_s;
 
-double now_s() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+namespace fs = std::filesystem;
 
 // The program on a pseudo-terminal of its own, in `module`, with `args`.
 class Program {

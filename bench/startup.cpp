@@ -22,21 +22,14 @@
 #include <vector>
 
 #include "bench/program.h"
+#include "bench/timing.h"
 
 namespace {
 
+using bench_support::now_s;
+using bench_support::median;
+
 namespace fs = std::filesystem;
-
-double now_s() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // A pseudo-terminal that every run gets as its controlling terminal and standard streams; the
 // parent reads all it is sent while the run lasts.
