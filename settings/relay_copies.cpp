@@ -16,9 +16,33 @@ std::span<const uint8_t> item_bytes(const GroupRecord& group, const ItemDescript
     return {value, size_t(next - value)};
 }
 
-void RelayCopies::take(const GroupRecord& group) {
-    take(group, std::span<const uint8_t>(group.storage, group.storage ? group.size : 0));
+std::span<const uint8_t> item_bytes_in(const GroupRecord& group, const ItemDescriptor& item,
+                                       std::span<const uint8_t> block) {
+    std::span<const uint8_t> bytes = item_bytes(group, item);
+    size_t offset = size_t(bytes.data() - group.storage);
+    if (bytes.empty() || offset + bytes.size() > block.size()) return {};
+    return block.subspan(offset, bytes.size());
 }
+
+bool item_values_differ(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> a,
+                        std::span<const uint8_t> b) {
+    std::span<const uint8_t> x = item_bytes_in(group, item, a), y = item_bytes_in(group, item, b);
+    if (x.empty() || y.empty()) return false;
+    return std::memcmp(x.data(), y.data(), x.size()) != 0;
+}
+
+int differing_items(const GroupRecord& group, std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    int n = 0;
+    for (size_t i = 0; i < group.item_count; ++i)
+        if (group.items[i].presence != 0 && item_values_differ(group, group.items[i], a, b)) ++n;
+    return n;
+}
+
+std::span<const uint8_t> storage_block(const GroupRecord& group) {
+    return {group.storage, group.storage ? size_t(group.size) : 0};
+}
+
+void RelayCopies::take(const GroupRecord& group) { take(group, storage_block(group)); }
 
 void RelayCopies::take(const GroupRecord& group, std::span<const uint8_t> bytes) {
     std::vector<uint8_t>& copy = copies_[&group];
@@ -46,18 +70,9 @@ std::span<const uint8_t> RelayCopies::copy(const GroupRecord& group) const {
 }
 
 bool RelayCopies::differs(const GroupRecord& group, const ItemDescriptor& item) const {
-    if (item.presence == 0) return false;
-    std::span<const uint8_t> copy = this->copy(group);
-    std::span<const uint8_t> bytes = item_bytes(group, item);
-    if (copy.empty() || bytes.empty()) return false;
-    size_t offset = size_t(bytes.data() - group.storage);
-    if (offset + bytes.size() > copy.size()) return false;
-    return std::memcmp(bytes.data(), copy.data() + offset, bytes.size()) != 0;
+    return item.presence != 0 && item_values_differ(group, item, copy(group), storage_block(group));
 }
 
 int RelayCopies::differing_items(const GroupRecord& group) const {
-    int n = 0;
-    for (size_t i = 0; i < group.item_count; ++i)
-        if (differs(group, group.items[i])) ++n;
-    return n;
+    return ::differing_items(group, copy(group), storage_block(group));
 }

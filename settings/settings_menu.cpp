@@ -64,8 +64,6 @@ constexpr int TITLE_COLOUR = 9;
 // The top frame's label may not run into the product title at column 65.
 constexpr int TITLE_END = 64;
 
-std::span<const uint8_t> block_of(const GroupRecord& g) { return {g.storage, g.storage ? size_t(g.size) : 0}; }
-
 std::string group_title(const GroupRecord& g) {
     std::string t = text::device_text(g.title);
     while (!t.empty() && t.back() == ' ') t.pop_back();
@@ -130,7 +128,7 @@ std::string write_group(SettingsMenuContext& context, GroupRecord& group) {
 std::string load_group_files(SettingsMenuContext& context, kit::WindowId window) {
     std::vector<std::vector<uint8_t>> before;
     for (const GroupRecord* g : context.groups) {
-        std::span<const uint8_t> b = g ? block_of(*g) : std::span<const uint8_t>();
+        std::span<const uint8_t> b = g ? storage_block(*g) : std::span<const uint8_t>();
         before.emplace_back(b.begin(), b.end());
     }
     ModelNameCopy model = {};
@@ -154,9 +152,7 @@ std::string load_group_files(SettingsMenuContext& context, kit::WindowId window)
             continue;
         }
         ++read;
-        RelayCopies was;
-        was.take(*g, before[i]);
-        changed += was.differing_items(*g);
+        changed += differing_items(*g, before[i], storage_block(*g));
         // What the file changed is marked: against the relay's copy when there is one, else
         // against what the group held before the load.
         if (context.relay_copies && !context.relay_copies->from_relay(*g))

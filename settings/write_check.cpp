@@ -30,13 +30,6 @@ constexpr int MSG_CONFIRM = 501;
 // Width of the label column of a list line.
 constexpr size_t LABEL_COLUMN = 30;
 
-// The offset of the item's value in its group's block, or -1 when it lies elsewhere.
-long value_offset(const GroupRecord& group, const ItemDescriptor& item) {
-    std::span<const uint8_t> bytes = item_bytes(group, item);
-    if (bytes.empty()) return -1;
-    return long(bytes.data() - group.storage);
-}
-
 template <typename T>
 T read_as(const uint8_t* p) {
     T v;
@@ -58,23 +51,15 @@ std::string list_line(const ItemDescriptor& item, const std::string& values) {
     return label + values;
 }
 
-bool same_value(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> a,
-                std::span<const uint8_t> b) {
-    long at = value_offset(group, item);
-    size_t n = item_bytes(group, item).size();
-    if (at < 0 || size_t(at) + n > a.size() || size_t(at) + n > b.size()) return true;
-    return std::memcmp(a.data() + at, b.data() + at, n) == 0;
-}
-
 }  // namespace
 
 std::string item_label_text(const ItemDescriptor& item) { return trimmed(text::device_text(item.label)); }
 
 std::string item_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block) {
-    long at = value_offset(group, item);
-    size_t n = item_bytes(group, item).size();
-    if (at < 0 || size_t(at) + n > block.size() || n == 0) return {};
-    const uint8_t* v = block.data() + at;
+    std::span<const uint8_t> bytes = item_bytes_in(group, item, block);
+    if (bytes.empty()) return {};
+    const uint8_t* v = bytes.data();
+    const size_t n = bytes.size();
     const int kind = item.kind & KIND_MASK;
     const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
     char format[16] = "%d";
@@ -131,12 +116,12 @@ bool item_written(const GroupRecord& group, size_t index) {
 
 WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies) {
     WriteQuestion q;
-    std::span<const uint8_t> now(group.storage, group.storage ? group.size : 0);
+    std::span<const uint8_t> now = storage_block(group);
     std::span<const uint8_t> relay = copies.copy(group);
     for (size_t i = 0; i < group.item_count; ++i) {
         if (!item_written(group, i)) continue;
         const ItemDescriptor& item = group.items[i];
-        if (!relay.empty() && same_value(group, item, relay, now)) continue;
+        if (!relay.empty() && !item_values_differ(group, item, relay, now)) continue;
         std::string old = relay.empty() ? text::program_text(MSG_NOT_READ) : item_value_text(group, item, relay);
         q.lines.push_back(list_line(item, old + " -> " + item_value_text(group, item, now)));
     }
@@ -155,7 +140,7 @@ ReadBack compare_read_back(const GroupRecord& group, std::span<const uint8_t> se
     for (size_t i = 0; i < group.item_count; ++i) {
         if (!item_written(group, i)) continue;
         ++check.values_sent;
-        if (!same_value(group, group.items[i], sent, read)) check.differing.push_back(i);
+        if (item_values_differ(group, group.items[i], sent, read)) check.differing.push_back(i);
     }
     return check;
 }
