@@ -35,35 +35,27 @@
 namespace {
 
 using bench_support::median;
+using bench_support::seconds;
 
 namespace fs = std::filesystem;
 
-double seconds(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// A suite directory whose COM1 is the simulator's pseudo-terminal; the current directory is its
-// module directory while the object lives.
-class SimulatedRelay {
+// A link opened as the program opens its port 1, to the device at `device` (a suite directory
+// whose COM1 names it, while the link opens).
+class LinkTo {
 public:
-    explicit SimulatedRelay(const std::vector<std::string>& options) {
+    explicit LinkTo(const std::string& device) {
         char tmpl[] = "/tmp/telvara-bench-XXXXXX";
         suite_ = mkdtemp(tmpl);
         fs::create_directories(suite_ / "KVX");
-        old_dir_ = fs::current_path();
+        fs::create_symlink(device, suite_ / "COM1");
+        fs::path old = fs::current_path();
         fs::current_path(suite_ / "KVX");
-        std::vector<std::string> args = {"--relay", "1", "--no-drift"};
-        args.insert(args.end(), options.begin(), options.end());
-        pid_ = bench_support::start_simulator((suite_ / "COM1").string(), args);
         ready_ = open_link(link_, 1, 9600, 1) == LinkOpenError::none;
+        fs::current_path(old);
         engine_->port = link_.port.get();
     }
-    ~SimulatedRelay() {
+    ~LinkTo() {
         close_link(link_);
-        bench_support::stop_simulator(pid_);
-        fs::current_path(old_dir_);
         std::error_code ec;
         fs::remove_all(suite_, ec);
     }
@@ -73,9 +65,36 @@ public:
 private:
     RelayLink link_;
     std::unique_ptr<LineEngine> engine_ = std::make_unique<LineEngine>();
-    fs::path suite_, old_dir_;
-    pid_t pid_ = -1;
+    fs::path suite_;
     bool ready_ = false;
+};
+
+// The simulator on a pseudo-terminal of its own, and a link to it as the program opens its port.
+class SimulatedRelay {
+public:
+    explicit SimulatedRelay(const std::vector<std::string>& options) : pty_dir_(make_dir()) {
+        std::vector<std::string> args = {"--relay", "1", "--no-drift"};
+        args.insert(args.end(), options.begin(), options.end());
+        pid_ = bench_support::start_simulator((pty_dir_ / "line").string(), args);
+        link_ = std::make_unique<LinkTo>((pty_dir_ / "line").string());
+    }
+    ~SimulatedRelay() {
+        link_.reset();
+        bench_support::stop_simulator(pid_);
+        std::error_code ec;
+        fs::remove_all(pty_dir_, ec);
+    }
+    bool ready() const { return link_->ready(); }
+    LineEngine& engine() { return link_->engine(); }
+
+private:
+    static fs::path make_dir() {
+        char tmpl[] = "/tmp/telvara-bench-XXXXXX";
+        return mkdtemp(tmpl);
+    }
+    fs::path pty_dir_;
+    pid_t pid_ = -1;
+    std::unique_ptr<LinkTo> link_;
 };
 
 ProtocolRequest read_d() {
@@ -183,35 +202,6 @@ private:
     std::string path_;
 };
 
-// A link opened as the program opens its port 1, to the device at `device` (a suite directory
-// whose COM1 names it, while the link opens).
-class LinkTo {
-public:
-    explicit LinkTo(const std::string& device) {
-        char tmpl[] = "/tmp/telvara-bench-XXXXXX";
-        suite_ = mkdtemp(tmpl);
-        fs::create_directories(suite_ / "KVX");
-        fs::create_symlink(device, suite_ / "COM1");
-        fs::path old = fs::current_path();
-        fs::current_path(suite_ / "KVX");
-        ready_ = open_link(link_, 1, 9600, 1) == LinkOpenError::none;
-        fs::current_path(old);
-        engine_->port = link_.port.get();
-    }
-    ~LinkTo() {
-        close_link(link_);
-        std::error_code ec;
-        fs::remove_all(suite_, ec);
-    }
-    bool ready() const { return ready_; }
-    LineEngine& engine() { return *engine_; }
-
-private:
-    RelayLink link_;
-    std::unique_ptr<LineEngine> engine_ = std::make_unique<LineEngine>();
-    fs::path suite_;
-    bool ready_ = false;
-};
 
 // The same round trip by the least a client can do: the request written in one write, the reply
 // read with blocking reads until it is whole.

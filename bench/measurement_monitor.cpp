@@ -58,11 +58,7 @@ constexpr int R_READ_BYTES = (9 + 4 + 1) + (9 + 14 + 1);
 
 // The CPU time of the calling thread (the monitor's; the pseudo-terminal's reader and the
 // simulator are not counted).
-double cpu_s() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+double cpu_s() { return bench_support::seconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // Forwards every call of the kit to a backend and tells each look for a key (once per turn,
 // before its read) to `on_poll` first; the look itself is the backend's own. `on_poll` ends the

@@ -7,12 +7,15 @@
 
 namespace bench_support {
 
-// Seconds on the monotonic clock.
-inline double now_s() {
+// Seconds on `clock` (the monotonic clock, or a process's or a thread's CPU time).
+inline double seconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
+
+// Seconds on the monotonic clock.
+inline double now_s() { return seconds(CLOCK_MONOTONIC); }
 
 // The median of `v` (the upper one of an even count); 0 for none.
 inline double median(std::vector<double> v) {
