@@ -128,10 +128,14 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     run.engine->stop_requested = [] { return kit::termination_signal() != 0; };
     std::string link_reason;
     LinkOpenError link_error = LinkOpenError::none;
-    if (!start_link(run, &link_error))
+    if (!start_link(run, &link_error)) {
+        std::string meant = link_device_meant(run.link);
         link_reason = "serial port " + std::to_string(run.config.port_number) +
-                      (run.link.device.empty() ? "" : " (" + run.link.device + ")") + ": " +
-                      link_open_error_text(link_error);
+                      (run.link.device.empty() ? "" : " (" + run.link.device + (meant != run.link.device ? " = " + meant : "") + ")") +
+                      ": " + link_open_error_text(link_error);
+        if (link_error == LinkOpenError::no_permission)
+            link_reason += "; add the user to the group dialout (then log in again)";
+    }
     // The main menu runs on the model that the selection settles; without one the module goes
     // straight back to the launcher.
     SelectionResult selection = select_model(run.model, run.relay, run.run_mode, run.config.display_kind);

@@ -41,13 +41,22 @@ void flush() {
 int read_key() {
     if (!current) return keys::ESC;
     flush();
+    if (current->key_handed_back()) return current->take_handed_back_key();
     return current->read_key();
 }
 
 bool key_waiting() {
     if (!current) return false;
     flush();
-    return current->key_waiting();
+    return current->key_handed_back() || current->key_waiting();
+}
+
+bool escape_waiting() {
+    if (!key_waiting()) return false;
+    int key = read_key();
+    if (key == keys::ESC) return true;
+    current->give_back_key(key);
+    return false;
 }
 
 void beep() {

@@ -78,6 +78,19 @@ public:
     // standard output can be read before the program ends. A backend without a keyboard of its
     // own (a benchmark's, a fuzz target's) returns at once.
     virtual void wait_key_given_back() {}
+
+    // A key taken from the keyboard only to look at it (is it Esc?) and handed back: the next
+    // read_key returns it first, and key_waiting says a key is there until then.
+    void give_back_key(int key) { handed_back_ = key; }
+    bool key_handed_back() const { return handed_back_ >= 0; }
+    int take_handed_back_key() {
+        int key = handed_back_;
+        handed_back_ = -1;
+        return key;
+    }
+
+private:
+    int handed_back_ = -1;
 };
 
 // The backend of the run. Installing one resets the colour table for its display.
@@ -101,5 +114,8 @@ int read_key();
 bool key_waiting();
 // Sounds the bell of the backend, if there is one.
 void beep();
+// True when a key is waiting and it is Esc, which is taken; any other key stays for the next
+// read_key. Never waits. Without a backend false.
+bool escape_waiting();
 
 }  // namespace kit

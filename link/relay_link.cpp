@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "link/serial_device.h"
@@ -59,6 +61,20 @@ const char* link_open_error_text(LinkOpenError error) {
     case LinkOpenError::failed: return "the device could not be opened";
     }
     return "the device could not be opened";
+}
+
+std::string link_device_meant(const RelayLink& link) {
+    if (link.device.empty()) return {};
+    struct stat st{};
+    if (lstat(link.device.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return link.device;
+    if (char* real = realpath(link.device.c_str(), nullptr)) {
+        std::string meant = real;
+        free(real);
+        return meant;
+    }
+    char target[PATH_MAX];
+    ssize_t n = readlink(link.device.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, size_t(n)) : link.device;
 }
 
 LinkOpenError open_link(RelayLink& link, uint16_t port_number, uint16_t line_speed, uint16_t stop_bits) {

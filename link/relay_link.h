@@ -14,8 +14,8 @@ struct RelayLink {
     std::unique_ptr<serial::DescriptorPort> port;  // the open port, or nullptr
 };
 
-// Why a port did not open. The screen shows one message for all of them; the reason goes to the
-// error output once the terminal is given back.
+// Why a port did not open. The screen shows it in the configured language; the reason goes to the
+// error output too, once the terminal is given back.
 enum class LinkOpenError {
     none,
     bad_port_number,  // outside 1 to 35
@@ -32,6 +32,11 @@ enum class LinkOpenError {
 
 // A sentence for `error`, e.g. "the device does not exist".
 const char* link_open_error_text(LinkOpenError error);
+
+// The device `link` means, as the user knows it: where its COM<N> entry leads when it is a
+// symbolic link (the device itself when it is there, else the link's text), else its device.
+// Empty when no device was settled (a port number out of range).
+std::string link_device_meant(const RelayLink& link);
 
 // Opens port `port_number` (1 = first port; indexes 0 to 34) at `line_speed` bit/s (10 to
 // 115200), 8 data bits, no parity, `stop_bits` (1 or 2), DTR and RTS raised. The device is the

@@ -11,9 +11,12 @@
 #include "kit/shown_text.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
+#include "protocol/operations.h"
+#include "relay/line_description.h"
 #include "relay/relay_number.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
+#include "screen/exchange_window.h"
 #include "screen/window_library.h"
 #include "settings/rule_for_model.h"
 #include "catalogue/value_rules.h"
@@ -66,10 +69,11 @@ int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& name
     return chosen ? *chosen + 1 : 0;
 }
 
-bool ask_relay_number(std::string& number, int message) {
+bool ask_relay_number(std::string& number, int message, const std::string& line) {
     kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
     kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(message), 2);
     kit::set_shadow(w, 6, 219, 7);
+    if (!line.empty()) kit::write_text(w, 1, 4, std::string_view(line).substr(0, ERROR_TEXT_WIDTH - 2));
     char buffer[13] = {};
     std::strncpy(buffer, number.c_str(), 12);
     int prow, pcol, hrow, hcol;
@@ -86,10 +90,24 @@ bool ask_relay_number(std::string& number, int message) {
     return true;
 }
 
-int identify_relay_model(ModelChoice& model, RelayContext& relay) {
+int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answer) {
     const std::vector<ModelName>& model_names = model.model_names;
+    if (no_answer) *no_answer = false;
     GroupRecord* d = find_group('D', '*');
-    if (!d || !transfer_group(relay, *d, 'L')) return 0;
+    if (!d) return 0;
+    // The exchange window names the relay, the port, its device and speed.
+    TransferReport report;
+    TransferOptions options;
+    options.report = &report;
+    options.what = text::program_text(MSG_IDENTIFYING);
+    std::string relay_part = text::program_text(MSG_FROM_RELAY) + std::to_string(relay.relay_number);
+    options.where = relay.port_number
+                        ? relay_part + ", " + line_description(relay, EXCHANGE_TEXT_WIDTH - relay_part.size() - 2)
+                        : relay_part;
+    if (!transfer_group(relay, *d, 'L', options)) {
+        if (no_answer) *no_answer = report.result > RESULT_LINK || report.result == RESULT_STOPPED;
+        return 0;
+    }
     char identification[25] = {};
     std::memcpy(identification, d->items[0].value, 24);
     std::string key = identification_key(identification);
@@ -200,17 +218,26 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
         // A number the line cannot address is refused with the reason and asked for again; Esc
         // counts as relay 0.
         std::string number = std::to_string(relay.relay_number);
-        long typed = 0;
-        while (ask_relay_number(number, 35)) {
-            typed = typed_relay_number(number);
-            if (typed >= 0) break;
-            size_t first = number.find_first_not_of(' '), last = number.find_last_not_of(' ');
-            show_unreachable_relay(std::string_view(number).substr(first, last - first + 1));
-            typed = 0;
+        std::string line =
+            relay.port_number ? text::program_text(MSG_PORT) + line_description(relay, ERROR_TEXT_WIDTH - 2 - 5) : "";
+        // A relay that does not answer on an open line may be asked again, under another number.
+        bool line_open = relay.engine && relay.engine->port;
+        for (;;) {
+            long typed = 0;
+            while (ask_relay_number(number, 35, line)) {
+                typed = typed_relay_number(number);
+                if (typed >= 0) break;
+                size_t first = number.find_first_not_of(' '), last = number.find_last_not_of(' ');
+                show_unreachable_relay(std::string_view(number).substr(first, last - first + 1));
+                typed = 0;
+            }
+            relay.relay_number = uint16_t(typed);
+            if (relay.relay_number == 0) return false;
+            bool no_answer = false;
+            chosen = identify_relay_model(model, relay, &no_answer);
+            if (chosen != 0) break;
+            if (!no_answer || !line_open) return false;
         }
-        relay.relay_number = uint16_t(typed);
-        if (relay.relay_number != 0) chosen = identify_relay_model(model, relay);
-        if (relay.relay_number == 0 || chosen == 0) return false;
     } else {
         return false;  // mode 0, and modes that settle no model
     }

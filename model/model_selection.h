@@ -51,7 +51,9 @@ struct SelectionResult {
 };
 
 // Settles the model of `model` and builds its menu selection, for run mode `mode` (asking and
-// setting the relay number of `relay` online); settled when the main menu is to run. `display_kind`
+// setting the relay number of `relay` online); settled when the main menu is to run. Online, a
+// relay that does not answer on an open line has its message and the dialog again, with the
+// number typed kept; Esc there settles nothing. `display_kind`
 // is the configuration's.
 SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode mode, char display_kind);
 
@@ -59,11 +61,17 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode mo
 int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names, char display_kind);
 
 // The relay-number dialog, starting with `number`; false on Esc (the text is then unchanged).
-bool ask_relay_number(std::string& number, int message);
+// `line` (the port, its device and speed; empty: none) stands on the dialog's first row.
+bool ask_relay_number(std::string& number, int message, const std::string& line = {});
 
 // Reads the relay's identification and finds its model: the 1-based position in model_names (the
 // selected model then set), 0 when the read failed or no model matches (after its message).
-int identify_relay_model(ModelChoice& model, RelayContext& relay);
+// `no_answer`, when given, says whether the read failed on the line (the relay did not answer,
+// or the user stopped the wait), as opposed to a model not found.
+int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answer = nullptr);
+
+// Program message of the identification's exchange window.
+constexpr int MSG_IDENTIFYING = 773;
 
 // The key an identification text is compared with: the text from its tenth character on (at
 // most 15 characters), with '*' at key characters 4, 5, 6 and 8 to 14, no longer than that text.

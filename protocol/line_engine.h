@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "link/port.h"
+#include "protocol/exchange_observer.h"
 
 constexpr size_t FRAME_HEADER = 9;
 constexpr size_t FRAME_DATA_MAX = 255;
@@ -42,5 +43,10 @@ struct LineEngine {
     // Set by whoever owns the run: true when the run must end (a termination signal). Every
     // wait of the engine looks at it once per tick and gives up the exchange at once.
     bool (*stop_requested)() = nullptr;
-    bool stopping() const { return stop_requested && stop_requested(); }
+    // Who watches the exchanges (a progress window), or nullptr. An operation tells it each frame
+    // and each tick it waits, and stops at a frame boundary once it asks; a stop asked while the
+    // relay is silent ends the wait at the next tick (`gave_up`, cleared by every operation).
+    ExchangeObserver* observer = nullptr;
+    bool gave_up = false;
+    bool stopping() const { return gave_up || (stop_requested && stop_requested()); }
 };

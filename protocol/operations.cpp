@@ -2,10 +2,85 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "catalogue/records.h"
+#include "link/port.h"
+#include "os/ticks.h"
 
 namespace {
+
+// The engine's port as its observer sees it, for the time of one operation: each tick the line
+// waits is told, with the ticks of silence left before the exchange gives up (the frame layer
+// allows `byte_tries` of them since the last byte or the last frame sent), and a stop asked
+// while the relay is silent ends the wait at once.
+class WatchedPort : public serial::Port {
+public:
+    explicit WatchedPort(LineEngine& e) : e_(e), port_(*e.port), last_tick_(os::clock().ticks()) {}
+    void discard() override { port_.discard(); }
+    void put_byte(uint8_t b) override { port_.put_byte(b); }
+    void flush() override {
+        port_.flush();
+        silent_ = 0;
+    }
+    bool byte_waiting() override { return port_.byte_waiting(); }
+    int take_byte() override {
+        int c = port_.take_byte();
+        if (c >= 0) silent_ = 0;
+        return c;
+    }
+    bool wait_byte_until_tick() override {
+        bool byte = port_.wait_byte_until_tick();
+        if (!byte) ++silent_;
+        uint32_t now = os::clock().ticks();
+        if (byte && now == last_tick_) return byte;
+        last_tick_ = now;
+        e_.observer->tick(silent_ >= e_.byte_tries ? 0 : int(e_.byte_tries - silent_));
+        if (!byte && e_.observer->stop_asked()) e_.gave_up = true;
+        return byte;
+    }
+    void wait_ticks(unsigned n) override { port_.wait_ticks(n); }
+
+private:
+    LineEngine& e_;
+    serial::Port& port_;
+    uint32_t last_tick_;
+    unsigned silent_ = 0;
+};
+
+// Puts the watched port in the engine's place while an operation runs, when it has an observer.
+class Watch {
+public:
+    explicit Watch(LineEngine& e) : e_(e), real_(e.port) {
+        e.gave_up = false;
+        if (e.observer && e.port) {
+            watched_.emplace(e);
+            e.port = &*watched_;
+        }
+    }
+    ~Watch() {
+        e_.port = real_;
+        e_.gave_up = false;
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+private:
+    LineEngine& e_;
+    serial::Port* real_;
+    std::optional<WatchedPort> watched_;
+};
+
+void tell_frame(LineEngine& e, const ExchangeStep& step) {
+    if (e.observer) e.observer->frame_done(step);
+}
+
+// At a frame boundary: true when the observer asked to stop, the request then ending there.
+bool stop_here(LineEngine& e, ProtocolRequest& request) {
+    if (!e.observer || !e.observer->stop_asked()) return false;
+    request.result = RESULT_STOPPED;
+    return true;
+}
 
 int link_failure(LineEngine& e, ProtocolRequest& request) {
     request.result = uint16_t(RESULT_LINK + e.link_error);
@@ -50,12 +125,15 @@ bool append_reply(LineEngine& e, size_t prefix) {
 
 // Frames of a read: replies until the relay sends its last frame, refuses or the link fails.
 // `take_first` takes a reply's prefix into the request when it should; false when it cannot.
+// `step` counts the frames for the observer. A stop asked between frames ends the read there
+// (RESULT_STOPPED), with nothing unpacked.
 template <typename TakeFirst>
-int read_frames(LineEngine& e, ProtocolRequest& request, size_t prefix, TakeFirst take_first) {
+int read_frames(LineEngine& e, ProtocolRequest& request, size_t prefix, ExchangeStep& step, TakeFirst take_first) {
     int ok;
     // The reply buffer bounds a read whose frames carry payload; frames that carry none would
     // never fill it, so a run of them is bounded on its own. Small frames are fine however many.
     size_t empty_in_a_row = 0;
+    tell_frame(e, step);
     for (;;) {
         ok = transact(e);
         if (ok) {
@@ -74,8 +152,13 @@ int read_frames(LineEngine& e, ProtocolRequest& request, size_t prefix, TakeFirs
                 }
                 continue_frame(e);
             }
+            ++step.frames;
+            step.bytes = e.received_bytes;
+            tell_frame(e, step);
         }
         report(e, request);
+        if (ok && reply_kind(e) != FRAME_LAST && request.result == 0 && e.link_error == 0 && stop_here(e, request))
+            break;
         if (!ok || reply_kind(e) == FRAME_LAST || request.result != 0 || e.link_error != 0) break;
     }
     return ok;
@@ -113,7 +196,10 @@ int read_group_items(LineEngine& e, ProtocolRequest& request, GroupRecord& group
     if (!data_frame(e, request, FRAME_LAST, 0)) return link_failure(e, request);
     bool first_taken = false;
     size_t prefix = request.data_length;
-    int ok = read_frames(e, request, prefix, [&] {
+    ExchangeStep step;
+    for (size_t i = 0; i < group.item_count; ++i)
+        if (mask_has(request.data + 1, i)) step.bytes_total += group.items[i].wire_size;
+    int ok = read_frames(e, request, prefix, step, [&] {
         uint8_t sequence = reply_sequence(e);
         if (sequence == 1 || (sequence == 2 && !first_taken)) {
             first_taken = true;
@@ -166,6 +252,18 @@ int write_group_items(LineEngine& e, ProtocolRequest& request, GroupRecord& grou
         return link_failure(e, request);
     }
 
+    ExchangeStep step;
+    step.sending = true;
+    step.bytes_total = uint32_t(n);
+    step.frames_total = uint16_t(n > group.max_chunk
+                                     ? 1 + (n - std::min<size_t>(group.first_chunk, n) + group.max_chunk - 1) / group.max_chunk
+                                     : 1);
+    auto tell_sent = [&] {
+        ++step.frames;
+        step.bytes = e.payload_offset;
+        tell_frame(e, step);
+    };
+    tell_frame(e, step);
     size_t to_go;
     int built;
     if (n > group.max_chunk) {
@@ -180,6 +278,9 @@ int write_group_items(LineEngine& e, ProtocolRequest& request, GroupRecord& grou
     int ok = transact(e);
     while (ok && reply_kind(e) == FRAME_CONTINUE && to_go > 0 && reply_status(e) == 0 && e.link_error == 0) {
         report(e, request);
+        tell_sent();
+        // The frames sent so far stand; the rest of the payload stays here.
+        if (stop_here(e, request)) return 1;
         if (to_go <= group.max_chunk) {
             built = data_frame(e, request, FRAME_LAST, uint16_t(to_go));
             to_go = 0;
@@ -192,6 +293,7 @@ int write_group_items(LineEngine& e, ProtocolRequest& request, GroupRecord& grou
     }
 
     if (e.link_error != 0 || !ok) return link_failure(e, request);
+    tell_sent();
     if (reply_asks_confirm(e)) {
         confirm_frame(e);
         if (!transact(e)) return link_failure(e, request);
@@ -230,7 +332,8 @@ int code_only_exchange(LineEngine& e, ProtocolRequest& request) {
 
 int query_group_state(LineEngine& e, ProtocolRequest& request, GroupRecord& group) {
     if (!data_frame(e, request, FRAME_LAST, 0)) return link_failure(e, request);
-    int ok = read_frames(e, request, 1, [&] {
+    ExchangeStep step;
+    int ok = read_frames(e, request, 1, step, [&] {
         if (sent_sequence(e) == 1) request.data[0] = reply_status(e);
         return true;
     });
@@ -286,7 +389,8 @@ void store_records(LineEngine& e, ProtocolRequest& request, const InfoRecord& re
 int read_info_records(LineEngine& e, ProtocolRequest& request, InfoRecord& record) {
     if (!data_frame(e, request, FRAME_LAST, 0)) return link_failure(e, request);
     size_t prefix = mask_length(record.item_count) + 1;
-    int ok = read_frames(e, request, prefix, [&] {
+    ExchangeStep step;
+    int ok = read_frames(e, request, prefix, step, [&] {
         if (sent_sequence(e) == 1) return take_prefix(e, request, prefix, record.mask);
         return true;
     });
@@ -327,9 +431,21 @@ int send_command_frame(LineEngine& e, ProtocolRequest& request, CommandRecord& c
     return 1;
 }
 
+int run_operation(LineEngine& e, ProtocolRequest& request);
+
 }  // namespace
 
 int run_request(LineEngine& e, ProtocolRequest& request) {
+    Watch watch(e);
+    int ok = run_operation(e, request);
+    // A wait the observer gave up ends as a stop, not as the relay's silence.
+    if (e.gave_up && request.result > RESULT_LINK && request.result != RESULT_STOPPED) request.result = RESULT_STOPPED;
+    return ok;
+}
+
+namespace {
+
+int run_operation(LineEngine& e, ProtocolRequest& request) {
     e.received_bytes = 0;
     e.payload_offset = 0;
     e.chunk_length = 0;
@@ -392,6 +508,8 @@ int run_request(LineEngine& e, ProtocolRequest& request) {
     }
     return send_command_frame(e, request, **command_record);
 }
+
+}  // namespace
 
 uint16_t check_group_values(const GroupRecord& group, const uint8_t* mask, size_t* bad_item) {
     // A group sent as its storage block carries its bytes as they stand: nothing to convert.

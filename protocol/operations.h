@@ -22,12 +22,17 @@ constexpr uint16_t RESULT_COMMAND_REFUSED = 7; // a confirmed command answered w
 constexpr uint16_t RESULT_BAD_VALUE = 9;       // a value (or command payload) has no relay form:
                                                // the write is refused and nothing is sent
 constexpr uint16_t RESULT_LINK = 100;          // plus link_error: the exchange failed on the link
+constexpr uint16_t RESULT_STOPPED = 256;       // the engine's observer asked to stop: the operation
+                                               // ended at a frame boundary, or gave up waiting for
+                                               // a silent relay; no frame went out half-sent
 
 // Reply frames in a row that carry no payload before a read ends as LINK_OVERFLOW: such a relay
 // would never fill the reply buffer. Frames that carry payload are bounded by the buffer alone.
 constexpr size_t MAX_EMPTY_REPLY_FRAMES = 255;
 
-// Runs `request` on the line of `engine` and leaves its outcome in `result`. Returns the outcome
+// Runs `request` on the line of `engine` and leaves its outcome in `result`. The engine's
+// observer, when there is one, is told every frame answered and every tick the line waits; once
+// it asks to stop, no further frame goes out (RESULT_STOPPED). Returns the outcome
 // of the last transaction (1 or 0); the request succeeded only when it returns 1 and `result` is
 // 0. Every failure leaves the catalogue's storage as it was.
 int run_request(LineEngine& engine, ProtocolRequest& request);

@@ -3,6 +3,7 @@
 // the rights of the run. Start-up fills it and hands it down; nothing below reads it from
 // elsewhere.
 #include <cstdint>
+#include <string>
 
 #include "protocol/line_engine.h"
 
@@ -17,4 +18,9 @@ struct RelayContext {
     AccessLevel access_level = ACCESS_NONE;
     // The full-access word, NUL-terminated: broadcast as the access code ahead of writes.
     char access_code[8] = {};
+    // The line as the user knows it, for what the screens say: the port number (COM<N>; 0 when
+    // none was configured), the device it means (empty when none) and the speed in bit/s.
+    uint16_t port_number = 0;
+    std::string device;
+    uint32_t line_speed = 0;
 };

@@ -9,6 +9,7 @@
 #include "kit/screen.h"
 #include "os/ticks.h"
 #include "protocol/operations.h"
+#include "relay/line_description.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
@@ -41,15 +42,21 @@ bool succeeded(RelayContext& relay, ProtocolRequest& r) {
     return run_request(*relay.engine, r) == 1 && r.result == RESULT_OK;
 }
 
-// Waits out `n` tick boundaries with the line's queue sent first; a run that must end stops
-// waiting at the next boundary.
+// Waits out `n` tick boundaries with the line's queue sent first, each tick told to the line's
+// observer; a run that must end, or a stop asked, ends the wait at the next boundary.
 void wait_ticks(RelayContext& relay, unsigned n) {
     LineEngine* e = relay.engine;
     for (unsigned i = 0; i < n; ++i) {
-        if (e && e->stopping()) return;
+        if (e && (e->stopping() || (e->observer && e->observer->stop_asked()))) return;
         if (e && e->port) e->port->wait_ticks(1);
         else os::clock().wait_ticks(1);
+        if (e && e->observer) e->observer->tick(-1);
     }
+}
+
+// "Reading <title>" and the like.
+std::string exchange_text(uint16_t verb, uint16_t title) {
+    return std::string(text::program_text(verb)) + text::device_text(title);
 }
 
 bool full_access(const RelayContext& relay) {
@@ -70,14 +77,19 @@ int broadcast_access_code(RelayContext& relay) {
 int send_command(RelayContext& relay, CommandRecord& command) {
     if (!full_access(relay)) return 0;
     if (command.confirm == 1 && !confirm_action(command.title, CONFIRM_COMMAND)) return 0;
+    ExchangeProgress progress(relay, exchange_text(MSG_SENDING, command.title), relay_on_line(relay, true));
     if (command.code != 'Z') {
         broadcast_access_code(relay);
         wait_ticks(relay, ACCESS_CODE_WAIT_COMMAND);
+        if (progress.stopped()) {
+            show_exchange_failure(relay, RESULT_STOPPED, &progress);
+            return 0;
+        }
     }
     ProtocolRequest r = make_request(relay, 'O', command.code, &command, command.code, nullptr);
     if (command.addressing == BROADCAST) r.unit = r.family = 0;
     if (succeeded(relay, r)) return 1;
-    show_relay_error(r.result);
+    show_exchange_failure(relay, r.result, &progress);
     return 0;
 }
 
@@ -100,17 +112,27 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
             bool yes = q ? ask_yes_no(text::device_text(group.title), q->heading, q->lines, q->question)
                          : confirm_action(group.title, CONFIRM_GROUP);
             if (!yes) return 0;
-            broadcast_access_code(relay);
-            wait_ticks(relay, ACCESS_CODE_WAIT_WRITE);
+        }
+    }
+    ExchangeProgress progress(relay,
+                              options.what.empty() ? exchange_text(write ? MSG_WRITING : MSG_READING, group.title)
+                                                   : options.what,
+                              options.where.empty() ? relay_on_line(relay, write) : options.where);
+    if (write && group.confirm == 1) {
+        broadcast_access_code(relay);
+        wait_ticks(relay, ACCESS_CODE_WAIT_WRITE);
+        // Stopped before the write went out: nothing was sent.
+        if (progress.stopped()) {
+            if (options.report) *options.report = {false, RESULT_STOPPED};
+            if (options.show_failure) show_exchange_failure(relay, RESULT_STOPPED, &progress);
+            return 0;
         }
     }
     ProtocolRequest r = make_request(relay, 'A', subcode, &group, group.code, group.mask);
-    ProgressBar bar;
-    if (write) r.progress = [&bar](char op, char sub, uint8_t seq) { step_progress(bar, op, sub, seq); };
     bool ok = succeeded(relay, r);
     if (options.report) *options.report = {relay.engine != nullptr, r.result};
     if (ok) return 1;
-    if (options.show_failure) show_relay_error(r.result);
+    if (options.show_failure) show_exchange_failure(relay, r.result, &progress);
     return 0;
 }
 
@@ -118,18 +140,15 @@ uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode)
     if (subcode == 'R' && record.confirm == 1 && !confirm_action(record.title, CONFIRM_INFORMATION_CLEAR))
         return 0;
     ProtocolRequest r = make_request(relay, 'I', subcode, &record, record.code, record.mask);
-    ProgressBar bar;
-    r.progress = [&bar](char op, char sub, uint8_t seq) { step_progress(bar, op, sub, seq); };
-    int row, col;
-    const char* text = text::program_text(540, &row, &col);
-    kit::OwnedWindow progress(open_library_window(WINDOW_LIBRARY, "centro.win"));
-    kit::write_text(progress, row, col, text);
-    bool ok = succeeded(relay, r);
-    kit::hide_window(progress);
-    progress.reset();
-    if (!ok) {
-        show_relay_error(r.result);
-        return 0;
+    bool ok;
+    {
+        ExchangeProgress progress(relay, exchange_text(subcode == 'R' ? MSG_CLEARING : MSG_READING, record.title),
+                                  relay_on_line(relay, subcode == 'R'));
+        ok = succeeded(relay, r);
+        if (!ok) {
+            show_exchange_failure(relay, r.result, &progress);
+            return 0;
+        }
     }
     if (r.record_count == 0) show_error(text::program_text(561));
     return r.record_count;
@@ -153,9 +172,14 @@ int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRe
         return 0;
     }
     ProtocolRequest r = make_request(relay, 'A', 'A', &group, group.code, nullptr);
-    if (!succeeded(relay, r)) {
-        show_relay_error(r.result);
-        return 0;
+    bool ok;
+    {
+        ExchangeProgress progress(relay, exchange_text(MSG_WRITING, group.title), relay_on_line(relay, true));
+        ok = succeeded(relay, r);
+        if (!ok) {
+            show_exchange_failure(relay, r.result, &progress);
+            return 0;
+        }
     }
     // The slot marked active keeps the relay's active settings under its own code: codes and
     // contents change places, the states stay. Only the bytes both blocks hold are exchanged.
@@ -167,4 +191,27 @@ int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRe
         std::memcpy(group.storage, scratch.data(), n);
     }
     return 1;
+}
+
+void show_exchange_failure(const RelayContext& relay, uint16_t result, ExchangeProgress* progress) {
+    if (progress) progress->finish();
+    if (result == RESULT_STOPPED) {
+        unsigned sent = progress ? progress->frames_sent() : 0;
+        if (progress && progress->step().sending && sent > 0) {
+            std::string text = text::program_text(MSG_STOPPED_SENT) + std::to_string(sent);
+            unsigned total = progress->step().frames_total;
+            if (total > 0) text += text::program_text(MSG_OF) + std::to_string(total);
+            show_error(text.c_str(), text::program_text(MSG_SENT_STANDS));
+        } else {
+            show_error(text::program_text(MSG_STOPPED));
+        }
+        return;
+    }
+    // A link failure says which relay, on which port and device, at which speed.
+    if (result > RESULT_LINK && relay.port_number != 0) {
+        std::string line = relay_and_line(relay, ERROR_TEXT_WIDTH);
+        show_error(text::program_text(relay_error_message(result)), line.c_str());
+        return;
+    }
+    show_relay_error(result);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/records.h"
+#include "relay/exchange_progress.h"
 #include "relay/relay_context.h"
 #include "screen/relay_screens.h"
 
@@ -34,6 +35,9 @@ struct TransferOptions {
     // A failure shows its message (false: the caller tells it).
     bool show_failure = true;
     TransferReport* report = nullptr;
+    // What the exchange window says while the line is busy, in place of "Reading <group title>"
+    // and "from relay N on COM<P>" (empty: those).
+    std::string what, where;
 };
 
 // Reads ('L') or writes ('E') the group. 1 on success, 0 otherwise (after its message). A write
@@ -54,3 +58,18 @@ constexpr unsigned ACCESS_CODE_WAIT_COMMAND = 5;
 
 // Program message shown when a value to be written has no relay form; the item's label follows.
 constexpr uint16_t MESSAGE_VALUE_NOT_SENDABLE = 562;
+
+// Shows the message of a failed exchange's result: a link failure with the relay, the port, its
+// device and speed under it; a stop asked with Esc with what became of it (`progress`: how far it
+// came; for a write, the frames that went out and stand).
+// The exchange's window goes first.
+void show_exchange_failure(const RelayContext& relay, uint16_t result, ExchangeProgress* progress = nullptr);
+
+// Program messages of the exchanges' texts.
+constexpr uint16_t MSG_READING = 770;        // "Reading "
+constexpr uint16_t MSG_WRITING = 771;        // "Writing "
+constexpr uint16_t MSG_SENDING = 772;        // "Sending "
+constexpr uint16_t MSG_CLEARING = 799;       // "Clearing "
+constexpr uint16_t MSG_STOPPED_SENT = 794;   // "Stopped with Esc; frames sent: "
+constexpr uint16_t MSG_SENT_STANDS = 795;    // "What was sent stands on the relay"
+constexpr uint16_t MSG_STOPPED = 796;        // "Stopped with Esc: nothing was changed"

@@ -77,9 +77,13 @@ kit::WindowId plain_error_window() {
 
 }  // namespace
 
-void show_error(const char* text) { show_error(text, nullptr); }
+void show_error(const char* text) { show_error(text, std::vector<std::string>{}); }
 
 void show_error(const char* text, const char* reason) {
+    show_error(text, reason ? std::vector<std::string>{reason} : std::vector<std::string>{});
+}
+
+void show_error(const char* text, const std::vector<std::string>& reasons) {
     // A missing error window is reported in the error window while it is being opened: that
     // report, and the text it interrupted, get the plain window in its place (the library's
     // first window, which the load falls back on, is not an error window).
@@ -99,7 +103,9 @@ void show_error(const char* text, const char* reason) {
     if (text::program_catalog.loaded())
         kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(499), 2);
     kit::write_text(w, 3, 2, text, 13);
-    if (reason) kit::write_text(w, 4, 2, reason, 13);
+    constexpr size_t MAX_REASONS = 4;
+    for (size_t i = 0; i < reasons.size() && i < MAX_REASONS; ++i)
+        kit::write_text(w, int(4 + i), 2, std::string_view(reasons[i]).substr(0, ERROR_TEXT_WIDTH), 13);
     wait_key();
     kit::hide_window(w);
 }

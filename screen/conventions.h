@@ -1,7 +1,10 @@
 #pragma once
 // The rules every screen follows: the palette, printing into windows, the title line, the error
 // window, the key wait and the look of menus.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "kit/menu_look.h"
 #include "kit/window.h"
@@ -31,11 +34,16 @@ void print_title(kit::WindowId window, int row);
 // The product title "Telvara 3.0", for the layers below the start-up that name the product.
 const char* product_title();
 
+// Characters of a line of the error window (row 3 on, column 2).
+constexpr size_t ERROR_TEXT_WIDTH = 52;
+
 // Shows `text` in the error window and returns after a key. Before the program catalogue is
 // loaded the window has no top label.
 void show_error(const char* text);
 // The same with a second line below the text: why it happened.
 void show_error(const char* text, const char* reason);
+// The same with up to four lines below the text (rows 4 to 7), each cut to ERROR_TEXT_WIDTH.
+void show_error(const char* text, const std::vector<std::string>& reasons);
 
 // Waits for one key: the character code for an ordinary key, 256 x scan code for one without.
 int wait_key();

@@ -16,9 +16,6 @@ namespace {
 constexpr uint16_t RELAY_ERROR_MESSAGES[] = {7, 552, 553, 554, 555, 556, 557, 558};
 constexpr uint16_t LINK_ERROR_MESSAGES[] = {552, 543, 544, 545, 546, 547, 548, 549, 550};
 
-constexpr uint16_t PROGRESS_FIRST_COLUMN = 19;
-constexpr uint16_t PROGRESS_END_COLUMN = 40;
-
 }  // namespace
 
 uint16_t relay_error_message(uint16_t result) {
@@ -86,11 +83,4 @@ int confirm_action(uint16_t title, int /*question_kind*/) {
     int key = wait_key();
     kit::hide_window(w);
     return key == 'S' || key == 's' || key == 'Y' || key == 'y';
-}
-
-void step_progress(ProgressBar& bar, char, char, uint8_t) {
-    if (bar.column < PROGRESS_FIRST_COLUMN || bar.column >= PROGRESS_END_COLUMN) bar.column = PROGRESS_FIRST_COLUMN;
-    kit::write_text(kit::top_window(), 3, bar.column, "\xDB ");
-    ++bar.column;
-    kit::flush();  // the bar moves while the line is busy, not after it
 }

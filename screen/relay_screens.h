@@ -1,6 +1,6 @@
 #pragma once
-// The screens of the exchanges with the relay: the yes/no question before a change, the progress
-// bar of multi-frame exchanges and the window that names a failure.
+// The screens of the exchanges with the relay: the yes/no question before a change and the window
+// that names a failure (the window of an exchange in progress: screen/exchange_window.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,9 +33,3 @@ uint16_t relay_error_message(uint16_t result);
 // Shows the message of a result code in the error window.
 void show_relay_error(uint16_t result);
 
-// The progress bar of one multi-frame exchange: a block per frame on row 3 of the window on
-// top, from column 19; past column 39 it starts again at 19. Each exchange has its own.
-struct ProgressBar {
-    uint16_t column = 0;
-};
-void step_progress(ProgressBar& bar, char operation, char subcode, uint8_t sequence);

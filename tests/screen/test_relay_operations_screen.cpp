@@ -79,19 +79,6 @@ TEST_F(RelayOperationsScreen, ConfirmationAcceptsOnlyYes) {
     EXPECT_EQ(kit::window_count(), windows_before);
 }
 
-TEST_F(RelayOperationsScreen, TheProgressBarFillsColumns19To39ThenStartsAgain) {
-    kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
-    ProgressBar bar;
-    for (int k = 0; k < 21; ++k) {
-        step_progress(bar, 'A', 'E', 1);
-        EXPECT_EQ(kit::cell_buffer(w)[3 * 56 + 19 + k].ch, 0xDB) << k;
-    }
-    kit::cell_buffer(w)[3 * 56 + 19].ch = ' ';
-    step_progress(bar, 'A', 'E', 1);
-    EXPECT_EQ(kit::cell_buffer(w)[3 * 56 + 19].ch, 0xDB);
-    EXPECT_EQ(kit::cell_buffer(w)[3 * 56 + 40].ch, ' ');  // the blank after the 21st block
-}
-
 // A catalogue with one information record kind, for what this family does not have.
 uint8_t event_storage[4 * 8];
 InfoItemDescriptor event_items[] = {{401, 1, 12, 1, 1, nullptr, nullptr, nullptr},

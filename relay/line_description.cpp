@@ -1,0 +1,32 @@
+#include "relay/line_description.h"
+
+#include "kit/shown_text.h"
+#include "text/catalog.h"
+
+std::string port_name(const RelayContext& relay) {
+    return relay.port_number ? "COM" + std::to_string(relay.port_number) : std::string();
+}
+
+std::string line_description(const RelayContext& relay, size_t width) {
+    std::string head = port_name(relay);
+    std::string tail = relay.line_speed ? ", " + std::to_string(relay.line_speed) + text::program_text(MSG_BIT_RATE)
+                                        : std::string();
+    if (relay.device.empty()) return (head + tail).substr(0, width);
+    head += " = ";
+    std::string device = kit::screen_text(relay.device);
+    size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
+    if (device.size() > room) device = room > 3 ? "..." + device.substr(device.size() - (room - 3)) : std::string();
+    return (head + device + tail).substr(0, width);
+}
+
+std::string relay_on_line(const RelayContext& relay, bool towards) {
+    std::string text = text::program_text(towards ? MSG_TO_RELAY : MSG_FROM_RELAY) + std::to_string(relay.relay_number);
+    if (relay.port_number) text += text::program_text(MSG_ON_PORT) + port_name(relay);
+    return text;
+}
+
+std::string relay_and_line(const RelayContext& relay, size_t width) {
+    std::string text = text::program_text(MSG_RELAY) + std::to_string(relay.relay_number);
+    if (relay.port_number) text += ", " + line_description(relay, width > text.size() + 2 ? width - text.size() - 2 : 0);
+    return text.substr(0, width);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// How the screens name the line and the relay of the run: "COM1", "COM1 = /dev/ttyUSB0, 9600
+// bit/s", "from relay 1 on COM1", in the configured language.
+#include <string>
+
+#include "relay/relay_context.h"
+
+// "COM1"; empty when the run has no port number.
+std::string port_name(const RelayContext& relay);
+// "COM1 = /dev/ttyUSB0, 9600 bit/s": the device with its control characters escaped and, when
+// the whole does not fit `width` characters, its beginning left out ("COM1 = ...by-id/usb-X").
+std::string line_description(const RelayContext& relay, size_t width);
+// "from relay 1 on COM1" (`towards` false) or "to relay 1 on COM1"; without a port number the
+// relay alone.
+std::string relay_on_line(const RelayContext& relay, bool towards);
+// "Relay 1, COM1 = /dev/ttyUSB0, 9600 bit/s", at most `width` characters.
+std::string relay_and_line(const RelayContext& relay, size_t width);
+
+// Program messages of these texts.
+constexpr uint16_t MSG_FROM_RELAY = 774;  // "from relay "
+constexpr uint16_t MSG_TO_RELAY = 775;    // "to relay "
+constexpr uint16_t MSG_ON_PORT = 776;     // " on "
+constexpr uint16_t MSG_BIT_RATE = 777;    // " bit/s"
+constexpr uint16_t MSG_PORT = 797;        // "Port "
+constexpr uint16_t MSG_RELAY = 798;       // "Relay "
