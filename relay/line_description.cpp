@@ -8,7 +8,7 @@ std::string port_name(const RelayContext& relay) {
 }
 
 std::string line_description(const RelayContext& relay, size_t width) {
-    std::string head = port_name(relay);
+    std::string head = "COM" + std::to_string(relay.port_number);
     std::string tail = relay.line_speed ? ", " + std::to_string(relay.line_speed) + text::program_text(MSG_BIT_RATE)
                                         : std::string();
     if (relay.device.empty()) return (head + tail).substr(0, width);
