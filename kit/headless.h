@@ -28,6 +28,11 @@ public:
     }
     int read_key() override;
     bool key_waiting() override { return !script_.empty(); }
+    // Looks at the script's next key without handing it out (on_key is not called).
+    int peek_key() override {
+        if (handed_back_ >= 0) return handed_back_;
+        return script_.empty() ? -1 : script_.front();
+    }
     void restore(bool) override { ++restores; }
     void beep() override { ++beeps; }
     // The last words' key comes from the script too: a test never reads the real terminal.

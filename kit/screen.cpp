@@ -52,11 +52,11 @@ bool key_waiting() {
 }
 
 bool escape_waiting() {
-    if (!key_waiting()) return false;
-    int key = read_key();
-    if (key == keys::ESC) return true;
-    current->give_back_key(key);
-    return false;
+    if (!current) return false;
+    flush();
+    if (current->peek_key() != keys::ESC) return false;
+    read_key();
+    return true;
 }
 
 void beep() {

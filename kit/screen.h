@@ -79,9 +79,14 @@ public:
     // own (a benchmark's, a fuzz target's) returns at once.
     virtual void wait_key_given_back() {}
 
-    // A key taken from the keyboard only to look at it (is it Esc?) and handed back: the next
-    // read_key returns it first, and key_waiting says a key is there until then.
-    void give_back_key(int key) { handed_back_ = key; }
+    // The key waiting, left for the next read_key; -1 when none. A backend that cannot look at a
+    // key without taking it takes it and holds it as handed back.
+    virtual int peek_key() {
+        if (handed_back_ < 0 && key_waiting()) handed_back_ = read_key();
+        return handed_back_;
+    }
+    // A key taken and handed back: the next read_key (kit::read_key) returns it first, and
+    // key_waiting says a key is there until then.
     bool key_handed_back() const { return handed_back_ >= 0; }
     int take_handed_back_key() {
         int key = handed_back_;
@@ -89,7 +94,7 @@ public:
         return key;
     }
 
-private:
+protected:
     int handed_back_ = -1;
 };
 
