@@ -1,13 +1,31 @@
 #include "curves/curve_transfer.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "curves/curve_file.h"
 #include "kit/cp437.h"
+#include "protocol/operations.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "settings/settings_files.h"
+#include "settings/write_check.h"
 #include "text/catalog.h"
+
+namespace {
+
+// A line longer than the error window's row goes on two rows, cut at a blank.
+void show_wrapped_error(const std::string& line) {
+    size_t cut = line.size() > ERROR_TEXT_WIDTH ? line.rfind(' ', ERROR_TEXT_WIDTH) : std::string::npos;
+    if (cut == std::string::npos) {
+        show_error(line.c_str());
+        return;
+    }
+    show_error(line.substr(0, cut).c_str(), line.substr(cut + 1).c_str());
+}
+
+}  // namespace
 
 int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
     std::optional<std::string> name = choose_file(CURVE_PATTERN, CURVE_LIST_ROW, CURVE_LIST_COLUMN);
@@ -23,9 +41,30 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
         case CurveLoad::failed_with_message:
             return 0;
     }
-    if (!transfer_group(relay, group, 'E')) {
+    TransferReport report;
+    TransferOptions write;
+    write.report = &report;
+    if (!transfer_group(relay, group, 'E', write)) {
+        // Stopped with Esc after frames went out: what the relay holds now is read back and said.
+        if (report.sent && report.result == RESULT_STOPPED) {
+            show_wrapped_error(read_back_after_stop(relay, group));
+            return 0;
+        }
         show_error(text::program_text(MESSAGE_CURVE_NOT_WRITTEN));
         return 0;
     }
     return 1;
+}
+
+std::string read_back_after_stop(RelayContext& relay, GroupRecord& group) {
+    const std::vector<uint8_t> sent(group.storage, group.storage + group.size);
+    TransferOptions quiet;
+    quiet.show_failure = false;
+    int read = transfer_group(relay, group, 'L', quiet);
+    const std::vector<uint8_t> held(group.storage, group.storage + group.size);
+    std::memcpy(group.storage, sent.data(), sent.size());  // the group keeps the curve loaded
+    if (!read) return text::program_text(MSG_READ_BACK_UNANSWERED);
+    ReadBack check = compare_read_back(group, sent, held);
+    if (check.differing.empty()) return text::program_text(MSG_FAILED_BUT_HELD) + values_count_text(check.values_sent);
+    return text::program_text(MSG_OTHER_VALUES) + std::to_string(check.differing.size());
 }

@@ -19,10 +19,7 @@ constexpr int MSG_NOT_READ = 733;
 constexpr int MSG_VERIFIED = 734;
 constexpr int MSG_VALUES = 735;
 constexpr int MSG_VALUE = 736;
-constexpr int MSG_OTHER_VALUES = 737;
 constexpr int MSG_READ_BACK_HEADING = 738;
-constexpr int MSG_READ_BACK_UNANSWERED = 739;
-constexpr int MSG_FAILED_BUT_HELD = 740;
 constexpr int MSG_NOT_WRITTEN = 762;
 // The question before every write of a group that asks for confirmation.
 constexpr int MSG_CONFIRM = 501;

@@ -52,5 +52,11 @@ struct WriteOutcome {
 };
 WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies);
 
+// The read-back's outcome lines: values that differ, no answer, a failed write whose values the
+// relay holds all the same.
+constexpr int MSG_OTHER_VALUES = 737;
+constexpr int MSG_READ_BACK_UNANSWERED = 739;
+constexpr int MSG_FAILED_BUT_HELD = 740;
+
 // "N values" or "1 value", from program messages 735 and 736.
 std::string values_count_text(int n);

@@ -292,6 +292,30 @@ TEST_F(CurveTransferTest, AWriteThatFailsShowsItsMessageThen7) {
     EXPECT_TRUE(line.port.frames.empty());
 }
 
+// Esc while the curve goes out: no further chunk is sent, the screen says how many frames went
+// and that they stand, and what the relay holds is read back (here it does not answer).
+TEST_F(CurveTransferTest, EscStopsTheWriteBetweenChunksAndTheRelayIsReadBack) {
+    write_curve("SI.CRV", curve_file_bytes(standard_inverse()));
+    const size_t n = CURVE_TEXT_BYTES + CURVE_TABLE_BYTES;
+    const size_t frames = 1 + (n - group->first_chunk + group->max_chunk - 1) / group->max_chunk;
+    ASSERT_GT(frames, 3u);
+    auto relay_side = line.port.responder;
+    line.port.responder = [&](serial::ScriptPort& port, const Bytes& frame) {
+        line.clock.advance(2);  // each frame takes two ticks on the line
+        relay_side(port, frame);
+        // Esc, then the keys of the two messages.
+        if (chunk_sizes.size() == 2 && frame[6] == 'E') screen.push_keys({keys::ESC, ' ', ' '});
+    };
+    EXPECT_EQ(send('S', 0), 0);
+    EXPECT_EQ(chunk_sizes.size(), 2u) << "a chunk went out after Esc";
+    EXPECT_EQ(line.port.frames.back()[6], 'L') << "no read-back";
+    std::string stopped = text::program_text(794) + std::string("2") + text::program_text(779) + std::to_string(frames);
+    // The read-back's line is longer than a row: its first words stand on the text row.
+    std::string unanswered = text::program_text(739);
+    unanswered = unanswered.substr(0, unanswered.rfind(' ', 52));
+    EXPECT_EQ(errors(), (std::vector<std::string>{stopped, unanswered}));
+}
+
 TEST_F(CurveTransferTest, NoFileChosenIsNoMessage) {
     // No curve file at all: the list does not open.
     EXPECT_EQ(send_curve_file(relay, curves, *group), 0);
