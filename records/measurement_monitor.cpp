@@ -15,8 +15,11 @@ void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* mo
     // The first turn counts as following a good read.
     bool last_read_ok = true;
     GroupDisplay display;
+    // The values stay in sight while the relay answers; a silent relay gets the exchange window.
+    TransferOptions options;
+    options.progress_when_silent = true;
     while (!key_pressed() && last_read_ok) {
-        last_read_ok = transfer_group(relay, group, 'L') == 1;
+        last_read_ok = transfer_group(relay, group, 'L', options) == 1;
         if (last_read_ok) display.show(group, window, model, display_kind);
     }
     // The key that ended the screen is the monitor's: the menu must not act on it.

@@ -23,8 +23,9 @@ void ExchangeProgress::finish() {
     window_.reset();
 }
 
-void ExchangeProgress::show_when_due() {
+void ExchangeProgress::show_when_due(unsigned silent) {
     if (!window_ || window_->shown() || os::clock().ticks() - start_ < EXCHANGE_SHOW_AFTER_TICKS) return;
+    if (when_silent_ && silent < EXCHANGE_COUNTDOWN_AFTER_TICKS) return;
     window_->show();
     if (step_.frames > 0) window_->frames(step_.frames, step_.frames_total, step_.bytes, step_.bytes_total);
 }
@@ -39,10 +40,10 @@ void ExchangeProgress::frame_done(const ExchangeStep& step) {
 }
 
 void ExchangeProgress::tick(int ticks_left) {
-    show_when_due();
+    unsigned silent = engine_ && ticks_left >= 0 && engine_->byte_tries > ticks_left ? engine_->byte_tries - unsigned(ticks_left) : 0;
+    show_when_due(silent);
     waiting_answer_ = ticks_left >= 0;
     if (!window_) return;
-    unsigned silent = engine_ && ticks_left >= 0 && engine_->byte_tries > ticks_left ? engine_->byte_tries - unsigned(ticks_left) : 0;
     // The last tick before giving up still counts as a second left.
     if (ticks_left >= 0 && silent >= EXCHANGE_COUNTDOWN_AFTER_TICKS)
         window_->countdown(std::max(1, int(std::ceil(ticks_left / os::TICKS_PER_SECOND))));

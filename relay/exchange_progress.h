@@ -39,9 +39,11 @@ public:
     // Ends the watch before the exchange's outcome is shown: the window goes, the engine has its
     // observer of before back.
     void finish();
+    // The window opens only when the relay has been silent for EXCHANGE_COUNTDOWN_AFTER_TICKS.
+    void set_when_silent(bool only_then) { when_silent_ = only_then; }
 
 private:
-    void show_when_due();
+    void show_when_due(unsigned silent = 0);
 
     LineEngine* engine_;
     ExchangeObserver* previous_ = nullptr;
@@ -51,4 +53,5 @@ private:
     bool waiting_answer_ = false;
     bool stopped_ = false;
     bool stopped_waiting_ = false;
+    bool when_silent_ = false;
 };

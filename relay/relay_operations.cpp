@@ -118,6 +118,7 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
                               options.what.empty() ? exchange_text(write ? MSG_WRITING : MSG_READING, group.title)
                                                    : options.what,
                               options.where.empty() ? relay_on_line(relay, write) : options.where);
+    progress.set_when_silent(options.progress_when_silent);
     if (write && group.confirm == 1) {
         broadcast_access_code(relay);
         wait_ticks(relay, ACCESS_CODE_WAIT_WRITE);

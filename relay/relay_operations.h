@@ -38,6 +38,9 @@ struct TransferOptions {
     // What the exchange window says while the line is busy, in place of "Reading <group title>"
     // and "from relay N on COM<P>" (empty: those).
     std::string what, where;
+    // The window opens only once the relay has been silent for a while (a screen that reads
+    // again and again, the monitor, keeps its values in sight while the relay answers).
+    bool progress_when_silent = false;
 };
 
 // Reads ('L') or writes ('E') the group. 1 on success, 0 otherwise (after its message). A write
