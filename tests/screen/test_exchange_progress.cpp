@@ -160,6 +160,27 @@ TEST_F(ExchangeProgressScreen, AQuickExchangeShowsNothingAndLeavesTheKeys) {
     EXPECT_EQ(screen.keys_left(), 1u) << "the exchange took a key";
 }
 
+// A screen that reads again and again (the monitor) keeps its values in sight while the relay
+// answers, however slowly; a relay silent for half a second gets the window all the same.
+TEST_F(ExchangeProgressScreen, WhenSilentOnlyASlowAnswerOpensNoWindowButSilenceDoes) {
+    GroupRecord& p = *find_group('P');
+    std::vector<uint8_t> data = {0x00, p.mask[0], p.mask[1], p.mask[2]};
+    data.resize(4 + p_payload_size(), 0);
+    port.reply(relay_frame(FRAME_LAST, 1, 'A', 'L', data, 14, 3), 2);  // two bytes a tick
+    TransferOptions options;
+    options.progress_when_silent = true;
+    EXPECT_EQ(transfer_group(relay, p, 'L', options), 1);
+    EXPECT_GT(clock.now, 2 * EXCHANGE_SHOW_AFTER_TICKS);
+    EXPECT_EQ(screen.first_with(EXCHANGE_HINT_ROW, msg(793)), nullptr);
+
+    screen.push_key(' ');  // the failure's key
+    uint32_t start = clock.now;
+    EXPECT_EQ(transfer_group(relay, p, 'L', options), 0);
+    const TimedScreen::Shot* shown = screen.first_with(EXCHANGE_HINT_ROW, msg(793));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->tick - start, EXCHANGE_COUNTDOWN_AFTER_TICKS);
+}
+
 // A read spread over many frames, each arriving slowly: the window counts the frames with a bar
 // of the bytes; Esc after the second frame ends the read before a third is asked for, the group
 // keeps its values and the screen says nothing was changed.
