@@ -629,6 +629,7 @@ void TerminalBackend::show_presented() {
     shown_.cursor_row = grid.cursor_row;
     shown_.cursor_col = grid.cursor_col;
     shown_.cursor_visible = grid.cursor_visible;
+    shown_.backdrop = grid.backdrop;
     resume();
     act_on_signals();
     render();

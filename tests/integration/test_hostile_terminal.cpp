@@ -187,7 +187,7 @@ TEST_F(HostileTerminal, WithoutATerminalTheStatusIsNotTheCatalogueOne) {
 
 TEST_F(HostileTerminal, TheTooSmallNoticeFitsFortyColumns) {
     TerminalRun run(suite, "1234 4", "", "", 40, 12);
-    ASSERT_TRUE(run.term().wait_for("Terminal too small: 40x12, needs 80x25", 10)) << joined(run.term().screen());
+    ASSERT_TRUE(run.term().wait_for("Terminal too small: 40x12, needs 80x24", 10)) << joined(run.term().screen());
     auto rows = run.term().screen();
     EXPECT_TRUE(shows(rows, "Enlarge it to go on;")) << joined(rows);
     EXPECT_TRUE(shows(rows, "Ctrl+C ends the program.")) << joined(rows);
