@@ -36,7 +36,7 @@ MainMenuScreens program_screens(RunState& run) {
     // Values changed and neither written nor saved are not left without a question.
     screens.may_leave = [&run] { return may_leave_changes(settings_context(run), text::program_text(MAIN_EXIT)); };
     screens.measurements = [&run](GroupRecord& group) {
-        measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind);
+        measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind, monitor_rate_of_run());
     };
     screens.command = [&run](CommandRecord& command) { send_command(run.relay, command); };
     // The record file name and header last as long as the main menu. The full-screen window the

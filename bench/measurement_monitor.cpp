@@ -232,7 +232,8 @@ Turns run_turns(RelayContext& relay, kit::Backend& backend, const std::function<
         return false;
     };
     kit::set_backend(&counter);
-    measurement_monitor(relay, *find_group('R'), "KVX1*0*A", 'C');
+    // Unpaced: the capacity of a turn, not the screen's pace.
+    measurement_monitor(relay, *find_group('R'), "KVX1*0*A", 'C', 0);
     kit::set_backend(nullptr);
     Turns result;
     if (end > 0) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kit/screen.h"
+#include "kit/screen_fit.h"
 
 namespace kit {
 
@@ -17,14 +18,23 @@ struct ScriptExhausted : std::runtime_error {
     ScriptExhausted() : std::runtime_error("key script exhausted") {}
 };
 
+// The terminal a headless backend plays: its size, and whether it grows when the program asks it
+// to (kit/screen_fit.h, size_request).
+struct HeadlessTerminal {
+    int rows = SCREEN_ROWS;
+    int cols = SCREEN_COLS;
+    bool honours_size_request = false;
+};
+
 class HeadlessBackend : public Backend {
 public:
-    explicit HeadlessBackend(bool colour = true) : colour_(colour) {}
+    explicit HeadlessBackend(bool colour = true, HeadlessTerminal terminal = {});
 
     bool colour_display() const override { return colour_; }
     void present(const Grid& g) override {
         presented_ = g;
         ++presents;
+        place();
     }
     int read_key() override;
     bool key_waiting() override { return !script_.empty(); }
@@ -33,6 +43,11 @@ public:
         if (handed_back_ >= 0) return handed_back_;
         return script_.empty() ? -1 : script_.front();
     }
+    // The clock moves only here: a wait with no key scripted takes its whole time; `on_wait` may
+    // script a key first, as a user who presses one during the wait.
+    bool key_within(int64_t ns) override;
+    int64_t clock_ns() override { return now_ns; }
+    int64_t wall_seconds() override { return wall_start + now_ns / 1000000000; }
     void restore(bool) override { ++restores; }
     void beep() override { ++beeps; }
     // The last words' key comes from the script too: a test never reads the real terminal.
@@ -50,6 +65,24 @@ public:
 
     // Called just before each scripted key is handed out, with the screen as it then stands.
     std::function<void(HeadlessBackend&)> on_key;
+    // Called at the start of each key_within, with the time it waits for.
+    std::function<void(HeadlessBackend&, int64_t)> on_wait;
+    int64_t now_ns = 0;
+    int64_t wall_start = 1767225600;  // 2026-01-01 00:00:00 UTC
+    int waits = 0;
+
+    // The terminal: its size, what the backend sent it besides cells (the size request), and the
+    // screen as it shows the last presented grid (kit/screen_fit.h).
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    const std::string& sent() const { return sent_; }
+    // The terminal changes size, as a SIGWINCH tells: the screen is drawn again, whole.
+    void resize(int rows, int cols);
+    const ScreenFit& fit() const { return fit_; }
+    // A row of the terminal, as CP437 bytes, and one of its cells.
+    std::string terminal_text(int row);
+    ScreenCell terminal_cell(int row, int col) const;
+    int full_redraws = 0;  // the terminal was drawn whole this often (the first draw and resizes)
 
     // The screen as the window stack shows it now (composed on the spot).
     const Grid& grid();
@@ -69,6 +102,12 @@ private:
     std::deque<int> script_;
     Grid grid_{};
     Grid presented_{};
+    int rows_, cols_;
+    std::string sent_;
+    ScreenFit fit_{};
+    bool drawn_ = false;
+    // Places the presented grid on the terminal, drawing it whole when the place changed.
+    void place();
 };
 
 }  // namespace kit

@@ -1,5 +1,8 @@
 #include "kit/screen.h"
 
+#include <chrono>
+#include <ctime>
+
 namespace kit {
 namespace {
 Backend* current = nullptr;
@@ -7,6 +10,11 @@ Backend* current = nullptr;
 RowSet dirty_rows = ALL_ROWS;
 bool cursor_dirty = true;
 Grid shown_grid;
+
+int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 }  // namespace
 
 void set_backend(Backend* b) {
@@ -58,6 +66,22 @@ bool escape_waiting() {
     read_key();
     return true;
 }
+
+bool Backend::key_within(int64_t) { return key_waiting(); }
+
+int64_t Backend::clock_ns() { return steady_ns(); }
+
+int64_t Backend::wall_seconds() { return int64_t(std::time(nullptr)); }
+
+bool key_within(int64_t ns) {
+    if (!current) return false;
+    flush();
+    return current->key_within(ns);
+}
+
+int64_t clock_ns() { return current ? current->clock_ns() : steady_ns(); }
+
+int64_t wall_seconds() { return current ? current->wall_seconds() : int64_t(std::time(nullptr)); }
 
 void beep() {
     if (current) current->beep();

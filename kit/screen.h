@@ -17,6 +17,9 @@ struct Grid {
     int cursor_row = 0;
     int cursor_col = 0;
     bool cursor_visible = false;
+    // What stands around the screen on a larger terminal: the fill of the bottom window (the
+    // program's background), blank without one.
+    ScreenCell backdrop{' ', 0x07};
 };
 
 // A set of screen rows: bit r stands for row r.
@@ -70,6 +73,13 @@ public:
     virtual int read_key() = 0;
     // True when a key is waiting (does not take it).
     virtual bool key_waiting() = 0;
+    // Waits up to `ns` nanoseconds for a key without taking it: true as soon as one is waiting,
+    // false when the time ran out. A resize or a signal is acted on while it waits.
+    virtual bool key_within(int64_t ns);
+    // Nanoseconds of the backend's monotonic clock, and the time of day (seconds since the
+    // epoch) for times shown to the user; a headless backend keeps clocks of its own.
+    virtual int64_t clock_ns();
+    virtual int64_t wall_seconds();
     // Gives the terminal back (cursor, modes, colours). `clear` false leaves the contents shown.
     virtual void restore(bool clear) = 0;
     // Sounds the terminal's bell: a key or a value was refused.
@@ -117,6 +127,12 @@ void mark_cursor_changed();
 int read_key();
 // Flushes the screen, then tells whether a key is waiting. Without a backend false.
 bool key_waiting();
+// Flushes the screen, then waits up to `ns` for a key (Backend::key_within). Without a backend
+// false at once.
+bool key_within(int64_t ns);
+// The backend's clocks (the system's without a backend).
+int64_t clock_ns();
+int64_t wall_seconds();
 // Sounds the bell of the backend, if there is one.
 void beep();
 // True when a key is waiting and it is Esc, which is taken; any other key stays for the next

@@ -25,6 +25,7 @@
 #include "kit/cp437.h"
 #include "kit/shown_text.h"
 #include "kit/key_decoder.h"
+#include "kit/screen_fit.h"
 #include "kit/signals.h"
 #include "kit/terminal_colours.h"
 #include "os/terminal_key.h"
@@ -107,6 +108,7 @@ public:
     void present(const Grid& grid) override;
     int read_key() override;
     bool key_waiting() override;
+    bool key_within(int64_t ns) override;
     void restore(bool clear) override;
     void beep() override {
         if (active_) ::beep();
@@ -133,6 +135,14 @@ private:
     void resume();
     void act_on_signals();
     void resize();
+    // Tells curses the terminal's size as the system has it now.
+    void read_size();
+    // A terminal smaller than 80 x 25 is asked to grow (xterm's window-size control) once, at the
+    // start; the answer, when there is one, is the resize it causes, waited for a moment.
+    void ask_for_full_size();
+    // The backdrop around the screen, in the terminal cells a larger terminal has beside and
+    // below it (after an erase).
+    void draw_backdrop();
     // Hands curses the cells of the grid not yet handed (all of them after an erase) and the
     // cursor, and has it update the terminal.
     void render();
@@ -171,6 +181,10 @@ private:
     int told_cursor_row_ = -2, told_cursor_col_ = -2;
     bool too_small_ = false;
     bool need_erase_ = true;
+    // Where the screen stands on the terminal (kit/screen_fit.h); a change draws it whole.
+    ScreenFit fit_{};
+    // The size the terminal had before it was asked to grow; 0 when it was not asked.
+    int asked_from_rows_ = 0, asked_from_cols_ = 0;
     int cursor_state_ = -1;
     termios saved_modes_{};
     bool have_modes_ = false;
@@ -224,6 +238,7 @@ bool TerminalBackend::start() {
     // again: taken up here, its updates go to the terminal in one write each.
     endwin();
     doupdate();
+    ask_for_full_size();
     active_ = true;
     need_erase_ = true;
     set_cursor_visible(false);
@@ -272,6 +287,10 @@ void TerminalBackend::restore(bool clear) {
     // without one is cleared instead.
     if (clear) {
         if (!alternate_screen_) write_all(clear_screen_);
+        // The user's terminal gets its own size back; the launcher keeps the full screen.
+        if (asked_from_rows_ > 0)
+            write_all("\x1b[8;" + std::to_string(asked_from_rows_) + ";" + std::to_string(asked_from_cols_) + "t");
+        asked_from_rows_ = 0;
     } else if (!too_small_) {
         write_all(screen_copy());
     }
@@ -319,8 +338,12 @@ std::string TerminalBackend::screen_copy() {
     std::string cup = capability("cup");
     std::string out = capability("sgr0") + clear_screen_;
     int current = -1;
+    int last_row = 0;
     for (int r = 0; r < SCREEN_ROWS; ++r) {
-        if (!cup.empty()) out += tiparm(cup.c_str(), r, 0);
+        int tr = fit_.row_of(r);
+        if (tr < 0) continue;
+        last_row = tr;
+        if (!cup.empty()) out += tiparm(cup.c_str(), tr, fit_.left);
         for (int c = 0; c < SCREEN_COLS; ++c) {
             const ScreenCell& cell = shown_.cells[r][c];
             if (cell.attr != current) {
@@ -331,7 +354,7 @@ std::string TerminalBackend::screen_copy() {
         }
     }
     out += plain_;
-    if (!cup.empty()) out += tiparm(cup.c_str(), SCREEN_ROWS - 1, 0);
+    if (!cup.empty()) out += tiparm(cup.c_str(), last_row, 0);
     return out;
 }
 
@@ -344,10 +367,35 @@ void TerminalBackend::act_on_signals() {
     if (take_resize() && active_) resize();
 }
 
-void TerminalBackend::resize() {
+void TerminalBackend::read_size() {
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
         resizeterm(ws.ws_row, ws.ws_col);
+}
+
+void TerminalBackend::ask_for_full_size() {
+    read_size();
+    std::string request = size_request(LINES, COLS);
+    if (request.empty()) return;
+    asked_from_rows_ = LINES;
+    asked_from_cols_ = COLS;
+    write_all(request);
+    // A terminal that honours it answers with a resize at once; one that does not is used as it is.
+    pollfd p{wake_descriptor(), POLLIN, 0};
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (p.fd >= 0 && !termination_signal()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
+        drain_wake();
+        if (take_resize()) break;
+    }
+    read_size();
+    // Not honoured: the user's size stays, and the way out leaves it alone.
+    if (LINES == asked_from_rows_ && COLS == asked_from_cols_) asked_from_rows_ = 0;
+}
+
+void TerminalBackend::resize() {
+    read_size();
     need_erase_ = true;
     clearok(curscr, TRUE);
     render();
@@ -389,12 +437,17 @@ void TerminalBackend::set_cursor_visible(bool on) {
 
 void TerminalBackend::render() {
     if (!active_) return;
-    if (LINES < SCREEN_ROWS || COLS < SCREEN_COLS) {
+    ScreenFit fit = fit_screen(shown_, LINES, COLS, fit_.folded);
+    if (!(fit == fit_)) {
+        fit_ = fit;
+        need_erase_ = true;
+    }
+    if (fit_.too_small) {
         erase();
         // Every line fits 40 columns; the first one alone tells both sizes.
         char line[64];
-        std::snprintf(line, sizeof line, "Terminal too small: %dx%d, needs %dx%d", COLS, LINES, SCREEN_COLS,
-                      SCREEN_ROWS);
+        std::snprintf(line, sizeof line, "Terminal too small: %dx%d, needs %dx%d", COLS, LINES, MIN_TERMINAL_COLS,
+                      MIN_TERMINAL_ROWS);
         const char* const rest[] = {"Enlarge it to go on;", "Ctrl+C ends the program."};
         mvaddnstr(0, 0, line, COLS);
         for (int r = 1; r <= 2 && r < LINES; ++r) mvaddnstr(r, 0, rest[r - 1], COLS);
@@ -408,8 +461,9 @@ void TerminalBackend::render() {
     too_small_ = false;
     if (own_output_) return render_own();
     if (need_erase_) {
-        erase();  // a larger terminal shows the grid at its top-left, the rest blank
+        erase();
         need_erase_ = false;
+        draw_backdrop();
         for (int r = 0; r < SCREEN_ROWS; ++r) pending(r, 0, SCREEN_COLS - 1);
         told_cursor_row_ = told_cursor_col_ = -2;
     }
@@ -417,23 +471,30 @@ void TerminalBackend::render() {
     cchar_t line[SCREEN_COLS + 1];
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         if (from_[r] > to_[r]) continue;
+        int tr = fit_.row_of(r);
+        if (tr < 0) {
+            from_[r] = SCREEN_COLS;
+            to_[r] = -1;
+            continue;
+        }
         for (int c = from_[r]; c <= to_[r]; ++c) {
             const ScreenCell& cell = shown_.cells[r][c];
             const Style& s = style(cell.attr);
             wchar_t text[2] = {s.blank ? L' ' : wchar_t(cp437_to_unicode(cell.ch)), L'\0'};
             setcchar(&line[c], text, s.attrs, s.pair, nullptr);
         }
-        mvwadd_wchnstr(stdscr, r, from_[r], line + from_[r], to_[r] - from_[r] + 1);
+        mvwadd_wchnstr(stdscr, tr, fit_.left + from_[r], line + from_[r], to_[r] - from_[r] + 1);
         from_[r] = SCREEN_COLS;
         to_[r] = -1;
         handed = true;
     }
-    bool cursor = shown_.cursor_visible && shown_.cursor_row >= 0 && shown_.cursor_row < SCREEN_ROWS &&
-                  shown_.cursor_col >= 0 && shown_.cursor_col < SCREEN_COLS;
-    int cursor_row = cursor ? shown_.cursor_row : -1, cursor_col = cursor ? shown_.cursor_col : -1;
+    bool cursor = shown_.cursor_visible && fit_.row_of(shown_.cursor_row) >= 0 && shown_.cursor_col >= 0 &&
+                  shown_.cursor_col < SCREEN_COLS;
+    int cursor_row = cursor ? fit_.row_of(shown_.cursor_row) : -1;
+    int cursor_col = cursor ? fit_.left + shown_.cursor_col : -1;
     if (!handed && cursor_row == told_cursor_row_ && cursor_col == told_cursor_col_) return;  // nothing to send
     set_cursor_visible(cursor);
-    if (cursor) move(shown_.cursor_row, shown_.cursor_col);
+    if (cursor) move(cursor_row, cursor_col);
     told_cursor_row_ = cursor_row;
     told_cursor_col_ = cursor_col;
     refresh();
@@ -443,8 +504,9 @@ void TerminalBackend::render_own() {
     std::string& out = out_;
     out.clear();
     if (need_erase_) {
-        out += plain_ + clear_screen_;  // a larger terminal shows the grid at its top-left, the rest blank
+        out += plain_ + clear_screen_;
         need_erase_ = false;
+        draw_backdrop();
         for (int r = 0; r < SCREEN_ROWS; ++r) pending(r, 0, SCREEN_COLS - 1);
         told_cursor_row_ = told_cursor_col_ = -2;
     }
@@ -452,7 +514,13 @@ void TerminalBackend::render_own() {
     int current = -1;
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         if (from_[r] > to_[r]) continue;
-        out += tiparm(cup_.c_str(), r, from_[r]);
+        int tr = fit_.row_of(r);
+        if (tr < 0) {
+            from_[r] = SCREEN_COLS;
+            to_[r] = -1;
+            continue;
+        }
+        out += tiparm(cup_.c_str(), tr, fit_.left + from_[r]);
         for (int c = from_[r]; c <= to_[r]; ++c) {
             const ScreenCell& cell = shown_.cells[r][c];
             if (cell.attr != current) {
@@ -466,9 +534,10 @@ void TerminalBackend::render_own() {
         handed = true;
     }
     if (handed) out += plain_;
-    bool cursor = shown_.cursor_visible && shown_.cursor_row >= 0 && shown_.cursor_row < SCREEN_ROWS &&
-                  shown_.cursor_col >= 0 && shown_.cursor_col < SCREEN_COLS;
-    int cursor_row = cursor ? shown_.cursor_row : -1, cursor_col = cursor ? shown_.cursor_col : -1;
+    bool cursor = shown_.cursor_visible && fit_.row_of(shown_.cursor_row) >= 0 && shown_.cursor_col >= 0 &&
+                  shown_.cursor_col < SCREEN_COLS;
+    int cursor_row = cursor ? fit_.row_of(shown_.cursor_row) : -1;
+    int cursor_col = cursor ? fit_.left + shown_.cursor_col : -1;
     if (!handed && cursor_row == told_cursor_row_ && cursor_col == told_cursor_col_) return;  // nothing to send
     if (cursor) out += tiparm(cup_.c_str(), cursor_row, cursor_col);
     told_cursor_row_ = cursor_row;
@@ -487,6 +556,53 @@ void TerminalBackend::render_own() {
         }
     }
     if (cursor) set_cursor_visible(true);
+}
+
+void TerminalBackend::draw_backdrop() {
+    int shown_rows = fit_.folded >= 0 ? SCREEN_ROWS - 1 : SCREEN_ROWS;
+    if (fit_.rows <= shown_rows && fit_.cols <= SCREEN_COLS) return;
+    // Runs of the backdrop: whole rows above and below the screen, the sides beside it.
+    auto run = [&](int row, int from, int to) {
+        if (from > to) return;
+        if (own_output_) {
+            out_ += tiparm(cup_.c_str(), row, from) + attr_text(fit_.backdrop.attr);
+            for (int c = from; c <= to; ++c) append_cell(out_, fit_.backdrop);
+            out_ += plain_;
+            return;
+        }
+        const Style& s = style(fit_.backdrop.attr);
+        wchar_t text[2] = {s.blank ? L' ' : wchar_t(cp437_to_unicode(fit_.backdrop.ch)), L'\0'};
+        cchar_t cell;
+        setcchar(&cell, text, s.attrs, s.pair, nullptr);
+        for (int c = from; c <= to; ++c) mvwadd_wchnstr(stdscr, row, c, &cell, 1);
+    };
+    for (int r = 0; r < fit_.rows; ++r) {
+        if (r < fit_.top || r >= fit_.top + shown_rows) {
+            run(r, 0, fit_.cols - 1);
+        } else {
+            run(r, 0, fit_.left - 1);
+            run(r, fit_.left + SCREEN_COLS, fit_.cols - 1);
+        }
+    }
+}
+
+bool TerminalBackend::key_within(int64_t ns) {
+    show_presented();
+    resume();
+    if (held_key_) return true;
+    auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ns);
+    for (;;) {
+        act_on_signals();
+        if ((held_key_ = decoded_key())) return true;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= until) return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+        if (decoder_.pending()) {
+            auto esc = std::chrono::duration_cast<std::chrono::milliseconds>(ESC_WAIT - (now - last_input_)).count() + 1;
+            left = std::min<long long>(left, std::max<long long>(esc, 1));
+        }
+        wait_input(int(left));
+    }
 }
 
 void TerminalBackend::present(const Grid& grid) {
@@ -513,6 +629,7 @@ void TerminalBackend::show_presented() {
     shown_.cursor_row = grid.cursor_row;
     shown_.cursor_col = grid.cursor_col;
     shown_.cursor_visible = grid.cursor_visible;
+    shown_.backdrop = grid.backdrop;
     resume();
     act_on_signals();
     render();

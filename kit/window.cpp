@@ -540,6 +540,9 @@ void compose_rows(Grid& g, RowSet rows) {
         if (composing & (RowSet(1) << r))
             for (auto& cell : g.cells[r]) cell = {' ', 0x07};
     g.cursor_visible = false;
+    g.backdrop = {' ', 0x07};
+    if (!stack.empty())
+        if (Window* bottom = get(stack.front())) g.backdrop = {bottom->fill_ch, colour_attribute(bottom->fill_colour)};
     for (WindowId id : stack) {
         Window* w = get(id);
         if (w) compose_window(g, *w);

@@ -1,10 +1,15 @@
 #pragma once
-// The measurement screen: a group read from the relay and drawn again and again, with no pause
-// between turns, until a key is pressed or a read fails.
+// The measurement screen: a group read from the relay and drawn again and again, at most as often
+// as a person can follow, until a key is pressed or a read fails.
 #include "catalogue/records.h"
+#include "records/monitor_rate.h"
 #include "relay/relay_context.h"
 
 // Runs the measurement screen of `group` for the model named `model` (shown on the window's top
-// line); `display_kind` 'C' is a colour display. A key pressed during a turn ends the screen after
-// that turn and is dropped, so the menu never sees it. A failed read ends it after its message.
-void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* model, char display_kind);
+// line); `display_kind` 'C' is a colour display. It reads the group at most `turns_per_second`
+// times a second (0: as fast as the line answers), waiting on the keyboard between turns, so a key
+// ends it at once. The bottom row names the key that stops it, the time of the last good reading
+// and the turns per second. A key pressed during a turn ends the screen after that turn and is
+// dropped, so the menu never sees it. A failed read ends it after its message.
+void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* model, char display_kind,
+                         double turns_per_second = DEFAULT_MONITOR_HZ);

@@ -118,6 +118,12 @@ int value_colour(char display_kind) { return display_kind == 'C' ? 17 : 24; }
 
 int changed_value_colour(char display_kind) { return display_kind == 'C' ? 18 : 26; }
 
+int alarm_colour(char display_kind) { return display_kind == 'C' ? 19 : 30; }
+
+bool colours_shown(char display_kind) {
+    return display_kind == 'C' && kit::backend() && kit::backend()->colour_display();
+}
+
 MenuColours menu_colours(char display_kind) {
     if (display_kind == 'C') return {10, 9, 9, 31, 10, 18, 27, 5};
     return {10, 9, 2, 7, 10, 1, 1, 24};

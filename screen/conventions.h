@@ -56,6 +56,12 @@ int value_colour(char display_kind);
 // The colour of a value that differs from what the relay holds, by display_kind: logical colour
 // 18 on a colour display, 26 otherwise (each unlike the value colour of its display).
 int changed_value_colour(char display_kind);
+// The colour of a value in an alarm state, by display_kind: logical colour 19 (white on red) on a
+// colour display, 30 otherwise.
+int alarm_colour(char display_kind);
+// Whether colours tell values apart: a colour display ('C') on a backend that shows colour. Where
+// they do not, an alarm also carries a marker.
+bool colours_shown(char display_kind);
 
 // The eight colours every menu gets (kit/menu_look.h), by display_kind.
 MenuColours menu_colours(char display_kind);

@@ -10,6 +10,7 @@
 #include "settings/byte_conversions.h"
 #include "settings/relay_copies.h"
 #include "settings/settings_form.h"
+#include "catalogue/alarm_states.h"
 #include "catalogue/value_rules.h"
 #include "text/catalog.h"
 
@@ -183,13 +184,14 @@ bool GroupDisplay::holds(int row, int col, std::string_view text, int colour) co
     return kit::holds_text(window_, row, col, text.substr(0, size_t(right_ - col)), colour);
 }
 
-void GroupDisplay::draw_value(int row, int col, const char* label, std::string_view value, bool marked,
+void GroupDisplay::draw_value(int row, int col, const char* label, std::string_view value, char marked,
                               int colour) {
     if (next_ == shown_.size()) shown_.emplace_back();
     Shown& s = shown_[next_++];
     std::string_view name(label);
     int at = col + int(name.size()) + 1;
-    std::string_view mark = marked ? "*" : " ";
+    const char mark_text[1] = {marked ? marked : ' '};
+    std::string_view mark(mark_text, 1);
     int mark_colour = marked ? colour : -1;
     if (s.text == value && s.marked == marked && s.colour == colour && holds(row, col, name) &&
         holds(row, at - 1, mark, mark_colour) && holds(row, at, value, colour))
@@ -225,6 +227,7 @@ int GroupDisplay::show(const GroupRecord& group, kit::WindowId w, const char* mo
         if (item.presence == 0) continue;
         bool marked = copies && copies->differs(group, item);
         int colour = marked ? changed : plain;
+        const char star = marked ? '*' : '\0';
         int r, c;
         const char* label = text::device_text(item.label, &r, &c);
         int row = r - 1;
@@ -232,7 +235,7 @@ int GroupDisplay::show(const GroupRecord& group, kit::WindowId w, const char* mo
             case KIND_REAL:
             case KIND_LONG:
             case KIND_WORD:
-            case KIND_BYTE: draw_value(row, c, label, number_text(item), marked, colour); break;
+            case KIND_BYTE: draw_value(row, c, label, number_text(item), star, colour); break;
             case KIND_TEXTS: {
                 put(row, c, label);
                 put(row, c + int(std::strlen(label)), " ");
@@ -242,7 +245,7 @@ int GroupDisplay::show(const GroupRecord& group, kit::WindowId w, const char* mo
                     size_t len = strnlen(texts, room);
                     int er, ec;
                     const char* element = text::device_text(item.label + 1 + k, &er, &ec);
-                    draw_value(er - 1, ec, element, std::string_view(texts, len), marked, colour);
+                    draw_value(er - 1, ec, element, std::string_view(texts, len), star, colour);
                     // The next text starts after this one's terminator.
                     size_t step = std::min(room, len + 1);
                     texts += step;
@@ -262,14 +265,17 @@ int GroupDisplay::show(const GroupRecord& group, kit::WindowId w, const char* mo
                         int br, bc;
                         const char* bit_label = text::device_text(e.label, &br, &bc);
                         bool set = bytes[b] & (1u << k);
-                        draw_value(br - 1, bc, bit_label, text::device_text(set ? e.set_text : e.clear_text), marked,
-                                   colour);
+                        // An alarm stands out in its colour, and with a marker where colours do not show.
+                        bool alarm = alarm_state(e, set);
+                        char mark = alarm && !colours_shown(display_kind) ? '!' : star;
+                        draw_value(br - 1, bc, bit_label, text::device_text(set ? e.set_text : e.clear_text), mark,
+                                   alarm ? alarm_colour(display_kind) : colour);
                     }
                 break;
             }
             default: {
                 std::string value;
-                if (value_text(group, item, value)) draw_value(row, c, label, value, marked, colour);
+                if (value_text(group, item, value)) draw_value(row, c, label, value, star, colour);
                 break;
             }
         }

@@ -33,12 +33,14 @@ public:
 private:
     struct Shown {
         std::string text;
-        bool marked = false;
+        char marked = 0;
         int colour = -1;
         size_t width = 0;  // the cells the value took when last drawn
     };
     // The next value of the group, with its label at row/col.
-    void draw_value(int row, int col, const char* label, std::string_view value, bool marked, int colour);
+    // `marked`: the character in the cell before the value ('*' a value not on the relay, '!' an
+    // alarm where colours do not show), 0 for none.
+    void draw_value(int row, int col, const char* label, std::string_view value, char marked, int colour);
     // Text at row/col in `colour`, cut at the window's inside right edge.
     void put(int row, int col, std::string_view text, int colour = -1) const;
     bool holds(int row, int col, std::string_view text, int colour = -1) const;

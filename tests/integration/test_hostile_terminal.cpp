@@ -185,9 +185,25 @@ TEST_F(HostileTerminal, WithoutATerminalTheStatusIsNotTheCatalogueOne) {
     run.expect_given_back();
 }
 
+TEST_F(HostileTerminal, EightyByTwentyFourRunsTheProgramOnItsTwentyFourRows) {
+    // tmux does not honour the request to grow: the screen runs on the 24 rows it has.
+    TerminalRun run(suite, "1234 4", "", "", 80, 24);
+    ASSERT_TRUE(run.term().wait_for("varodine.cfg", 10)) << joined(run.term().screen());
+    auto rows = run.term().screen();
+    EXPECT_FALSE(shows(rows, "Terminal too small")) << joined(rows);
+    ASSERT_EQ(rows.size(), 24u) << joined(rows);
+    // The background's frame from its top line to its bottom one: the whole screen is there.
+    EXPECT_EQ(rows[0].rfind("\u2554", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[23].rfind("\u255a", 0), 0u) << rows[23];
+    run.term().send_keys({"Enter"});
+    ASSERT_TRUE(run.ends(10));
+    EXPECT_EQ(run.status(), 0);
+    run.expect_given_back();
+}
+
 TEST_F(HostileTerminal, TheTooSmallNoticeFitsFortyColumns) {
     TerminalRun run(suite, "1234 4", "", "", 40, 12);
-    ASSERT_TRUE(run.term().wait_for("Terminal too small: 40x12, needs 80x25", 10)) << joined(run.term().screen());
+    ASSERT_TRUE(run.term().wait_for("Terminal too small: 40x12, needs 80x24", 10)) << joined(run.term().screen());
     auto rows = run.term().screen();
     EXPECT_TRUE(shows(rows, "Enlarge it to go on;")) << joined(rows);
     EXPECT_TRUE(shows(rows, "Ctrl+C ends the program.")) << joined(rows);

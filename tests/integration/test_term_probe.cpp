@@ -224,7 +224,7 @@ TEST_F(TermProbe, SmallTerminalShowsNoticeUntilLargeEnough) {
     ProbeSession s;
     ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
     s.tmux("resize-window -x 60 -y 20");
-    ASSERT_TRUE(s.wait_for("Terminal too small: 60x20, needs 80x25")) << s.screen();
+    ASSERT_TRUE(s.wait_for("Terminal too small: 60x20, needs 80x24")) << s.screen();
     EXPECT_EQ(s.screen().find(FRAME_TOP_LEFT), std::string::npos);
     // Keys typed on a screen the user cannot see are not taken.
     s.keys("a");
@@ -236,14 +236,20 @@ TEST_F(TermProbe, SmallTerminalShowsNoticeUntilLargeEnough) {
     s.keys("b");
     ASSERT_TRUE(s.wait_for("key 0x0062")) << s.screen();
     EXPECT_EQ(s.keys_read(), 1);
-    // A larger terminal shows the screen at its top-left, the rest blank.
+    // A larger terminal shows the screen centred: 2 rows above, 3 below, 10 columns either side.
     s.tmux("resize-window -x 100 -y 30");
-    ASSERT_TRUE(s.wait_until([&](const std::string&) { return s.lines().size() == 30; }));
-    ASSERT_TRUE(s.wait_for(ACCENTS));
-    expect_pattern(s);
+    ASSERT_TRUE(s.wait_until([&](const std::string& text) {
+        auto rows = s.lines();
+        return rows.size() >= 3 && text.find(ACCENTS) != std::string::npos &&
+               rows[2].find(FRAME_TOP_LEFT) != std::string::npos;
+    })) << s.screen();
     auto l = s.lines();
-    for (int r = 25; r < 30; ++r) EXPECT_EQ(l[size_t(r)].find_first_not_of(' '), std::string::npos) << r;
-    EXPECT_TRUE(ends_with(l[0], FRAME_TOP_RIGHT)) << l[0];
+    ASSERT_GE(l.size(), 27u);
+    for (int r : {0, 1}) EXPECT_EQ(l[size_t(r)].find(FRAME_HORIZONTAL), std::string::npos) << r << ": " << l[size_t(r)];
+    EXPECT_EQ(l[2].find(FRAME_TOP_LEFT), l[2].find_first_not_of(' ')) << l[2];
+    EXPECT_EQ(l[2].find(FRAME_TOP_LEFT), 10u) << l[2];
+    EXPECT_EQ(l[26].find(FRAME_BOTTOM_LEFT), 10u) << l[26];
+    EXPECT_TRUE(ends_with(l[2], FRAME_TOP_RIGHT)) << l[2];
 }
 
 TEST_F(TermProbe, QuitLeavesTheScreenAndGivesTheTerminalBack) {

@@ -368,3 +368,46 @@ TEST(GroupValueFormat, FormatsFromTheRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// Status bits of group "D" on a colour screen and a colour-less one: a set bit whose text is an
+// alarm (self-diagnosis "Fail") stands in the alarm colour, and carries a '!' where colours do
+// not show; a set bit that is a state (the breaker "Closed") and clear bits stay plain.
+TEST(AlarmStates, AnAlarmStandsApartInColourAndWithAMarkerWhereColoursDoNotShow) {
+    ChangeDir cd(data_file(""));
+    for (bool colour : {true, false}) {
+        SCOPED_TRACE(colour ? "colour" : "colour-less");
+        kit::HeadlessBackend screen(colour);
+        kit::set_backend(&screen);
+        text::load_catalogs('I');
+        {
+            kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "entrada.win"));
+            std::memset(group_d_storage, 0, sizeof group_d_storage);
+            group_d_storage[54] = 0x02;  // item 11, bit 1: memory self-test failed
+            group_d_storage[48] = 0x01;  // item 8, bit 0: breaker closed
+            GroupDisplay display;
+            display.show(*find_group('D'), window, "KVX1*0*A", 'C');
+            auto at = [&](int label, int offset) {
+                int row, col;
+                const char* t = text::device_text(label, &row, &col);
+                return screen.cell(row - 1, col + int(std::strlen(t)) + offset);
+            };
+            // 111 Memory: alarm; 112 Settings: clear; 101 Breaker: a state.
+            EXPECT_EQ(at(111, 1).ch, text::device_text(171)[0]);
+            EXPECT_EQ(at(111, 1).attr, kit::colour_attribute(19));
+            EXPECT_EQ(at(111, 0).ch, colour ? ' ' : '!');
+            EXPECT_EQ(at(112, 1).attr, kit::colour_attribute(17));
+            EXPECT_EQ(at(112, 0).ch, ' ');
+            EXPECT_EQ(at(101, 1).ch, text::device_text(102)[0]);
+            EXPECT_EQ(at(101, 1).attr, kit::colour_attribute(17));
+            EXPECT_EQ(at(101, 0).ch, ' ');
+        }
+        std::memset(group_d_storage, 0, sizeof group_d_storage);
+        kit::set_backend(nullptr);
+        text::program_catalog = {};
+        text::device_catalog = {};
+    }
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 // a key and a silent relay end it, and what each turn leaves on the screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "kit/headless.h"
 #include "os/ticks.h"
 #include "records/measurement_monitor.h"
+#include "records/monitor_rate.h"
 #include "screen/window_library.h"
 #include "support/paths.h"
 #include "support/proto_frames.h"
@@ -185,6 +188,147 @@ TEST_F(MonitorScreen, AValueThatGetsShorterLeavesNoDigitOfTheOneBefore) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0][3], "100.00");
     EXPECT_EQ(seen[1][3], "9.00");
+}
+
+// The bottom row of the monitor (window row 23), without the blanks around it.
+std::string bottom_row(kit::HeadlessBackend& s) {
+    std::string t = s.text(23, 1, 78);
+    size_t b = t.find_first_not_of(' ');
+    return b == std::string::npos ? "" : t.substr(b, t.find_last_not_of(' ') - b + 1);
+}
+
+std::string clock_text(int64_t seconds) {
+    std::time_t t = std::time_t(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char out[16];
+    std::strftime(out, sizeof out, "%H:%M:%S", &local);
+    return out;
+}
+
+TEST_F(MonitorScreen, TheBottomRowNamesTheStopKeyTheTimeOfTheLastReadingAndTheTurnsPerSecond) {
+    replies.assign(40, {200, 196, 204, 60, 230});
+    std::vector<std::string> rows;
+    screen.on_poll = [&](PolledScreen& s) {
+        if (s.polls > 1) rows.push_back(bottom_row(s));
+        if (s.polls == 26) s.push_key(kit::keys::ESC);
+    };
+    monitor();
+    ASSERT_EQ(reads, 25);
+    // The first reading: the time, no rate yet (one turn). Each turn waits the rest of its tenth
+    // of a second on the keyboard, so the 25th reading is 2.4 s later, at ten turns a second.
+    const std::string stop = "Esc stops the readings";
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[0], stop + std::string(36 - int(stop.size()), ' ') + "Read at " +
+                           clock_text(screen.wall_start) + "        - turns/s");
+    EXPECT_EQ(rows[24], stop + std::string(36 - int(stop.size()), ' ') + "Read at " +
+                            clock_text(screen.wall_start + 2) + "     10.0 turns/s");
+    EXPECT_EQ(screen.now_ns, 2500000000);
+}
+
+TEST_F(MonitorScreen, EachTurnWaitsOnTheKeyboardForTheRestOfItsPeriodAndAKeyEndsTheWaitAtOnce) {
+    replies.assign(10, {200, 196, 204, 60, 230});
+    std::vector<int64_t> waits;
+    screen.on_wait = [&](kit::HeadlessBackend& s, int64_t ns) {
+        waits.push_back(ns);
+        // The user presses a key during the third wait: it is not waited out.
+        if (waits.size() == 3) s.push_key('x');
+    };
+    monitor();
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(waits, (std::vector<int64_t>{100000000, 100000000, 100000000}));
+    EXPECT_EQ(screen.now_ns, 200000000);
+    EXPECT_EQ(screen.keys_left(), 0u);
+}
+
+TEST_F(MonitorScreen, TheRateSetsThePeriodAndZeroReadsAsFastAsTheLineAnswers) {
+    for (double hz : {2.5, 0.0}) {
+        SCOPED_TRACE(hz);
+        reads = 0;
+        screen.now_ns = 0;
+        screen.waits = 0;
+        replies.assign(4, {200, 196, 204, 60, 230});
+        std::vector<int64_t> waits;
+        screen.on_wait = [&](kit::HeadlessBackend&, int64_t ns) { waits.push_back(ns); };
+        screen.on_poll = [&](PolledScreen& s) {
+            if (reads == 4 && s.keys_left() == 0) s.push_key('x');
+        };
+        measurement_monitor(relay, *find_group('R'), "KVX1*0*A", 'C', hz);
+        EXPECT_EQ(reads, 4);
+        if (hz > 0) {
+            EXPECT_EQ(waits, (std::vector<int64_t>(4, 400000000)));
+        } else {
+            EXPECT_TRUE(waits.empty());
+        }
+    }
+}
+
+TEST_F(MonitorScreen, ABadRateInTheEnvironmentIsSaidAndTheDefaultUsed) {
+    const char* before = std::getenv("TELVARA_MONITOR_HZ");
+    std::string saved = before ? before : "";
+    const struct {
+        const char* text;
+        double hz;
+        bool said;
+    } CASES[] = {{"", 10, false}, {"4", 4, false}, {"0", 0, false}, {"fast", 10, true}, {"5000", 10, true}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.text);
+        setenv("TELVARA_MONITOR_HZ", c.text, 1);
+        std::string shown;
+        screen.on_key = [&](kit::HeadlessBackend& s) { shown = s.text(11, 14, 52); };
+        if (c.said) screen.push_key(' ');
+        EXPECT_DOUBLE_EQ(monitor_rate_of_run(), c.hz);
+        std::string message = text::program_text(863);
+        EXPECT_EQ(shown.substr(0, message.size()), c.said ? message : "");
+        screen.on_key = nullptr;
+    }
+    if (before) setenv("TELVARA_MONITOR_HZ", saved.c_str(), 1);
+    else unsetenv("TELVARA_MONITOR_HZ");
+}
+
+TEST_F(MonitorScreen, AResizeDuringTheMonitorShowsTheWholeScreenOnTheNewTerminal) {
+    replies.assign(6, {200, 196, 204, 60, 230});
+    std::vector<kit::ScreenFit> fits;
+    int redraws_before = 0;
+    screen.on_wait = [&](kit::HeadlessBackend& s, int64_t) {
+        if (s.waits == 2) {
+            redraws_before = s.full_redraws;
+            s.resize(40, 120);
+        }
+        if (s.waits == 4) s.resize(24, 80);
+        if (s.waits == 3 || s.waits == 5) fits.push_back(s.fit());
+        if (s.waits == 5) s.push_key('x');
+    };
+    // The terminal's rows and the screen's, as each stood after the turn that followed a resize.
+    std::vector<std::vector<std::string>> terminal, grid;
+    screen.on_poll = [&](PolledScreen& s) {
+        if ((reads == 3 && terminal.empty()) || (reads == 5 && terminal.size() == 1)) {
+            std::vector<std::string> rows, cells;
+            for (int r = 0; r < s.rows(); ++r) rows.push_back(s.terminal_text(r));
+            for (int r = 0; r < 25; ++r) cells.push_back(s.text(r));
+            terminal.push_back(rows);
+            grid.push_back(cells);
+        }
+    };
+    monitor();
+    EXPECT_EQ(screen.full_redraws, redraws_before + 2);
+    ASSERT_EQ(fits.size(), 2u);
+    ASSERT_EQ(terminal.size(), 2u);
+    // Centred on 120 x 40: rows 7 to 31, columns 20 to 99, every row of the screen.
+    EXPECT_EQ(fits[0].top, 7);
+    EXPECT_EQ(fits[0].left, 20);
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(terminal[0][size_t(7 + r)].substr(20, 80), grid[0][size_t(r)]) << r;
+    EXPECT_EQ(terminal[0][0], std::string(120, '\xB0'));  // the menu's background all around
+    // On 80 x 24: one row that repeats its neighbour folded away, every other row in its order.
+    ASSERT_GE(fits[1].folded, 0);
+    const auto& shown = grid[1];
+    size_t f = size_t(fits[1].folded);
+    EXPECT_TRUE(shown[f] == shown[f - 1] || shown[f] == shown[f + 1]) << f;
+    for (int r = 0; r < 25; ++r) {
+        if (r == fits[1].folded) continue;
+        EXPECT_EQ(terminal[1][size_t(fits[1].row_of(r))], shown[size_t(r)]) << r;
+    }
+    EXPECT_NE(terminal[1][22].find("Esc stops the readings"), std::string::npos);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {730, 762},  // a write's list of changes and its check, values not on the relay, questions, save and load lines
     {768, 769},  // the list window's hints
     {770, 799},  // an exchange in progress, first contact's line, why a port did not open
+    {860, 863},  // the measurement screen's bottom row, a bad TELVARA_MONITOR_HZ
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
