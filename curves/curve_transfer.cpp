@@ -3,6 +3,7 @@
 #include <string>
 
 #include "curves/curve_file.h"
+#include "curves/curve_preview.h"
 #include "kit/cp437.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
@@ -23,6 +24,8 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
         case CurveLoad::failed_with_message:
             return 0;
     }
+    // A file without a curve leaves the group as it is: there is no curve to look at.
+    if (curves.header.has_data != 0 && !preview_curve(curves)) return 0;
     if (!transfer_group(relay, group, 'E')) {
         show_error(text::program_text(MESSAGE_CURVE_NOT_WRITTEN));
         return 0;
