@@ -276,11 +276,11 @@ int plot(const std::string& path, const std::string& svg_path, const std::string
                                                : terminal_cells();
     double shortest = picture.samples.empty() ? 0 : picture.samples.back().time;
     double longest = picture.samples.empty() ? 0 : picture.samples.front().time;
-    std::printf("curve %s: %zu points, samples %.4g s to %.4g s at %g Hz     t in seconds\n",
-                picture.title.c_str(), picture.points.size(), longest, shortest, frequency);
+    std::printf("curve %s   %zu points   samples %.4g s to %.4g s (%g Hz)\n", picture.title.c_str(),
+                picture.points.size(), longest, shortest, frequency);
     for (const std::u32string& line : curve_plot_grid(picture, PLOT_COLUMNS, PLOT_ROWS, cells))
         std::printf("%s\n", grid_line_utf8(line).c_str());
-    std::printf("%*s\n", PLOT_COLUMNS, "o points, line: the samples as the relay reads them back; M the multiple");
+    std::printf("t in seconds, M the multiple; o the points, the line the samples as the relay reads them\n");
     return 0;
 }
 
