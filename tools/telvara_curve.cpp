@@ -280,7 +280,7 @@ int plot(const std::string& path, const std::string& svg_path, const std::string
                 picture.points.size(), longest, shortest, frequency);
     for (const std::u32string& line : curve_plot_grid(picture, PLOT_COLUMNS, PLOT_ROWS, cells))
         std::printf("%s\n", grid_line_utf8(line).c_str());
-    std::printf("t in seconds, M the multiple; o the points, the line the samples as the relay reads them\n");
+    std::printf("t in seconds, M the multiple; o points, line: the samples the relay reads back\n");
     return 0;
 }
 

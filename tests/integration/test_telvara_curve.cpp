@@ -364,6 +364,26 @@ TEST(CurveWriter, ClipEndsTheCurveAtTheTablesLimitAndSaysHowMany) {
     EXPECT_NE(shown.out.find("fits the relay's 16-bit words at 60 Hz"), std::string::npos) << shown.out;
 }
 
+TEST(CurveWriter, TheHelpSaysWhatCountDoesAndLeavesTheUnusedTableOut) {
+    TempDir dir;
+    ToolRun r = run_tool(dir, "--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("--table"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a formula curve's table follows the"), std::string::npos) << r.out;
+    // A formula curve's table takes only its first and last points: the count changes nothing in it.
+    std::string five = dir / "5.crv", fifty = dir / "50.crv";
+    const std::string formula = " --number 5 --formula 1 13.5 --multiples 2 20 --count ";
+    ASSERT_EQ(run_tool(dir, "--output " + shell_quote(five) + formula + "5").status, 0);
+    ASSERT_EQ(run_tool(dir, "--output " + shell_quote(fifty) + formula + "50").status, 0);
+    auto samples = [&](const std::string& f) { return run_tool(dir, "show " + shell_quote(f) + " --samples --format csv").out; };
+    EXPECT_EQ(samples(five), samples(fifty));
+    // An IEEE preset's table is drawn through its points: more points, another table.
+    const std::string preset = " --number 5 --preset ieee-very --multiples 2 20 --count ";
+    ASSERT_EQ(run_tool(dir, "--output " + shell_quote(five) + preset + "5").status, 0);
+    ASSERT_EQ(run_tool(dir, "--output " + shell_quote(fifty) + preset + "50").status, 0);
+    EXPECT_NE(samples(five), samples(fifty));
+}
+
 TEST(CurveWriter, CannotWriteGivesTheSystemsReason) {
     TempDir dir;
     ToolRun r = run_tool(dir, "--output " + shell_quote(dir / "no/such/dir/SI.CRV") + " --number 5 --formula 0.02 0.14 --multiples 2 20");
