@@ -4,13 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
-CurvePlot curve_plot_of(const Curves& curves, double frequency) {
+CurvePlot curve_plot_of(const Curves& curves, double frequency, bool with_points) {
     CurvePlot plot;
     plot.title = curve_identification(curves.header);
-    size_t n = std::min<size_t>(curves.header.point_count, MAX_CURVE_POINTS);
-    for (size_t i = 0; i < n; ++i)
-        plot.points.push_back({std::pow(10.0, curves.curve_points[i].log_multiple),
-                               std::pow(10.0, curves.curve_points[i].log_time)});
+    size_t n = with_points ? std::min<size_t>(curves.header.point_count, MAX_CURVE_POINTS) : 0;
+    for (size_t i = 0; i < n; ++i) {
+        CurvePlainPoint p{std::pow(10.0, curves.curve_points[i].log_multiple), std::pow(10.0, curves.curve_points[i].log_time)};
+        // A point no log-log axis can hold (a logarithm that is no number or out of range).
+        if (std::isfinite(p.multiple) && std::isfinite(p.time) && p.multiple > 0 && p.time > 0) plot.points.push_back(p);
+    }
     for (const CurveSample& s : curves.curve_samples) {
         double t = coded_time(s.time_rate, frequency);
         if (std::isfinite(t)) plot.samples.push_back({coded_multiple(s.multiple_code), t});

@@ -15,8 +15,10 @@ struct CurvePlot {
 };
 
 // The plot of the curve in `curves` (header and points read, samples computed) with the samples
-// read back at `frequency` hertz. Samples that code no finite time (a rate of 0) are left out.
-CurvePlot curve_plot_of(const Curves& curves, double frequency);
+// read back at `frequency` hertz; without `with_points` (a finished table whose points were not
+// read) the samples alone. Samples that code no finite time (a rate of 0), and points that no
+// log-log axis can hold, are left out.
+CurvePlot curve_plot_of(const Curves& curves, double frequency, bool with_points = true);
 
 // A base-10 logarithmic axis from one decade to a higher one.
 struct LogAxis {

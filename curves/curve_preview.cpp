@@ -39,7 +39,9 @@ std::string seconds(double t) {
 
 bool preview_curve(const Curves& curves) {
     set_palette();
-    CurvePlot plot = curve_plot_of(curves, 60);
+    // A finished table is taken from the file without its points.
+    bool computed = curves.curve_source.empty() || curves.curve_source[0] != '2';
+    CurvePlot plot = curve_plot_of(curves, 60, computed);
     kit::OwnedWindow w(kit::create_window(CURVE_PREVIEW_ROWS, CURVE_PREVIEW_COLUMNS, COLOUR));
     if (w.get() < 0) return true;
     kit::set_visible_part(w, CURVE_PREVIEW_ROW, CURVE_PREVIEW_COLUMN, CURVE_PREVIEW_ROWS, CURVE_PREVIEW_COLUMNS, 0);
