@@ -12,14 +12,8 @@ std::string number_text(double v, const char* format = "%.6g") {
     return text;
 }
 
-// The exact value a sample's multiple code would take before its low 16 bits are kept.
-double code_value(double multiple) {
-    double v = 4.0 * multiple;
-    return v > 11.313 ? v * v + 32768.0 : 256.0 * v * v;
-}
-
 bool sample_fits(const CurvePlainPoint& s, double frequency) {
-    return code_value(s.multiple) <= CURVE_WORD_LIMIT && curve_rate_constant(frequency) / s.time <= CURVE_WORD_LIMIT;
+    return multiple_code_value(s.multiple) <= CURVE_WORD_LIMIT && time_rate_value(s.time, frequency) <= CURVE_WORD_LIMIT;
 }
 
 // The longest time of the curve (between its last point's time and its first's) from which on it
@@ -59,7 +53,7 @@ CurveOverflow find_curve_overflow(const Curves& curves, double frequency) {
             out.first = j;
             out.multiple = samples[j].multiple;
             out.time = samples[j].time;
-            out.by_rate = curve_rate_constant(frequency) / samples[j].time > CURVE_WORD_LIMIT;
+            out.by_rate = time_rate_value(samples[j].time, frequency) > CURVE_WORD_LIMIT;
         }
     }
     if (out.count > 0) {

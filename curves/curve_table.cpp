@@ -75,11 +75,15 @@ void encode_curve_point(const CurvePoint& point, uint8_t* b) {
     put_le_double(b + 8, point.log_time);
 }
 
-CurveSample encode_curve_sample(double multiple, double time, double frequency) {
+double multiple_code_value(double multiple) {
     double v = 4.0 * multiple;
-    double code = v > CODE_FORM_SWITCH ? v * v + 32768.0 : 256.0 * v * v;
-    double rate = curve_rate_constant(frequency) / time;
-    return {low_word(code), low_word(rate)};
+    return v > CODE_FORM_SWITCH ? v * v + 32768.0 : 256.0 * v * v;
+}
+
+double time_rate_value(double time, double frequency) { return curve_rate_constant(frequency) / time; }
+
+CurveSample encode_curve_sample(double multiple, double time, double frequency) {
+    return {low_word(multiple_code_value(multiple)), low_word(time_rate_value(time, frequency))};
 }
 
 double curve_rate_constant(double frequency) { return frequency == 50 ? RATE_50_HZ : RATE_OTHER; }

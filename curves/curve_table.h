@@ -87,6 +87,10 @@ void encode_curve_point(const CurvePoint& point, uint8_t* bytes);
 // 10376.375 otherwise). Both are cut toward zero and keep their low 16 bits; a value that is no
 // number or is infinite codes as 0.
 CurveSample encode_curve_sample(double multiple, double time, double frequency);
+// The values encode_curve_sample codes before they are cut to their words: the multiple code
+// (256 v^2 or v^2 + 32768) and the time rate K / t.
+double multiple_code_value(double multiple);
+double time_rate_value(double time, double frequency);
 
 // The multiple of the formula curve at time t: (c / t + 1)^(1 / a).
 double formula_multiple(double exponent, double constant, double time);
