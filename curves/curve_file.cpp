@@ -1,9 +1,12 @@
 #include "curves/curve_file.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "curves/curve_limits.h"
 #include "os/data_file.h"
 #include "screen/conventions.h"
 #include "text/catalog.h"
@@ -20,18 +23,56 @@ bool has_curve_layout(const GroupRecord& group) {
 
 }  // namespace
 
-CurveLoad load_curve_bytes(Curves& curves, const unsigned char* bytes, size_t size, GroupRecord& group) {
-    if (size < CURVE_HEADER_SIZE) {
-        tell(MESSAGE_CURVE_HEADER_SHORT);
-        return CurveLoad::failed_with_message;
-    }
-    if (std::memcmp(bytes, CURVE_MAGIC, sizeof CURVE_MAGIC) != 0) {
-        tell(MESSAGE_CURVE_FILE_INVALID);
-        return CurveLoad::failed_with_message;
-    }
+CurveRead read_curve_header(Curves& curves, const unsigned char* bytes, size_t size) {
+    if (size < CURVE_HEADER_SIZE) return CurveRead::short_header;
+    if (std::memcmp(bytes, CURVE_MAGIC, sizeof CURVE_MAGIC) != 0) return CurveRead::wrong_magic;
     curves.header = parse_curve_header(bytes);
-    // A file without a curve: the group is written with the values it holds.
-    if (curves.header.has_data == 0) return CurveLoad::loaded;
+    return curves.header.has_data == 0 ? CurveRead::no_data : CurveRead::ok;
+}
+
+CurveRead read_curve_samples(Curves& curves, const unsigned char* bytes, size_t size, size_t table_size) {
+    if (!curves.curve_source.empty() && curves.curve_source[0] == '2') {
+        // The finished table, as the file holds it: samples of two little-endian words.
+        size_t wanted = std::min(table_size, CURVE_TABLE_SIZE);
+        size_t at = curves.header.table_offset;
+        if (at > size || size - at < wanted) return CurveRead::table_unreadable;
+        curves.curve_samples = {};
+        for (size_t k = 0; k < wanted / CURVE_SAMPLE_SIZE; ++k) {
+            const unsigned char* p = bytes + at + k * CURVE_SAMPLE_SIZE;
+            curves.curve_samples[k] = {uint16_t(p[0] | p[1] << 8), uint16_t(p[2] | p[3] << 8)};
+        }
+        return CurveRead::ok;
+    }
+    // The points area holds room for every point a curve may have.
+    size_t at = curves.header.points_offset;
+    if (at > size || size - at < CURVE_POINTS_AREA) return CurveRead::points_unreadable;
+    for (size_t i = 0; i < MAX_CURVE_POINTS; ++i)
+        curves.curve_points[i] = parse_curve_point(bytes + at + i * CURVE_POINT_SIZE);
+    if (!compute_curve_table(curves, 60)) return CurveRead::point_count;
+    return CurveRead::ok;
+}
+
+const char* curve_read_text(CurveRead read) {
+    switch (read) {
+        case CurveRead::ok: return "read";
+        case CurveRead::no_data: return "the file carries no curve (has_data is 0)";
+        case CurveRead::short_header: return "shorter than the 80-byte header of a curve file";
+        case CurveRead::wrong_magic: return "not a curve file (it does not begin with \"NCR\")";
+        case CurveRead::table_unreadable: return "its finished table lies beyond the end of the file";
+        case CurveRead::points_unreadable: return "its points lie beyond the end of the file";
+        case CurveRead::point_count: return "its point count is not 2 to 255";
+    }
+    return "unknown";
+}
+
+CurveLoad load_curve_bytes(Curves& curves, const unsigned char* bytes, size_t size, GroupRecord& group) {
+    switch (read_curve_header(curves, bytes, size)) {
+        case CurveRead::short_header: tell(MESSAGE_CURVE_HEADER_SHORT); return CurveLoad::failed_with_message;
+        case CurveRead::wrong_magic: tell(MESSAGE_CURVE_FILE_INVALID); return CurveLoad::failed_with_message;
+        // A file without a curve: the group is written with the values it holds.
+        case CurveRead::no_data: return CurveLoad::loaded;
+        default: break;
+    }
     if (!has_curve_layout(group)) return CurveLoad::failed;
 
     const ItemDescriptor& text_item = group.items[0];
@@ -40,32 +81,36 @@ CurveLoad load_curve_bytes(Curves& curves, const unsigned char* bytes, size_t si
 
     // Everything is read and computed before the group changes, so a file that fails half-way
     // leaves the group as it was.
-    if (!curves.curve_source.empty() && curves.curve_source[0] == '2') {
-        // The finished table, as the file holds it: samples of two little-endian words.
-        size_t wanted = std::min(f, CURVE_TABLE_SIZE);
-        size_t at = curves.header.table_offset;
-        if (at > size || size - at < wanted) {
-            tell(MESSAGE_CURVE_TABLE_UNREADABLE);
-            return CurveLoad::failed;
+    switch (read_curve_samples(curves, bytes, size, f)) {
+        case CurveRead::table_unreadable: tell(MESSAGE_CURVE_TABLE_UNREADABLE); return CurveLoad::failed;
+        case CurveRead::points_unreadable: tell(MESSAGE_CURVE_FILE_INVALID); return CurveLoad::failed;
+        case CurveRead::point_count: tell(MESSAGE_CURVE_POINT_COUNT); return CurveLoad::failed;
+        default: break;
+    }
+    // A computed sample whose word would keep only its low 16 bits would reach the relay as
+    // another curve (a finished table holds its words as they are).
+    bool computed = curves.curve_source.empty() || curves.curve_source[0] != '2';
+    if (computed) {
+        CurveOverflow overflow = find_curve_overflow(curves, 60);
+        if (!overflow.fits()) {
+            char reason[96];
+            if (overflow.by_rate)
+                std::snprintf(reason, sizeof reason, "%s %zu: M %.2f, t %.4f s < %.4f s", text::program_text(MESSAGE_CURVE_SAMPLE),
+                              overflow.first, overflow.multiple, overflow.time, shortest_curve_time(60));
+            else
+                std::snprintf(reason, sizeof reason, "%s %zu: M %.3f > %.3f", text::program_text(MESSAGE_CURVE_SAMPLE),
+                              overflow.first, overflow.multiple, largest_curve_multiple());
+            show_error(text::program_text(MESSAGE_CURVE_OVERFLOW), reason);
+            return CurveLoad::failed_with_message;
         }
-        curves.curve_samples = {};
-        for (size_t k = 0; k < wanted / CURVE_SAMPLE_SIZE; ++k) {
-            const unsigned char* p = bytes + at + k * CURVE_SAMPLE_SIZE;
-            curves.curve_samples[k] = {uint16_t(p[0] | p[1] << 8), uint16_t(p[2] | p[3] << 8)};
-        }
-    } else {
-        // The points area holds room for every point a curve may have.
-        size_t at = curves.header.points_offset;
-        if (at > size || size - at < CURVE_POINTS_AREA) {
-            tell(MESSAGE_CURVE_FILE_INVALID);
-            return CurveLoad::failed;
-        }
-        for (size_t i = 0; i < MAX_CURVE_POINTS; ++i)
-            curves.curve_points[i] = parse_curve_point(bytes + at + i * CURVE_POINT_SIZE);
-        if (!compute_curve_table(curves, 60)) {
-            tell(MESSAGE_CURVE_POINT_COUNT);
-            return CurveLoad::failed;
-        }
+    }
+    // A text cut to the item would name another curve.
+    std::string id = curve_identification(curves.header);
+    size_t room = text_item.count;
+    if (id.size() + 1 > room) {
+        std::string reason = id.substr(0, 40);
+        show_error(text::program_text(MESSAGE_CURVE_TEXT_LONG), reason.c_str());
+        return CurveLoad::failed_with_message;
     }
 
     std::vector<uint8_t> work;
@@ -77,12 +122,9 @@ CurveLoad load_curve_bytes(Curves& curves, const unsigned char* bytes, size_t si
     }
     encode_curve_table(curves.curve_samples, work);
 
-    // The identification text, cut to the value's room with its terminator.
-    std::string id = curve_identification(curves.header);
-    size_t room = text_item.count;
     auto* text_value = static_cast<char*>(text_item.value);
     std::memset(text_value, 0, room);
-    std::memcpy(text_value, id.data(), std::min(id.size(), room - 1));
+    std::memcpy(text_value, id.data(), id.size());
     if (f > 0) std::memcpy(table_item.value, work.data(), f);
     return CurveLoad::loaded;
 }

@@ -75,11 +75,28 @@ void encode_curve_point(const CurvePoint& point, uint8_t* b) {
     put_le_double(b + 8, point.log_time);
 }
 
-CurveSample encode_curve_sample(double multiple, double time, double frequency) {
+double multiple_code_value(double multiple) {
     double v = 4.0 * multiple;
-    double code = v > CODE_FORM_SWITCH ? v * v + 32768.0 : 256.0 * v * v;
-    double rate = (frequency == 50 ? RATE_50_HZ : RATE_OTHER) / time;
-    return {low_word(code), low_word(rate)};
+    return v > CODE_FORM_SWITCH ? v * v + 32768.0 : 256.0 * v * v;
+}
+
+double time_rate_value(double time, double frequency) { return curve_rate_constant(frequency) / time; }
+
+CurveSample encode_curve_sample(double multiple, double time, double frequency) {
+    return {low_word(multiple_code_value(multiple)), low_word(time_rate_value(time, frequency))};
+}
+
+double curve_rate_constant(double frequency) { return frequency == 50 ? RATE_50_HZ : RATE_OTHER; }
+
+double coded_multiple(uint16_t code) {
+    // The first form reaches 256 x 11.313^2 = 32763 at most, the second starts above 32896.
+    double v = code < 32768 ? std::sqrt(code / 256.0) : std::sqrt(code - 32768.0);
+    return v / 4.0;
+}
+
+double coded_time(uint16_t rate, double frequency) {
+    if (rate == 0) return HUGE_VAL;
+    return curve_rate_constant(frequency) / rate;
 }
 
 double formula_multiple(double exponent, double constant, double time) {
@@ -109,31 +126,67 @@ double interpolated_multiple(std::span<const CurvePoint> points, double time) {
     return std::pow(10.0, y);
 }
 
-bool compute_curve_table(Curves& curves, double frequency) {
+double curve_multiple_at(const Curves& curves, double time) {
+    if (curves.header.formula != 0) return formula_multiple(curves.header.exponent, curves.header.constant, time);
+    size_t n = std::clamp<size_t>(curves.header.point_count, MIN_CURVE_POINTS, MAX_CURVE_POINTS);
+    return interpolated_multiple(std::span<const CurvePoint>(curves.curve_points.data(), n), time);
+}
+
+bool curve_sample_points(const Curves& curves, std::array<CurvePlainPoint, CURVE_SAMPLE_COUNT>& samples,
+                         double* step_factor) {
     size_t n = curves.header.point_count;
     if (n < MIN_CURVE_POINTS || n > MAX_CURVE_POINTS) return false;
-    std::span<const CurvePoint> points(curves.curve_points.data(), n);
-    double r = std::pow(10.0, (points[0].log_time - points[n - 1].log_time) * 0.00390625);
-    curves.step_factor = 1.0 / r;
-    double t = std::pow(10.0, points[0].log_time);
-    double m = std::pow(10.0, points[0].log_multiple);
-    curves.curve_samples[0] = encode_curve_sample(m, t, frequency);
+    const CurvePoint& first = curves.curve_points[0];
+    const CurvePoint& last = curves.curve_points[n - 1];
+    double r = std::pow(10.0, (first.log_time - last.log_time) * 0.00390625);
+    double k = 1.0 / r;
+    if (step_factor) *step_factor = k;
+    double t = std::pow(10.0, first.log_time);
+    samples[0] = {std::pow(10.0, first.log_multiple), t};
     for (size_t j = 1; j < CURVE_SAMPLE_COUNT; ++j) {
-        t *= curves.step_factor;
-        m = curves.header.formula != 0 ? formula_multiple(curves.header.exponent, curves.header.constant, t)
-                                       : interpolated_multiple(points, t);
-        curves.curve_samples[j] = encode_curve_sample(m, t, frequency);
+        t *= k;
+        samples[j] = {curve_multiple_at(curves, t), t};
     }
     return true;
 }
 
+bool compute_curve_table(Curves& curves, double frequency) {
+    std::array<CurvePlainPoint, CURVE_SAMPLE_COUNT> samples;
+    double step = 0;
+    if (!curve_sample_points(curves, samples, &step)) return false;
+    curves.step_factor = step;
+    for (size_t j = 0; j < CURVE_SAMPLE_COUNT; ++j)
+        curves.curve_samples[j] = encode_curve_sample(samples[j].multiple, samples[j].time, frequency);
+    return true;
+}
+
+namespace {
+
+// One value of the identification text in a field of `width` characters: two decimals, zero-filled,
+// as the relay has always shown them; a value that two decimals would not show takes as many
+// decimals as the field has room for.
+std::string id_field(double value, int width) {
+    // Room for the widest a double can print with its decimals.
+    char text[330];
+    std::snprintf(text, sizeof text, "%0*.2f", width, value);
+    double hundredths = value * 100;
+    if (!std::isfinite(value) || std::fabs(hundredths - std::round(hundredths)) <= 1e-6 * std::max(1.0, std::fabs(hundredths)))
+        return text;
+    std::string best = text;
+    for (int decimals = width - 2; decimals > 2; --decimals) {
+        char wider[330];
+        int length = std::snprintf(wider, sizeof wider, "%0*.*f", width, decimals, value);
+        if (length > 0 && length <= width) return wider;
+    }
+    return best;
+}
+
+}  // namespace
+
 std::string curve_identification(const CurveFileHeader& h) {
-    // Room for the widest a double can print with two decimals, twice.
-    char text[2 * 320 + 16];
-    int length = std::snprintf(text, sizeof text, "%02X%c%05.2f%06.2f", unsigned(h.number),
-                               h.formula != 0 ? 'C' : 'L', h.exponent, h.constant);
-    if (length < 0) return {};
-    return std::string(text, std::min(size_t(length), sizeof text - 1));
+    char head[8];
+    std::snprintf(head, sizeof head, "%02X%c", unsigned(h.number), h.formula != 0 ? 'C' : 'L');
+    return head + id_field(h.exponent, 5) + id_field(h.constant, 6);
 }
 
 void encode_curve_table(std::span<const CurveSample> samples, std::span<uint8_t> out) {

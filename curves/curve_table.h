@@ -49,6 +49,12 @@ struct CurvePoint {
     double log_time = 0;
 };
 
+// A point of a curve in plain numbers: the multiple and the time in seconds.
+struct CurvePlainPoint {
+    double multiple = 0;
+    double time = 0;
+};
+
 // One sample of the table: the coded multiple, then the coded time.
 struct CurveSample {
     uint16_t multiple_code = 0;
@@ -81,6 +87,10 @@ void encode_curve_point(const CurvePoint& point, uint8_t* bytes);
 // 10376.375 otherwise). Both are cut toward zero and keep their low 16 bits; a value that is no
 // number or is infinite codes as 0.
 CurveSample encode_curve_sample(double multiple, double time, double frequency);
+// The values encode_curve_sample codes before they are cut to their words: the multiple code
+// (256 v^2 or v^2 + 32768) and the time rate K / t.
+double multiple_code_value(double multiple);
+double time_rate_value(double time, double frequency);
 
 // The multiple of the formula curve at time t: (c / t + 1)^(1 / a).
 double formula_multiple(double exponent, double constant, double time);
@@ -99,9 +109,28 @@ double interpolated_multiple(std::span<const CurvePoint> points, double time);
 // hertz. False, and nothing changed, when the header's point_count is outside 2 to 255.
 bool compute_curve_table(Curves& curves, double frequency);
 
+// The multiples and times of the 256 samples before they are coded, as compute_curve_table takes
+// them from the header and the points; `step_factor`, when given, receives the factor between two
+// samples' times. False when the header's point_count is outside 2 to 255.
+bool curve_sample_points(const Curves& curves, std::array<CurvePlainPoint, CURVE_SAMPLE_COUNT>& samples,
+                         double* step_factor = nullptr);
+
+// The multiple of the curve of `curves` at time t: from the formula when the header has one,
+// otherwise on the line through its points (point_count of them, at least 2).
+double curve_multiple_at(const Curves& curves, double time);
+
+// The constant K of the time rate K / t at `frequency` hertz: 12451.65 at 50 Hz, 10376.375 otherwise.
+double curve_rate_constant(double frequency);
+// The multiple that a multiple code stands for (the inverse of the coding in encode_curve_sample).
+double coded_multiple(uint16_t multiple_code);
+// The time in seconds that a time rate stands for at `frequency`; infinite for a rate of 0.
+double coded_time(uint16_t time_rate, double frequency);
+
 // The identification text of the curve: the number in upper-case hexadecimal (two digits at
 // least), 'C' for a formula curve or 'L' for one of points, the exponent ("%05.2f") and the
-// constant ("%06.2f"). Curve 5 with a = 0.02 and c = 0.14 is "05C00.02000.14".
+// constant ("%06.2f"). Curve 5 with a = 0.02 and c = 0.14 is "05C00.02000.14". A value that two
+// decimals would not show (a constant of 0.014 would read 000.01) keeps its field's width and
+// takes the decimals that fit in it instead: 0.014 is "0.0140".
 std::string curve_identification(const CurveFileHeader& header);
 
 // The table as the relay receives it in `size` bytes: the multiple codes of samples 0, 1, ...,

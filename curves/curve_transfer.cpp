@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "curves/curve_file.h"
+#include "curves/curve_preview.h"
 #include "kit/cp437.h"
 #include "protocol/operations.h"
 #include "relay/relay_operations.h"
@@ -41,6 +42,8 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
         case CurveLoad::failed_with_message:
             return 0;
     }
+    // A file without a curve leaves the group as it is: there is no curve to look at.
+    if (curves.header.has_data != 0 && !preview_curve(curves)) return 0;
     TransferReport report;
     TransferOptions write;
     write.report = &report;

@@ -13,12 +13,13 @@ inline constexpr const char* CURVE_DIRECTORY = "crv\\";
 constexpr int CURVE_LIST_ROW = 6;
 constexpr int CURVE_LIST_COLUMN = 34;
 
-// Lets the user choose a curve file, loads it into `group` and writes the group to the relay
-// (with the access check, the confirmation and the access-code broadcast of a group write). 1 when
-// the group was written; 0 when no file was chosen (silently), the file could not be used
-// (message 2 after any message of the load's own) or the write failed (its message, then 7).
-// A write stopped with Esc after some of its frames went out says so (its own message), then what
-// the relay was read back to hold, in place of 7.
+// Lets the user choose a curve file, loads it into `group`, shows the curve (curve_preview.h) and
+// writes the group to the relay (with the access check, the confirmation and the access-code
+// broadcast of a group write). 1 when the group was written; 0 when no file was chosen or the user
+// left the preview with Esc (silently), the file could not be used (message 2 after any message of
+// the load's own) or the write failed (its message, then 7). A write stopped with Esc after some
+// of its frames went out says so (its own message), then what the relay was read back to hold, in
+// place of 7.
 int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group);
 
 // After a write stopped part way: reads the group back (the group keeps the values sent) and

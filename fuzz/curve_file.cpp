@@ -2,7 +2,8 @@
 // data-file reader into a curve group of the usual sizes (16-byte text, 1024-byte table) and into
 // one whose items are smaller and larger than the curve needs, the table computed from the
 // points and taken finished from the file; and the same bytes as a points text of the curve file
-// writer. The error windows' key waits are answered at once. Runs in a module directory of its
+// writer (and clipped to the relay's table); and read back and drawn as telvara-curve shows a
+// file. The error windows' key waits are answered at once. Runs in a module directory of its
 // own made from the build's data files (fuzz/run starts the target in the build directory).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,10 @@
 #include "catalogue/records.h"
 #include "fuzz/module_directory.h"
 #include "curves/curve_file.h"
+#include "curves/curve_limits.h"
+#include "curves/curve_plot.h"
+#include "curves/curve_plot_grid.h"
+#include "curves/curve_plot_svg.h"
 #include "curves/curve_writer.h"
 #include "kit/screen.h"
 #include "text/catalog.h"
@@ -58,13 +63,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         load_curve_file(curves, "crv\\FUZZ.CRV", odd.record);
     }
 
+    // As telvara-curve reads a file back to show and draw it.
+    Curves shown;
+    if (read_curve_header(shown, data, size) == CurveRead::ok && read_curve_samples(shown, data, size, 1024) == CurveRead::ok) {
+        find_curve_overflow(shown, 60);
+        CurvePlot plot = curve_plot_of(shown, 60);
+        curve_plot_grid(plot, 80, 22, PlotCells::braille);
+        curve_plot_svg(plot);
+    }
+
     std::vector<CurvePlainPoint> points;
+    std::vector<size_t> lines;
     std::string error;
-    if (parse_curve_points_text(std::string_view(reinterpret_cast<const char*>(data), size), points, error) &&
-        check_curve_points(points, error)) {
+    if (parse_curve_points_text(std::string_view(reinterpret_cast<const char*>(data), size), points, error, &lines) &&
+        check_curve_points(points, error, &lines)) {
         CurveFileContent content;
         content.points = points;
         content.with_table = true;
+        size_t clipped = 0;
+        if (clip_curve_to_table(content, 60, clipped, error)) {
+            CurvePlot plot = curve_plot_of(curves_of(content), 60);
+            curve_plot_grid(plot, 40, 10, PlotCells::ascii);
+        }
         curve_file_bytes(content);
     }
     return 0;

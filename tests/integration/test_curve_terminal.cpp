@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -96,12 +98,19 @@ TEST(CurvesInATerminal, AChosenCurveFileReachesTheRelayOverSeveralFrames) {
     TmuxSession term(binary("curve_catalogue_program") + " 1234 4", s.suite.module());
     reach_main_menu(term);
 
-    // The settings pull-down: G, P, then the curve group; the curve files of crv\, then the
-    // question with the group's title.
+    // The settings pull-down: G, P, then the curve group; the curve files of crv\, the curve
+    // drawn with its identification text and times, then the question with the group's title.
     press(term, "Enter", device_message(21));
     press(term, "Down", device_message(23));
     press(term, "Down", device_message(CURVE_GROUP_TITLE + 1));
     press(term, "Enter", "SI.CRV");
+    press(term, "Enter", program_message(883));
+    std::string preview = screen_text(term);
+    EXPECT_NE(preview.find("05C00.02000.14"), std::string::npos) << preview;
+    EXPECT_NE(preview.find(program_message(884) + " 2.281 s"), std::string::npos) << preview;
+    EXPECT_NE(preview.find(program_message(885) + " 10.04 s"), std::string::npos) << preview;
+    EXPECT_NE(preview.find("\u2514\u252C\u2500"), std::string::npos) << preview;  // the axes, decades ticked
+    EXPECT_EQ(screen_text(term).find(program_message(501)), std::string::npos);
     press(term, "Enter", program_message(501));
     EXPECT_TRUE(term.wait_for(device_message(CURVE_GROUP_TITLE), 1));
     term.send_keys({"S"});

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,10 +92,10 @@ TEST(CurveWriter, PointsAndTheFinishedTable) {
     std::string points = dir / "points.txt";
     write_file(points, "# very inverse, a few points\n2 13.5\n\n5 3.375\r\n  10\t1.5\n20 0.7105\n");
     std::string out = dir / "VI.CRV";
-    WriterRun r = run_writer(dir, "--output " + shell_quote(out) + " --number 300 --points " + shell_quote(points) + " --table");
+    WriterRun r = run_writer(dir, "--output " + shell_quote(out) + " --number 0x2C --points " + shell_quote(points) + " --table");
     ASSERT_EQ(r.status, 0) << r.error;
     ReadBack f = read_back(out);
-    EXPECT_EQ(f.header.number, 300);
+    EXPECT_EQ(f.header.number, 0x2C);
     EXPECT_EQ(f.header.formula, 0);
     EXPECT_EQ(f.header.point_count, 4);
     ASSERT_EQ(f.points.size(), 4u);
@@ -115,11 +116,11 @@ TEST(CurveWriter, PointsAndTheFinishedTable) {
 
     // Extremely inverse by formula with a count: 5 points and a table too.
     out = dir / "EI.CRV";
-    r = run_writer(dir, "--output " + shell_quote(out) + " --number 7 --formula 2 80 --multiples 1.5 30 --count 5 --table");
+    r = run_writer(dir, "--output " + shell_quote(out) + " --number 7 --formula 2 80 --multiples 1.5 20 --count 5 --table");
     ASSERT_EQ(r.status, 0) << r.error;
     f = read_back(out);
     EXPECT_EQ(f.header.point_count, 5);
-    EXPECT_NEAR(std::pow(10.0, f.points[4].log_multiple), 30, 1e-9);
+    EXPECT_NEAR(std::pow(10.0, f.points[4].log_multiple), 20, 1e-9);
     EXPECT_NEAR(std::pow(10.0, f.points[0].log_time), 80 / (1.5 * 1.5 - 1), 1e-9);
 }
 
@@ -139,12 +140,29 @@ TEST(CurveWriter, WhatMakesNoCurveIsRefusedWithNoFile) {
         int status;
         const char* reason;  // a part of the message
     } cases[] = {
-        {"M^a of 1 at the low multiple", "--formula 0.02 0.14 --multiples 1 20", 1, "no finite positive time"},
-        {"M^a below 1", "--formula 0.02 0.14 --multiples 0.5 20", 1, "no finite positive time"},
-        {"a negative exponent", "--formula -1 13.5 --multiples 2 20", 1, "no finite positive time"},
-        {"a negative constant", "--formula 1 -13.5 --multiples 2 20", 1, "no finite positive time"},
+        {"M^a of 1 at the low multiple", "--formula 0.02 0.14 --multiples 1 20", 1, "multiples must be above 1"},
+        {"M^a below 1", "--formula 0.02 0.14 --multiples 0.5 20", 1, "multiples must be above 1"},
+        {"a negative exponent", "--formula -1 13.5 --multiples 2 20", 1, "the exponent a of t = c / (M^a - 1) must be a positive number, not -1"},
+        {"a negative constant", "--formula 1 -13.5 --multiples 2 20", 1, "the constant c of t = c / (M^a - 1) must be a positive number, not -13.5"},
         {"multiples that are no numbers", "--formula 1 13.5 --multiples 0 20", 1, "positive numbers"},
-        {"the same multiple twice", "--formula 1 13.5 --multiples 5 5", 1, "times must fall"},
+        {"the same multiple twice", "--formula 1 13.5 --multiples 5 5", 1, "must be below the highest"},
+        {"samples that would wrap", "--preset iec-extremely --multiples 1.1 40", 1,
+         "sample 224 of 256 (multiple 22.8948, time 0.152913 s) would not fit the relay's table: its time is under "
+         "the shortest a sample holds, 0.158333 s at 60 Hz (32 samples do not fit); the curve fits from its first "
+         "point down to 0.158333 s (multiple 22.5003)"},
+        {"samples that would wrap at 50 Hz", "--preset iec-extremely --multiples 2 21.5 --frequency 50", 1, "0.190000 s at 50 Hz"},
+        {"a number too long for the text", "--formula 1 13.5 --multiples 2 20 --number 0x100", 1,
+         "the identification text \"100C01.00013.50\" has 15 characters; the curve group's text item holds 14: the "
+         "curve number 0x100 takes more than two hexadecimal digits"},
+        {"a constant too long for the text", "--formula 1 1350 --multiples 2 20", 1, "constant under 1000"},
+        {"multiples that fall in the file", points_file("# M t\n2 10\n\n1.5 3 # lower\n"), 1,
+         "line 4: the multiples must rise as the times fall (multiple 2, then 1.5)"},
+        {"an unknown preset", "--preset iec-moderately --multiples 2 20", 2, "no preset 'iec-moderately'"},
+        {"a TD for an IEC preset", "--preset iec-very --td 2 --multiples 2 20", 2, "takes --tms, not --td"},
+        {"a TMS for a formula", "--formula 1 13.5 --multiples 2 20 --tms 0.5", 2, "go with --preset"},
+        {"a TMS of 0", "--preset iec-very --tms 0 --multiples 2 20", 1, "the TMS must be a positive number, not 0"},
+        {"a frequency of 55", "--formula 1 13.5 --multiples 2 20 --frequency 55", 2, "50 or 60"},
+        {"a number in bad hexadecimal", "--formula 1 13.5 --multiples 2 20 --number 0xG1", 2, "0x hexadecimal"},
         {"one point by count", "--formula 1 13.5 --multiples 2 20 --count 1", 2, "2 to 255"},
         {"256 points by count", "--formula 1 13.5 --multiples 2 20 --count 256", 2, "2 to 255"},
         {"one point in the file", points_file("2 10\n"), 1, "2 to 255 points, not 1"},
@@ -164,7 +182,8 @@ TEST(CurveWriter, WhatMakesNoCurveIsRefusedWithNoFile) {
     std::string out = dir / "OUT.CRV";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string args = "--output " + shell_quote(out) + (std::string(c.name) == "a number out of range" ? "" : " --number 1 ") + " " + c.args;
+        bool own_number = std::string(c.args).find("--number") != std::string::npos;
+        std::string args = "--output " + shell_quote(out) + (own_number ? "" : " --number 1 ") + " " + c.args;
         WriterRun r = run_writer(dir, args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
@@ -221,7 +240,7 @@ TEST(CurveWriter, RefusalsQuoteOutsideBytesEscaped) {
     write_file(points, "2 10\n\x1b]0;owned\x07 5\n");
     WriterRun r = run_writer(dir, "--output " + shell_quote(dir / "OUT.CRV") + " --number 1 --points " + shell_quote(points));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.error.find("line 2: expected \"multiple time\", found \"\\x1b]0;owned\\x07 5\""), std::string::npos)
+    EXPECT_NE(r.error.find("line 2: expected \"multiple time\" or \"multiple, time\", found \"\\x1b]0;owned\\x07 5\""), std::string::npos)
         << r.error;
     EXPECT_EQ(r.error.find('\x1b'), std::string::npos);
     std::string missing = dir / "no\x1b[2Jfile";
@@ -233,6 +252,148 @@ TEST(CurveWriter, RefusalsQuoteOutsideBytesEscaped) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.error.find("'--bogus\\x1b[2J'"), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out, error;
+};
+
+// telvara-curve with `args` in the locale `lang`, its output and error output kept.
+ToolRun run_tool(const TempDir& dir, const std::string& args, const std::string& lang = "C.UTF-8") {
+    std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
+    std::string cmd = "LC_ALL=" + lang + " " + binary("telvara-curve") + " " + args + " >" + shell_quote(out) + " 2>" +
+                      shell_quote(err);
+    int status = std::system(cmd.c_str());
+    ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    unlink(out.c_str());
+    unlink(err.c_str());
+    return r;
+}
+
+const char* const PRESETS[] = {"iec-standard", "iec-very", "iec-extremely", "iec-long-time",
+                               "ieee-moderately", "ieee-very", "ieee-extremely"};
+
+TEST(CurveWriter, EveryPresetIsShownListedAndPlotted) {
+    TempDir dir;
+    for (const char* preset : PRESETS) {
+        SCOPED_TRACE(preset);
+        std::string file = dir / (std::string(preset) + ".crv");
+        bool iec = std::string(preset).rfind("iec", 0) == 0;
+        ToolRun made = run_tool(dir, "--output " + shell_quote(file) + " --number 0x1A --preset " + preset +
+                                         (iec ? " --tms 0.5" : " --td 2") + " --multiples 2 10");
+        ASSERT_EQ(made.status, 0) << made.error;
+
+        ToolRun text = run_tool(dir, "show " + shell_quote(file) + " --samples");
+        ASSERT_EQ(text.status, 0) << text.error;
+        EXPECT_NE(text.out.find(std::string("identification  1A") + (iec ? "C" : "L")), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("fits the relay's 16-bit words at 60 Hz"), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("   255  "), std::string::npos) << text.out;
+
+        // CSV: a heading and 256 samples whose read-back time is within a rate's step of the time.
+        ToolRun csv = run_tool(dir, "show " + shell_quote(file) + " --samples --format csv");
+        ASSERT_EQ(csv.status, 0) << csv.error;
+        std::vector<std::string> rows;
+        for (size_t at = 0, end; (end = csv.out.find('\n', at)) != std::string::npos; at = end + 1)
+            rows.push_back(csv.out.substr(at, end - at));
+        ASSERT_EQ(rows.size(), 257u);
+        EXPECT_EQ(rows[0], "index,multiple,time,code,rate,read_back_time");
+        for (size_t i = 1; i < rows.size(); ++i) {
+            double m = 0, t = 0, back = 0;
+            unsigned index = 0, code = 0, rate = 0;
+            ASSERT_EQ(std::sscanf(rows[i].c_str(), "%u,%lf,%lf,%u,%u,%lf", &index, &m, &t, &code, &rate, &back), 6) << rows[i];
+            EXPECT_EQ(index, i - 1);
+            // A rate is cut to a whole number: the time read back lies at most one rate step later.
+            EXPECT_GE(back, t - 1e-9) << rows[i];
+            EXPECT_LE(back - t, back * back / 10376.375 + 1e-9) << rows[i];
+        }
+
+        // JSON, checked by a JSON reader.
+        std::string json = dir / "c.json";
+        ToolRun js = run_tool(dir, "show " + shell_quote(file) + " --samples --format json");
+        ASSERT_EQ(js.status, 0) << js.error;
+        write_file(json, js.out);
+        std::string check = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                            "assert d[\"number\"]==26 and len(d[\"samples\"])==256 and d[\"fits\"] and len(d[\"points\"])==20' " +
+                            shell_quote(json);
+        EXPECT_EQ(std::system(check.c_str()), 0);
+
+        // The SVG: an XML document a reader takes, with its polyline of 256 samples, 20 circles and
+        // the decades labelled.
+        std::string svg = dir / "c.svg";
+        ToolRun drawn = run_tool(dir, "plot " + shell_quote(file) + " --svg " + shell_quote(svg));
+        ASSERT_EQ(drawn.status, 0) << drawn.error;
+        std::string parse =
+            "python3 -c 'import sys, xml.etree.ElementTree as E; r=E.parse(sys.argv[1]).getroot(); "
+            "n=\"{http://www.w3.org/2000/svg}\"; assert r.tag==n+\"svg\"; "
+            "p=[e for e in r.iter(n+\"polyline\")]; assert len(p)==1 and len(p[0].get(\"points\").split())==256; "
+            "assert len(list(r.iter(n+\"circle\")))==20; t=[e.text for e in r.iter(n+\"text\")]; "
+            "assert \"1\" in t and \"10\" in t, t' " +
+            shell_quote(svg);
+        EXPECT_EQ(std::system(parse.c_str()), 0);
+
+        // In the terminal: 80 columns, braille in a UTF-8 locale, ASCII otherwise.
+        for (const char* lang : {"C.UTF-8", "C"}) {
+            SCOPED_TRACE(lang);
+            ToolRun plot = run_tool(dir, "plot " + shell_quote(file), lang);
+            ASSERT_EQ(plot.status, 0) << plot.error;
+            bool utf8 = std::string(lang) == "C.UTF-8";
+            EXPECT_EQ(plot.out.find("\xE2\xA0") != std::string::npos || plot.out.find("\xE2\xA1") != std::string::npos ||
+                          plot.out.find("\xE2\xA2") != std::string::npos || plot.out.find("\xE2\xA3") != std::string::npos,
+                      utf8);
+            if (!utf8) {
+                for (char ch : plot.out) ASSERT_LT(static_cast<unsigned char>(ch), 0x80);
+            }
+            EXPECT_NE(plot.out.find("   10 "), std::string::npos) << plot.out;
+        }
+    }
+}
+
+TEST(CurveWriter, ClipEndsTheCurveAtTheTablesLimitAndSaysHowMany) {
+    TempDir dir;
+    std::string file = dir / "EI.CRV";
+    ToolRun r = run_tool(dir, "--output " + shell_quote(file) + " --number 7 --preset iec-extremely --multiples 1.1 40 --clip");
+    ASSERT_EQ(r.status, 0) << r.error;
+    EXPECT_NE(r.error.find("clipped 32 of 256 samples: the curve now ends at multiple 22.5003, 0.158333 s"), std::string::npos)
+        << r.error;
+    ToolRun shown = run_tool(dir, "show " + shell_quote(file));
+    EXPECT_NE(shown.out.find("fits the relay's 16-bit words at 60 Hz"), std::string::npos) << shown.out;
+}
+
+TEST(CurveWriter, TheHelpSaysWhatCountDoesAndLeavesTheUnusedTableOut) {
+    TempDir dir;
+    ToolRun r = run_tool(dir, "--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("--table"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a formula curve's table follows the"), std::string::npos) << r.out;
+    // A formula curve's table takes only its first and last points: the count changes nothing in it.
+    std::string five = dir / "5.crv", fifty = dir / "50.crv";
+    const std::string formula = " --number 5 --formula 1 13.5 --multiples 2 20 --count ";
+    ASSERT_EQ(run_tool(dir, "--output " + shell_quote(five) + formula + "5").status, 0);
+    ASSERT_EQ(run_tool(dir, "--output " + shell_quote(fifty) + formula + "50").status, 0);
+    auto samples = [&](const std::string& f) { return run_tool(dir, "show " + shell_quote(f) + " --samples --format csv").out; };
+    EXPECT_EQ(samples(five), samples(fifty));
+    // An IEEE preset's table is drawn through its points: more points, another table.
+    const std::string preset = " --number 5 --preset ieee-very --multiples 2 20 --count ";
+    ASSERT_EQ(run_tool(dir, "--output " + shell_quote(five) + preset + "5").status, 0);
+    ASSERT_EQ(run_tool(dir, "--output " + shell_quote(fifty) + preset + "50").status, 0);
+    EXPECT_NE(samples(five), samples(fifty));
+}
+
+TEST(CurveWriter, CannotWriteGivesTheSystemsReason) {
+    TempDir dir;
+    ToolRun r = run_tool(dir, "--output " + shell_quote(dir / "no/such/dir/SI.CRV") + " --number 5 --formula 0.02 0.14 --multiples 2 20");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.error.find("cannot write " + (dir / "no/such/dir/SI.CRV") + ": No such file or directory"), std::string::npos) << r.error;
+    // Reading back a file that is not a curve names why.
+    write_file(dir / "x.crv", std::string(100, 'x'));
+    r = run_tool(dir, "show " + shell_quote(dir / "x.crv"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.error.find("not a curve file"), std::string::npos) << r.error;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "catalogue/records.h"
 #include "curves/curve_file.h"
+#include "curves/curve_preview.h"
 #include "curves/curve_transfer.h"
 #include "curves/curve_writer.h"
 #include "kit/headless.h"
@@ -64,10 +65,17 @@ protected:
         // The key waits of the error window and of the question are recorded: the error's text
         // line, or the question's. The file list's waits are not.
         screen.on_key = [this](kit::HeadlessBackend& s) {
+            if (s.text(CURVE_PREVIEW_ROW, 0, 80).find(text::program_text(MESSAGE_PREVIEW_TITLE)) != std::string::npos) {
+                preview.clear();
+                for (int r = 0; r < 25; ++r) preview.push_back(s.text(r, 0, 80));
+                shown.push_back("preview");
+                return;
+            }
             std::string top = s.text(8, 12, 56);
             bool error = top.find(text::program_text(499)) != std::string::npos;
             std::string line = trimmed(s.text(11, 14, 52));
             if (error || line.find(question()) != std::string::npos) shown.push_back(error ? line : question());
+            if (error) reasons.push_back(trimmed(s.text(12, 14, 52)));
         };
     }
     void TearDown() override {
@@ -105,10 +113,11 @@ protected:
     void write_curve(const std::string& name, const std::vector<uint8_t>& bytes) {
         write_file(dir / ("crv/" + name), as_string(bytes));
     }
-    // Chooses the first file of the list, answers the confirmation and closes `errors` error
-    // windows.
-    int send(int answer = 'S', int errors = 0) {
+    // Chooses the first file of the list, goes on from the preview of a curve that `loads`,
+    // answers the confirmation and closes `errors` error windows.
+    int send(int answer = 'S', int errors = 0, bool loads = true) {
         screen.push_key(keys::ENTER);
+        if (loads) screen.push_key(' ');
         if (answer) screen.push_key(answer);
         for (int i = 0; i < errors; ++i) screen.push_key(' ');
         return send_curve_file(relay, curves, *group);
@@ -125,7 +134,7 @@ protected:
     std::vector<std::string> errors() const {
         std::vector<std::string> out;
         for (const std::string& s : shown)
-            if (s != question()) out.push_back(s);
+            if (s != question() && s != "preview") out.push_back(s);
         return out;
     }
     std::string item0() const { return std::string(reinterpret_cast<const char*>(curve_group_storage())); }
@@ -141,6 +150,8 @@ protected:
     Curves curves;
     uint8_t write_status = 0;
     std::vector<std::string> shown;
+    std::vector<std::string> preview;  // the screen at the preview's key wait
+    std::vector<std::string> reasons;  // the error windows' second lines
     Bytes written;
     std::vector<size_t> chunk_sizes;
 };
@@ -217,7 +228,7 @@ TEST_F(CurveTransferTest, AFileWithoutDataWritesTheGroupAsItStands) {
     for (size_t i = 0; i < CURVE_TABLE_BYTES; ++i) curve_group_storage()[CURVE_TEXT_BYTES + i] = uint8_t(i * 7);
     Bytes before(curve_group_storage(), curve_group_storage() + CURVE_TEXT_BYTES + CURVE_TABLE_BYTES);
 
-    EXPECT_EQ(send(), 1);
+    EXPECT_EQ(send('S', 0, false), 1);
     EXPECT_EQ(errors(), std::vector<std::string>{});
     EXPECT_EQ(written, before);
     // The group asks for confirmation.
@@ -264,7 +275,7 @@ TEST_F(CurveTransferTest, EveryFailureShowsItsMessagesAndWritesNothing) {
         shown.clear();
         line.port.frames.clear();
         bool loads = c.expected == messages({7});
-        EXPECT_EQ(send(loads ? c.answer : 0, int(c.expected.size())), 0);
+        EXPECT_EQ(send(loads ? c.answer : 0, int(c.expected.size()), loads), 0);
         EXPECT_EQ(asked(), loads);
         EXPECT_EQ(errors(), c.expected);
         EXPECT_TRUE(line.port.frames.empty()) << "something went on the line";
@@ -331,13 +342,13 @@ TEST_F(CurveTransferTest, NoFileChosenIsNoMessage) {
 }
 
 TEST_F(CurveTransferTest, ItemsOfOtherSizesAreFilledWithinTheirValues) {
-    // A group whose text item is too small for the identification text and whose table item is
-    // larger than the table: the text is cut with its terminator, the table padded with zeros.
-    uint8_t storage[8 + 1030 + 4];
+    // A group whose text item holds the identification text and its terminator exactly and whose
+    // table item is larger than the table: the table is padded with zeros.
+    uint8_t storage[15 + 1030 + 4];
     std::memset(storage, 0xEE, sizeof storage);
     ItemDescriptor items[2] = {};
-    items[0] = {KIND_TEXT, 1, 8, 8, storage, nullptr, nullptr, nullptr, 0, -1, 0, 0};
-    items[1] = {KIND_TEXT, 1, 1030, 1030, storage + 8, nullptr, nullptr, nullptr, 0, -1, 0, 0};
+    items[0] = {KIND_TEXT, 1, 15, 15, storage, nullptr, nullptr, nullptr, 0, -1, 0, 0};
+    items[1] = {KIND_TEXT, 1, 1030, 1030, storage + 15, nullptr, nullptr, nullptr, 0, -1, 0, 0};
     GroupRecord small{};
     small.code = 'Q';
     small.item_count = 2;
@@ -345,19 +356,79 @@ TEST_F(CurveTransferTest, ItemsOfOtherSizesAreFilledWithinTheirValues) {
     small.storage = storage;
     write_curve("SI.CRV", curve_file_bytes(standard_inverse()));
     EXPECT_EQ(load_curve_file(curves, "crv\\SI.CRV", small), CurveLoad::loaded);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(storage), 8), std::string("05C00.0\0", 8));
-    EXPECT_EQ(storage[8 + 1024], 0);
-    EXPECT_EQ(storage[8 + 1029], 0);
-    EXPECT_EQ(storage[8 + 1030], 0xEE);  // nothing beyond the item
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(storage), 15), std::string("05C00.02000.14\0", 15));
+    EXPECT_EQ(storage[15 + 1024], 0);
+    EXPECT_EQ(storage[15 + 1029], 0);
+    EXPECT_EQ(storage[15 + 1030], 0xEE);  // nothing beyond the item
 
     // A shorter table item takes the first samples' codes, then their rates.
     items[1].count = items[1].wire_size = 40;
     std::memset(storage, 0xEE, sizeof storage);
     EXPECT_EQ(load_curve_file(curves, "crv\\SI.CRV", small), CurveLoad::loaded);
-    EXPECT_EQ((storage[8] << 8) | storage[9], curves.curve_samples[0].multiple_code);
-    EXPECT_EQ((storage[8 + 20] << 8) | storage[8 + 21], curves.curve_samples[0].time_rate);
-    EXPECT_EQ((storage[8 + 38] << 8) | storage[8 + 39], curves.curve_samples[9].time_rate);
-    EXPECT_EQ(storage[8 + 40], 0xEE);
+    EXPECT_EQ((storage[15] << 8) | storage[16], curves.curve_samples[0].multiple_code);
+    EXPECT_EQ((storage[15 + 20] << 8) | storage[15 + 21], curves.curve_samples[0].time_rate);
+    EXPECT_EQ((storage[15 + 38] << 8) | storage[15 + 39], curves.curve_samples[9].time_rate);
+    EXPECT_EQ(storage[15 + 40], 0xEE);
+
+    // A text item one byte short: a cut text would name another curve, so nothing is loaded.
+    items[0].count = items[0].wire_size = 14;
+    std::memset(storage, 0xEE, sizeof storage);
+    screen.push_key(' ');
+    EXPECT_EQ(load_curve_file(curves, "crv\\SI.CRV", small), CurveLoad::failed_with_message);
+    EXPECT_EQ(errors(), messages({MESSAGE_CURVE_TEXT_LONG}));
+    for (uint8_t b : storage) ASSERT_EQ(b, 0xEE);
+}
+
+TEST_F(CurveTransferTest, ThePreviewShowsTheCurveBeforeTheConfirmationAndEscSendsNothing) {
+    write_curve("SI.CRV", curve_file_bytes(standard_inverse()));
+    EXPECT_EQ(send(), 1);
+    // The preview came first, then the question.
+    ASSERT_EQ(shown, (std::vector<std::string>{"preview", question()}));
+    std::string all;
+    for (const std::string& row : preview) all += row + "\n";
+    EXPECT_NE(all.find("05C00.02000.14"), std::string::npos) << all;
+    // The samples run from 10.03 s at multiple 2 to one step short of 2.267 s at multiple 20; the
+    // relay reads them back from their rates (1034 and 4549 at 60 Hz).
+    EXPECT_NE(all.find(std::string(text::program_text(MESSAGE_PREVIEW_SHORTEST)) + " 2.281 s"), std::string::npos) << all;
+    EXPECT_NE(all.find(std::string(text::program_text(MESSAGE_PREVIEW_LONGEST)) + " 10.04 s"), std::string::npos) << all;
+    // The axes and their decades in code page 437, and the curve in block characters.
+    EXPECT_NE(all.find("\xB4"), std::string::npos);
+    EXPECT_NE(all.find("\xC0\xC2\xC4\xC4"), std::string::npos) << all;
+    EXPECT_TRUE(all.find('\xDF') != std::string::npos || all.find('\xDC') != std::string::npos ||
+                all.find('\xDB') != std::string::npos);
+
+    // Esc at the preview: no question, nothing on the line.
+    shown.clear();
+    line.port.frames.clear();
+    screen.push_key(keys::ENTER);
+    screen.push_key(keys::ESC);
+    EXPECT_EQ(send_curve_file(relay, curves, *group), 0);
+    EXPECT_EQ(shown, std::vector<std::string>{"preview"});
+    EXPECT_TRUE(line.port.frames.empty());
+}
+
+TEST_F(CurveTransferTest, ACurveWhoseSamplesWouldWrapIsRefusedBeforeAnythingIsSent) {
+    // IEC extremely inverse from multiple 1.1 to 40: its samples from 224 on are shorter than
+    // 0.1583 s, the shortest a rate holds at 60 Hz.
+    CurveFileContent content;
+    content.number = 7;
+    content.formula = true;
+    content.exponent = 2;
+    content.constant = 80;
+    std::string error;
+    ASSERT_TRUE(formula_points(2, 80, 1.1, 40, 20, content.points, error)) << error;
+    write_curve("EI.CRV", curve_file_bytes(content));
+    std::memset(curve_group_storage(), 0xA5, CURVE_TEXT_BYTES + CURVE_TABLE_BYTES);
+    EXPECT_EQ(send(0, 1, false), 0);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].substr(0, std::strlen(text::program_text(MESSAGE_CURVE_OVERFLOW))),
+              text::program_text(MESSAGE_CURVE_OVERFLOW));
+    // The first sample that does not fit, its multiple and time, and the shortest time there is.
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].substr(0, 40), "Sample 224: M 22.89, t 0.1529 s < 0.1583");
+    EXPECT_FALSE(asked());
+    EXPECT_TRUE(line.port.frames.empty());
+    for (size_t i = 0; i < CURVE_TEXT_BYTES + CURVE_TABLE_BYTES; ++i) ASSERT_EQ(curve_group_storage()[i], 0xA5);
 }
 
 }  // namespace

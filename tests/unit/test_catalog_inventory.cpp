@@ -51,6 +51,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {768, 769},  // the list window's hints
     {770, 799},  // an exchange in progress, first contact's line, why a port did not open
     {860, 863},  // the measurement screen's bottom row, a bad TELVARA_MONITOR_HZ
+    {880, 886},  // a curve that does not fit the relay's table or its text item; the curve preview
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
@@ -168,6 +169,7 @@ TEST(CatalogInventory, ErrorTextsFitTheErrorWindow) {
     std::vector<Limit> limits;
     // 489 is also the error after a curve table that cannot be read.
     for (int n : {4, 5, 7, 489, 498, 503, 523, 559, 561, 563}) limits.push_back({n, 52});
+    for (int n : {880, 882}) limits.push_back({n, 52});
     for (int n = 542; n <= 550; ++n) limits.push_back({n, 52});
     for (int n = 552; n <= 558; ++n) limits.push_back({n, 52});
     for (int n = 590; n <= 595; ++n) limits.push_back({n, 52});

@@ -1,0 +1,19 @@
+#pragma once
+// The look at a curve before it is sent: a window over the screen with the curve drawn on log-log
+// axes in block and line characters of code page 437, its identification text and the shortest
+// and longest times the relay will read from its samples.
+#include "curves/curve_table.h"
+
+// Where the window stands and how large it is.
+constexpr int CURVE_PREVIEW_ROW = 1, CURVE_PREVIEW_COLUMN = 3;
+constexpr int CURVE_PREVIEW_ROWS = 23, CURVE_PREVIEW_COLUMNS = 74;
+
+// Program messages of the preview.
+constexpr int MESSAGE_PREVIEW_TITLE = 883;     // the window's label
+constexpr int MESSAGE_PREVIEW_SHORTEST = 884;  // before the shortest time
+constexpr int MESSAGE_PREVIEW_LONGEST = 885;   // before the longest time
+constexpr int MESSAGE_PREVIEW_KEYS = 886;      // any key goes on, Esc does not send
+
+// Shows the curve of `curves` (header, points and samples of a load at 60 Hz) and waits for a key.
+// False when the key was Esc: the user does not want it sent. The window is gone on return.
+bool preview_curve(const Curves& curves);
