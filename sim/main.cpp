@@ -16,6 +16,7 @@
 #include "line.h"
 #include "relay_state.h"
 #include "server.h"
+#include "telvara_version.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
             curves.set_output(value());
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("telvara-sim %s\n", TELVARA_VERSION);
             return 0;
         } else usage_error("unknown option '" + arg + "'");
     }

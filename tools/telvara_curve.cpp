@@ -18,6 +18,7 @@
 #include "kit/shown_text.h"
 #include "os/data_file.h"
 #include "os/save_file.h"
+#include "telvara_version.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ const char USAGE[] =
     "usage: telvara-curve --output PATH --number N --formula EXPONENT CONSTANT --multiples LOW HIGH\n"
     "                     [--count K] [--table]\n"
     "       telvara-curve --output PATH --number N --points FILE [--table]\n"
+    "       telvara-curve --help | --version\n"
     "  --formula   a curve t = c / (M^a - 1): K points (default 20) from multiple LOW to HIGH\n"
     "  --points    a curve through the points of FILE: one \"multiple time\" pair a line,\n"
     "              times in seconds falling from each line to the next ('#' starts a comment)\n"
@@ -97,6 +99,9 @@ int main(int argc, char** argv) {
         else if (arg == "--table") content.with_table = true;
         else if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("telvara-curve %s\n", TELVARA_VERSION);
             return 0;
         } else usage_error("unknown option '" + arg + "'");
     }
