@@ -28,7 +28,9 @@ const char HELP[] =
     "RUN-MODE is 4 for a relay on a direct line, 3 through a modem (the modem text is sent first),\n"
     "1 offline (no relay: the model is picked from a list), 0 to hand back at once. When the user\n"
     "leaves, the program starts the suite's launcher kovel.exe in its place, where there is one.\n"
-    "telvara-sim plays a relay on a pseudo-terminal to try it without one.\n";
+    "telvara-sim plays a relay on a pseudo-terminal to try it without one.\n"
+    "\n"
+    "telvara --help prints this, telvara --version the version (each as the only argument).\n";
 
 bool is_file(const std::string& path) {
     struct stat st{};

@@ -24,15 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int status;
     std::string out, err;
 };
 
-Run run(const TempDir& dir, const std::string& command) {
+ToolRun run(const TempDir& dir, const std::string& command) {
     std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
     int status = std::system((command + " >" + shell_quote(out) + " 2>" + shell_quote(err) + " </dev/null").c_str());
-    Run r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
     unlink(out.c_str());
     unlink(err.c_str());
     return r;
@@ -52,10 +52,10 @@ struct ConfigFixture : ::testing::Test {
     std::string config = suite.suite() + "/varodine.cfg";
     void SetUp() override {
         ConfigRecord c = TempSuite::default_config();
-        std::strcpy(c.modem_string, "ATDT5551234");
+        std::strcpy(c.modem_string, "ATDT5550");
         suite.write_config(c);
     }
-    Run tool(const std::string& args) { return run(scratch, config_tool() + " " + args); }
+    ToolRun tool(const std::string& args) { return run(scratch, config_tool() + " " + args); }
 };
 
 TEST_F(ConfigFixture, EveryValueThatDoesNotFitItsFieldIsRefusedWithItsReasonAndNothingWritten) {
@@ -88,7 +88,7 @@ TEST_F(ConfigFixture, EveryValueThatDoesNotFitItsFieldIsRefusedWithItsReasonAndN
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Run r = tool("set " + shell_quote(config) + " " + c.args);
+        ToolRun r = tool("set " + shell_quote(config) + " " + c.args);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
@@ -99,7 +99,7 @@ TEST_F(ConfigFixture, EveryValueThatDoesNotFitItsFieldIsRefusedWithItsReasonAndN
 TEST_F(ConfigFixture, ALanguageWhoseCataloguesTheSuiteLacksIsRefused) {
     suite.remove("MSJPROGI.CMP");
     const std::string before = read_file(config);
-    Run r = tool("set " + shell_quote(config) + " --language I");
+    ToolRun r = tool("set " + shell_quote(config) + " --language I");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("MSJPROGI.CMP"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(config), before);
@@ -112,7 +112,7 @@ TEST_F(ConfigFixture, SetChangesTheNamedFieldsAndKeepsEveryOtherByte) {
     bytes[60] = 'y';
     bytes += "tail";
     write_file(config, bytes);
-    Run r = tool("set " + shell_quote(config) + " --language i --speed 19200 --stop-bits 2 --modem '' --display m");
+    ToolRun r = tool("set " + shell_quote(config) + " --language i --speed 19200 --stop-bits 2 --modem '' --display m");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string after = read_file(config);
     ASSERT_EQ(after.size(), bytes.size());
@@ -136,7 +136,7 @@ TEST_F(ConfigFixture, CannotWriteSaysWhyAndLeavesTheTargetAsItIs) {
     std::string link = scratch / "linked.cfg";
     ASSERT_EQ(symlink(config.c_str(), link.c_str()), 0);
     const std::string before = read_file(config);
-    Run r = tool("set " + shell_quote(link) + " --language I");
+    ToolRun r = tool("set " + shell_quote(link) + " --language I");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write " + link + ": not a regular file"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(config), before);
@@ -151,14 +151,14 @@ TEST_F(ConfigFixture, CannotWriteSaysWhyAndLeavesTheTargetAsItIs) {
 
 TEST_F(ConfigFixture, ShowPrintsEveryFieldWithTheAccessWordsMasked) {
     ASSERT_EQ(symlink("/dev/null", (suite.suite() + "/COM1").c_str()), 0);
-    Run r = tool("show " + shell_quote(config));
+    ToolRun r = tool("show " + shell_quote(config));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("LEER"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("1234"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("read word   ******* (set, not shown)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("full word   ******* (set, not shown)"), std::string::npos) << r.out;
     for (const char* field : {"port        1  (COM1 -> /dev/null)", "speed       9600 bit/s", "stop bits   1",
-                              "language    E  (Spanish)", "modem text  \"ATDT5551234\"", "display     C  (colour)"})
+                              "language    E  (Spanish)", "modem text  \"ATDT5550\"", "display     C  (colour)"})
         EXPECT_NE(r.out.find(field), std::string::npos) << field << "\n" << r.out;
 
     // A damaged record is shown as it is, what the program would not take said so.
@@ -174,7 +174,7 @@ TEST_F(ConfigFixture, ShowPrintsEveryFieldWithTheAccessWordsMasked) {
 TEST(ConfigSuite, ASuiteIsLaidOutWithTheDataFilesItsDirectoriesAndThePortEntry) {
     TempDir dir;
     std::string suite = dir / "relays";
-    Run r = run(dir, config_tool() + " suite " + shell_quote(suite) +
+    ToolRun r = run(dir, config_tool() + " suite " + shell_quote(suite) +
                          " --port 3 --port-device /dev/null --read-word R --full-word 4321 --language I --speed 19200");
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* name : {"MSJPROGE.CMP", "MSJPROGI.CMP", "MSJKVXE.CMP", "MSJKVXI.CMP", "conexion.win", "MODELKVX.DBF"}) {
@@ -219,13 +219,13 @@ TEST(ConfigSuite, ARefusedSuiteLeavesNothingBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Run r = run(dir, config_tool() + " suite " + shell_quote(suite) + " " + c.args);
+        ToolRun r = run(dir, config_tool() + " suite " + shell_quote(suite) + " " + c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_FALSE(exists(suite));
     }
     // Without its access words a suite would have none: a usage error.
-    Run r = run(dir, config_tool() + " suite " + shell_quote(suite));
+    ToolRun r = run(dir, config_tool() + " suite " + shell_quote(suite));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--read-word W --full-word W"), std::string::npos) << r.err;
     EXPECT_FALSE(exists(suite));
@@ -234,7 +234,7 @@ TEST(ConfigSuite, ARefusedSuiteLeavesNothingBehind) {
 TEST(ConfigSuite, ADeviceServerIsATextFileNamingIt) {
     TempDir dir;
     std::string suite = dir / "relays";
-    Run r = run(dir, config_tool() + " suite " + shell_quote(suite) +
+    ToolRun r = run(dir, config_tool() + " suite " + shell_quote(suite) +
                          " --port-device tcp:serial-server.local:4001 --read-word R --full-word F");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(suite + "/COM1"), "tcp:serial-server.local:4001\n");
@@ -248,16 +248,18 @@ TEST(ProgramVersions, EveryProgramPrintsTheVersionAndItsHelp) {
     TempDir dir;
     for (const char* program : {"telvara", "telvara-sim", "telvara-curve", "telvara-config"}) {
         SCOPED_TRACE(program);
-        Run r = run(dir, binary(program) + " --version");
+        ToolRun r = run(dir, binary(program) + " --version");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, std::string(program) + " " + TELVARA_VERSION + "\n");
         r = run(dir, binary(program) + " --help");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
     }
-    Run r = run(dir, binary("telvara") + " --help");
-    for (const char* part : {"KVX protective relays", "telvara-config suite", "cd ~/relays/KVX && telvara ACCESS-WORD RUN-MODE",
-                             ("Data files of this program: " + fs::canonical(build_dir() + "/suite/KVX").string()).c_str()})
+    ToolRun r = run(dir, binary("telvara") + " --help");
+    const std::string parts[] = {"KVX protective relays", "telvara-config suite",
+                                 "cd ~/relays/KVX && telvara ACCESS-WORD RUN-MODE",
+                                 "Data files of this program: " + fs::canonical(build_dir() + "/suite/KVX").string()};
+    for (const std::string& part : parts)
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     // Anything else alone is still the usage error; two arguments are the launcher's, run as ever.
     r = run(dir, binary("telvara") + " --helpme");
@@ -272,7 +274,7 @@ TEST(ProgramVersions, EveryProgramPrintsTheVersionAndItsHelp) {
 // a suite is laid out from them, and the installed program runs in it against the simulator.
 TEST(InstalledTree, ProgramsFindTheirDataBesideThemWhereverTheTreeIs) {
     TempDir dir;
-    Run r = run(dir, std::string(TELVARA_CMAKE_COMMAND) + " --install " + shell_quote(build_dir()) + " --prefix " +
+    ToolRun r = run(dir, std::string(TELVARA_CMAKE_COMMAND) + " --install " + shell_quote(build_dir()) + " --prefix " +
                          shell_quote(dir / "first"));
     ASSERT_EQ(r.status, 0) << r.err;
     fs::rename(dir / "first", dir / "moved");
