@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/config_text.h"
 #include "curves/curve_transfer.h"
 #include "kit/shown_text.h"
 #include "link/relay_link.h"
@@ -354,8 +355,6 @@ int lay_out_suite(const std::string& dir, const Options& o) {
     return 0;
 }
 
-std::string field_text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
-
 // What the port entry COM<N> of the configuration's directory leads to, or "".
 std::string port_entry_text(const std::string& dir, unsigned port) {
     std::string entry = os::resolve_path(dir + "/COM" + std::to_string(port));
@@ -389,35 +388,13 @@ int show(const std::string& path) {
     }
     ConfigRecord c{};
     config_from_bytes(file.bytes.data(), c);
-    auto masked = [](const char (&w)[8]) {
-        return w[0] ? std::string("******* (set, not shown)") : std::string("(empty: an empty argument matches it)");
-    };
-    std::string port = std::to_string(c.port_number);
-    if (c.port_number < 1 || c.port_number > LINK_PORTS) port += "  (not a port the program opens: 1 to 35)";
-    else {
+    std::string entry;
+    if (c.port_number >= 1 && c.port_number <= LINK_PORTS) {
         std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
-        std::string entry = port_entry_text(dir.empty() ? "/" : dir, c.port_number);
-        port += "  (" + (entry.empty() ? "/dev/ttyS" + std::to_string(c.port_number - 1) : entry) + ")";
+        entry = port_entry_text(dir.empty() ? "/" : dir, c.port_number);
     }
-    std::string speed = std::to_string(c.line_speed) + " bit/s";
-    if (c.line_speed < LINK_MIN_SPEED) speed += "  (below what the line runs at)";
-    std::string stop = std::to_string(c.stop_bits);
-    if (c.stop_bits != 1 && c.stop_bits != 2) stop += "  (the line takes 1 or 2)";
-    std::string language(1, c.language);
-    language += c.language == 'E' || c.language == 'C' ? "  (Spanish)" : c.language == 'I' ? "  (English)"
-                                                                        : "  (not a language letter: English is shown)";
-    std::string modem = field_text(c.modem_string, sizeof c.modem_string - 1);
-    std::string display(1, c.display_kind);
-    display += c.display_kind == 'C' ? "  (colour)" : "  (monochrome)";
     std::printf("%s\n", shown(path).c_str());
-    std::printf("  port        %s\n", shown(port).c_str());
-    std::printf("  speed       %s\n", speed.c_str());
-    std::printf("  stop bits   %s\n", stop.c_str());
-    std::printf("  language    %s\n", shown(language).c_str());
-    std::printf("  read word   %s\n", masked(c.read_word).c_str());
-    std::printf("  full word   %s\n", masked(c.full_word).c_str());
-    std::printf("  modem text  %s\n", modem.empty() ? "(none)" : ("\"" + shown(modem) + "\"").c_str());
-    std::printf("  display     %s\n", shown(display).c_str());
+    for (const std::string& line : describe_config(c, entry)) std::printf("  %s\n", line.c_str());
     return 0;
 }
 
