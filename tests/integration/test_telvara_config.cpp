@@ -242,6 +242,38 @@ TEST(ConfigSuite, ADeviceServerIsATextFileNamingIt) {
     EXPECT_NE(r.out.find("COM1 holds tcp:serial-server.local:4001"), std::string::npos) << r.out;
 }
 
+// The build lays out its demo suite only when it has no configuration: one the user changed
+// stays as the user left it, build after build.
+TEST(DemoSuite, TheBuildNeverWritesOverAConfigurationTheUserChanged) {
+    TempDir dir;
+    const std::string suite = dir / "suite";
+    fs::create_directories(suite + "/KVX");
+    for (const char* name : {"MSJPROGE.CMP", "MSJPROGI.CMP", "MSJKVXE.CMP", "MSJKVXI.CMP", "conexion.win", "MODELKVX.DBF"})
+        fs::copy_file(data_file(name), suite + "/KVX/" + name);
+    const std::string lay_out = std::string(TELVARA_CMAKE_COMMAND) + " -DCONFIG_TOOL=" + shell_quote(config_tool()) +
+                                " -DSUITE=" + shell_quote(suite) + " -P " +
+                                shell_quote(source_dir() + "/data/demo_config.cmake");
+    ToolRun r = run(dir, lay_out);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(run(dir, config_tool() + " set " + shell_quote(suite + "/varodine.cfg") + " --language I").status, 0);
+    const std::string changed = read_file(suite + "/varodine.cfg");
+    r = run(dir, lay_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(suite + "/varodine.cfg"), changed);
+    EXPECT_EQ(changed[16], 'I');
+}
+
+// scripts/run-demo --help says what it does, and starts nothing.
+TEST(DemoSuite, RunDemoHelpSaysWhatItDoes) {
+    TempDir dir;
+    ToolRun r = run(dir, source_dir() + "/scripts/run-demo --help");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("usage: scripts/run-demo [--english | --spanish]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("never writes over that configuration"), std::string::npos) << r.out;
+    r = run(dir, source_dir() + "/scripts/run-demo --bogus");
+    EXPECT_EQ(r.status, 2);
+}
+
 // Every program says what it is with --help and prints the one version with --version; telvara
 // does so only for a single argument (the launcher passes two), without a terminal.
 TEST(ProgramVersions, EveryProgramPrintsTheVersionAndItsHelp) {
