@@ -3,7 +3,7 @@
 //   telvara-config suite DIR [--port N] [--port-device DEV] [--speed S] [--stop-bits N]
 //                  [--language E|I] --read-word W --full-word W [--modem TEXT] [--display C|M]
 //   telvara-config show FILE
-//   telvara-config set FILE [the same options but --port-device]
+//   telvara-config set FILE [the same options]
 //
 // Every value is checked against its field before anything is written: a value that does not fit
 // is refused with its reason (status 1) and no file changes; a bad command line gives status 2.
@@ -43,8 +43,8 @@ const char USAGE[] =
     "usage: telvara-config suite DIR [--port N] [--port-device DEV] [--speed S] [--stop-bits N]\n"
     "                     [--language E|I] --read-word W --full-word W [--modem TEXT] [--display C|M]\n"
     "       telvara-config show FILE\n"
-    "       telvara-config set FILE [--port N] [--speed S] [--stop-bits N] [--language E|I]\n"
-    "                     [--read-word W] [--full-word W] [--modem TEXT] [--display C|M]\n"
+    "       telvara-config set FILE [--port N] [--port-device DEV] [--speed S] [--stop-bits N]\n"
+    "                     [--language E|I] [--read-word W] [--full-word W] [--modem TEXT] [--display C|M]\n"
     "       telvara-config --help | --version\n";
 
 const char HELP[] =
@@ -55,7 +55,8 @@ const char HELP[] =
     "                 record directories, and with --port-device the entry COM<N> for the port.\n"
     "                 A DIR that already has a configuration is left as it is (use set).\n"
     "  show FILE      prints the configuration FILE field by field; the access words are masked.\n"
-    "  set FILE ...   changes the fields named by the options in FILE and keeps the others.\n"
+    "  set FILE ...   changes the fields named by the options in FILE and keeps the others;\n"
+    "                 --port-device makes the suite's COM<N> beside FILE name DEV.\n"
     "\n"
     "  --port N          serial port number, 1 to 35 (default 1)\n"
     "  --port-device DEV the device port N means: a serial device such as /dev/ttyUSB0 (COM<N> is\n"
@@ -97,9 +98,13 @@ std::string shown(std::string_view s) { return kit::terminal_text(s); }
     std::exit(1);
 }
 
-[[noreturn]] void cannot_write(const std::string& path, const std::string& why, bool suite_started) {
-    std::fprintf(stderr, "telvara-config: cannot write %s: %s%s\n", shown(path).c_str(), shown(why).c_str(),
-                 suite_started ? "; the suite is not complete (no configuration was written)" : "; nothing written");
+// What a failed write leaves, said after its reason.
+constexpr const char* NOTHING_WRITTEN = "nothing written";
+constexpr const char* SUITE_INCOMPLETE = "the suite is not complete (no configuration was written)";
+constexpr const char* ENTRY_NOT_CHANGED = "the configuration was changed, the port entry was not";
+
+[[noreturn]] void cannot_write(const std::string& path, const std::string& why, const char* left) {
+    std::fprintf(stderr, "telvara-config: cannot write %s: %s; %s\n", shown(path).c_str(), shown(why).c_str(), left);
     std::exit(1);
 }
 
@@ -109,14 +114,13 @@ struct Options {
         display;
 };
 
-Options parse_options(int argc, char** argv, int first, bool with_device) {
+Options parse_options(int argc, char** argv, int first) {
     Options o;
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
         std::optional<std::string>* field = nullptr;
         if (arg == "--port") field = &o.port;
-        else if (arg == "--port-device" && with_device) field = &o.port_device;
-        else if (arg == "--port-device") usage_error("--port-device goes with suite: link COM<N> of the suite yourself");
+        else if (arg == "--port-device") field = &o.port_device;
         else if (arg == "--speed") field = &o.speed;
         else if (arg == "--stop-bits") field = &o.stop_bits;
         else if (arg == "--language") field = &o.language;
@@ -262,12 +266,54 @@ void make_directory(const std::string& path) {
     int error = errno;
     struct stat st{};
     if (error == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-    cannot_write(path, error == EEXIST ? "it exists and is not a directory" : system_words(error), true);
+    cannot_write(path, error == EEXIST ? "it exists and is not a directory" : system_words(error), SUITE_INCOMPLETE);
 }
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa{}, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Checks the device a port entry is to name; true for a device server (tcp:HOST:PORT).
+bool check_port_device(const std::string& dev) {
+    if (dev.rfind("tcp:", 0) == 0) {
+        std::string fault = tcp_entry_fault(dev);
+        if (!fault.empty()) refuse("--port-device " + dev + ": " + fault);
+        return true;
+    }
+    if (dev.empty() || dev[0] != '/')
+        refuse("--port-device " + dev + ": give the device's full path, e.g. /dev/ttyUSB0, or tcp:HOST:PORT");
+    struct stat st{};
+    if (stat(dev.c_str(), &st) == 0 && !S_ISCHR(st.st_mode))
+        refuse("--port-device " + dev + ": it is not a serial device (a character device)");
+    if (stat(dev.c_str(), &st) != 0)
+        std::fprintf(stderr, "telvara-config: note: %s is not there now; plug the adapter in before a run\n",
+                     shown(dev).c_str());
+    return false;
+}
+
+// Makes `entry` (a suite's COM<N>) name `dev`: a symbolic link to a device, or a text file naming
+// a device server. An entry already there (a link or such a file) is replaced whole: the new one
+// is made beside it and renamed over it.
+void write_port_entry(const std::string& entry, const std::string& dev, bool tcp, const char* left) {
+    if (tcp) {
+        std::string text = dev + "\n";
+        struct stat st{};
+        // The save replaces regular files only; a link in the way goes first.
+        if (lstat(entry.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && unlink(entry.c_str()) != 0)
+            cannot_write(entry, system_words(errno), left);
+        os::SaveOutcome saved = os::save_file(entry, text.data(), text.size());
+        if (!saved.ok()) cannot_write(entry, os::save_fault_text(saved), left);
+        return;
+    }
+    std::string temporary = entry + ".telvara-new";
+    unlink(temporary.c_str());
+    if (symlink(dev.c_str(), temporary.c_str()) != 0) cannot_write(entry, system_words(errno), left);
+    if (rename(temporary.c_str(), entry.c_str()) != 0) {
+        int error = errno;
+        unlink(temporary.c_str());
+        cannot_write(entry, system_words(error), left);
+    }
 }
 
 ConfigRecord default_record() {
@@ -294,30 +340,14 @@ int lay_out_suite(const std::string& dir, const Options& o) {
     const std::string config = dir + "/" + CONFIG_NAME;
     if (exists(config)) refuse(config + " exists: change it with telvara-config set " + config);
     const std::string entry = dir + "/COM" + std::to_string(c.port_number);
-    const bool tcp = o.port_device && o.port_device->rfind("tcp:", 0) == 0;
-    if (o.port_device) {
-        const std::string& dev = *o.port_device;
-        if (tcp) {
-            std::string fault = tcp_entry_fault(dev);
-            if (!fault.empty()) refuse("--port-device " + dev + ": " + fault);
-        } else {
-            if (dev.empty() || dev[0] != '/')
-                refuse("--port-device " + dev + ": give the device's full path, e.g. /dev/ttyUSB0, or tcp:HOST:PORT");
-            struct stat st{};
-            if (stat(dev.c_str(), &st) == 0 && !S_ISCHR(st.st_mode))
-                refuse("--port-device " + dev + ": it is not a serial device (a character device)");
-            if (stat(dev.c_str(), &st) != 0)
-                std::fprintf(stderr, "telvara-config: note: %s is not there now; plug the adapter in before a run\n",
-                             shown(dev).c_str());
-        }
-        if (exists(entry)) refuse(entry + " exists: remove it first or leave out --port-device");
-    }
+    const bool tcp = o.port_device && check_port_device(*o.port_device);
+    if (o.port_device && exists(entry)) refuse(entry + " exists: remove it first or leave out --port-device");
 
     // Everything fits: lay the suite out. The configuration comes last, so that a suite cut short
     // can be laid out again.
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) cannot_write(dir, ec.message(), false);
+    if (ec) cannot_write(dir, ec.message(), NOTHING_WRITTEN);
     const std::string module = dir + "/" + MODULE_NAME;
     make_directory(module);
     for (const std::string& sub : module_subdirectories()) make_directory(module + "/" + sub);
@@ -330,22 +360,14 @@ int lay_out_suite(const std::string& dir, const Options& o) {
         os::FileBytes bytes = os::read_data_file(from, DATA_FILE_MAX);
         if (!bytes.ok()) refuse("cannot read " + from + ": " + os::file_fault_text(bytes.fault, bytes.system_error));
         os::SaveOutcome saved = os::save_file(to, bytes.bytes.data(), bytes.bytes.size());
-        if (!saved.ok()) cannot_write(to, os::save_fault_text(saved), true);
+        if (!saved.ok()) cannot_write(to, os::save_fault_text(saved), SUITE_INCOMPLETE);
     }
-    if (ec) cannot_write(module, "cannot list " + data + ": " + ec.message(), true);
-    if (o.port_device) {
-        if (tcp) {
-            std::string text = *o.port_device + "\n";
-            os::SaveOutcome saved = os::save_file(entry, text.data(), text.size());
-            if (!saved.ok()) cannot_write(entry, os::save_fault_text(saved), true);
-        } else if (symlink(o.port_device->c_str(), entry.c_str()) != 0) {
-            cannot_write(entry, system_words(errno), true);
-        }
-    }
+    if (ec) cannot_write(module, "cannot list " + data + ": " + ec.message(), SUITE_INCOMPLETE);
+    if (o.port_device) write_port_entry(entry, *o.port_device, tcp, SUITE_INCOMPLETE);
     uint8_t bytes[64];
     config_to_bytes(c, bytes);
     os::SaveOutcome saved = os::save_file(config, bytes, sizeof bytes);
-    if (!saved.ok()) cannot_write(config, os::save_fault_text(saved), true);
+    if (!saved.ok()) cannot_write(config, os::save_fault_text(saved), SUITE_INCOMPLETE);
 
     std::printf("telvara-config: laid out the suite %s (%d data files in %s/)\n", shown(dir).c_str(), copied, MODULE_NAME);
     if (o.port_device) std::printf("  port %u is %s -> %s\n", c.port_number, shown(entry).c_str(), shown(*o.port_device).c_str());
@@ -412,9 +434,15 @@ int change(const std::string& path, const Options& o) {
     struct stat st{};
     std::string catalogues = stat(module.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? module : os::installed_data_directory();
     apply(o, c, catalogues);
+    // The port entry of the suite beside the file, for the port the file names after the change.
+    const std::string entry = (dir.empty() ? std::string() : dir) + "/COM" + std::to_string(c.port_number);
+    const bool tcp = o.port_device && check_port_device(*o.port_device);
+    if (o.port_device && lstat(entry.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+        refuse(entry + " is a device or a directory, not a port entry this program wrote: remove it first");
     config_to_bytes(c, file.bytes.data());
     os::SaveOutcome saved = os::save_file(path, file.bytes.data(), file.bytes.size());
-    if (!saved.ok()) cannot_write(path, os::save_fault_text(saved), false);
+    if (!saved.ok()) cannot_write(path, os::save_fault_text(saved), NOTHING_WRITTEN);
+    if (o.port_device) write_port_entry(entry, *o.port_device, tcp, ENTRY_NOT_CHANGED);
     return 0;
 }
 
@@ -440,7 +468,7 @@ int main(int argc, char** argv) {
         if (argc > 3) usage_error("show takes one file");
         return show(target);
     }
-    Options o = parse_options(argc, argv, 3, command == "suite");
+    Options o = parse_options(argc, argv, 3);
     if (command == "suite") return lay_out_suite(target, o);
     if (argc == 3) usage_error("set needs at least one field to change");
     return change(target, o);

@@ -131,6 +131,29 @@ TEST_F(ConfigFixture, SetChangesTheNamedFieldsAndKeepsEveryOtherByte) {
     EXPECT_EQ(after.substr(64), "tail");
 }
 
+TEST_F(ConfigFixture, SetPointsThePortEntryBesideTheFileAtAnotherDevice) {
+    const std::string entry = suite.suite() + "/COM2";
+    ToolRun r = tool("set " + shell_quote(config) + " --port 2 --port-device /dev/null");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::read_symlink(entry), "/dev/null");
+    // A link is replaced by a device server's entry, and that by a link again.
+    r = tool("set " + shell_quote(config) + " --port-device tcp:10.0.0.7:4001");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::is_symlink(entry));
+    EXPECT_EQ(read_file(entry), "tcp:10.0.0.7:4001\n");
+    r = tool("set " + shell_quote(config) + " --port-device /dev/zero");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::read_symlink(entry), "/dev/zero");
+    // A device that is none is refused before anything is written: the port stays 2, the link too.
+    const std::string before = read_file(config);
+    r = tool("set " + shell_quote(config) + " --port 3 --port-device /etc/hostname");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not a serial device"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(config), before);
+    EXPECT_FALSE(exists(suite.suite() + "/COM3"));
+    EXPECT_EQ(fs::read_symlink(entry), "/dev/zero");
+}
+
 TEST_F(ConfigFixture, CannotWriteSaysWhyAndLeavesTheTargetAsItIs) {
     // A configuration name that is a symbolic link is read through but never replaced.
     std::string link = scratch / "linked.cfg";
