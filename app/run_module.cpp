@@ -98,7 +98,7 @@ void report_selection_failure(SelectionFailure failure) {
 
 int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ACCESS-WORD RUN-MODE\n", kit::terminal_text(argc > 0 ? argv[0] : "telvara").c_str());
+        std::fprintf(stderr, "usage: %s ACCESS-WORD RUN-MODE   (--help says more)\n", kit::terminal_text(argc > 0 ? argv[0] : "telvara").c_str());
         return 2;
     }
     const std::string first = argv[1], second = argv[2];

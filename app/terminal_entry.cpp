@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/program_usage.h"
 #include "app/run_module.h"
 #include "app/run_state.h"
 #include "kit/shown_text.h"
@@ -45,6 +46,8 @@ RunState* the_run = nullptr;
 }  // namespace
 
 int run_in_terminal(int argc, char** argv) {
+    // Started by hand with one question rather than by the launcher with its two arguments.
+    if (argc == 2 && print_program_usage(argv[1], stdout)) return 0;
     RunState run;
     if (argc < 3) return run_module(run, argc, argv, nullptr);
     the_run = &run;

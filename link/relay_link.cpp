@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int PORT_INDEXES = 35;
-constexpr unsigned MIN_SPEED = 10;
-constexpr unsigned MAX_SPEED = 115200;
+constexpr int PORT_INDEXES = LINK_PORTS;
+constexpr unsigned MIN_SPEED = LINK_MIN_SPEED;
+constexpr unsigned MAX_SPEED = LINK_MAX_SPEED;
 
 // COM<N> of the suite directory (a link to a device, or a device node), else /dev/ttyS<N-1>. An
 // entry that is there is the port even when it leads nowhere: lstat, not stat.

@@ -14,6 +14,12 @@ struct RelayLink {
     std::unique_ptr<serial::DescriptorPort> port;  // the open port, or nullptr
 };
 
+// What a port open takes: port numbers 1 to LINK_PORTS, speeds from LINK_MIN_SPEED to
+// LINK_MAX_SPEED bit/s.
+inline constexpr int LINK_PORTS = 35;
+inline constexpr unsigned LINK_MIN_SPEED = 10;
+inline constexpr unsigned LINK_MAX_SPEED = 115200;
+
 // Why a port did not open. The screen shows it in the configured language; the reason goes to the
 // error output too, once the terminal is given back.
 enum class LinkOpenError {

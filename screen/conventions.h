@@ -8,9 +8,10 @@
 
 #include "kit/menu_look.h"
 #include "kit/window.h"
+#include "telvara_version.h"
 
-// The product title every screen shows.
-inline constexpr const char* PRODUCT_TITLE = "Telvara 3.0";
+// The product title every screen shows (and settings files keep): the name and the version.
+inline constexpr const char* PRODUCT_TITLE = "Telvara " TELVARA_VERSION_SHORT;
 
 // The program's own logical colours 17 to 33 (index 0 is logical colour 17).
 extern const uint8_t PALETTE[17];

@@ -16,6 +16,7 @@
 #include "line.h"
 #include "relay_state.h"
 #include "server.h"
+#include "telvara_version.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ const char USAGE[] =
     "                   [--log FILE] [--baud N] [--fault SPEC]... [--split N] [--no-drift] [--seed N]\n"
     "                   [--records N] [--store-off ITEM]\n"
     "                   [--curve-group CODE[:TEXT:TABLE]] [--curve-out FILE] [--command CODE[=STATUS]]...\n"
+    "       telvara-sim --help | --version\n"
     "faults: silence bad-header bad-data echo noise class=0xHH status=N confirm wrong-mask short-mask,\n"
     "        each optionally KIND@N[,N...] for the Nth requests only\n";
 
@@ -97,6 +99,9 @@ int main(int argc, char** argv) {
             curves.set_output(value());
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("telvara-sim %s\n", TELVARA_VERSION);
             return 0;
         } else usage_error("unknown option '" + arg + "'");
     }

@@ -34,6 +34,7 @@
 #include "kit/shown_text.h"
 #include "os/data_file.h"
 #include "os/save_file.h"
+#include "telvara_version.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ const char USAGE[] =
     "       telvara-curve --output PATH --number N --points FILE [--clip]\n"
     "       telvara-curve show FILE [--samples] [--format text|csv|json] [--frequency 50|60]\n"
     "       telvara-curve plot FILE [--svg OUT.svg] [--cells braille|blocks|ascii] [--frequency 50|60]\n"
+    "       telvara-curve --help | --version\n"
     "  --formula    the curve t = C / (M^A - 1): exponent A, constant C (both positive)\n"
     "  --preset     a standard curve: iec-standard, iec-very, iec-extremely, iec-long-time\n"
     "               (t = TMS x A / (M^p - 1)), ieee-moderately, ieee-very, ieee-extremely\n"
@@ -322,6 +324,9 @@ int make(int argc, char** argv) {
         else if (arg == "--table") content.with_table = true;
         else if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("telvara-curve %s\n", TELVARA_VERSION);
             return 0;
         } else usage_error("unknown option '" + arg + "'");
     }
