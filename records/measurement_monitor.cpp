@@ -3,7 +3,9 @@
 #include "kit/window.h"
 #include "relay/relay_operations.h"
 #include "settings/group_display.h"
+#include "kit/help_window.h"
 #include "screen/conventions.h"
+#include "screen/screen_help.h"
 #include "screen/window_library.h"
 
 // Each turn draws over the last: the group display writes only the values whose text changed and
@@ -15,12 +17,16 @@ void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* mo
     // The first turn counts as following a good read.
     bool last_read_ok = true;
     GroupDisplay display;
-    while (!key_pressed() && last_read_ok) {
-        last_read_ok = transfer_group(relay, group, 'L') == 1;
-        if (last_read_ok) display.show(group, window, model, display_kind);
+    for (;;) {
+        while (!key_pressed() && last_read_ok) {
+            last_read_ok = transfer_group(relay, group, 'L') == 1;
+            if (last_read_ok) display.show(group, window, model, display_kind);
+        }
+        // The key that ended the screen is the monitor's: the menu must not act on it. The help
+        // key shows the monitor's help, and the readings go on.
+        if (!key_pressed() || !kit::is_help_key(wait_key()) || !last_read_ok) break;
+        show_screen_help(help::MONITOR);
     }
-    // The key that ended the screen is the monitor's: the menu must not act on it.
-    if (key_pressed()) wait_key();
     kit::set_cursor_shown(window, true);
     kit::hide_window(window);
 }

@@ -49,6 +49,10 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {590, 595},  // why a save failed, file names the screen cannot show
     {730, 762},  // a write's list of changes and its check, values not on the relay, questions, save and load lines
     {768, 769},  // the list window's hints
+    {800, 802},  // the help window: title, the help key, how it closes
+    {810, 817},  // the screens' purposes in their help
+    {820, 837},  // the keys in the help, the file list's help line
+    {840, 840},  // the question before leaving
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
