@@ -31,7 +31,7 @@ bool is_help_key(int key);
 std::vector<std::string> wrap_text(const std::string& text, int width);
 
 // The widest a help line may be, inside the frame and its margins.
-constexpr int HELP_TEXT_WIDTH = 70;
+constexpr int HELP_TEXT_WIDTH = 70;  // the catalogues' key lines fit it whole
 
 // Shows the help window over whatever is on the screen, waits for a key and takes the window away
 // again, leaving the screen as it was. The key is not used. Lines that do not fit the screen's

@@ -55,7 +55,7 @@ const std::vector<int> BIT_EDITOR = {BIT_EDITOR_PURPOSE, KEYS_BITS_MOVE,  KEYS_B
 const std::vector<int> MONITOR = {MONITOR_PURPOSE, KEYS_MONITOR_STOP, KEYS_HELP};
 const std::vector<int> FILE_LIST = {FILE_LIST_PURPOSE, KEYS_LIST_MOVE, KEYS_LIST_CHOOSE, KEYS_HELP};
 const std::vector<int> MODEL_LIST = {MODEL_LIST_PURPOSE, KEYS_LIST_MOVE, KEYS_LIST_CHOOSE, KEYS_HELP};
-const std::vector<int> FILE_NAME = {FILE_NAME_PURPOSE, KEYS_DIALOG_ACCEPT, KEYS_FORM_LEAVE, KEYS_HELP};
+const std::vector<int> FILE_NAME = {FILE_NAME_PURPOSE, KEYS_DIALOG_ACCEPT, KEYS_HELP};
 }  // namespace help
 
 kit::HelpText screen_help(const std::vector<int>& messages) {

@@ -287,6 +287,31 @@ TEST(CatalogInventory, TextsOfWritesQuestionsAndStatusLinesFitWhereTheyAreCompos
     }
 }
 
+// The help window wraps its lines at 70 columns: each key stands on one line of its own and each
+// screen's purpose takes a few. The help key's name stands at the right end of the menus' bottom
+// row, after the entries' help lines and the file list's; the question before leaving stands in
+// the small window at row 3, column 5.
+TEST(CatalogInventory, HelpTextsFitTheHelpWindowAndTheBottomRows) {
+    constexpr int HELP_WIDTH = 70;
+    for (const char* lang : LANGUAGES) {
+        SCOPED_TRACE(lang);
+        LOAD_OR_SKIP(cat, std::string("MSJPROG") + lang + ".CMP");
+        LOAD_OR_SKIP(device, std::string("MSJKVX") + lang + ".CMP");
+        for (int n = 820; n <= 837; ++n) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "key line " << n;
+        for (int n = 810; n <= 817; ++n) EXPECT_LE(get(*cat, n).width(), 4 * HELP_WIDTH) << "purpose " << n;
+        for (int n : {800, 802}) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "frame label " << n;
+        // The bottom row from column 2 to the screen's edge: a help text, two blanks, the help
+        // key, one blank.
+        int room = 80 - 2 - 2 - get(*cat, 801).width() - 1;
+        for (int n : {63, 837}) EXPECT_LE(get(*cat, n).width(), room) << "bottom row " << n;
+        for (int n = 301; n <= 309; n += 2) EXPECT_LE(get(*cat, n).width(), room) << "main bar help " << n;
+        for (int n = 355; n <= 371; n += 2) EXPECT_LE(get(*cat, n).width(), room) << "settings bar help " << n;
+        for (int n : {21, 23, 25, 27}) EXPECT_LE(get(*device, n).width(), room) << "group help " << n;
+        EXPECT_LE(5 + get(*cat, 840).width(), 54) << "the question before leaving";
+        EXPECT_LE(get(*cat, 768).width() + 2, 54) << "the error window's closing key";
+    }
+}
+
 TEST(CatalogInventory, MenusHaveShortEntriesDistinctHotKeysAndHelpOnTheBottomRow) {
     const std::vector<std::vector<int>> menus = {
         {300, 302, 304, 306, 308},  // main bar
