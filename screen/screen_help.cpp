@@ -8,7 +8,7 @@ constexpr int HELP_TITLE = 800;
 constexpr int HELP_KEY_HINT = 801;
 constexpr int HELP_CLOSING = 802;
 
-// The screens' purposes.
+// The screens' purposes (819: the information menu's way out, a key line).
 constexpr int MAIN_MENU_PURPOSE = 810;
 constexpr int SETTINGS_MENU_PURPOSE = 811;
 constexpr int SETTINGS_FORM_PURPOSE = 812;
@@ -17,6 +17,8 @@ constexpr int MONITOR_PURPOSE = 814;
 constexpr int FILE_LIST_PURPOSE = 815;
 constexpr int MODEL_LIST_PURPOSE = 816;
 constexpr int FILE_NAME_PURPOSE = 817;
+constexpr int INFORMATION_MENU_PURPOSE = 818;
+constexpr int KEYS_INFORMATION_BACK = 819;
 
 // The keys, one line each; the screens that share a key share its line.
 constexpr int KEYS_BAR_MOVE = 820;
@@ -56,6 +58,8 @@ const std::vector<int> MONITOR = {MONITOR_PURPOSE, KEYS_MONITOR_STOP, KEYS_HELP}
 const std::vector<int> FILE_LIST = {FILE_LIST_PURPOSE, KEYS_LIST_MOVE, KEYS_LIST_CHOOSE, KEYS_HELP};
 const std::vector<int> MODEL_LIST = {MODEL_LIST_PURPOSE, KEYS_LIST_MOVE, KEYS_LIST_CHOOSE, KEYS_HELP};
 const std::vector<int> FILE_NAME = {FILE_NAME_PURPOSE, KEYS_DIALOG_ACCEPT, KEYS_HELP};
+const std::vector<int> INFORMATION_MENU = {INFORMATION_MENU_PURPOSE, KEYS_BAR_MOVE,         KEYS_BAR_OPEN, KEYS_BAR_CHOOSE,
+                                           KEYS_BAR_CLOSE,          KEYS_INFORMATION_BACK, KEYS_HELP};
 }  // namespace help
 
 kit::HelpText screen_help(const std::vector<int>& messages) {

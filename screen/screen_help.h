@@ -19,6 +19,7 @@ extern const std::vector<int> MONITOR;
 extern const std::vector<int> FILE_LIST;
 extern const std::vector<int> MODEL_LIST;
 extern const std::vector<int> FILE_NAME;
+extern const std::vector<int> INFORMATION_MENU;
 }  // namespace help
 
 // The help window's texts for the lines `messages` of the program catalogue.

@@ -50,7 +50,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {730, 762},  // a write's list of changes and its check, values not on the relay, questions, save and load lines
     {768, 769},  // the list window's hints
     {800, 802},  // the help window: title, the help key, how it closes
-    {810, 817},  // the screens' purposes in their help
+    {810, 819},  // the screens' purposes in their help, the information menu's way out
     {820, 837},  // the keys in the help, the file list's help line
     {840, 840},  // the question before leaving
 });
@@ -297,8 +297,8 @@ TEST(CatalogInventory, HelpTextsFitTheHelpWindowAndTheBottomRows) {
         SCOPED_TRACE(lang);
         LOAD_OR_SKIP(cat, std::string("MSJPROG") + lang + ".CMP");
         LOAD_OR_SKIP(device, std::string("MSJKVX") + lang + ".CMP");
-        for (int n = 820; n <= 837; ++n) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "key line " << n;
-        for (int n = 810; n <= 817; ++n) EXPECT_LE(get(*cat, n).width(), 4 * HELP_WIDTH) << "purpose " << n;
+        for (int n = 819; n <= 837; ++n) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "key line " << n;
+        for (int n = 810; n <= 818; ++n) EXPECT_LE(get(*cat, n).width(), 4 * HELP_WIDTH) << "purpose " << n;
         for (int n : {800, 802}) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "frame label " << n;
         // The bottom row from column 2 to the screen's edge: a help text, two blanks, the help
         // key, one blank.
@@ -306,6 +306,7 @@ TEST(CatalogInventory, HelpTextsFitTheHelpWindowAndTheBottomRows) {
         for (int n : {63, 837}) EXPECT_LE(get(*cat, n).width(), room) << "bottom row " << n;
         for (int n = 301; n <= 309; n += 2) EXPECT_LE(get(*cat, n).width(), room) << "main bar help " << n;
         for (int n = 355; n <= 371; n += 2) EXPECT_LE(get(*cat, n).width(), room) << "settings bar help " << n;
+        for (int n = 481; n <= 497; n += 2) EXPECT_LE(get(*cat, n).width(), room) << "information bar help " << n;
         for (int n : {21, 23, 25, 27}) EXPECT_LE(get(*device, n).width(), room) << "group help " << n;
         EXPECT_LE(5 + get(*cat, 840).width(), 54) << "the question before leaving";
         EXPECT_LE(get(*cat, 768).width() + 2, 54) << "the error window's closing key";
