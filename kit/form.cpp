@@ -543,6 +543,11 @@ void Form::place_cursor() const {
     set_cursor(window_, r, c);
 }
 
+bool Form::asks_help(int key) const {
+    if (key == keys::F1) return true;
+    return key == HELP_QUESTION && !(current_ >= 0 && fields_[size_t(current_)].editor->takes_character(key));
+}
+
 int Form::next_key() {
     if (feeder_) {
         if (std::optional<int> k = feeder_()) return *k;
@@ -616,8 +621,7 @@ int Form::run(WindowId window) {
         place_cursor();
         int key = next_key();
         if (key == keys::ESC) return FORM_ABANDONED;
-        if (help_ && (key == keys::F1 || (key == HELP_QUESTION && !(current_ >= 0 &&
-                                                                     fields_[size_t(current_)].editor->takes_character(key))))) {
+        if (help_ && asks_help(key)) {
             help_();
             continue;
         }

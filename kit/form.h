@@ -240,6 +240,7 @@ private:
     void draw_all() const;
     void place_cursor() const;
     int next_key();
+    bool asks_help(int key) const;  // F1, or a '?' the field would not take
     bool enter(int i);  // false: the entry callback ended the form
     bool leave(int i);  // false: the value was refused
     void refused(int i, const Refused& why);  // the bell, then the refusal callback

@@ -48,7 +48,7 @@ void show_help_window(const HelpText& help) {
     OwnedWindow w(create_window(rows, cols, help.colour));
     set_visible_part(w, (SCREEN_ROWS - rows) / 2, (SCREEN_COLS - cols) / 2, rows, cols, 0);
     set_frame(w, FRAME_DOUBLE, help.frame_colour);
-    set_shadow(w, MENU_SHADOW_SIDE, MENU_SHADOW_CHAR, 0);
+    set_shadow(w, MENU_SHADOW_SIDE, MENU_SHADOW_CHAR, help.shadow_colour);
     if (!help.title.empty()) set_label(w, SIDE_TOP, LABEL_CENTRED, " " + help.title + " ", help.title_colour);
     if (!help.closing.empty())
         set_label(w, SIDE_BOTTOM, LABEL_CENTRED, " " + help.closing + " ", help.title_colour);

@@ -17,6 +17,7 @@ struct HelpText {
     int colour = 7;                  // text and fill
     int frame_colour = 7;
     int title_colour = 7;
+    int shadow_colour = 0;
 };
 
 // A screen's help, shown on demand by the menus, lists and forms that carry one.

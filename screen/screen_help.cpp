@@ -39,9 +39,10 @@ constexpr int KEYS_MONITOR_STOP = 834;
 constexpr int KEYS_DIALOG_ACCEPT = 835;
 constexpr int KEYS_HELP = 836;
 
-// The help window's colours: the error window's text colour on the light background of dialogs.
+// The help window's colours: dark text on the light background of the program's dialogs.
 constexpr int HELP_COLOUR = 24;
-constexpr int HELP_TITLE_COLOUR = 19;
+constexpr int HELP_TITLE_COLOUR = 24;
+constexpr int HELP_SHADOW_COLOUR = 31;  // the menus' and the error window's
 
 }  // namespace
 
@@ -70,6 +71,7 @@ kit::HelpText screen_help(const std::vector<int>& messages) {
     h.colour = HELP_COLOUR;
     h.frame_colour = HELP_COLOUR;
     h.title_colour = HELP_TITLE_COLOUR;
+    h.shadow_colour = HELP_SHADOW_COLOUR;
     return h;
 }
 
