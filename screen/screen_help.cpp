@@ -38,6 +38,7 @@ constexpr int KEYS_LIST_CHOOSE = 833;
 constexpr int KEYS_MONITOR_STOP = 834;
 constexpr int KEYS_DIALOG_ACCEPT = 835;
 constexpr int KEYS_HELP = 836;
+constexpr int KEYS_BITS_ACCEPT = 838;
 
 // The help window's colours: dark text on the light background of the program's dialogs.
 constexpr int HELP_COLOUR = 24;
@@ -53,8 +54,7 @@ const std::vector<int> SETTINGS_MENU = {SETTINGS_MENU_PURPOSE, KEYS_BAR_MOVE,   
                                         KEYS_BAR_CLOSE,        KEYS_SETTINGS_BACK, KEYS_HELP};
 const std::vector<int> SETTINGS_FORM = {SETTINGS_FORM_PURPOSE, KEYS_FORM_MOVE,  KEYS_FORM_EDIT,
                                         KEYS_FORM_ACCEPT,      KEYS_FORM_LEAVE, KEYS_HELP};
-const std::vector<int> BIT_EDITOR = {BIT_EDITOR_PURPOSE, KEYS_BITS_MOVE,  KEYS_BITS_SET,
-                                     KEYS_FORM_ACCEPT,   KEYS_FORM_LEAVE, KEYS_HELP};
+const std::vector<int> BIT_EDITOR = {BIT_EDITOR_PURPOSE, KEYS_BITS_MOVE, KEYS_BITS_SET, KEYS_BITS_ACCEPT, KEYS_HELP};
 const std::vector<int> MONITOR = {MONITOR_PURPOSE, KEYS_MONITOR_STOP, KEYS_HELP};
 const std::vector<int> FILE_LIST = {FILE_LIST_PURPOSE, KEYS_LIST_MOVE, KEYS_LIST_CHOOSE, KEYS_HELP};
 const std::vector<int> MODEL_LIST = {MODEL_LIST_PURPOSE, KEYS_LIST_MOVE, KEYS_LIST_CHOOSE, KEYS_HELP};

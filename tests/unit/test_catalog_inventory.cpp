@@ -51,7 +51,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {768, 769},  // the list window's hints
     {800, 802},  // the help window: title, the help key, how it closes
     {810, 819},  // the screens' purposes in their help, the information menu's way out
-    {820, 837},  // the keys in the help, the file list's help line
+    {820, 838},  // the keys in the help, the file list's help line
     {840, 840},  // the question before leaving
 });
 
@@ -297,7 +297,7 @@ TEST(CatalogInventory, HelpTextsFitTheHelpWindowAndTheBottomRows) {
         SCOPED_TRACE(lang);
         LOAD_OR_SKIP(cat, std::string("MSJPROG") + lang + ".CMP");
         LOAD_OR_SKIP(device, std::string("MSJKVX") + lang + ".CMP");
-        for (int n = 819; n <= 837; ++n) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "key line " << n;
+        for (int n = 819; n <= 838; ++n) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "key line " << n;
         for (int n = 810; n <= 818; ++n) EXPECT_LE(get(*cat, n).width(), 4 * HELP_WIDTH) << "purpose " << n;
         for (int n : {800, 802}) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "frame label " << n;
         // The bottom row from column 2 to the screen's edge: a help text, two blanks, the help
