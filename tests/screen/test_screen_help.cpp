@@ -149,6 +149,21 @@ TEST_F(ScreenHelp, TheErrorWindowNamesTheKeyThatClosesIt) {
     EXPECT_NE(waits[0].substr(size_t(16) * 81, 80).find(" " + program(768) + " "), std::string::npos) << waits[0];
 }
 
+// A help text too long for the row is cut two blanks before the keys, which keep their place.
+TEST_F(ScreenHelp, AHelpLineGivesWayToTheKeysAtItsRightEnd) {
+    kit::HelpLine line;
+    line.place(24, 2);
+    line.show(std::string(90, 'x'), 7, "F1 Help");
+    std::string row = screen.text(24);
+    EXPECT_EQ(row.substr(2, 68), std::string(68, 'x'));
+    EXPECT_EQ(row.substr(70), "  F1 Help ");
+    line.show("short", 7, "F1 Help");
+    EXPECT_EQ(screen.text(24).substr(2, 8), "short   ");
+    EXPECT_EQ(screen.text(24).substr(72), "F1 Help ");
+    line.show(std::string(90, 'y'), 7);  // no keys: the whole row is the text's
+    EXPECT_EQ(screen.text(24).substr(2), std::string(78, 'y'));
+}
+
 TEST(HelpWindow, WrapsItsLinesAtBlanksAndCutsWordsLongerThanALine) {
     EXPECT_EQ(kit::wrap_text("one two three", 7), (std::vector<std::string>{"one two", "three"}));
     EXPECT_EQ(kit::wrap_text("  spaced   out  ", 20), (std::vector<std::string>{"spaced out"}));
