@@ -6,6 +6,7 @@
 
 #include "kit/window.h"
 #include "screen/conventions.h"
+#include "screen/screen_help.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr int HELP_PLACE_MESSAGE = 49;
 constexpr int BAR_SPACING = 5;
 constexpr int MODEL_COLOUR = 9;
+constexpr int LEAVE_QUESTION = 840;
 
 bool is_kind(char kind, char upper) { return kind == upper || kind == char(upper - 'A' + 'a'); }
 
@@ -105,6 +107,8 @@ bool MainMenu::build(const RunState& run) {
     bar_.set_help_place(row + 2, col);
     bar_.set_spacing(BAR_SPACING);
     bar_.set_colours(menu_colours(run.config.display_kind));
+    bar_.set_help(help_key(help::MAIN_MENU));
+    bar_.set_keys_hint(help_key_hint());
     std::memcpy(model_, run.model.selected_model, sizeof model_);
     model_[sizeof model_ - 1] = '\0';
     print_coloured(kit::top_window(), 1, 3, MODEL_COLOUR, " %s ", model_);
@@ -173,6 +177,15 @@ void MainMenu::run(const MainMenuScreens& screens) {
     }
 }
 
+bool ask_to_leave() {
+    kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
+    kit::set_label(w, kit::SIDE_TOP, 0, std::string(" ") + text::program_text(MAIN_EXIT) + " ", 2);
+    kit::write_text(w, 3, 5, text::program_text(LEAVE_QUESTION), 13);
+    int key = wait_key();
+    kit::hide_window(w);
+    return key == 'S' || key == 's' || key == 'Y' || key == 'y';
+}
+
 bool run_main_menu(RunState& run, const MainMenuScreens& screens) {
     kit::OwnedWindow background(open_library_window(WINDOW_LIBRARY, "vacia.win"));
     print_title(background, 1);
@@ -184,5 +197,6 @@ bool run_main_menu(RunState& run, const MainMenuScreens& screens) {
     run.model.menu_selection = MenuSelection{};
     run.model.model_names.clear();
     run.model.model_names.shrink_to_fit();
+    run.model.model_descriptions.clear();
     return false;
 }

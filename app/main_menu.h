@@ -24,7 +24,8 @@ struct MainMenuScreens {
     std::function<void(GroupRecord&)> measurements;  // the measurement monitor of a group
     std::function<void(InfoRecord&)> information;    // the information display of a kind
     std::function<void(CommandRecord&)> command;     // sending a command
-    // Asked when the user leaves (the exit item or Esc): false keeps the menu running.
+    // Asked when the user leaves (the exit item or Esc): false keeps the menu running. None:
+    // the menu leaves without a question.
     std::function<bool()> may_leave;
 };
 
@@ -67,6 +68,9 @@ private:
     int next_id_ = 1000;
     char model_[MODEL_NAME_SIZE] = {};  // the model named on the screens' top lines
 };
+
+// "Leave Telvara? (Y/N)": true when the user says yes (S, s, Y or y).
+bool ask_to_leave();
 
 // Runs the main menu of the run on `screens`, once start-up has settled the model:
 // opens its background, builds and runs it, and frees what the model selection left. Returns

@@ -33,8 +33,13 @@ MainMenuScreens program_screens(RunState& run) {
         SettingsMenuContext context = settings_context(run);
         settings_menu(context, group);
     };
-    // Values changed and neither written nor saved are not left without a question.
-    screens.may_leave = [&run] { return may_leave_changes(settings_context(run), text::program_text(MAIN_EXIT)); };
+    // One question before leaving: whether to leave values changed and neither written nor
+    // saved, when there are any, else whether to leave at all.
+    screens.may_leave = [&run] {
+        SettingsMenuContext context = settings_context(run);
+        if (unkept_changes(context)) return may_leave_changes(context, text::program_text(MAIN_EXIT));
+        return ask_to_leave();
+    };
     screens.measurements = [&run](GroupRecord& group) {
         measurement_monitor(run.relay, group, run.model.selected_model, run.config.display_kind, monitor_rate_of_run());
     };

@@ -215,6 +215,13 @@ public:
 
     std::string text() const override { return text_; }
 
+    bool takes_character(int key) const override {
+        if (!printable(key) || dated()) return false;
+        if (type_ == FieldType::Char) return true;
+        if (type_ != FieldType::Text) return false;  // numbers take no such character
+        return !refusal_of(char(key), std::min(pos_, width_ - 1), text_);
+    }
+
     bool key(int key, const FormStyle&) override {
         bool fresh = fresh_;
         fresh_ = false;
@@ -536,6 +543,11 @@ void Form::place_cursor() const {
     set_cursor(window_, r, c);
 }
 
+bool Form::asks_help(int key) const {
+    if (key == keys::F1) return true;
+    return key == HELP_QUESTION && !(current_ >= 0 && fields_[size_t(current_)].editor->takes_character(key));
+}
+
 int Form::next_key() {
     if (feeder_) {
         if (std::optional<int> k = feeder_()) return *k;
@@ -609,7 +621,11 @@ int Form::run(WindowId window) {
         place_cursor();
         int key = next_key();
         if (key == keys::ESC) return FORM_ABANDONED;
-        if (key == keys::F10) {
+        if (help_ && asks_help(key)) {
+            help_();
+            continue;
+        }
+        if (key == keys::F10 || key == FORM_ACCEPT_KEY) {
             if (current_ < 0 || leave(current_)) return FORM_ACCEPTED;
             continue;
         }

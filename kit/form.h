@@ -19,7 +19,9 @@
 //   next-field key, Tab, Ctrl+Right      to the next field that is not protected
 //   previous-field key, Shift+Tab        to the previous one
 //   Enter                  to the next field; on the last one it accepts the form
-//   F10                    accepts the form from any field
+//   F10, Ctrl+S            accept the form from any field (F10 alone is taken by the menus of
+//                          several desktop terminals)
+//   F1, and '?' where the field takes no '?'   shows the form's help (set_help)
 //   Esc                    abandons the form
 // The next-field keys on the last field and the previous-field keys on the first change nothing
 // (no wrap); a field that the cursor does not leave is not entered again.
@@ -53,10 +55,14 @@
 #include <variant>
 #include <vector>
 
+#include "kit/help_window.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 
 namespace kit {
+
+// Ctrl+S: accepts a form, like F10.
+constexpr int FORM_ACCEPT_KEY = 0x13;
 
 // Results of Form::run.
 constexpr int FORM_ACCEPTED = 0;
@@ -128,6 +134,9 @@ public:
     virtual bool key(int key, const FormStyle& style) = 0;
     // The text the field shows (empty for editors that show no text of their own).
     virtual std::string text() const { return {}; }
+    // Whether printable character `key` would be typed into the field where the cursor stands
+    // (the form otherwise gives '?' the meaning of the help key).
+    virtual bool takes_character(int /*key*/) const { return false; }
 
     // The refusal recorded by the last key() or commit(), taken once.
     std::optional<Refused> take_refusal() {
@@ -182,6 +191,8 @@ public:
     void on_field_enter(FieldCallback callback) { on_enter_ = std::move(callback); }
     void on_field_exit(FieldCallback callback) { on_exit_ = std::move(callback); }
     void on_refused(RefusalCallback callback) { on_refused_ = std::move(callback); }
+    // What the help key shows (none: F1 does nothing and '?' is an ordinary character).
+    void set_help(HelpCallback help) { help_ = std::move(help); }
 
     // The form reads its keys from `feeder` until it gives none; then from the keyboard again.
     // A run that ends drops a feeder that is still pending.
@@ -229,6 +240,7 @@ private:
     void draw_all() const;
     void place_cursor() const;
     int next_key();
+    bool asks_help(int key) const;  // F1, or a '?' the field would not take
     bool enter(int i);  // false: the entry callback ended the form
     bool leave(int i);  // false: the value was refused
     void refused(int i, const Refused& why);  // the bell, then the refusal callback
@@ -237,6 +249,7 @@ private:
     std::vector<Prompt> prompts_;
     FieldCallback on_enter_, on_exit_;
     RefusalCallback on_refused_;
+    HelpCallback help_;
     KeyFeeder feeder_;
     WindowId window_ = -1;
     int current_ = -1;

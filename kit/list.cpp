@@ -70,8 +70,12 @@ std::optional<int> PopupList::run() {
     for (;;) {
         top = std::clamp(top, std::max(0, current - shown + 1), current);
         draw(w, top, current, shown);
-        help_.show(entries_[size_t(current)].help, colour);
+        help_.show(entries_[size_t(current)].help, colour, keys_hint_);
         int key = read_key();
+        if (help_window_ && is_help_key(key)) {
+            help_window_();
+            continue;
+        }
         switch (key) {
             case keys::ESC: return std::nullopt;
             case keys::ENTER: return current;

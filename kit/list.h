@@ -4,7 +4,8 @@
 // shown ones), with an optional help text per entry on a help line. Entries have no hot keys.
 //
 // Keys: Up and Down move the highlight (no wrap), PgUp and PgDn by a page, Home and End to the
-// first and last entry; Enter chooses; Esc leaves without a choice.
+// first and last entry; Enter chooses; Esc leaves without a choice; F1 or '?' shows the list's help
+// (set_help).
 //
 // Entries are numbered from 0 in the order they were added: run() returns that number (a screen
 // that counts from 1 adds 1). The list's window exists only while run() lasts.
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/help_window.h"
 #include "kit/menu_look.h"
 
 namespace kit {
@@ -47,6 +49,10 @@ public:
     // (default: the look's item colour).
     void set_help_place(int row, int col) { help_.place(row, col); }
     void set_help_colour(int colour) { help_colour_ = colour; }
+    // The main keys, named at the right end of the help line.
+    void set_keys_hint(std::string_view keys) { keys_hint_ = std::string(keys); }
+    // What the help key shows (none: the key does nothing).
+    void set_help(HelpCallback help) { help_window_ = std::move(help); }
 
     // The entry highlighted when the run starts (out of range: the first).
     void preselect(int index) { preselected_ = index; }
@@ -69,6 +75,8 @@ private:
     std::string title_;
     int title_colour_ = 0;
     int help_colour_ = -1;
+    std::string keys_hint_;
+    HelpCallback help_window_;
     int preselected_ = 0;
     HelpLine help_;
 };

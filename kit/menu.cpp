@@ -226,7 +226,7 @@ void MenuBar::show_help() {
         text = entries_[size_t(open_)].items[size_t(item_)].help;
     else if (current_ >= 0)
         text = entries_[size_t(current_)].help;
-    help_.show(text, colour);
+    help_.show(text, colour, keys_hint_);
 }
 
 std::optional<int> MenuBar::run() {
@@ -261,6 +261,10 @@ std::optional<int> MenuBar::run() {
     for (;;) {
         show_help();
         int key = read_key();
+        if (help_window_ && is_help_key(key)) {
+            help_window_();
+            continue;
+        }
         if (open_ < 0) {
             if (key == keys::ESC) return std::nullopt;
             int target = -1;

@@ -9,7 +9,8 @@
 // pull-down (Enter chooses a bar entry without one); Up and Down move inside a pull-down
 // (wrapping); Left and Right in an open pull-down go to the neighbouring bar entry and open its
 // pull-down; Enter chooses; a hot key jumps to its entry and chooses it (on the bar a pull-down
-// head's hot key opens it); Esc closes an open pull-down, and on the bar leaves without a choice.
+// head's hot key opens it); Esc closes an open pull-down, and on the bar leaves without a choice;
+// F1 or '?' shows the bar's help (set_help) and the run goes on where it was.
 // Disabled entries and disabled pull-downs are drawn in the disabled colour; the highlight skips
 // them and they are never chosen. There is no check-mark column. A pull-down longer than the
 // screen below the bar scrolls, with arrows in the marker colour on its frame.
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/help_window.h"
 #include "kit/menu_look.h"
 
 namespace kit {
@@ -56,6 +58,10 @@ public:
     void set_help_place(int row, int col) { help_.place(row, col); }
     // Colour of the help line; default: the look's item colour.
     void set_help_colour(int colour) { help_colour_ = colour; }
+    // The main keys, named at the right end of the help line.
+    void set_keys_hint(std::string_view keys) { keys_hint_ = std::string(keys); }
+    // What the help key shows (none: the key does nothing).
+    void set_help(HelpCallback help) { help_window_ = std::move(help); }
     // Blank columns between the texts of two bar entries (default 3).
     void set_spacing(int spacing);
     // Colours, frame (single line by default) and shadow (the standard menu shadow by default).
@@ -98,6 +104,8 @@ private:
     std::vector<Entry> entries_;
     MenuLook look_;
     int help_colour_ = -1;
+    std::string keys_hint_;
+    HelpCallback help_window_;
     int row_ = MENU_DEFAULT_ROW, col_ = MENU_DEFAULT_COL;
     int spacing_ = MENU_DEFAULT_SPACING;
     bool menu_line_ = false;

@@ -1,5 +1,7 @@
 #include "kit/menu_look.h"
 
+#include <algorithm>
+
 namespace kit {
 
 MenuColours one_colour(int colour, int highlight) {
@@ -19,7 +21,7 @@ void apply_look(WindowId w, const MenuLook& look) {
     if (look.shadow_side) set_shadow(w, look.shadow_side, look.shadow_char, look.colours.shadow);
 }
 
-void HelpLine::show(std::string_view text, int colour) {
+void HelpLine::show(std::string_view text, int colour, std::string_view keys) {
     if (!placed()) return;
     int width = SCREEN_COLS - col_;
     if (window_.get() < 0) {
@@ -28,7 +30,10 @@ void HelpLine::show(std::string_view text, int colour) {
     }
     set_fill_colour(window_, colour);
     clear_window(window_);
-    write_text(window_, 0, 0, text.substr(0, size_t(width)), colour);
+    int keys_col = keys.empty() ? width : std::max(0, width - 1 - int(keys.size()));
+    size_t room = size_t(keys.empty() ? width : std::max(0, keys_col - 2));
+    write_text(window_, 0, 0, text.substr(0, std::min(room, text.size())), colour);
+    if (!keys.empty()) write_text(window_, 0, keys_col, keys.substr(0, size_t(width - keys_col)), colour);
     show_window(window_);
 }
 

@@ -64,7 +64,9 @@ public:
         col_ = col;
     }
     bool placed() const { return row_ >= 0 && row_ < SCREEN_ROWS && col_ >= 0 && col_ < SCREEN_COLS; }
-    void show(std::string_view text, int colour);
+    // `keys`, when given, names the screen's main keys at the right end of the row; the text
+    // gives way to it.
+    void show(std::string_view text, int colour, std::string_view keys = {});
     void close() { window_.reset(); }
 
 private:

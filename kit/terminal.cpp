@@ -221,6 +221,12 @@ bool TerminalBackend::start() {
     cbreak();
     noecho();
     nonl();
+    // Ctrl+S accepts a form: output flow control must not take it (and Ctrl+Q) from the keys.
+    // Curses keeps these modes as the program's, given up and taken again with the screen.
+    if (termios modes{}; tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_iflag &= ~tcflag_t(IXON);
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
+    }
     typeahead(-1);  // keys are read here, not by curses: it must not cut updates short
     intrflush(stdscr, FALSE);
     set_escdelay(int(ESC_WAIT.count()));

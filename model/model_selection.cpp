@@ -17,6 +17,7 @@
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "screen/exchange_window.h"
+#include "screen/screen_help.h"
 #include "screen/window_library.h"
 #include "settings/rule_for_model.h"
 #include "catalogue/value_rules.h"
@@ -54,16 +55,29 @@ std::string identification_key(const char identification[24]) {
     return key;
 }
 
-int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names, char display_kind) {
+int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names, char display_kind,
+                           const std::vector<std::string>& descriptions) {
     int row, col;
     const char* help = text::program_text(63, &row, &col);
     kit::PopupList list;
-    for (const ModelName& m : names) list.add(m.name, help);
+    // The descriptions stand in a column of their own after the longest name.
+    size_t widest = 0;
+    for (const ModelName& m : names) widest = std::max(widest, strnlen(m.name, sizeof m.name));
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string entry(names[i].name, strnlen(names[i].name, sizeof names[i].name));
+        if (i < descriptions.size() && !descriptions[i].empty()) {
+            entry.resize(widest + 2, ' ');
+            entry += kit::screen_text(descriptions[i]);
+        }
+        list.add(entry, help);
+    }
     list.set_place(5, 28);
     list.set_max_height(10);
     list.set_frame(kit::FRAME_DOUBLE);
     list.set_colours(menu_colours(display_kind));
     list.set_help_place(row, col);
+    list.set_keys_hint(help_key_hint());
+    list.set_help(help_key(help::MODEL_LIST));
     kit::set_label(top, kit::SIDE_TOP, 0, text::program_text(40), 9);
     auto chosen = list.run();
     return chosen ? *chosen + 1 : 0;
@@ -117,8 +131,10 @@ int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answe
             return int(i) + 1;
         }
     char text[128];
-    // What the relay sent, shown with its control characters escaped.
-    std::snprintf(text, sizeof text, " %s %s ", kit::screen_text(key).c_str(), text::program_text(3));
+    // The model as the relay names it (from the identification's tenth character, the text the
+    // key was made from), shown with its control characters escaped.
+    std::string relay_model = strnlen(identification, 24) > 9 ? std::string(identification + 9) : std::string();
+    std::snprintf(text, sizeof text, " %s %s ", kit::screen_text(relay_model).c_str(), text::program_text(3));
     show_error(text);
     return 0;
 }
@@ -173,7 +189,8 @@ void apply_default_settings(const ModelChoice& model) {
     }
 }
 
-SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode run_mode, char display_kind) {
+SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode run_mode, char display_kind,
+                             char language) {
     std::vector<ModelName>& model_names = model.model_names;
     MenuSelection& menu_selection = model.menu_selection;
     constexpr SelectionResult NO_MEMORY{false, SelectionFailure::no_memory};
@@ -181,6 +198,9 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
     ModelDatabase db;
     DatabaseOpen opened = db.open(MODEL_DATABASE);
     Fields f{db.field("MODELO"), db.field("NOMBRE"), db.field("TIPO"), db.field("NORDEN"), db.field("MSELEC")};
+    // The descriptions are optional: a database without them lists the names alone.
+    bool spanish = language == 'E' || language == 'C';
+    int description = db.field(spanish ? "DESCRIPE" : "DESCRIPI");
     if (opened == DatabaseOpen::missing) return {false, SelectionFailure::database_missing};
     if (opened != DatabaseOpen::ok || !f.all()) return {false, SelectionFailure::database_damaged};
     if (db.record_count() == 0) {
@@ -191,6 +211,7 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
     std::vector<ModelRun> runs;
     try {
         model_names.clear();
+        model.model_descriptions.clear();
         std::string previous;
         for (db.go_first(); !db.at_end(); db.skip()) {
             std::string name = db.text(f.model);
@@ -204,6 +225,7 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
             std::memcpy(m.name, name.data(), std::min<size_t>(name.size(), 16));  // NUL-terminated: m is zeroed
             if (online) m.name[5] = '*';
             model_names.push_back(m);
+            model.model_descriptions.push_back(description >= 0 ? db.text(description) : std::string());
         }
     } catch (const std::bad_alloc&) {
         return NO_MEMORY;
@@ -211,7 +233,7 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
 
     int chosen = 0;
     if (run_mode == MODE_OFFLINE) {
-        chosen = choose_model_from_list(kit::top_window(), model_names, display_kind);
+        chosen = choose_model_from_list(kit::top_window(), model_names, display_kind, model.model_descriptions);
         if (chosen == 0) return false;
         set_selected_model(model, model_names[size_t(chosen) - 1].name);
     } else if (online) {

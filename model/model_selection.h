@@ -26,6 +26,9 @@ constexpr RunMode MODE_DIRECT = 4;
 // What the selection settles, kept for the whole run by start-up's run state.
 struct ModelChoice {
     std::vector<ModelName> model_names;
+    // Beside each name, the model's description in the configured language ("" where the
+    // database has none).
+    std::vector<std::string> model_descriptions;
     // The model of the run: the chosen MODELO (mode 1), or the relay's identification text from
     // its tenth character on (modes 3 and 4).
     char selected_model[MODEL_NAME_SIZE] = {};
@@ -53,12 +56,15 @@ struct SelectionResult {
 // Settles the model of `model` and builds its menu selection, for run mode `mode` (asking and
 // setting the relay number of `relay` online); settled when the main menu is to run. Online, a
 // relay that does not answer on an open line has its message and the dialog again, with the
-// number typed kept; Esc there settles nothing. `display_kind`
-// is the configuration's.
-SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode mode, char display_kind);
+// number typed kept; Esc there settles nothing. `display_kind` and `language` ('E' or 'C'
+// Spanish, else English: the models' descriptions) are the configuration's.
+SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode mode, char display_kind,
+                             char language);
 
-// The pop-up list of model names: the 1-based position of the chosen model, 0 on Esc.
-int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names, char display_kind);
+// The pop-up list of model names, each followed by its description when `descriptions` has one:
+// the 1-based position of the chosen model, 0 on Esc.
+int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names, char display_kind,
+                           const std::vector<std::string>& descriptions = {});
 
 // The relay-number dialog, starting with `number`; false on Esc (the text is then unchanged).
 // `line` (the port, its device and speed; empty: none) stands on the dialog's first row.

@@ -12,6 +12,7 @@
 #include "kit/screen.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
+#include "screen/screen_help.h"
 #include "screen/window_library.h"
 #include "settings/byte_conversions.h"
 #include "settings/group_display.h"
@@ -430,6 +431,8 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
     bar.set_colours(menu_colours(context.display_kind));
     bar.set_menu_line(true);
     bar.set_place(INFO_BAR_ROW, 2);
+    bar.set_help(help_key(help::INFORMATION_MENU));
+    bar.set_keys_hint(help_key_hint());
 
     if (context.offline) bar.set_enabled(INFO_RELAY, false);
     uint16_t count = 0;

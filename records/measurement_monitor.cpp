@@ -9,7 +9,9 @@
 #include "kit/window.h"
 #include "relay/relay_operations.h"
 #include "settings/group_display.h"
+#include "kit/help_window.h"
 #include "screen/conventions.h"
+#include "screen/screen_help.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
 
@@ -74,19 +76,23 @@ void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* mo
     TransferOptions options;
     options.progress_when_silent = true;
     MonitorStatus status;
-    while (!key_pressed() && last_read_ok) {
-        int64_t started = kit::clock_ns();
-        last_read_ok = transfer_group(relay, group, 'L', options) == 1;
-        if (!last_read_ok) continue;
-        display.show(group, window, model, display_kind);
-        status.turn(started);
-        status.draw(window, kit::wall_seconds());
-        // The pace is kept by waiting on the keyboard, never by sleeping: a key ends the wait.
-        int64_t left = started + period - kit::clock_ns();
-        if (period > 0 && left > 0) kit::key_within(left);
+    for (;;) {
+        while (!key_pressed() && last_read_ok) {
+            int64_t started = kit::clock_ns();
+            last_read_ok = transfer_group(relay, group, 'L', options) == 1;
+            if (!last_read_ok) continue;
+            display.show(group, window, model, display_kind);
+            status.turn(started);
+            status.draw(window, kit::wall_seconds());
+            // The pace is kept by waiting on the keyboard, never by sleeping: a key ends the wait.
+            int64_t left = started + period - kit::clock_ns();
+            if (period > 0 && left > 0) kit::key_within(left);
+        }
+        // The key that ended the screen is the monitor's: the menu must not act on it. The help
+        // key shows the monitor's help, and the readings go on.
+        if (!key_pressed() || !kit::is_help_key(wait_key()) || !last_read_ok) break;
+        show_screen_help(help::MONITOR);
     }
-    // The key that ended the screen is the monitor's: the menu must not act on it.
-    if (key_pressed()) wait_key();
     kit::set_cursor_shown(window, true);
     kit::hide_window(window);
 }

@@ -246,10 +246,14 @@ RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& byte
     if (bytes.size() < RECORD_HEADER_READ) return RecordLoad::short_file;
     file_model_of(bytes.data(), file_model);
     model[MODEL_NAME_SIZE - 1] = 0;
-    // Character 5 tells variants of one model apart that read each other's records.
-    model[5] = '*';
-    file_model[5] = '*';
-    if (!models_compatible(model, file_model)) return RecordLoad::wrong_model;
+    // Character 5 tells variants of one model apart that read each other's records. The match
+    // works on copies: the file's model is named as the file has it.
+    ModelNameCopy run_key, file_key;
+    std::memcpy(run_key, model, sizeof run_key);
+    std::memcpy(file_key, file_model, sizeof file_key);
+    run_key[5] = '*';
+    file_key[5] = '*';
+    if (!same_model(run_key, file_key)) return RecordLoad::wrong_model;
     relay = os::le16(bytes.data() + RECORD_RELAY_OFFSET);
     if (!line_reaches(relay)) return RecordLoad::unreachable;
     std::memcpy(files.record_header, bytes.data(), RECORD_HEADER_READ);

@@ -62,6 +62,8 @@ const char* product_title() { return PRODUCT_TITLE; }
 
 namespace {
 
+constexpr int ANY_KEY = 768;
+
 // The error window drawn by the program itself, in the place and look of "centro.win": used when
 // that image cannot be loaded (missing from the library, damaged, or while the library reports
 // its own missing window), so that every error is read before its key wait.
@@ -100,8 +102,11 @@ void show_error(const char* text, const std::vector<std::string>& reasons) {
         if (reported_inside) w.reset();
     }
     if (w.get() < 0) w = kit::OwnedWindow(plain_error_window());
-    if (text::program_catalog.loaded())
+    if (text::program_catalog.loaded()) {
         kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(499), 2);
+        // The key that closes it, on its bottom frame line.
+        kit::set_label(w, kit::SIDE_BOTTOM, kit::LABEL_CENTRED, std::string(" ") + text::program_text(ANY_KEY) + " ", 2);
+    }
     kit::write_text(w, 3, 2, text, 13);
     constexpr size_t MAX_REASONS = 4;
     for (size_t i = 0; i < reasons.size() && i < MAX_REASONS; ++i)

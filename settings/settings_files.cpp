@@ -19,6 +19,7 @@
 #include "os/save_file.h"
 #include "screen/conventions.h"
 #include "screen/file_messages.h"
+#include "screen/screen_help.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
 
@@ -26,6 +27,10 @@ namespace {
 
 // Told before the file list when some files of the directory have names the screen cannot show.
 constexpr int NAMES_NOT_SHOWN = 595;
+// The file list's keys, on the screen's bottom row.
+constexpr int FILE_LIST_KEYS = 837;
+constexpr int FILE_LIST_HELP_ROW = 24;
+constexpr int FILE_LIST_HELP_COLUMN = 2;
 
 // The name at `at` of a header, as a fixed copy (at most 16 characters).
 void header_model(const uint8_t* header, ModelNameCopy& out) {
@@ -56,6 +61,13 @@ int models_compatible(ModelNameCopy& a, ModelNameCopy& b) {
     return std::strcmp(a, b) == 0 ? 1 : 0;
 }
 
+bool same_model(const ModelNameCopy& a, const ModelNameCopy& b) {
+    ModelNameCopy x, y;
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    return models_compatible(x, y) == 1;
+}
+
 SettingsLoad read_settings(SettingsFiles& files, const std::vector<uint8_t>& bytes, ModelNameCopy& model,
                            ModelNameCopy& file_model, const std::vector<GroupRecord*>& groups,
                            size_t* groups_read) {
@@ -63,7 +75,7 @@ SettingsLoad read_settings(SettingsFiles& files, const std::vector<uint8_t>& byt
     if (bytes.size() < SETTINGS_HEADER_SIZE) return SettingsLoad::short_header;
     std::memcpy(files.header, bytes.data(), SETTINGS_HEADER_SIZE);
     header_model(files.header, file_model);
-    if (!models_compatible(model, file_model)) return SettingsLoad::wrong_model;
+    if (!same_model(model, file_model)) return SettingsLoad::wrong_model;
     size_t at = SETTINGS_HEADER_SIZE;
     for (GroupRecord* g : groups) {
         if (!g) continue;
@@ -146,6 +158,7 @@ int ask_file_name(const char* extension, FileName& name, int message) {
     int hint_row, hint_col;
     const char* hint = text::program_text(37, &hint_row, &hint_col);
     form.define_prompt(0, hint_row, hint_col, hint, 18);
+    form.set_help(help_key(help::FILE_NAME));
     int result = form.run(window);
     kit::hide_window(window);
     copy[FILE_NAME_BYTES - 1] = 0;
@@ -195,11 +208,15 @@ std::optional<std::string> choose_file(std::string_view pattern, int row, int co
         return std::nullopt;
     }
     kit::PopupList list;
-    for (const std::string& n : names) list.add(n);
+    for (const std::string& n : names) list.add(n, text::program_text(FILE_LIST_KEYS));
     list.set_place(row, col);
     list.set_max_height(10);
     list.set_frame(kit::FRAME_DOUBLE);
     list.set_colours(kit::one_colour(9));
+    list.set_help_place(FILE_LIST_HELP_ROW, FILE_LIST_HELP_COLUMN);
+    list.set_help_colour(9);
+    list.set_keys_hint(help_key_hint());
+    list.set_help(help_key(help::FILE_LIST));
     std::optional<int> chosen = list.run();
     if (!chosen) return std::nullopt;
     return names[size_t(*chosen)];

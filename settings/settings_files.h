@@ -45,7 +45,7 @@ enum class SettingsLoad {
 };
 
 // Loads `bytes` (a file's content) into `groups`, in order, when the file's model matches `model`
-// (both copies are altered as models_compatible leaves them; `file_model` receives the file's).
+// (same_model; `file_model` receives the file's model as the file has it).
 // A group the file does not hold whole keeps its own values. The header goes into
 // `files.header` once it was read whole.
 // `groups_read`, when given, receives the number of groups the file held whole.
@@ -64,7 +64,7 @@ struct SettingsLoadReport {
 // Loads the file named by the current settings file name into `groups` (the model's settings
 // groups, in selection order), for the model `model` (a copy of the run's model, which it may
 // alter). Shows `menu_window` with the title of the settings files; a model that does not match
-// is told with program message 2 and the file's model. 1 when every group was read, else 0.
+// is told with program message 2 and the file's model, in full. 1 when every group was read, else 0.
 int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId menu_window,
                        const std::vector<GroupRecord*>& groups, SettingsLoadReport* report = nullptr);
 
@@ -79,6 +79,9 @@ int save_settings_file(SettingsFiles& files, const char* model, const std::vecto
 // Whether two model names match: characters 0 to 3, 5 and 7 must agree. Both copies are altered:
 // '*' at positions 4 and 6 and seven '*' from position 8 on. 1 when they match, 0 when not.
 int models_compatible(ModelNameCopy& a, ModelNameCopy& b);
+// The same rule on copies: both names stay as they are, so that a message can name either in
+// full ("KVX1201A", not the "KVX1*0*A*******" the rule works on).
+bool same_model(const ModelNameCopy& a, const ModelNameCopy& b);
 
 // The name dialog: proposes `name`, and on acceptance stores the typed name cut at its first '.'
 // among the first 8 characters (or after 8 characters) with `extension` appended, at most 12

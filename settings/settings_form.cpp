@@ -13,6 +13,7 @@
 #include "kit/menu_look.h"
 #include "kit/screen.h"
 #include "screen/conventions.h"
+#include "screen/screen_help.h"
 #include "screen/window_library.h"
 #include "settings/byte_conversions.h"
 #include "settings/field_callbacks.h"
@@ -192,6 +193,7 @@ int edit_bit_buttons(const ItemDescriptor& item, kit::WindowId window, std::stri
     int row, col;
     const char* keys_text = text::program_text(500, &row, &col);
     form.define_prompt(0, row / 2, col, keys_text, 19);
+    form.set_help(help_key(help::BIT_EDITOR));
     int result = form.run(window);
     kit::hide_window(window);
     bool confirmed = result == kit::FORM_ACCEPTED;
@@ -441,6 +443,7 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     int row, col;
     const char* keys_text = text::program_text(500, &row, &col);
     form->define_prompt(0, row, col, keys_text, display_kind == 'C' ? 18 : 9);
+    form->set_help(help_key(help::SETTINGS_FORM));
     // What the marks mean, when the form marks values not yet on the relay.
     if (copies) {
         const char* legend = text::program_text(NOT_ON_RELAY_LEGEND, &row, &col);

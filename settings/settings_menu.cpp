@@ -16,6 +16,7 @@
 #include "settings/write_check.h"
 #include "os/paths.h"
 #include "screen/relay_screens.h"
+#include "screen/screen_help.h"
 #include "text/catalog.h"
 
 namespace {
@@ -253,6 +254,8 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
     bar.set_colours(menu_colours(context.display_kind));
     bar.set_menu_line(true);
     bar.set_place(SETTINGS_BAR_ROW, 2);
+    bar.set_help(help_key(help::SETTINGS_MENU));
+    bar.set_keys_hint(help_key_hint());
 
     keep_all_groups(context);
     if (group.state == 'A' || context.offline || DEVICE_FAMILY >= FIRST_FAMILY_WITHOUT_SWAP)

@@ -3,7 +3,9 @@
 //   build_modeldb SOURCE.txt OUTPUT.DBF
 //
 // Each line of the source is one record: MODELO NOMBRE TIPO NORDEN MSELEC, separated by blanks;
-// '#' starts a comment. All records of one model follow each other.
+// '#' starts a comment. All records of one model follow each other. A record may go on with
+// "| Spanish description | English description" (UTF-8, written in code page 437): the model's
+// description in each language, which every record of the model then carries.
 #include <shapefil.h>
 
 #include <cstdio>
@@ -12,12 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "kit/cp437.h"
+
 namespace {
+
+// The widest description the database holds.
+constexpr int DESCRIPTION_WIDTH = 40;
+
+std::string trimmed(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
 
 struct Row {
     std::string model, name, kind;
     int order;
     std::string variant;
+    std::string description[2];  // Spanish, English (code page 437)
 };
 
 }  // namespace
@@ -36,13 +50,29 @@ int main(int argc, char** argv) {
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
         if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream ws(line);
         Row r;
+        if (size_t bar = line.find('|'); bar != std::string::npos) {
+            std::string texts = line.substr(bar + 1);
+            line.erase(bar);
+            size_t second = texts.find('|');
+            r.description[0] = kit::utf8_to_cp437(trimmed(texts.substr(0, second)));
+            if (second != std::string::npos) r.description[1] = kit::utf8_to_cp437(trimmed(texts.substr(second + 1)));
+            if (r.description[0].size() > DESCRIPTION_WIDTH || r.description[1].size() > DESCRIPTION_WIDTH) {
+                std::fprintf(stderr, "%s:%d: a description has at most %d characters\n", argv[1], n, DESCRIPTION_WIDTH);
+                return 1;
+            }
+        }
+        std::istringstream ws(line);
         if (!(ws >> r.model)) continue;
         if (!(ws >> r.name >> r.kind >> r.order >> r.variant) || r.model.size() > 16 || r.name.size() > 10 ||
             r.kind.size() != 1 || r.variant.size() != 1) {
             std::fprintf(stderr, "%s:%d: a record is MODELO (at most 16) NOMBRE TIPO NORDEN MSELEC\n", argv[1], n);
             return 1;
+        }
+        // A model's description stands on one of its records; all of them carry it.
+        if (!rows.empty() && rows.back().model == r.model && r.description[0].empty() && r.description[1].empty()) {
+            r.description[0] = rows.back().description[0];
+            r.description[1] = rows.back().description[1];
         }
         rows.push_back(r);
     }
@@ -62,14 +92,19 @@ int main(int argc, char** argv) {
     int f_kind = DBFAddField(db, "TIPO", FTString, 1, 0);
     int f_order = DBFAddField(db, "NORDEN", FTInteger, 4, 0);
     int f_variant = DBFAddField(db, "MSELEC", FTString, 1, 0);
-    bool ok = f_model >= 0 && f_name >= 0 && f_kind >= 0 && f_order >= 0 && f_variant >= 0;
+    int f_spanish = DBFAddField(db, "DESCRIPE", FTString, DESCRIPTION_WIDTH, 0);
+    int f_english = DBFAddField(db, "DESCRIPI", FTString, DESCRIPTION_WIDTH, 0);
+    bool ok = f_model >= 0 && f_name >= 0 && f_kind >= 0 && f_order >= 0 && f_variant >= 0 && f_spanish >= 0 &&
+              f_english >= 0;
     for (int i = 0; ok && i < int(rows.size()); ++i) {
         const Row& r = rows[size_t(i)];
         ok = DBFWriteStringAttribute(db, i, f_model, r.model.c_str()) &&
              DBFWriteStringAttribute(db, i, f_name, r.name.c_str()) &&
              DBFWriteStringAttribute(db, i, f_kind, r.kind.c_str()) &&
              DBFWriteIntegerAttribute(db, i, f_order, r.order) &&
-             DBFWriteStringAttribute(db, i, f_variant, r.variant.c_str());
+             DBFWriteStringAttribute(db, i, f_variant, r.variant.c_str()) &&
+             DBFWriteStringAttribute(db, i, f_spanish, r.description[0].c_str()) &&
+             DBFWriteStringAttribute(db, i, f_english, r.description[1].c_str());
     }
     DBFClose(db);
     if (ok && made != out) ok = std::rename(made.c_str(), out.c_str()) == 0;

@@ -33,6 +33,8 @@ std::string program() { return binary("telvara"); }
 
 // The main menu's exit entry, there once a model is settled.
 constexpr int MAIN_EXIT_TEXT = 308;
+// The question that leaving the main menu asks.
+constexpr int LEAVE_QUESTION = 840;
 
 // A suite whose launcher records what it was handed.
 // Port 1 is a pseudo-terminal of the test's own unless a simulator takes its place (the
@@ -133,7 +135,25 @@ TEST(ProgramInATerminal, OfflineTheChosenModelIsSettledAndTheMainMenuLeadsBack) 
     // The main menu of the chosen model; Esc on its bar leaves, and the launcher follows.
     ASSERT_TRUE(term.wait_for(shown_message(MAIN_EXIT_TEXT), 10));
     EXPECT_NE(term.screen()[1].find("KVX2*1*B"), std::string::npos);
+    // Output flow control is off while the program runs, so that Ctrl+S reaches it.
+    std::string tty = term.pane_format("#{pane_tty}");
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    std::string modes;
+    if (FILE* p = popen(("stty -a -F " + shell_quote(tty)).c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) modes.append(buf, n);
+        pclose(p);
+    }
+    EXPECT_NE(modes.find("-ixon"), std::string::npos) << tty << ": " << modes;
+    // Esc asks before it leaves; no stays, yes hands back.
     term.send_keys({"Escape"});
+    ASSERT_TRUE(term.wait_for(shown_message(LEAVE_QUESTION), 10));
+    term.send_keys({"N"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(wait_file(s.record(), 0.2)) << "no is no";
+    term.send_keys({"Escape"});
+    ASSERT_TRUE(term.wait_for(shown_message(LEAVE_QUESTION), 10));
+    term.send_keys({"S"});
     ASSERT_TRUE(wait_file(s.record(), 10));
     EXPECT_EQ(read_file(s.record()), "kovel.exe\n1234\n1\n" + s.suite.suite() + "\n");
 }
@@ -155,9 +175,12 @@ TEST(ProgramInATerminal, DirectLineTheRelayIsAskedItsNumberAndIdentified) {
     std::string prompt = shown_message(36);
     while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
     ASSERT_TRUE(term.wait_for(prompt, 10)) << prompt;
-    term.send_keys({"5", "Enter"});
+    // Ctrl+S accepts the dialog: the terminal's flow control does not take it.
+    term.send_keys({"5", "C-s"});
     ASSERT_TRUE(term.wait_for(shown_message(MAIN_EXIT_TEXT), 10));
     term.send_keys({"Escape"});
+    ASSERT_TRUE(term.wait_for(shown_message(LEAVE_QUESTION), 10));
+    term.send_keys({"S"});
     ASSERT_TRUE(wait_file(s.record(), 15)) << "no hand-back";
     EXPECT_EQ(read_file(s.record()), "kovel.exe\n1234\n4\n" + s.suite.suite() + "\n");
     // The identification group was read from relay 5.

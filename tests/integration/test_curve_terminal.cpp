@@ -146,6 +146,8 @@ TEST(CurvesInATerminal, AChosenCurveFileReachesTheRelayOverSeveralFrames) {
     // Back in the main menu, which still leads out.
     ASSERT_TRUE(term.wait_for(program_message(308), 10));
     term.send_keys({"Escape"});
+    ASSERT_TRUE(term.wait_for(program_message(840), 10)) << screen_text(term);  // leave Telvara?
+    term.send_keys({"S"});
     ASSERT_TRUE(term.wait_dead(10)) << screen_text(term);
 }
 

@@ -275,9 +275,11 @@ TEST_F(HostileTerminal, AKilledRunLeavesNothingTheNextRunDependsOn) {
     ASSERT_TRUE(again.term().wait_for("KVX1*0*A", 10)) << joined(again.term().screen());
     install_launcher();
     again.term().send_keys({"Enter"});
-    // The chosen model's main menu; Esc leaves it for the launcher.
+    // The chosen model's main menu; Esc, and yes to the question, leave it for the launcher.
     ASSERT_TRUE(again.term().wait_for("KVX1*0*A", 10)) << joined(again.term().screen());
     again.term().send_keys({"Escape"});
+    ASSERT_TRUE(again.term().wait_for("Telvara? (", 10)) << joined(again.term().screen());
+    again.term().send_keys({"S"});
     ASSERT_TRUE(launcher_ran(10)) << joined(again.term().screen());
     // Nothing of the program's own was left behind by either run (only the test's files).
     EXPECT_EQ(left(), initial);

@@ -156,6 +156,8 @@ TEST(InformationInATerminal, ReadListSaveClearLoadAndPrint) {
     term.send_keys({"E"});
     ASSERT_TRUE(wait_until([&] { return screen_text(term).find("Information : KVX1201A") == std::string::npos; }, 5));
     term.send_keys({"Escape"});
+    ASSERT_TRUE(term.wait_for("Leave Telvara?", 5)) << screen_text(term);
+    term.send_keys({"Y"});
     ASSERT_TRUE(wait_until([&] { return access((suite.suite() + "/launch.rec").c_str(), F_OK) == 0; }, 10))
         << screen_text(term);
 }

@@ -27,6 +27,7 @@ constexpr int NO_ANSWER = 547;  // the relay did not answer in time
 constexpr int VERIFIED = 734;   // a write read back and found as sent
 constexpr int OTHER_VALUES = 737;  // a write read back and found otherwise
 constexpr int UNKEPT_CHANGES = 742;  // the question before leaving values neither written nor saved
+constexpr int LEAVE_QUESTION = 840;  // the question before leaving Telvara
 constexpr int READ_OVER_UNSENT = 745;  // the question before a read replaces values not on the relay
 // Device messages: group titles and item labels.
 constexpr int GENERAL_TITLE = 20;     // settings group "G"
@@ -164,7 +165,10 @@ TEST(Journeys, OfflineAnEditedValueIsSavedAndComesBackInTheNextRun) {
         ASSERT_NO_FATAL_FAILURE(run.save_as("ofl", "ofl.AJS"));
         run.term().send_keys({hot_key(SETTINGS_BACK)});
         ASSERT_NO_FATAL_FAILURE(run.main_menu());
+        // Saved, so nothing would be lost: leaving asks only whether to leave.
         run.term().send_keys({hot_key(MAIN_EXIT)});
+        ASSERT_TRUE(run.term().wait_for(program_message(LEAVE_QUESTION), 5)) << run.screen_text();
+        run.term().send_keys({"S"});
         ASSERT_TRUE(wait_file(suite.launch_record(), 10)) << "no hand-back";
         EXPECT_EQ(read_file(suite.launch_record()), "kovel.exe\n1234\n1\n" + suite.suite().suite() + "\n");
     }

@@ -56,13 +56,15 @@ TEST_P(Identification, TheRelaysNameFindsItsModel) {
     screen.push_key(kit::keys::ENTER);
     bool expected = *c.found != 0;
     if (!expected) screen.push_key(' ');  // the "no such model" error window
-    EXPECT_EQ(bool(select_model(model, line.relay, MODE_DIRECT, 'C')), expected);
+    EXPECT_EQ(bool(select_model(model, line.relay, MODE_DIRECT, 'C', 'E')), expected);
     EXPECT_EQ(line.relay.relay_number, 12);
     if (expected) {
         EXPECT_STREQ(model.selected_model, c.relay_model);  // the relay's own name, without stars
         EXPECT_EQ(model.menu_selection.entries.size(), c.entries);
     } else {
         EXPECT_NE(error.find(text::program_text(3)), std::string::npos) << error;
+        // The model as the relay names it, never the key the database was searched with.
+        EXPECT_EQ(error.find(std::string(" ") + c.relay_model + " "), 0u) << error;
     }
 }
 

@@ -130,6 +130,8 @@ protected:
         // Back in the main menu.
         ASSERT_TRUE(term.wait_for("Measurements", 5)) << screen_text(term);
         term.send_keys({"Escape"});
+        ASSERT_TRUE(term.wait_for("Leave Telvara?", 5)) << screen_text(term);
+        term.send_keys({"Y"});
         ASSERT_TRUE(run.ends(10)) << screen_text(term);
         EXPECT_EQ(run.status(), 0);
         run.expect_given_back();

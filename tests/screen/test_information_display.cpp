@@ -93,6 +93,24 @@ protected:
     }
 };
 
+// F1 shows the menu's help over it; the bottom row names the help key.
+TEST_F(InformationDisplay, TheHelpKeyShowsTheInformationMenusHelp) {
+    std::vector<std::string> rows;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        std::string all;
+        for (int r = 0; r < kit::SCREEN_ROWS; ++r) all += s.text(r) + "\n";
+        rows.push_back(all);
+    };
+    screen.push_keys({kit::keys::F1, ' ', kit::keys::ESC});
+    information_menu(context, events_kind());
+    ASSERT_EQ(rows.size(), 3u);
+    for (int n : {818, 819, 836})
+        EXPECT_NE(rows[1].find(std::string(text::program_text(n)).substr(0, 30)), std::string::npos) << n << rows[1];
+    EXPECT_EQ(rows[2], rows[0]);
+    std::string hint = text::program_text(801);
+    EXPECT_EQ(rows[0].substr(24 * 81 + 79 - hint.size(), hint.size()), hint);
+}
+
 TEST_F(InformationDisplay, EntriesWaitForRecordsAndAReadShowsTheListAtOnce) {
     reply_events(3);
     std::vector<bool> before, after;

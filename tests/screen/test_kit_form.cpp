@@ -488,3 +488,64 @@ TEST_F(KitForm, TextPictureAndBufferLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// F10 is taken by the menus of several desktop terminals: Ctrl+S accepts as well, from any field,
+// and so does Enter on the last field; each takes the value being typed.
+TEST_F(KitForm, CtrlSAndEnterOnTheLastFieldAcceptLikeF10) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;  // after "7" typed into the first field
+        int result;
+        int16_t first, second;
+    };
+    const Case cases[] = {
+        {"Ctrl+S on the first field", {kit::FORM_ACCEPT_KEY}, kit::FORM_ACCEPTED, 7, 30},
+        {"F10 on the first field", {keys::F10}, kit::FORM_ACCEPTED, 7, 30},
+        {"Enter, then Enter on the last", {keys::ENTER, '8', keys::ENTER}, kit::FORM_ACCEPTED, 7, 8},
+        {"Enter, then Ctrl+S on the last", {keys::ENTER, '9', kit::FORM_ACCEPT_KEY}, kit::FORM_ACCEPTED, 7, 9},
+        {"Esc", {keys::ESC}, kit::FORM_ABANDONED, 20, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int16_t first = 20, second = 30;
+        Form f(2, 0);
+        ASSERT_TRUE(f.define_field(0, FieldType::Int16, 2, 2, &first, "", 3, "First: "));
+        ASSERT_TRUE(f.define_field(1, FieldType::Int16, 3, 2, &second, "", 3, "Second: "));
+        std::vector<int> script = {'7'};
+        script.insert(script.end(), c.keys.begin(), c.keys.end());
+        EXPECT_EQ(run(f, script), c.result);
+        EXPECT_EQ(screen.keys_left(), 0u);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+    }
+}
+
+// F1 shows the form's help and the form goes on where it was; '?' does so where the field cannot
+// take a '?', and is typed where it can. A form without help takes F1 as no key at all.
+TEST_F(KitForm, TheHelpKeyShowsTheFormsHelpAndQuestionMarksGoWhereTheyCanBeTyped) {
+    int16_t number = 5;
+    char text[9] = "ab";
+    Form f(2, 0);
+    ASSERT_TRUE(f.define_field(0, FieldType::Int16, 2, 2, &number, "", 3, "Number: "));
+    ASSERT_TRUE(f.define_field(1, FieldType::Text, 3, 2, kit::TextBuffer{text, sizeof text}, "", 8, "Text: "));
+    int helps = 0;
+    f.set_help([&] {
+        if (++helps == 1) {
+            EXPECT_TRUE(cursor_at(2, 10)) << "the help opens over the form as it stands";
+        }
+    });
+    EXPECT_EQ(run(f, {keys::F1, '?', '6', keys::ENTER, keys::END, '?', keys::F1, keys::ENTER}), kit::FORM_ACCEPTED);
+    EXPECT_EQ(helps, 3);
+    EXPECT_EQ(screen.beeps, 0) << "no '?' was refused";
+    EXPECT_EQ(number, 6);
+    EXPECT_STREQ(text, "ab?");  // End stands past the last character
+
+    Form bare(1, 0);
+    ASSERT_TRUE(bare.define_field(0, FieldType::Int16, 2, 2, &number, "", 3, "Number: "));
+    EXPECT_EQ(run(bare, {keys::F1, keys::F10}), kit::FORM_ACCEPTED);
+    EXPECT_EQ(number, 6);
+}
+
+}  // namespace

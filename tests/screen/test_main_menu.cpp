@@ -248,10 +248,10 @@ TEST_F(MainMenuScreen, TheProgramsInformationScreenOpensOneFullScreenWindow) {
     MainMenu& m = build();
     std::vector<int> full_screens;  // at each key wait: the main menu's, then the information bar's
     screen.on_key = [&](kit::HeadlessBackend&) { full_screens.push_back(full_screen_windows()); };
-    screen.push_keys({'i', keys::ENTER, keys::ESC, 'e'});
+    screen.push_keys({'i', keys::ENTER, keys::ESC, 'e', 'S'});  // 'S': yes to leaving
     m.run(program_screens(run));
     EXPECT_EQ(screen.keys_left(), 0u);
-    ASSERT_EQ(full_screens.size(), 4u);
+    ASSERT_EQ(full_screens.size(), 5u);
     EXPECT_EQ(full_screens[2], full_screens[0] + 1) << "the information bar's wait";
     EXPECT_EQ(full_screens[3], full_screens[0]) << "back in the main menu";
 }

@@ -138,6 +138,33 @@ TEST_F(MonitorScreen, AKeyPressedDuringAReadEndsTheMonitorAfterThatTurnAndIsDrop
     EXPECT_TRUE(screen.grid().cursor_visible);
 }
 
+// F1 (or '?') shows the monitor's help over the readings, which go on once it is closed; only
+// another key ends the monitor.
+TEST_F(MonitorScreen, TheHelpKeyShowsTheMonitorsHelpAndTheReadingsGoOn) {
+    for (int help_key : {int(kit::keys::F1), int('?')}) {
+        SCOPED_TRACE(help_key);
+        replies = {{200, 196, 204, 60, 230}, {240, 236, 244, 80, 240}, {100, 100, 100, 100, 100}};
+        reads = 0;
+        during_read = [&](int read) {
+            if (read == 1) screen.push_keys({help_key, ' '});  // the help key, then the one that closes it
+            if (read == 2) screen.push_key('x');
+        };
+        std::vector<std::string> at_help;
+        screen.on_key = [&](kit::HeadlessBackend& s) {
+            if (screen.keys_read == 1)
+                for (int r = 0; r < kit::SCREEN_ROWS; ++r) at_help.push_back(s.text(r));
+        };
+        monitor();
+        EXPECT_EQ(reads, 2) << "a reading after the help, then the end";
+        EXPECT_EQ(screen.keys_left(), 0u);
+        std::string all;
+        for (const std::string& r : at_help) all += r + "\n";
+        for (int n : {800, 814, 834, 836})
+            EXPECT_NE(all.find(std::string(text::program_text(n)).substr(0, 30)), std::string::npos) << n << "\n" << all;
+        screen.keys_read = 0;
+    }
+}
+
 TEST_F(MonitorScreen, AKeyWaitingBeforehandEndsItBeforeAnyRead) {
     screen.push_key('x');
     monitor();

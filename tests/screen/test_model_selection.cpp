@@ -37,7 +37,7 @@ protected:
         text::load_catalogs('E');
         os::set_clock(&clock);
     }
-    SelectionResult select() { return select_model(model, relay, run_mode, config.display_kind); }
+    SelectionResult select() { return select_model(model, relay, run_mode, config.display_kind, config.language); }
     void TearDown() override {
         os::set_clock(nullptr);
         kit::set_backend(nullptr);
@@ -51,7 +51,7 @@ protected:
     std::vector<std::string> list_rows(int n) {
         std::vector<std::string> rows;
         for (int r = 0; r < n; ++r) {
-            std::string t = screen.text(6 + r, 30, 20);
+            std::string t = screen.text(6 + r, 30, 50);
             t = t.substr(0, t.find('\xBA'));  // up to the box's right frame line
             while (!t.empty() && t.back() == ' ') t.pop_back();
             rows.push_back(t);
@@ -83,10 +83,10 @@ TEST_F(ModelSelection, OfflineTheModelIsChosenFromTheListAndDefaultsAreFilledIn)
     kit::OwnedWindow bg(open_library_window(WINDOW_LIBRARY, "vacia.win"));
     screen.push_keys({kit::keys::DOWN, kit::keys::ENTER});
     ASSERT_TRUE(select());
-    // The names as stored, in database order.
-    EXPECT_EQ(shown[0], "KVX1*0*A");
-    EXPECT_EQ(shown[1], "KVX1*0*A*");
-    EXPECT_EQ(shown[2], "KVX2*1*B");
+    // The names as stored, in database order, each with its description.
+    EXPECT_EQ(shown[0], "KVX1*0*A   Direccional de sobreintensidad");
+    EXPECT_EQ(shown[1], "KVX1*0*A*  Direccional, firmware ampliado");
+    EXPECT_EQ(shown[2], "KVX2*1*B   Protecci\xA2n de alimentador");
     std::string h = text::program_text(63);
     EXPECT_EQ(help.substr(0, std::min<size_t>(h.size(), 30)), h.substr(0, 30));
     std::string l = text::program_text(40);
@@ -107,6 +107,36 @@ TEST_F(ModelSelection, OfflineTheModelIsChosenFromTheListAndDefaultsAreFilledIn)
     EXPECT_EQ(p1, 10);
     EXPECT_EQ(group_p_storage[16], 0x02);  // one-of-eight: the first labelled option entry (6)
     EXPECT_EQ(group_g_storage[0], 0);      // "G" is not offered by this model
+}
+
+// The description comes in the configured language; a database without descriptions, or a model
+// without one, lists the name alone.
+TEST_F(ModelSelection, TheOfflineListShowsEachModelsDescriptionInTheConfiguredLanguage) {
+    run_mode = MODE_OFFLINE;
+    struct Case {
+        char language;
+        const char* source;  // "" the shipped database
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {'I', "", {"KVX1*0*A   Directional overcurrent", "KVX1*0*A*  Directional, extended firmware",
+                   "KVX2*1*B   Feeder protection", "KVX3*2*C   Motor protection", "KVX5*0*M   Measuring unit"}},
+        {'C', "", {"KVX1*0*A   Direccional de sobreintensidad", "KVX1*0*A*  Direccional, firmware ampliado",
+                   "KVX2*1*B   Protecci\xA2n de alimentador", "KVX3*2*C   Protecci\xA2n de motor",
+                   "KVX5*0*M   Unidad de medida"}},
+        {'I', "A1 P A 0 * | Uno | One\nA1 R D 0 *\nLONGNAME2 G A 0 *\n", {"A1         One", "LONGNAME2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.language) + " " + c.source);
+        if (*c.source) database(c.source);
+        config.language = c.language;
+        std::vector<std::string> shown;
+        screen.on_key = [&](kit::HeadlessBackend&) { shown = list_rows(int(c.rows.size())); };
+        screen.push_key(kit::keys::ESC);
+        EXPECT_FALSE(select());
+        EXPECT_EQ(shown, c.rows);
+        EXPECT_EQ(model.model_descriptions.size(), c.rows.size());
+    }
 }
 
 TEST_F(ModelSelection, DefaultsReachEveryOfferedGroup) {

@@ -127,7 +127,7 @@ TEST_F(RecordFilesTest, AFileOfAnotherModelOrTooShortChangesNothingAndSaysSo) {
     std::string message;
     screen.on_key = [&](kit::HeadlessBackend& s) { message = s.text(11, 14, 52); };
     EXPECT_EQ(load(file_of("KVX2201A", 7, " ,14,7,02,\n"), true), 0);
-    EXPECT_EQ(message.substr(0, 17), "KVX2***A*******  ") << "the file's model as the match left it";
+    EXPECT_EQ(message.substr(0, 10), "KVX2201A  ") << "the file's model in full";
     EXPECT_NE(message.find(text::program_text(2)), std::string::npos);
     EXPECT_EQ(events(1), before);
     EXPECT_EQ(relay.relay_number, 3);

@@ -209,7 +209,7 @@ TEST_F(SettingsFileTest, AModelThatDiffersAtPositionFiveLoadsNothingAndSaysWhose
     set_name("OTHER.AJS");
     capture_error();
     EXPECT_EQ(load("KVX1A0BA"), 0);
-    EXPECT_EQ(trimmed(error_text), std::string("KVX1*9*A*******  ") + text::program_text(2));
+    EXPECT_EQ(trimmed(error_text), std::string("KVX1A9BA  ") + text::program_text(2)) << "the file's model in full";
     for (uint8_t b : group_g_storage) ASSERT_EQ(b, 0);
     for (uint8_t b : group_p_storage) ASSERT_EQ(b, 0);
 }
@@ -387,7 +387,7 @@ TEST_F(SettingsFileTest, AFilesModelIsShownWithItsControlCharactersEscaped) {
     set_name("ESC.AJS");
     capture_error();
     EXPECT_EQ(load("KVX1A0BA"), 0);
-    EXPECT_EQ(error_text.substr(0, 12), "\\x1b]0;*\\x07");
+    EXPECT_EQ(error_text.substr(0, 12), "\\x1b]0;X\\x07");  // the name in full, escaped
 }
 
 // Names are the screen's characters in the program and UTF-8 on the disk: a name typed with

@@ -392,7 +392,7 @@ TEST_F(SettingsForm, ValuesThatDifferFromTheRelayAreMarkedAsFieldsAreLeft) {
     EXPECT_EQ(marks[6], "*  ");
     EXPECT_EQ(marks[11], "   ");
     // The keys line says what Esc keeps; the legend says what the marks mean.
-    EXPECT_EQ(legend, "F10 accepts; Esc leaves (values already left stay) * not yet on the relay");
+    EXPECT_EQ(legend, "F10/Ctrl+S accepts; Esc: values left stay; F1 help * not yet on the relay");
     EXPECT_EQ(copies.differing_items(p), 0);
 
     // Without the copies nothing is marked and no legend stands.

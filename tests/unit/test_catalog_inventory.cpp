@@ -52,6 +52,10 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {770, 799},  // an exchange in progress, first contact's line, why a port did not open
     {860, 863},  // the measurement screen's bottom row, a bad TELVARA_MONITOR_HZ
     {880, 886},  // a curve that does not fit the relay's table or its text item; the curve preview
+    {800, 802},  // the help window: title, the help key, how it closes
+    {810, 819},  // the screens' purposes in their help, the information menu's way out
+    {820, 838},  // the keys in the help, the file list's help line
+    {840, 840},  // the question before leaving
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
@@ -284,6 +288,32 @@ TEST(CatalogInventory, TextsOfWritesQuestionsAndStatusLinesFitWhereTheyAreCompos
             int count = 1 + 2 + get(*program, 735).width() + 1 + get(*program, 741).width() + 1;
             EXPECT_LE(2 + 1 + get(*device, title).width() + 1 + 8 + 1 + 1 + count, 64) << "title " << title;
         }
+    }
+}
+
+// The help window wraps its lines at 70 columns: each key stands on one line of its own and each
+// screen's purpose takes a few. The help key's name stands at the right end of the menus' bottom
+// row, after the entries' help lines and the file list's; the question before leaving stands in
+// the small window at row 3, column 5.
+TEST(CatalogInventory, HelpTextsFitTheHelpWindowAndTheBottomRows) {
+    constexpr int HELP_WIDTH = 70;
+    for (const char* lang : LANGUAGES) {
+        SCOPED_TRACE(lang);
+        LOAD_OR_SKIP(cat, std::string("MSJPROG") + lang + ".CMP");
+        LOAD_OR_SKIP(device, std::string("MSJKVX") + lang + ".CMP");
+        for (int n = 819; n <= 838; ++n) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "key line " << n;
+        for (int n = 810; n <= 818; ++n) EXPECT_LE(get(*cat, n).width(), 4 * HELP_WIDTH) << "purpose " << n;
+        for (int n : {800, 802}) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "frame label " << n;
+        // The bottom row from column 2 to the screen's edge: a help text, two blanks, the help
+        // key, one blank.
+        int room = 80 - 2 - 2 - get(*cat, 801).width() - 1;
+        for (int n : {63, 837}) EXPECT_LE(get(*cat, n).width(), room) << "bottom row " << n;
+        for (int n = 301; n <= 309; n += 2) EXPECT_LE(get(*cat, n).width(), room) << "main bar help " << n;
+        for (int n = 355; n <= 371; n += 2) EXPECT_LE(get(*cat, n).width(), room) << "settings bar help " << n;
+        for (int n = 481; n <= 497; n += 2) EXPECT_LE(get(*cat, n).width(), room) << "information bar help " << n;
+        for (int n : {21, 23, 25, 27}) EXPECT_LE(get(*device, n).width(), room) << "group help " << n;
+        EXPECT_LE(5 + get(*cat, 840).width(), 54) << "the question before leaving";
+        EXPECT_LE(get(*cat, 768).width() + 2, 54) << "the error window's closing key";
     }
 }
 
