@@ -9,9 +9,10 @@
 //   RX       a sound frame received, the relay's refusals included
 //   BAD      bytes of a frame that failed: "header-check", "data-check" or "incomplete"
 //   NOISE    bytes thrown away while waiting for a frame's start byte
-//   ECHO     the request handed back by a two-wire line, skipped
-//   TIMEOUT  nothing (more) came within the silence budget
-//   RETRY    the engine waits again or asks again; the note says which attempt ("2 of 3")
+//   ECHO     the frame just received is the request handed back by a two-wire line: skipped
+//   TIMEOUT  no start byte came within the silence budget
+//   RETRY    the engine asks again ("repeat", the repeat request follows) or waits again
+//            ("wait"), after F failed tries of the L it allows: "RETRY repeat F/L"
 //
 // The access code never appears in the clear: the data bytes of an access-code frame (operation
 // 'O', command 'Z') and their check are written as "**".
@@ -48,9 +49,9 @@ public:
     void received(const uint8_t* frame, size_t length);
     void damaged(const uint8_t* bytes, size_t length, const char* reason);
     void noise(const uint8_t* bytes, size_t length);
-    void echo(const uint8_t* frame, size_t length);
+    void echo();
     void timeout();
-    void retry(unsigned attempt, unsigned limit);
+    void retry(bool repeat, unsigned failures, unsigned limit);
     // The engine is about to wait for the line: a good moment to write out.
     void idle();
 
