@@ -20,10 +20,16 @@ bool carries_access_code(const uint8_t* frame, size_t length) {
 
 constexpr char HEX[] = "0123456789ABCDEF";
 
-// "<seconds>.<microseconds>" of the monotonic clock, the simulator's time base.
-size_t put_time(char* out) {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+// A wait for the line writes out what is gathered once it holds this much, or once its first line
+// is this old: a burst of fast exchanges costs one write per few kilobytes, a slow line is
+// traced as it goes.
+constexpr size_t WRITE_OUT_BYTES = 4096;
+constexpr long long WRITE_OUT_NS = 200'000'000;
+
+long long ns_of(const timespec& t) { return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec; }
+
+// "<seconds>.<microseconds>" of the monotonic clock `t`, the simulator's time base.
+size_t put_time(char* out, const timespec& t) {
     char digits[24];
     size_t n = 0;
     unsigned long long s = (unsigned long long)t.tv_sec;
@@ -116,7 +122,10 @@ void FrameTrace::line(const char* tag, const uint8_t* bytes, size_t length, cons
     if (fd_ < 0) return;
     // The longest line: the time, a tag, a whole frame and a note.
     char text[40 + 3 * FRAME_MAX + 64];
-    size_t at = put_time(text);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (used_ == 0) first_ns_ = ns_of(now);
+    size_t at = put_time(text, now);
     text[at++] = ' ';
     for (const char* c = tag; *c; ++c) text[at++] = *c;
     if (length > FRAME_MAX) length = FRAME_MAX;
@@ -169,5 +178,11 @@ void FrameTrace::retry(bool repeat, unsigned failures, unsigned limit) {
 }
 
 void FrameTrace::idle() {
-    if (used_) flush();
+    if (used_ == 0) return;
+    timespec now{};
+    if (used_ < WRITE_OUT_BYTES) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (ns_of(now) - first_ns_ < WRITE_OUT_NS) return;
+    }
+    flush();
 }

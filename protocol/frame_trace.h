@@ -17,9 +17,10 @@
 // The access code never appears in the clear: the data bytes of an access-code frame (operation
 // 'O', command 'Z') and their check are written as "**".
 //
-// Lines are gathered in a buffer and written out when it fills, whenever the engine is about to
-// wait for the line (the relay is busy with the frame just sent), and on flush() and close(): the
-// cost stays well below that of the exchange.
+// Lines are gathered in a buffer and written out when it fills, when the engine is about to wait
+// for the line (the relay busy with the frame just sent) and 4 KiB are gathered or the first of
+// them is 0.2 s old, and on flush() and close(): the cost stays well below that of the exchange.
+// What the last exchange before a pause traced is written out by the next wait, flush or close.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,7 +53,7 @@ public:
     void echo();
     void timeout();
     void retry(bool repeat, unsigned failures, unsigned limit);
-    // The engine is about to wait for the line: a good moment to write out.
+    // The engine is about to wait for the line: a good moment to write out (see above).
     void idle();
 
 private:
@@ -63,5 +64,6 @@ private:
     int fd_ = -1;
     bool owns_ = false;
     size_t used_ = 0;
+    long long first_ns_ = 0;  // monotonic time of the first line gathered
     char buffer_[BUFFER];
 };

@@ -2,6 +2,7 @@
 // code never in the clear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,20 +150,33 @@ TEST_F(ProtoTrace, TheAccessCodeIsMasked) {
     EXPECT_EQ(testing_support::read_file(dir / "trace").find("D2 04"), std::string::npos);
 }
 
-// Lines are kept until the engine waits for the line or the trace is flushed or closed.
-TEST_F(ProtoTrace, WrittenOutWhenTheEngineWaitsAndWhenClosed) {
-    line.port.reply(reply, 4);  // the reply takes a few ticks to come: the engine waits
-    ASSERT_EQ(transact(line.engine), 1);
-    // The request went out before the wait for the reply; the reply is still gathered.
-    std::string before = testing_support::read_file(dir / "trace");
-    EXPECT_NE(before.find("TX " + hex(request)), std::string::npos);
-    EXPECT_EQ(before.find("RX "), std::string::npos);
+// Lines are gathered, not written one by one: the engine writes them out at a wait for the line
+// once kilobytes are gathered (or the first is old), and the close writes out the rest.
+TEST_F(ProtoTrace, GatheredAndWrittenOutAtAWaitAndWhenClosed) {
+    auto exchange = [this] {
+        line.port.reply(reply, 4);  // the reply takes a few ticks to come: the engine waits
+        ASSERT_EQ(transact(line.engine), 1);
+        line.engine.transmit_length = uint16_t(request.size());
+        std::copy(request.begin(), request.end(), line.engine.transmit_frame);
+    };
+    ASSERT_NO_FATAL_FAILURE(exchange());
+    EXPECT_EQ(testing_support::read_file(dir / "trace"), "") << "written out at once";
+    size_t exchanges = 1;
+    while (testing_support::read_file(dir / "trace").empty() && exchanges < 200) {
+        ASSERT_NO_FATAL_FAILURE(exchange());
+        ++exchanges;
+    }
+    std::string written = testing_support::read_file(dir / "trace");
+    EXPECT_GE(written.size(), 4096u);
+    EXPECT_LT(exchanges, 200u) << "never written out at a wait";
     trace.close();
-    std::string after = testing_support::read_file(dir / "trace");
-    EXPECT_NE(after.find("RX " + hex(reply)), std::string::npos);
+    std::string all = testing_support::read_file(dir / "trace");
+    EXPECT_EQ(all.compare(0, written.size(), written), 0);
+    EXPECT_EQ(lines().size(), 2 * exchanges);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), long(2 * exchanges));
     trace.sent(request.data(), request.size());  // closed: nothing more
     trace.flush();
-    EXPECT_EQ(testing_support::read_file(dir / "trace"), after);
+    EXPECT_EQ(testing_support::read_file(dir / "trace"), all);
 }
 
 TEST(FrameTraceFile, ASymbolicLinkIsRefusedAndAFileReplaced) {
