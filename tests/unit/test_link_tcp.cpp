@@ -205,6 +205,21 @@ TEST_F(LinkTcpSuite, AComTextFileIsADeviceServer) {
     close_link(named);
 }
 
+// A server that drops the connection makes the next frame fail quietly (and the reply time out):
+// the write raises no SIGPIPE that would end the program.
+TEST_F(LinkTcpSuite, AConnectionTheServerDroppedEndsNothing) {
+    Listener server;
+    ASSERT_EQ(open_link_spec(link, server.spec(), 9600, 1), LinkOpenError::none);
+    int peer = server.accept_one();
+    ASSERT_GE(peer, 0);
+    shutdown(peer, SHUT_RDWR);
+    for (int i = 0; i < 4; ++i) {  // the first write may still be taken before the reset
+        EXPECT_EQ(link_write_text(link, "ATZ"), 1);
+        link.port->wait_byte_until_tick();
+    }
+    EXPECT_EQ(link.port->take_byte(), -1);
+}
+
 TEST_F(LinkTcpSuite, EachFailureHasItsReason) {
     Listener closed(-1);  // bound, not listening: the port is held and refuses
     struct {
