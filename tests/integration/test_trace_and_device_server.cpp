@@ -4,6 +4,7 @@
 // the suite's COM1 a text file that names it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -63,9 +64,12 @@ std::vector<Logged> line_frames(const std::vector<Logged>& log, bool relay_side)
     return frames;
 }
 
+enum class End { exit_item, signal };
+
 // One run of the program: relay 1 identified, the protection group read, and (when `write`) its
-// first value changed to 25 and written, verified by the read-back; then the exit and hand-back.
-void journey(const LaunchRecordingSuite& suite, const std::string& trace, bool write) {
+// first value changed to 25 and written, verified by the read-back; then the exit item and the
+// hand-back, or SIGTERM at the key wait.
+void journey(const LaunchRecordingSuite& suite, const std::string& trace, bool write, End end = End::exit_item) {
     TmuxSession term("env TELVARA_TRACE=" + shell_quote(trace) + " " + shell_quote(binary("telvara")) + " 1234 4",
                      suite.suite().module());
     struct SocketFile {
@@ -99,6 +103,12 @@ void journey(const LaunchRecordingSuite& suite, const std::string& trace, bool w
         ASSERT_TRUE(term.wait_for(program_message(CONFIRM_QUESTION), 5)) << screen();
         term.send_keys({"S"});
         ASSERT_TRUE(term.wait_for(program_message(VERIFIED) + " 17", 15)) << screen();
+    }
+    if (end == End::signal) {
+        ASSERT_EQ(kill(term.pid(), SIGTERM), 0);
+        ASSERT_TRUE(term.wait_dead(10)) << screen();
+        EXPECT_EQ(term.exit_status(), 128 + SIGTERM);
+        return;
     }
     term.send_keys({hot_key(SETTINGS_BACK)});
     ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 5)) << screen();
@@ -147,6 +157,16 @@ TEST(TraceAndDeviceServer, TheTraceOfAReadHoldsTheSimulatorsFrames) {
     ASSERT_NO_FATAL_FAILURE(expect_same_frames(trace, sim, false));
     // Identification ("D") and the protection group ("P"), each a request and its reply.
     EXPECT_EQ(frames(sim, "RX", 'A', 'L').size(), 2u);
+}
+
+// A termination signal at a key wait ends the run with the trace written out to its last frame.
+TEST(TraceAndDeviceServer, ARunEndedBySignalLeavesTheWholeTrace) {
+    LaunchRecordingSuite suite(false);
+    SimProcess sim(suite.com1(), {"--relay", "1"});
+    ASSERT_TRUE(sim.running());
+    std::string trace = suite.suite().suite() + "/signal.trace";
+    ASSERT_NO_FATAL_FAILURE(journey(suite, trace, false, End::signal));
+    ASSERT_NO_FATAL_FAILURE(expect_same_frames(trace, sim, false));
 }
 
 TEST(TraceAndDeviceServer, ThroughSer2netIdentifyReadAndWriteFromAComTextFile) {
