@@ -9,6 +9,7 @@
 #include "app/program_usage.h"
 #include "app/run_module.h"
 #include "app/run_state.h"
+#include "app/start_trace.h"
 #include "kit/shown_text.h"
 #include "kit/signals.h"
 #include "kit/terminal.h"
@@ -54,9 +55,11 @@ int run_in_terminal(int argc, char** argv) {
     // First of all: every key wait from here on ends on a termination signal, and every way out
     // by a signal gives the terminal its modes back.
     kit::install_signal_handlers();
-    // A termination signal ends the run from any key wait: the line is closed on the way out too.
+    // A termination signal ends the run from any key wait: the line is closed on the way out too,
+    // and the trace written out whole.
     kit::set_exit_hook([] {
         if (the_run) close_link(the_run->link);
+        if (the_run) end_trace(*the_run);
     });
     kit::TerminalCheck check = kit::check_terminal();
     if (check.fault != kit::TerminalFault::none) return cannot_run_here(argv[0], check, argv[1], argv[2]);

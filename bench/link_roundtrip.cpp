@@ -1,6 +1,7 @@
 // Round trips of a group "D" read: against the relay simulator over a pseudo-terminal, and against
 // the limit of this machine (a responder process that answers the real request bytes with the real
 // reply bytes at once, and a minimal raw client), interleaved;
+// the same read with and without the frame trace;
 // the same read with the simulator pacing 9600 bit/s against the wire time of its 74 bytes; and
 // the CPU time spent waiting out a silent relay's whole time-out.
 #include <benchmark/benchmark.h>
@@ -30,6 +31,7 @@
 #include "catalogue/records.h"
 #include "link/port.h"
 #include "link/relay_link.h"
+#include "protocol/frame_trace.h"
 #include "protocol/operations.h"
 
 namespace {
@@ -276,6 +278,56 @@ void BM_GroupDReadAgainstTheLimit(benchmark::State& state) {
     state.counters["responder_ratio"] = median(engine) / limit;
 }
 BENCHMARK(BM_GroupDReadAgainstTheLimit)->Iterations(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The cost of the frame trace: the "D" read with and without it, repetitions interleaved, against
+// the simulator and against the raw responder (the fastest exchange this machine makes, where the
+// trace weighs most); each as the ratio of the medians, traced to untraced.
+void BM_GroupDReadTraced(benchmark::State& state) {
+    SimulatedRelay relay({});
+    if (!relay.ready()) return state.SkipWithError("simulator or link not available");
+    std::vector<uint8_t> request, reply;
+    if (!record_d_read(relay.engine(), request, reply)) return state.SkipWithError("no read to record");
+    RawResponder responder(request, reply);
+    if (!responder.ready()) return state.SkipWithError("no responder");
+    LinkTo link(responder.path());
+    if (!link.ready()) return state.SkipWithError("no link to the responder");
+    char tmpl[] = "/tmp/telvara-bench-XXXXXX";
+    fs::path dir = mkdtemp(tmpl);
+    FrameTrace trace;
+    if (!trace.open((dir / "trace").string())) return state.SkipWithError("no trace file");
+    std::vector<double> plain_sim, traced_sim, plain_raw, traced_raw;
+    auto timed = [](std::vector<double>& into, LineEngine& e, FrameTrace* t) {
+        e.trace = t;
+        double start = seconds(CLOCK_MONOTONIC);
+        ProtocolRequest r = read_d();
+        bool ok = run_request(e, r) == 1 && r.result == 0;
+        into.push_back(seconds(CLOCK_MONOTONIC) - start);
+        e.trace = nullptr;
+        return ok;
+    };
+    // Each pair in turn traced first and untraced first, so that neither gains by its place.
+    bool traced_first = false;
+    for (auto _ : state) {
+        traced_first = !traced_first;
+        FrameTrace* first = traced_first ? &trace : nullptr;
+        FrameTrace* second = traced_first ? nullptr : &trace;
+        if (!timed(traced_first ? traced_sim : plain_sim, relay.engine(), first) ||
+            !timed(traced_first ? plain_sim : traced_sim, relay.engine(), second) ||
+            !timed(traced_first ? traced_raw : plain_raw, link.engine(), first) ||
+            !timed(traced_first ? plain_raw : traced_raw, link.engine(), second))
+            return state.SkipWithError("a round trip failed");
+    }
+    trace.close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    state.counters["simulator_us"] = median(plain_sim) * 1e6;
+    state.counters["simulator_traced_us"] = median(traced_sim) * 1e6;
+    state.counters["simulator_ratio"] = median(traced_sim) / median(plain_sim);
+    state.counters["responder_us"] = median(plain_raw) * 1e6;
+    state.counters["responder_traced_us"] = median(traced_raw) * 1e6;
+    state.counters["responder_ratio"] = median(traced_raw) / median(plain_raw);
+}
+BENCHMARK(BM_GroupDReadTraced)->Iterations(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // With the simulator pacing a 9600 bit/s line; the counter is the excess over the wire time of
 // the 14 + 60 bytes (10 bits each).

@@ -1,6 +1,8 @@
 #include "link/descriptor_port.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +22,16 @@ constexpr int DISCARD_READS = 64;
 
 }  // namespace
 
-DescriptorPort::DescriptorPort(int fd, bool owns) : fd_(fd), owns_(owns) {}
+DescriptorPort::DescriptorPort(int fd, bool owns) : fd_(fd), owns_(owns) {
+    struct stat st{};
+    socket_ = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+long DescriptorPort::send_some(const uint8_t* bytes, size_t length) {
+    // A device server that dropped the connection fails the write; it must not end the program.
+    if (socket_) return ::send(fd_, bytes, length, MSG_NOSIGNAL);
+    return write(fd_, bytes, length);
+}
 
 DescriptorPort::~DescriptorPort() {
     flush();
@@ -60,7 +71,7 @@ void DescriptorPort::flush() {
     os::Clock& clock = os::clock();
     unsigned stalled = 0;
     while (done < tx_length_) {
-        ssize_t n = write(fd_, tx_ + done, tx_length_ - done);
+        ssize_t n = send_some(tx_ + done, tx_length_ - done);
         if (n > 0) {
             done += size_t(n);
             stalled = 0;

@@ -32,9 +32,12 @@ public:
 private:
     // Reads what the descriptor holds into the receive buffer; true when a byte is waiting.
     bool fill();
+    // One write of the transmit side (a socket's never raises SIGPIPE).
+    long send_some(const uint8_t* bytes, size_t length);
 
     int fd_;
     bool owns_;
+    bool socket_ = false;  // a connection to a TCP serial device server
     uint8_t rx_[RECEIVE_BUFFER];
     size_t rx_head_ = 0, rx_tail_ = 0;
     // The last look (a read, a discard or a poll) found nothing, and the descriptor has not been

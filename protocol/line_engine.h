@@ -2,12 +2,14 @@
 // The state of one serial line's protocol engine: the port it talks through, the frame being
 // sent and the frame received, the link error, the payload going out and the replies coming in.
 // Callers hold one engine per line and hand it to every call, so two lines can run side by side
-// in one process; `engine = LineEngine{}` (keeping the port) starts afresh.
+// in one process; `engine = LineEngine{}` (then the port and the trace set again) starts afresh.
 #include <cstddef>
 #include <cstdint>
 
 #include "link/port.h"
 #include "protocol/exchange_observer.h"
+
+class FrameTrace;
 
 constexpr size_t FRAME_HEADER = 9;
 constexpr size_t FRAME_DATA_MAX = 255;
@@ -49,4 +51,8 @@ struct LineEngine {
     ExchangeObserver* observer = nullptr;
     bool gave_up = false;
     bool stopping() const { return gave_up || (stop_requested && stop_requested()); }
+
+    // Set by the owner to trace every frame and event of the line (protocol/frame_trace.h);
+    // nullptr traces nothing. The owner keeps it open as long as the engine runs.
+    FrameTrace* trace = nullptr;
 };
