@@ -21,6 +21,12 @@ uint16_t link_open_error_message(LinkOpenError error) {
     case LinkOpenError::no_permission: return 787;
     case LinkOpenError::refused: return 789;
     case LinkOpenError::failed: return 790;
+    case LinkOpenError::bad_port_file: return 960;
+    case LinkOpenError::bad_host: return 961;
+    case LinkOpenError::bad_tcp_port: return 962;
+    case LinkOpenError::tcp_refused: return 963;
+    case LinkOpenError::tcp_unreachable: return 964;
+    case LinkOpenError::tcp_failed: return 965;
     }
     return 790;
 }

@@ -218,7 +218,7 @@ TEST_F(FirstContact, ASilentRelayGetsTheDialogAgainWithItsNumber) {
     // Relay 7, the failure's key, then Enter on the number kept.
     screen.push_keys({kit::keys::BACKSPACE, '7', kit::keys::ENTER, ' ', kit::keys::ENTER});
     ModelChoice model;
-    SelectionResult settled = select_model(model, relay, MODE_DIRECT, 'C');
+    SelectionResult settled = select_model(model, relay, MODE_DIRECT, 'C', 'E');
     EXPECT_TRUE(settled);
     EXPECT_EQ(requests, 2);
     EXPECT_EQ(relay.relay_number, 7);
@@ -256,7 +256,7 @@ TEST_F(FirstContact, EscInTheDialogShownAgainSettlesNothing) {
     relay.port_number = 2;
     screen.push_keys({kit::keys::BACKSPACE, '4', kit::keys::ENTER, ' ', kit::keys::ESC});
     ModelChoice model;
-    EXPECT_FALSE(select_model(model, relay, MODE_DIRECT, 'C'));
+    EXPECT_FALSE(select_model(model, relay, MODE_DIRECT, 'C', 'E'));
     EXPECT_EQ(screen.keys_left(), 0u);
     EXPECT_EQ(port.frames.size(), 1u);
 }

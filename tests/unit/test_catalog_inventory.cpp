@@ -48,6 +48,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {570, 570},  // a relay number the line cannot address
     {590, 595},  // why a save failed, file names the screen cannot show
     {730, 762},  // a write's list of changes and its check, values not on the relay, questions, save and load lines
+    {960, 965},  // why a device server could not be reached
     {768, 769},  // the list window's hints
     {770, 799},  // an exchange in progress, first contact's line, why a port did not open
     {860, 863},  // the measurement screen's bottom row, a bad TELVARA_MONITOR_HZ
