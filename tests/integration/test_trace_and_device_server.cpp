@@ -24,6 +24,7 @@ constexpr int NUMBER_PROMPT = 36;
 constexpr int FORM_KEYS = 500;
 constexpr int CONFIRM_QUESTION = 501;
 constexpr int VERIFIED = 734;
+constexpr int LEAVE_QUESTION = 840;  // the question before leaving Telvara
 constexpr int GENERAL_TITLE = 20;
 constexpr int PROTECTION_TITLE = 22;
 constexpr int FIRST_P_LABEL = 40;
@@ -113,6 +114,8 @@ void journey(const LaunchRecordingSuite& suite, const std::string& trace, bool w
     term.send_keys({hot_key(SETTINGS_BACK)});
     ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 5)) << screen();
     term.send_keys({hot_key(MAIN_EXIT)});
+    ASSERT_TRUE(term.wait_for(program_message(LEAVE_QUESTION), 5)) << screen();
+    term.send_keys({"S"});
     ASSERT_TRUE(wait_file(suite.launch_record(), 10)) << "no hand-back\n" << screen();
 }
 

@@ -119,8 +119,8 @@ TEST_F(FirstContact, APortThatDoesNotOpenSaysWhyOnTheScreen) {
     } cases[] = {
         {"port 0", 0, 9600, 1, nullptr, false, LinkOpenError::bad_port_number, "COM0, 9600 bit/s"},
         {"port 36", 36, 9600, 1, nullptr, false, LinkOpenError::bad_port_number, "COM36, 9600 bit/s"},
-        {"speed", 1, 5, 1, "/dev/null", false, LinkOpenError::bad_speed, "COM1, 5 bit/s"},
-        {"stop bits", 1, 9600, 3, "/dev/null", false, LinkOpenError::bad_stop_bits, "COM1, 9600 bit/s"},
+        {"speed", 1, 5, 1, "/dev/null", false, LinkOpenError::bad_speed, "COM1 = /dev/null, 5 bit/s"},
+        {"stop bits", 1, 9600, 3, "/dev/null", false, LinkOpenError::bad_stop_bits, "COM1 = /dev/null, 9600 bit/s"},
         {"missing", 1, 9600, 1, "/dev/ttyUSB-none", false, LinkOpenError::missing,
          "COM1 = /dev/ttyUSB-none, 9600 bit/s"},
         {"not serial", 1, 9600, 1, "/dev/null", false, LinkOpenError::not_serial, "COM1 = /dev/null, 9600 bit/s"},
