@@ -7,49 +7,24 @@
 #include <vector>
 
 #include "kit/screen.h"
-#include "os/ticks.h"
 #include "protocol/operations.h"
+#include "protocol/relay_exchange.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
 
 namespace {
 
-template <typename Record>
-ProtocolRequest make_request(const RelayContext& relay, char operation, char subcode, Record* record, char code,
-                             const uint8_t* mask) {
-    ProtocolRequest r{};
-    r.unit = relay.relay_number;
-    r.family = DEVICE_FAMILY;
-    r.operation = operation;
-    r.subcode = subcode;
-    r.record = record;
-    r.data[0] = uint8_t(code);
-    if (mask) std::memcpy(r.data + 1, mask, MASK_BYTES);
-    r.data_length = 0;  // the engine works it out
-    return r;
-}
-
-bool succeeded(RelayContext& relay, ProtocolRequest& r) {
-    // An exchange may take seconds: the terminal shows the screen as it stands now (a question
-    // answered and gone, a window that says what is being read) for the time the line is busy.
-    kit::flush();
-    if (!relay.engine) {
-        r.result = uint16_t(RESULT_LINK + LINK_TIMEOUT);  // offline: nothing on the line answers
-        return false;
-    }
-    return run_request(*relay.engine, r) == 1 && r.result == RESULT_OK;
-}
-
-// Waits out `n` tick boundaries with the line's queue sent first; a run that must end stops
-// waiting at the next boundary.
-void wait_ticks(RelayContext& relay, unsigned n) {
-    LineEngine* e = relay.engine;
-    for (unsigned i = 0; i < n; ++i) {
-        if (e && e->stopping()) return;
-        if (e && e->port) e->port->wait_ticks(1);
-        else os::clock().wait_ticks(1);
-    }
+// The line of the relay addressed: the terminal shows the screen as it stands now (a question
+// answered and gone, a window that says what is being read) for the time each exchange keeps
+// the line busy.
+RelayLine line_of(const RelayContext& relay) {
+    RelayLine line;
+    line.engine = relay.engine;
+    line.unit = relay.relay_number;
+    line.access_code = relay.access_code;
+    line.before_exchange = [] { kit::flush(); };
+    return line;
 }
 
 bool full_access(const RelayContext& relay) {
@@ -58,81 +33,71 @@ bool full_access(const RelayContext& relay) {
     return false;
 }
 
-// The access-code command of the run: the family's record with the run's full-access word.
-int broadcast_access_code(RelayContext& relay) {
-    CommandRecord command = access_code_command;
-    command.payload = reinterpret_cast<const uint8_t*>(relay.access_code);
-    return send_command(relay, command);
-}
-
 }  // namespace
 
 int send_command(RelayContext& relay, CommandRecord& command) {
     if (!full_access(relay)) return 0;
     if (command.confirm == 1 && !confirm_action(command.title, CONFIRM_COMMAND)) return 0;
-    if (command.code != 'Z') {
-        broadcast_access_code(relay);
-        wait_ticks(relay, ACCESS_CODE_WAIT_COMMAND);
-    }
-    ProtocolRequest r = make_request(relay, 'O', command.code, &command, command.code, nullptr);
-    if (command.addressing == BROADCAST) r.unit = r.family = 0;
-    if (succeeded(relay, r)) return 1;
-    show_relay_error(r.result);
+    // A failed broadcast is told; the command goes out all the same.
+    uint16_t result = exchange_command(line_of(relay), command, [](uint16_t r) { show_relay_error(r); });
+    if (result == RESULT_OK) return 1;
+    show_relay_error(result);
     return 0;
 }
 
 int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const TransferOptions& options) {
-    bool write = subcode == 'E';
     if (options.report) *options.report = {};
-    if (write) {
+    RelayLine line = line_of(relay);
+    ProgressBar bar;
+    uint16_t result = 0;
+    if (subcode == 'E') {
         if (!full_access(relay)) return 0;
-        // A value the relay cannot be sent is named now, before the question and the broadcast.
-        size_t bad = 0;
-        if (check_group_values(group, group.mask, &bad) != RESULT_OK) {
+        GroupWriteSteps steps;
+        const WriteQuestion* q = options.question;
+        steps.confirm = [&] {
+            return q ? ask_yes_no(text::device_text(group.title), q->heading, q->lines, q->question) != 0
+                     : confirm_action(group.title, CONFIRM_GROUP) != 0;
+        };
+        steps.broadcast_failed = [](uint16_t r) { show_relay_error(r); };
+        steps.progress = [&bar](char op, char sub, uint8_t seq) { step_progress(bar, op, sub, seq); };
+        GroupWriteOutcome out = write_group(line, group, steps);
+        if (out.stage == GroupWriteOutcome::bad_value) {
             std::string message = text::program_text(MESSAGE_VALUE_NOT_SENDABLE);
             message += ' ';
-            message += text::device_text(group.items[bad].label);
+            message += text::device_text(group.items[out.bad_item].label);
             show_error(message.c_str());
             return 0;
         }
-        if (group.confirm == 1) {
-            const WriteQuestion* q = options.question;
-            bool yes = q ? ask_yes_no(text::device_text(group.title), q->heading, q->lines, q->question)
-                         : confirm_action(group.title, CONFIRM_GROUP);
-            if (!yes) return 0;
-            broadcast_access_code(relay);
-            wait_ticks(relay, ACCESS_CODE_WAIT_WRITE);
-        }
+        if (out.stage == GroupWriteOutcome::declined) return 0;
+        result = out.result;
+    } else {
+        result = exchange_group(line, group, subcode);
     }
-    ProtocolRequest r = make_request(relay, 'A', subcode, &group, group.code, group.mask);
-    ProgressBar bar;
-    if (write) r.progress = [&bar](char op, char sub, uint8_t seq) { step_progress(bar, op, sub, seq); };
-    bool ok = succeeded(relay, r);
-    if (options.report) *options.report = {relay.engine != nullptr, r.result};
-    if (ok) return 1;
-    if (options.show_failure) show_relay_error(r.result);
+    if (options.report) *options.report = {relay.engine != nullptr, result};
+    if (result == RESULT_OK) return 1;
+    if (options.show_failure) show_relay_error(result);
     return 0;
 }
 
 uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode) {
     if (subcode == 'R' && record.confirm == 1 && !confirm_action(record.title, CONFIRM_INFORMATION_CLEAR))
         return 0;
-    ProtocolRequest r = make_request(relay, 'I', subcode, &record, record.code, record.mask);
     ProgressBar bar;
-    r.progress = [&bar](char op, char sub, uint8_t seq) { step_progress(bar, op, sub, seq); };
     int row, col;
     const char* text = text::program_text(540, &row, &col);
     kit::OwnedWindow progress(open_library_window(WINDOW_LIBRARY, "centro.win"));
     kit::write_text(progress, row, col, text);
-    bool ok = succeeded(relay, r);
+    uint16_t count = 0;
+    uint16_t result = exchange_information(line_of(relay), record, subcode, &count,
+                                           [&bar](char op, char sub, uint8_t seq) { step_progress(bar, op, sub, seq); });
     kit::hide_window(progress);
     progress.reset();
-    if (!ok) {
-        show_relay_error(r.result);
+    if (result != RESULT_OK) {
+        show_relay_error(result);
         return 0;
     }
-    if (r.record_count == 0) show_error(text::program_text(561));
-    return r.record_count;
+    if (count == 0) show_error(text::program_text(561));
+    return count;
 }
 
 int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRecord* const> offered) {
@@ -152,8 +117,9 @@ int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRe
         show_error(text::program_text(498));
         return 0;
     }
-    ProtocolRequest r = make_request(relay, 'A', 'A', &group, group.code, nullptr);
-    if (!succeeded(relay, r)) {
+    RelayLine line = line_of(relay);
+    ProtocolRequest r = relay_request(line, 'A', 'A', &group, group.code, nullptr);
+    if (!run_exchange(line, r)) {
         show_relay_error(r.result);
         return 0;
     }

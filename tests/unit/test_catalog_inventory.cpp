@@ -49,6 +49,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {590, 595},  // why a save failed, file names the screen cannot show
     {730, 762},  // a write's list of changes and its check, values not on the relay, questions, save and load lines
     {768, 769},  // the list window's hints
+    {920, 950},  // telvara-cli: its reasons, headings, questions and outcomes
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.

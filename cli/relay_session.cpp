@@ -1,0 +1,112 @@
+#include "cli/relay_session.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "link/serial_device.h"
+#include "protocol/operations.h"
+#include "screen/relay_screens.h"
+
+namespace cli {
+
+namespace {
+
+// A port given as a device path: opened as the suite's ports are.
+LinkOpenError open_device(RelayLink& link, const std::string& device, unsigned speed, uint16_t stop_bits) {
+    if (speed < 10 || speed > 115200) return LinkOpenError::bad_speed;
+    if (stop_bits != 1 && stop_bits != 2) return LinkOpenError::bad_stop_bits;
+    link.device = device;
+    serial::DeviceFailure failure = serial::DeviceFailure::none;
+    int fd = serial::open_serial_device(device, speed, stop_bits, &failure);
+    if (fd >= 0) {
+        link.port = std::make_unique<serial::DescriptorPort>(fd, true);
+        return LinkOpenError::none;
+    }
+    switch (failure) {
+        case serial::DeviceFailure::open:
+            if (errno == ENOENT || errno == ENOTDIR || errno == ENXIO || errno == ENODEV) return LinkOpenError::missing;
+            if (errno == EACCES || errno == EPERM) return LinkOpenError::no_permission;
+            return errno == EBUSY ? LinkOpenError::busy : LinkOpenError::failed;
+        case serial::DeviceFailure::not_terminal: return LinkOpenError::not_serial;
+        case serial::DeviceFailure::locked: return LinkOpenError::busy;
+        case serial::DeviceFailure::settings: return LinkOpenError::refused;
+        case serial::DeviceFailure::speed: return LinkOpenError::bad_speed;
+        default: return LinkOpenError::failed;
+    }
+}
+
+bool all_digits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+
+}  // namespace
+
+RelaySession::~RelaySession() {
+    close_link(link);
+    engine->port = nullptr;
+}
+
+std::string result_text(uint16_t result) { return message(relay_error_message(result)); }
+
+int result_status(uint16_t result) { return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE; }
+
+void open_session(RelaySession& session, Environment& env, const CommonOptions& options) {
+    if (options.relay < 1 || options.relay > 255) throw Failure{EXIT_USAGE, "--relay N (1 to 255) is needed"};
+    session.relay_number = uint16_t(options.relay);
+    uint16_t speed = uint16_t(options.speed > 0 ? options.speed : env.config.line_speed);
+    uint16_t stop_bits = uint16_t(options.stop_bits > 0 ? options.stop_bits : env.config.stop_bits);
+    std::string port = options.port.empty() ? std::to_string(env.config.port_number) : options.port;
+    LinkOpenError error;
+    if (all_digits(port)) {
+        long number = port.size() > 3 ? 0 : std::stol(port);
+        error = open_link(session.link, uint16_t(number), speed, stop_bits);
+    } else {
+        error = open_device(session.link, user_path(env, port), speed, stop_bits);
+    }
+    session.port_name = session.link.device.empty() ? port : session.link.device;
+    if (error != LinkOpenError::none)
+        throw Failure{EXIT_LINE, message(7) + ": " + shown(session.port_name) + ": " + link_open_error_text(error)};
+    session.engine->port = session.link.port.get();
+    session.line.engine = session.engine.get();
+    session.line.unit = session.relay_number;
+
+    GroupRecord* d = find_group('D', '*');
+    if (!d) throw Failure{EXIT_FILE, "no identification group in the catalogue"};
+    read_group(session, *d);
+    std::memcpy(session.identification, d->items[0].value, 24);
+    session.model_position = match_identification(env.models.names, session.identification, session.model);
+    if (session.model_position == 0)
+        throw Failure{EXIT_REFUSED, shown(identification_key(session.identification)) + ": " + message(3)};
+    if (read_menu_selection(env.database, env.models, session.model_position, session.selection) !=
+        SelectionFailure::none)
+        throw Failure{EXIT_FILE, message(498)};
+}
+
+std::vector<GroupRecord*> offered_groups(const MenuSelection& selection, char menu_kind) {
+    std::vector<GroupRecord*> groups;
+    for (const SelectionEntry& e : selection.entries)
+        if (e.menu_kind == menu_kind || e.menu_kind == menu_kind + ('a' - 'A'))
+            if (GroupRecord* g = find_group(e.group_code, e.variant)) groups.push_back(g);
+    return groups;
+}
+
+std::vector<GroupRecord*> chosen_groups(const std::vector<GroupRecord*>& offered, const std::vector<std::string>& codes) {
+    if (codes.empty()) return offered;
+    std::vector<GroupRecord*> chosen;
+    for (const std::string& code : codes) {
+        GroupRecord* found = nullptr;
+        for (GroupRecord* g : offered)
+            if (code.size() == 1 && g->code == code[0]) found = g;
+        if (!found) throw Failure{EXIT_USAGE, "--group " + shown(code) + ": " + message(920)};
+        bool twice = false;
+        for (GroupRecord* g : chosen) twice |= g == found;
+        if (!twice) chosen.push_back(found);
+    }
+    return chosen;
+}
+
+void read_group(RelaySession& session, GroupRecord& group) {
+    uint16_t result = exchange_group(session.line, group, 'L');
+    if (result != RESULT_OK)
+        throw Failure{result_status(result), device_message(group.title) + ": " + result_text(result)};
+}
+
+}  // namespace cli
