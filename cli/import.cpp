@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "cli/commands.h"
-#include "os/data_file.h"
 
 namespace cli {
 
@@ -26,12 +25,9 @@ void add_import(CLI::App& app, CommonOptions&, Runner& run) {
     sub->add_option("--model", options->model, "the model (default: the one the file names)");
     sub->callback([&run, options] {
         run = [options](Environment& env) {
-            os::FileBytes file = os::read_data_file(user_path(env, options->in), MAX_IMPORT_FILE);
-            if (!file.ok())
-                throw Failure{EXIT_FILE, shown(options->in) + ": " + os::file_fault_text(file.fault, file.system_error)};
             std::vector<std::string> notes;
-            SettingsDocument doc = import_settings(env, options->format, std::string(file.bytes.begin(), file.bytes.end()),
-                                                   options->model, &notes);
+            SettingsDocument doc =
+                import_file(env, options->format, user_path(env, options->in), options->in, options->model, &notes);
             for (const std::string& n : notes) std::fprintf(stderr, "telvara-cli: %s\n", shown(n).c_str());
             save_settings(doc, user_path(env, options->out), options->out);
             return EXIT_DONE;

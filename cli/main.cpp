@@ -31,16 +31,25 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.fallthrough();
     CommonOptions common;
-    app.add_option("--suite", common.suite, "the suite directory: its configuration, COM<N> entries and module directory KVX/");
-    app.add_option("--port", common.port, "a port number of the suite, a device path (/dev/ttyUSB0) or tcp:HOST:PORT");
-    app.add_option("--speed", common.speed, "line speed in bit/s (default: the configuration's)");
-    app.add_option("--stop-bits", common.stop_bits, "1 or 2 (default: the configuration's)");
-    app.add_option("--relay", common.relay, "the relay number (1 to 255)");
+    // A later option overrides an earlier one (a script's defaults, then the operator's).
+    app.add_option("--suite", common.suite, "the suite directory: its configuration, COM<N> entries and module directory KVX/")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--port", common.port, "a port number of the suite, a device path (/dev/ttyUSB0) or tcp:HOST:PORT")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--speed", common.speed, "line speed in bit/s (default: the configuration's)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--stop-bits", common.stop_bits, "1 or 2 (default: the configuration's)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--relay", common.relay, "the relay number (1 to 255)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--language", common.language, "E Spanish, I English (default: the configuration's)")
-        ->check(CLI::IsMember({"E", "I", "C"}));
+        ->check(CLI::IsMember({"E", "I", "C"}))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--access-word-file", common.access_word_file,
-                   "a file whose first line is the full access word (else TELVARA_ACCESS_WORD)");
-    app.add_option("--trace", common.trace, "write every frame and event of the line to FILE");
+                   "a file whose first line is the full access word (else TELVARA_ACCESS_WORD)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--trace", common.trace, "write every frame and event of the line to FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     Runner run;
     add_identify(app, common, run);
     add_read(app, common, run);

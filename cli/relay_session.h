@@ -19,7 +19,7 @@ namespace cli {
 struct RelaySession {
     RelayLink link;
     std::unique_ptr<LineEngine> engine = std::make_unique<LineEngine>();
-    RelayLine line;
+    RelayChannel line;
     uint16_t relay_number = 0;
     std::string port_name;       // what was opened, for messages
     char identification[25] = {};

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -94,7 +95,15 @@ nlohmann::ordered_json item_json_value(const GroupRecord& group, const ItemDescr
     };
     switch (item.kind & KIND_MASK) {
         case KIND_REAL:
-            if (b.size() >= 4) return double(read(float{}));
+            if (b.size() >= 4) {
+                // The shortest decimal that is the stored real ("4.9", not 4.900000095...).
+                char buf[32];
+                float f = read(float{});
+                auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, f);
+                if (ec != std::errc() || !std::isfinite(f)) return nullptr;
+                *end = 0;
+                return std::strtod(buf, nullptr);
+            }
             break;
         case KIND_LONG:
             if (b.size() >= 4) return read(int32_t{});
@@ -577,6 +586,13 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
     doc.source = format;
     doc.read_at = utc_now();
     return doc;
+}
+
+SettingsDocument import_file(const Environment& env, const std::string& format, const std::string& path,
+                             const std::string& shown_name, const std::string& model, std::vector<std::string>* notes) {
+    os::FileBytes file = os::read_data_file(path, MAX_IMPORT_FILE);
+    if (!file.ok()) throw Failure{EXIT_FILE, shown(shown_name) + ": " + os::file_fault_text(file.fault, file.system_error)};
+    return import_settings(env, format, std::string(file.bytes.begin(), file.bytes.end()), model, notes);
 }
 
 }  // namespace cli

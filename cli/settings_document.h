@@ -72,4 +72,10 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
 // The largest JSON or CSV file import reads.
 constexpr size_t MAX_IMPORT_FILE = 1 << 20;
 
+// The same from the file at `path` (read through the data-file reader); `shown_name` names it
+// in messages. Throws Failure (EXIT_FILE).
+SettingsDocument import_file(const Environment& env, const std::string& format, const std::string& path,
+                             const std::string& shown_name, const std::string& model,
+                             std::vector<std::string>* notes = nullptr);
+
 }  // namespace cli

@@ -125,11 +125,11 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                     continue;
                 }
                 if (v.check.differing.empty()) {
-                    std::printf("%s%s%s\n", title.c_str(), message(v.written ? MSG_VERIFIED : MSG_FAILED_BUT_HELD).c_str(),
+                    std::printf("%s%s %s\n", title.c_str(), message(v.written ? MSG_VERIFIED : MSG_FAILED_BUT_HELD).c_str(),
                                 shown(cp437_text(values_count_text(v.check.values_sent))).c_str());
                     continue;
                 }
-                std::printf("%s%s%zu\n  %s\n", title.c_str(), message(MSG_OTHER_VALUES).c_str(), v.check.differing.size(),
+                std::printf("%s%s %zu\n  %s\n", title.c_str(), message(MSG_OTHER_VALUES).c_str(), v.check.differing.size(),
                             message(MSG_READ_BACK_HEADING).c_str());
                 for (const std::string& line : read_back_lines(*g, v.check, v.before, v.values_sent, v.held))
                     std::printf("  %s\n", shown(cp437_text(line)).c_str());

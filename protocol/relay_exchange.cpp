@@ -5,7 +5,7 @@
 #include "os/ticks.h"
 #include "protocol/operations.h"
 
-ProtocolRequest relay_request(const RelayLine& line, char operation, char subcode, RequestRecord record, char code,
+ProtocolRequest relay_request(const RelayChannel& line, char operation, char subcode, RequestRecord record, char code,
                               const uint8_t* mask) {
     ProtocolRequest r{};
     r.unit = line.unit;
@@ -19,7 +19,7 @@ ProtocolRequest relay_request(const RelayLine& line, char operation, char subcod
     return r;
 }
 
-bool run_exchange(const RelayLine& line, ProtocolRequest& r) {
+bool run_exchange(const RelayChannel& line, ProtocolRequest& r) {
     if (line.before_exchange) line.before_exchange();
     if (!line.engine) {
         r.result = uint16_t(RESULT_LINK + LINK_TIMEOUT);  // offline: nothing on the line answers
@@ -28,7 +28,7 @@ bool run_exchange(const RelayLine& line, ProtocolRequest& r) {
     return run_request(*line.engine, r) == 1 && r.result == RESULT_OK;
 }
 
-void wait_line_ticks(const RelayLine& line, unsigned n) {
+void wait_line_ticks(const RelayChannel& line, unsigned n) {
     LineEngine* e = line.engine;
     for (unsigned i = 0; i < n; ++i) {
         if (e && e->stopping()) return;
@@ -37,13 +37,13 @@ void wait_line_ticks(const RelayLine& line, unsigned n) {
     }
 }
 
-uint16_t broadcast_access_code(const RelayLine& line) {
+uint16_t broadcast_access_code(const RelayChannel& line) {
     CommandRecord command = access_code_command;
     command.payload = reinterpret_cast<const uint8_t*>(line.access_code);
     return exchange_command(line, command);
 }
 
-uint16_t exchange_command(const RelayLine& line, CommandRecord& command,
+uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
                           const std::function<void(uint16_t)>& broadcast_failed) {
     if (command.code != 'Z') {
         uint16_t sent = broadcast_access_code(line);
@@ -56,14 +56,14 @@ uint16_t exchange_command(const RelayLine& line, CommandRecord& command,
     return r.result;
 }
 
-uint16_t exchange_group(const RelayLine& line, GroupRecord& group, char subcode, const ProgressFunction& progress) {
+uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode, const ProgressFunction& progress) {
     ProtocolRequest r = relay_request(line, 'A', subcode, &group, group.code, group.mask);
     r.progress = progress;
     run_exchange(line, r);
     return r.result;
 }
 
-uint16_t exchange_information(const RelayLine& line, InfoRecord& record, char subcode, uint16_t* count,
+uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count,
                               const ProgressFunction& progress) {
     ProtocolRequest r = relay_request(line, 'I', subcode, &record, record.code, record.mask);
     r.progress = progress;
@@ -72,7 +72,7 @@ uint16_t exchange_information(const RelayLine& line, InfoRecord& record, char su
     return r.result;
 }
 
-GroupWriteOutcome write_group(const RelayLine& line, GroupRecord& group, const GroupWriteSteps& steps) {
+GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, const GroupWriteSteps& steps) {
     GroupWriteOutcome out;
     // A value the relay cannot be sent is named now, before the question and the broadcast.
     if (check_group_values(group, group.mask, &out.bad_item) != RESULT_OK) {

@@ -17,7 +17,7 @@ constexpr unsigned ACCESS_CODE_WAIT_WRITE = 15;
 constexpr unsigned ACCESS_CODE_WAIT_COMMAND = 5;
 
 // The relay an exchange is addressed to, and what goes around each exchange.
-struct RelayLine {
+struct RelayChannel {
     LineEngine* engine = nullptr;  // the line; nullptr offline (every exchange fails at once)
     uint16_t unit = 0;             // the relay number
     // The full-access word, NUL-terminated (at most 7 characters): the access code broadcast.
@@ -28,33 +28,33 @@ struct RelayLine {
 
 // A request of `operation` for `record` to the relay, with the record's code and `mask` (or none)
 // as its prefix.
-ProtocolRequest relay_request(const RelayLine& line, char operation, char subcode, RequestRecord record, char code,
+ProtocolRequest relay_request(const RelayChannel& line, char operation, char subcode, RequestRecord record, char code,
                               const uint8_t* mask);
 
 // Runs the request: true when the relay took it (result RESULT_OK). Offline it fails at once with
 // a link time-out.
-bool run_exchange(const RelayLine& line, ProtocolRequest& request);
+bool run_exchange(const RelayChannel& line, ProtocolRequest& request);
 
 // Waits out `n` tick boundaries with the line's queue sent first; a run that must end stops
 // waiting at the next boundary.
-void wait_line_ticks(const RelayLine& line, unsigned n);
+void wait_line_ticks(const RelayChannel& line, unsigned n);
 
 // Broadcasts the access code (the family's access-code command with the line's access word) to
 // every relay on the line. The result code.
-uint16_t broadcast_access_code(const RelayLine& line);
+uint16_t broadcast_access_code(const RelayChannel& line);
 
 // Sends the command: the access code first (but for the access-code command itself) and
 // ACCESS_CODE_WAIT_COMMAND ticks, then the command. The result code.
-uint16_t exchange_command(const RelayLine& line, CommandRecord& command,
+uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
                           const std::function<void(uint16_t)>& broadcast_failed = {});
 
 // Reads ('L') the group, or writes ('E') it plainly (no check, no broadcast: see write_group). The
 // result code; `progress` is told each frame.
-uint16_t exchange_group(const RelayLine& line, GroupRecord& group, char subcode, const ProgressFunction& progress = {});
+uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode, const ProgressFunction& progress = {});
 
 // Reads ('L') or clears ('R') the relay's records of the kind. The result code; `count` receives
 // the number of records stored.
-uint16_t exchange_information(const RelayLine& line, InfoRecord& record, char subcode, uint16_t* count,
+uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count,
                               const ProgressFunction& progress = {});
 
 // The write of a group: first every value is checked for a relay form (none: nothing is sent);
@@ -72,4 +72,4 @@ struct GroupWriteOutcome {
     uint16_t result = 0;   // sent: the result code
     bool ok() const { return stage == sent && result == 0; }
 };
-GroupWriteOutcome write_group(const RelayLine& line, GroupRecord& group, const GroupWriteSteps& steps = {});
+GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, const GroupWriteSteps& steps = {});

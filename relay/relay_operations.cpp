@@ -18,8 +18,8 @@ namespace {
 // The line of the relay addressed: the terminal shows the screen as it stands now (a question
 // answered and gone, a window that says what is being read) for the time each exchange keeps
 // the line busy.
-RelayLine line_of(const RelayContext& relay) {
-    RelayLine line;
+RelayChannel line_of(const RelayContext& relay) {
+    RelayChannel line;
     line.engine = relay.engine;
     line.unit = relay.relay_number;
     line.access_code = relay.access_code;
@@ -47,7 +47,7 @@ int send_command(RelayContext& relay, CommandRecord& command) {
 
 int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const TransferOptions& options) {
     if (options.report) *options.report = {};
-    RelayLine line = line_of(relay);
+    RelayChannel line = line_of(relay);
     ProgressBar bar;
     uint16_t result = 0;
     if (subcode == 'E') {
@@ -117,7 +117,7 @@ int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRe
         show_error(text::program_text(498));
         return 0;
     }
-    RelayLine line = line_of(relay);
+    RelayChannel line = line_of(relay);
     ProtocolRequest r = relay_request(line, 'A', 'A', &group, group.code, nullptr);
     if (!run_exchange(line, r)) {
         show_relay_error(r.result);
