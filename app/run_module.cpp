@@ -11,6 +11,7 @@
 #include "app/program_screens.h"
 #include "app/end_program.h"
 #include "app/start_link.h"
+#include "app/start_trace.h"
 #include "kit/shown_text.h"
 #include "kit/signals.h"
 #include "link/relay_link.h"
@@ -33,10 +34,17 @@ int hand_back(RunState& run, kit::Backend* backend, const std::string& first, co
     }
     close_link(run.link);
     run.engine->port = nullptr;
+    end_trace(run);
     kit::flush();  // the launcher gets the screen as it stands now
     auto tell_link_reason = [&link_reason] {
-        // The screen said "communication failure"; here, with the terminal given back, is why.
-        if (!link_reason.empty()) std::fprintf(stderr, "telvara: %s\n", kit::terminal_text(link_reason).c_str());
+        // The screen said "communication failure"; here, with the terminal given back, is why
+        // (and why a trace asked for was not written).
+        for (size_t at = 0; at < link_reason.size();) {
+            size_t end = link_reason.find('\n', at);
+            if (end == std::string::npos) end = link_reason.size();
+            std::fprintf(stderr, "telvara: %s\n", kit::terminal_text(link_reason.substr(at, end - at)).c_str());
+            at = end + 1;
+        }
     };
     // A termination signal that came after the last key wait ends the run here, not in the
     // launcher's place.
@@ -126,12 +134,12 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     run.run_mode = run_mode_from_argument(second.c_str());
     // A termination signal gives up any exchange at the next tick.
     run.engine->stop_requested = [] { return kit::termination_signal() != 0; };
-    std::string link_reason;
+    std::string link_reason = start_trace(run);
     LinkOpenError link_error = LinkOpenError::none;
     if (!start_link(run, &link_error))
         link_reason = "serial port " + std::to_string(run.config.port_number) +
                       (run.link.device.empty() ? "" : " (" + run.link.device + ")") + ": " +
-                      link_open_error_text(link_error);
+                      link_open_error_text(link_error) + (link_reason.empty() ? "" : "\n" + link_reason);
     // The main menu runs on the model that the selection settles; without one the module goes
     // straight back to the launcher.
     SelectionResult selection = select_model(run.model, run.relay, run.run_mode, run.config.display_kind);

@@ -9,6 +9,7 @@
 #include "kit/window.h"
 #include "link/relay_link.h"
 #include "model/model_selection.h"
+#include "protocol/frame_trace.h"
 #include "protocol/line_engine.h"
 #include "relay/relay_context.h"
 #include "screen/window_library.h"
@@ -21,6 +22,8 @@ struct RunState {
     RelayLink link;
     // One line, one engine; large, so it lives on the heap.
     std::unique_ptr<LineEngine> engine = std::make_unique<LineEngine>();
+    // The frame trace the engine writes to, when TELVARA_TRACE names one (app/start_trace.h).
+    std::unique_ptr<FrameTrace> trace;
     RelayContext relay;  // its engine is set when the link opens
     ModelChoice model;
     // The current settings file name and header buffer, for the whole run.

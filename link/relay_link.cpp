@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <string>
 
+#include "link/port_spec.h"
 #include "link/serial_device.h"
+#include "link/tcp_port.h"
 #include "os/paths.h"
 
 namespace {
@@ -15,14 +17,73 @@ constexpr int PORT_INDEXES = 35;
 constexpr unsigned MIN_SPEED = 10;
 constexpr unsigned MAX_SPEED = 115200;
 
-// COM<N> of the suite directory (a link to a device, or a device node), else /dev/ttyS<N-1>. An
-// entry that is there is the port even when it leads nowhere: lstat, not stat.
-std::string device_path(int index) {
+// COM<N> of the suite directory (a link to a device, a device node, or a text file naming a
+// device server), else /dev/ttyS<N-1>. An entry that is there is the port even when it leads
+// nowhere: lstat, not stat, so that a link is a device whatever it points at.
+std::string device_path(int index, bool& port_file) {
     std::string name = "COM" + std::to_string(index + 1);
     std::string entry = os::resolve_path(os::suite_directory() + "/" + name);
     struct stat st{};
-    if (lstat(entry.c_str(), &st) == 0) return entry;
+    port_file = false;
+    if (lstat(entry.c_str(), &st) == 0) {
+        port_file = S_ISREG(st.st_mode);
+        return entry;
+    }
     return "/dev/ttyS" + std::to_string(index);
+}
+
+LinkOpenError from_device_failure(serial::DeviceFailure failure, int error);
+
+LinkOpenError from_spec_fault(serial::SpecFault fault) {
+    switch (fault) {
+    case serial::SpecFault::none: return LinkOpenError::none;
+    case serial::SpecFault::bad_host: return LinkOpenError::bad_host;
+    case serial::SpecFault::bad_port: return LinkOpenError::bad_tcp_port;
+    case serial::SpecFault::empty:
+    case serial::SpecFault::not_tcp:
+    case serial::SpecFault::unreadable: break;
+    }
+    return LinkOpenError::bad_port_file;
+}
+
+LinkOpenError from_tcp_failure(serial::TcpFailure failure) {
+    switch (failure) {
+    case serial::TcpFailure::none: return LinkOpenError::none;
+    case serial::TcpFailure::unknown_host: return LinkOpenError::bad_host;
+    case serial::TcpFailure::refused: return LinkOpenError::tcp_refused;
+    case serial::TcpFailure::unreachable: return LinkOpenError::tcp_unreachable;
+    case serial::TcpFailure::failed: break;
+    }
+    return LinkOpenError::tcp_failed;
+}
+
+// A device server's connection behind the same port as a serial device's descriptor.
+LinkOpenError open_tcp(RelayLink& link, const serial::PortSpec& spec) {
+    link.device = serial::spec_text(spec);
+    link.tcp = true;
+    serial::TcpFailure failure = serial::TcpFailure::none;
+    int fd = serial::connect_tcp(spec.host, spec.tcp_port, failure);
+    if (fd < 0) return from_tcp_failure(failure);
+    link.port = std::make_unique<serial::DescriptorPort>(fd, true);
+    return LinkOpenError::none;
+}
+
+LinkOpenError open_device(RelayLink& link, unsigned speed, uint16_t stop_bits) {
+    link.tcp = false;
+    if (speed < MIN_SPEED || speed > MAX_SPEED) return LinkOpenError::bad_speed;
+    if (stop_bits != 1 && stop_bits != 2) return LinkOpenError::bad_stop_bits;
+    serial::DeviceFailure failure = serial::DeviceFailure::none;
+    int fd = serial::open_serial_device(link.device, speed, stop_bits, &failure);
+    if (fd < 0) return from_device_failure(failure, errno);
+    link.port = std::make_unique<serial::DescriptorPort>(fd, true);
+    return LinkOpenError::none;
+}
+
+bool is_port_number(const std::string& text) {
+    if (text.empty() || text.size() > 2) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
 
 LinkOpenError from_device_failure(serial::DeviceFailure failure, int error) {
@@ -57,6 +118,12 @@ const char* link_open_error_text(LinkOpenError error) {
     case LinkOpenError::no_permission: return "no permission to open the device";
     case LinkOpenError::refused: return "the device refused the line settings";
     case LinkOpenError::failed: return "the device could not be opened";
+    case LinkOpenError::bad_port_file: return "the port's file does not hold one line tcp:HOST:PORT";
+    case LinkOpenError::bad_host: return "the device server's host is not a known host name or address";
+    case LinkOpenError::bad_tcp_port: return "the device server's TCP port is not a number from 1 to 65535";
+    case LinkOpenError::tcp_refused: return "the device server refused the connection";
+    case LinkOpenError::tcp_unreachable: return "the device server cannot be reached";
+    case LinkOpenError::tcp_failed: return "the connection to the device server failed";
     }
     return "the device could not be opened";
 }
@@ -66,15 +133,35 @@ LinkOpenError open_link(RelayLink& link, uint16_t port_number, uint16_t line_spe
     int index = int(port_number) - 1;
     link.port_index = index;
     if (index < 0 || index >= PORT_INDEXES) return LinkOpenError::bad_port_number;
-    unsigned speed = line_speed;
-    if (speed < MIN_SPEED || speed > MAX_SPEED) return LinkOpenError::bad_speed;
-    if (stop_bits != 1 && stop_bits != 2) return LinkOpenError::bad_stop_bits;
-    link.device = device_path(index);
-    serial::DeviceFailure failure = serial::DeviceFailure::none;
-    int fd = serial::open_serial_device(link.device, speed, stop_bits, &failure);
-    if (fd < 0) return from_device_failure(failure, errno);
-    link.port = std::make_unique<serial::DescriptorPort>(fd, true);
-    return LinkOpenError::none;
+    bool port_file = false;
+    link.device = device_path(index, port_file);
+    if (port_file) {
+        serial::PortSpec spec;
+        serial::SpecFault fault = serial::read_port_file(link.device, spec);
+        if (fault != serial::SpecFault::none) return from_spec_fault(fault);
+        return open_tcp(link, spec);
+    }
+    return open_device(link, line_speed, stop_bits);
+}
+
+LinkOpenError open_link_spec(RelayLink& link, const std::string& spec, uint16_t line_speed, uint16_t stop_bits) {
+    if (link.port) return LinkOpenError::already_open;
+    if (is_port_number(spec)) return open_link(link, uint16_t(std::stoi(spec)), line_speed, stop_bits);
+    link.port_index = -1;
+    serial::PortSpec parsed;
+    serial::SpecFault fault = serial::parse_port_spec(spec, parsed);
+    if (fault == serial::SpecFault::empty) {
+        link.device.clear();
+        return LinkOpenError::missing;
+    }
+    if (fault != serial::SpecFault::none) {
+        link.device = spec;
+        link.tcp = true;
+        return from_spec_fault(fault);
+    }
+    if (parsed.kind == serial::PortSpec::Kind::tcp) return open_tcp(link, parsed);
+    link.device = parsed.device;
+    return open_device(link, line_speed, stop_bits);
 }
 
 int close_link(RelayLink& link) {

@@ -10,7 +10,8 @@
 
 struct RelayLink {
     int port_index = -1;  // port_number - 1 (-1 when no port number was accepted)
-    std::string device;   // the device the port number means
+    std::string device;   // the device the port means, or "tcp:HOST:PORT" for a device server
+    bool tcp = false;     // the port is a connection to a TCP serial device server
     std::unique_ptr<serial::DescriptorPort> port;  // the open port, or nullptr
 };
 
@@ -28,17 +29,32 @@ enum class LinkOpenError {
     no_permission,    // the device may not be opened by this user
     refused,          // the device would not take the line settings (termios)
     failed,           // any other failure to open the device
+    bad_port_file,    // a COM<N> text file that does not hold tcp:HOST:PORT (or cannot be read)
+    bad_host,         // tcp: with no host, a host that is no host name or address, or one unknown
+    bad_tcp_port,     // tcp: with a TCP port that is not a number from 1 to 65535
+    tcp_refused,      // the device server refused the connection (nothing listens on that port)
+    tcp_unreachable,  // the device server did not answer in time, or there is no route to it
+    tcp_failed,       // any other failure to connect to the device server
 };
 
 // A sentence for `error`, e.g. "the device does not exist".
 const char* link_open_error_text(LinkOpenError error);
 
 // Opens port `port_number` (1 = first port; indexes 0 to 34) at `line_speed` bit/s (10 to
-// 115200), 8 data bits, no parity, `stop_bits` (1 or 2), DTR and RTS raised. The device is the
-// entry COM<N> of the suite directory when it exists, even as a link to a missing device (then the
-// open fails: it never falls back to another line), else /dev/ttyS<N-1>. LinkOpenError::none when
-// open.
+// 115200), 8 data bits, no parity, `stop_bits` (1 or 2), DTR and RTS raised. The port is the
+// entry COM<N> of the suite directory when it exists, else /dev/ttyS<N-1>: a symbolic link or a
+// device node there is the device, even a link to a missing device (then the open fails: it never
+// falls back to another line); a regular file there is a text file holding tcp:HOST:PORT, a TCP
+// serial device server (see open_link_spec). LinkOpenError::none when open.
 LinkOpenError open_link(RelayLink& link, uint16_t port_number, uint16_t line_speed, uint16_t stop_bits);
+
+// Opens the port `spec` names: a port number of the suite ("1" to "35", as open_link), a serial
+// device's path ("/dev/ttyUSB0", at `line_speed` and `stop_bits` as open_link), or
+// "tcp:HOST:PORT", a raw TCP serial device server, connected within serial::TCP_CONNECT_MS (the
+// speed and stop bits are then the server's own settings and these are ignored). Time-outs,
+// retries and budgets of the exchanges are the line engine's on every kind of port.
+// LinkOpenError::none when open; `link.device` names what was opened or tried.
+LinkOpenError open_link_spec(RelayLink& link, const std::string& spec, uint16_t line_speed, uint16_t stop_bits);
 
 // Closes the port without hanging up a modem line (DTR is left as it is). Returns 1.
 int close_link(RelayLink& link);

@@ -4,8 +4,23 @@
 
 #include "link/port.h"
 #include "os/ticks.h"
+#include "protocol/frame_trace.h"
 
 namespace {
+
+// The bytes thrown away before a start byte, traced as one line when the wait ends (up to a
+// frame's length of them).
+struct NoiseTrace {
+    FrameTrace* trace;
+    uint8_t bytes[FRAME_MAX];
+    size_t length = 0;
+    void add(uint8_t b) {
+        if (trace && length < FRAME_MAX) bytes[length++] = b;
+    }
+    ~NoiseTrace() {
+        if (trace && length) trace->noise(bytes, length);
+    }
+};
 
 // One byte of a frame, allowing `byte_tries` tick boundaries of silence before it.
 bool take_byte(LineEngine& e, uint8_t& byte) {
@@ -17,6 +32,7 @@ bool take_byte(LineEngine& e, uint8_t& byte) {
             return true;
         }
         if (tries >= e.byte_tries || e.stopping()) return false;
+        if (e.trace) e.trace->idle();
         if (!e.port->wait_byte_until_tick()) ++tries;
     }
 }
@@ -30,16 +46,24 @@ bool wait_start_byte(LineEngine& e) {
     uint32_t start = clock.ticks();
     unsigned tries = 0;
     size_t thrown = 0;
+    NoiseTrace noise{e.trace};
     for (;;) {
         int c = port.take_byte();
         if (c == START_BYTE) return true;
         if (c >= 0) {
+            noise.add(uint8_t(c));
             if (++thrown > NOISE_LIMIT || clock.ticks() - start >= e.byte_tries) return false;
             continue;
         }
         if (tries >= e.byte_tries || e.stopping()) return false;
+        if (e.trace) e.trace->idle();
         if (!port.wait_byte_until_tick()) ++tries;
     }
+}
+
+// Bytes of a frame that did not come whole or failed a check, for the trace.
+void trace_damaged(const LineEngine& e, size_t length, const char* reason) {
+    if (e.trace) e.trace->damaged(e.received_frame, length, reason);
 }
 
 uint16_t error_class(uint8_t kind) {
@@ -68,6 +92,7 @@ void send_frame(LineEngine& e) {
     port->discard();
     for (size_t i = 0; i < e.transmit_length; ++i) port->put_byte(e.transmit_frame[i]);
     port->flush();
+    if (e.trace) e.trace->sent(e.transmit_frame, e.transmit_length);
 }
 
 int receive_frame(LineEngine& e) {
@@ -75,18 +100,21 @@ int receive_frame(LineEngine& e) {
     uint16_t& link_error = e.link_error;
     received_frame[frame_header::START] = 0;
     if (!e.port || !wait_start_byte(e)) {
+        if (e.trace) e.trace->timeout();
         link_error = LINK_TIMEOUT;
         return 0;
     }
     received_frame[frame_header::START] = START_BYTE;
     for (size_t i = frame_header::START + 1; i < FRAME_HEADER; ++i) {
         if (!take_byte(e, received_frame[i])) {
+            trace_damaged(e, i, "incomplete");
             link_error = LINK_TIMEOUT;
             return 0;
         }
     }
     // A damaged header cannot be trusted even for its length: treated like silence.
     if (xor_check(received_frame, FRAME_HEADER) != 0) {
+        trace_damaged(e, FRAME_HEADER, "header-check");
         link_error = LINK_TIMEOUT;
         return 0;
     }
@@ -94,14 +122,17 @@ int receive_frame(LineEngine& e) {
     uint8_t* data = frame_data(received_frame);
     for (size_t i = 0; i <= length; ++i) {
         if (!take_byte(e, data[i])) {
+            trace_damaged(e, FRAME_HEADER + i, "incomplete");
             link_error = LINK_TIMEOUT;
             return 0;
         }
     }
     if (xor_check(data, length + 1) != 0) {
+        trace_damaged(e, FRAME_HEADER + length + 1, "data-check");
         link_error = LINK_BAD_DATA;
         return 0;
     }
+    if (e.trace) e.trace->received(received_frame, FRAME_HEADER + length + 1);
     if (uint16_t error = error_class(frame_kind(received_frame))) {
         link_error = error;
         return 0;
@@ -124,12 +155,15 @@ int transact(LineEngine& e) {
             size_t n = FRAME_HEADER + reply_length(e);
             bool echo = e.transmit_length >= n + 1 && std::memcmp(received_frame, transmit_frame, n) == 0;
             if (!echo) return 1;
+            if (e.trace) e.trace->echo();
             if (++echoes <= NOISE_FRAMES) continue;
             link_error = LINK_TIMEOUT;
         }
         if (link_error == LINK_TIMEOUT) {
             ++failures;
+            if (e.trace && failures < e.retry_limit) e.trace->retry(false, failures, e.retry_limit);
         } else if (link_error == LINK_BAD_DATA) {
+            if (e.trace) e.trace->retry(true, failures + 1, e.retry_limit);
             // Ask for the reply again: the request's header flagged, no data.
             transmit_frame[frame_header::KIND] |= FLAG_REPEAT;
             transmit_frame[frame_header::LENGTH] = 0;

@@ -2,11 +2,13 @@
 // The state of one serial line's protocol engine: the port it talks through, the frame being
 // sent and the frame received, the link error, the payload going out and the replies coming in.
 // Callers hold one engine per line and hand it to every call, so two lines can run side by side
-// in one process; `engine = LineEngine{}` (keeping the port) starts afresh.
+// in one process; `engine = LineEngine{}` (then the port and the trace set again) starts afresh.
 #include <cstddef>
 #include <cstdint>
 
 #include "link/port.h"
+
+class FrameTrace;
 
 constexpr size_t FRAME_HEADER = 9;
 constexpr size_t FRAME_DATA_MAX = 255;
@@ -43,4 +45,8 @@ struct LineEngine {
     // wait of the engine looks at it once per tick and gives up the exchange at once.
     bool (*stop_requested)() = nullptr;
     bool stopping() const { return stop_requested && stop_requested(); }
+
+    // Set by the owner to trace every frame and event of the line (protocol/frame_trace.h);
+    // nullptr traces nothing. The owner keeps it open as long as the engine runs.
+    FrameTrace* trace = nullptr;
 };

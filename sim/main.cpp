@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "curves.h"
+#include "drop.h"
 #include "faults.h"
 #include "frames.h"
 #include "information.h"
@@ -32,7 +34,7 @@ void on_stop_signal(int) {
 }
 
 const char USAGE[] =
-    "usage: telvara-sim (--pty LINK | --stdio) [--model NAME] [--identification TEXT] [--relay N]\n"
+    "usage: telvara-sim (--pty LINK | --stdio) [--model NAME] [--identification TEXT] [--relay N[,N...]]\n"
     "                   [--log FILE] [--baud N] [--fault SPEC]... [--split N] [--no-drift] [--seed N]\n"
     "                   [--records N] [--store-off ITEM]\n"
     "                   [--curve-group CODE[:TEXT:TABLE]] [--curve-out FILE] [--command CODE[=STATUS]]...\n"
@@ -54,6 +56,24 @@ long number_option(const char* name, const char* text, long low, long high) {
     return value;
 }
 
+// "--relay 1" or, for the relays of one multi-drop line, "--relay 1,2,5": distinct numbers.
+std::vector<std::uint8_t> relay_numbers(const char* text) {
+    std::vector<std::uint8_t> relays;
+    std::string list = text;
+    size_t at = 0;
+    for (;;) {
+        size_t comma = list.find(',', at);
+        std::string one = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        auto relay = std::uint8_t(number_option("--relay", one.c_str(), 0, 255));
+        for (std::uint8_t r : relays)
+            if (r == relay) usage_error("--relay names relay " + one + " twice");
+        relays.push_back(relay);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return relays;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +84,7 @@ int main(int argc, char** argv) {
     int store_off = -1;  // --store-off: the "P" item stored one step off what is sent
     sim::ServerOptions options;
     sim::CurveSupport curves;
+    std::vector<std::uint8_t> relays = {options.relay};
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -75,7 +96,7 @@ int main(int argc, char** argv) {
         else if (arg == "--stdio") use_stdio = true;
         else if (arg == "--model") model = value();
         else if (arg == "--identification") { identification = value(); have_identification = true; }
-        else if (arg == "--relay") options.relay = std::uint8_t(number_option("--relay", value(), 0, 255));
+        else if (arg == "--relay") relays = relay_numbers(value());
         else if (arg == "--log") log_path = value();
         else if (arg == "--baud") baud = number_option("--baud", value(), 1, 4000000);
         else if (arg == "--split") options.split = int(number_option("--split", value(), 1, 255));
@@ -139,14 +160,33 @@ int main(int argc, char** argv) {
     // The simulator keeps the slave open itself, so that the program may close and open it
     // again without the master seeing a hang-up.
     if (slave_fd >= 0) line.set_slave(slave_fd);
-    std::unique_ptr<sim::InformationRecords> information;
-    if (records >= 0) {
-        information = std::make_unique<sim::InformationRecords>(int(records));
-        options.records = information.get();
+    // Each relay of the line holds its own groups, records and curve, and counts its own requests
+    // for the faults.
+    struct Relay {
+        std::unique_ptr<sim::RelayState> state;
+        std::unique_ptr<sim::InformationRecords> information;
+        std::unique_ptr<sim::CurveSupport> curves;
+    };
+    std::vector<Relay> held;
+    sim::Drop server(line, log);
+    for (std::uint8_t number : relays) {
+        Relay relay;
+        sim::ServerOptions own = options;
+        own.relay = number;
+        own.multi_drop = relays.size() > 1;
+        if (records >= 0) {
+            relay.information = std::make_unique<sim::InformationRecords>(int(records));
+            own.records = relay.information.get();
+        }
+        if (options.curves) {
+            relay.curves = std::make_unique<sim::CurveSupport>(curves);
+            own.curves = relay.curves.get();
+        }
+        relay.state = std::make_unique<sim::RelayState>(identification, drift, options.seed);
+        relay.state->store_off(store_off);
+        server.add(std::make_unique<sim::Server>(line, log, *relay.state, own));
+        held.push_back(std::move(relay));
     }
-    sim::RelayState state(identification, drift, options.seed);
-    state.store_off(store_off);
-    sim::Server server(line, log, state, options);
     sim::FrameReader reader;
 
     // A frame that stops arriving half-way is given up after this long without a byte.

@@ -34,11 +34,14 @@ Group* find_group(RelayState& state, CurveSupport* curves, std::uint8_t code) {
 }  // namespace
 
 Server::Server(Line& line, FrameLog& log, RelayState& state, ServerOptions options)
-    : line_(line), log_(log), state_(state), options_(std::move(options)), random_(options_.seed) {}
+    : line_(line), log_(log), state_(state), options_(std::move(options)), random_(options_.seed) {
+    // On a line shared by several relays each line it writes says whose it is.
+    if (options_.multi_drop) log_note_ = "relay " + std::to_string(options_.relay);
+}
 
 bool Server::send_raw(const char* tag, const Bytes& bytes) {
     bool ok = line_.send(bytes);
-    log_.write(tag, bytes);
+    log_.write(tag, bytes, log_note_);
     return ok;
 }
 
@@ -65,7 +68,7 @@ bool Server::send_reply(std::uint8_t kind, std::uint8_t sequence, const Bytes& d
             b = std::uint8_t(v >= START_BYTE ? v + 1 : v);   // anything but the start byte
         }
         if (!line_.send(junk)) return false;
-        log_.write("NOISE", junk);
+        log_.write("NOISE", junk, log_note_);
     }
     return send_raw("TX", wire);
 }
@@ -90,15 +93,7 @@ bool Server::send_final(const Bytes& data, std::function<void()> apply) {
     return send_reply(FRAME_LAST | FLAG_CONFIRM, 1, data);
 }
 
-bool Server::on_damaged(const FrameReader::Event& event) {
-    if (!line_.wait_received()) return false;
-    log_.write("BAD", event.bytes, event.reason);
-    return true;
-}
-
 bool Server::on_frame(const Frame& f) {
-    if (!line_.wait_received()) return false;
-    log_.write("RX", f.raw);
 
     if (f.family == 0 && f.unit == 0) {
         // Broadcasts are never answered; the access code that precedes a write is kept.

@@ -3,6 +3,7 @@
 // a reply spread over several frames, of a write arriving in several frames and of a reply that
 // waits for its confirmation echo, and plays the faults it was asked for.
 #include <functional>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -22,15 +23,16 @@ struct ServerOptions {
     std::uint32_t seed = 1;
     InformationRecords* records = nullptr;  // --records: the relay holds information records
     CurveSupport* curves = nullptr;  // a curve group and commands besides the KVX groups
+    bool multi_drop = false;         // one of several relays on the line: its log lines name it
 };
 
 class Server {
 public:
     Server(Line& line, FrameLog& log, RelayState& state, ServerOptions options);
 
-    // Both return false when the line is gone or the simulator is told to stop.
+    // A frame on the line (the drop has logged it): answered when it is addressed to this
+    // relay. False when the line is gone or the simulator is told to stop.
     bool on_frame(const Frame& frame);
-    bool on_damaged(const FrameReader::Event& event);
 
 private:
     enum class Waiting { NOTHING, CONTINUE, WRITE_CHUNK, CONFIRM };
@@ -53,6 +55,7 @@ private:
 
     Line& line_;
     FrameLog& log_;
+    std::string log_note_;   // "relay N" on a multi-drop line
     RelayState& state_;
     ServerOptions options_;
     std::mt19937 random_;

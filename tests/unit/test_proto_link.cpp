@@ -148,10 +148,13 @@ TEST_F(ProtoLink, AComEntryThatLeadsNowhereIsTheMissingPortNotAnother) {
     EXPECT_EQ(link.port, nullptr);
 }
 
+// A symbolic link is a device whatever it points at, even a text file that names a device server.
 TEST_F(ProtoLink, AComEntryThatIsNoTerminalIsNotASerialPort) {
     std::filesystem::remove(suite / "COM1");
-    { std::ofstream(suite / "COM1") << "not a device"; }
+    { std::ofstream(suite / "text") << "tcp:127.0.0.1:1\n"; }
+    std::filesystem::create_symlink(suite / "text", suite / "COM1");
     EXPECT_EQ(open_link(link, 1, 9600, 1), LinkOpenError::not_serial);
+    EXPECT_FALSE(link.tcp);
     EXPECT_EQ(link.port, nullptr);
 }
 

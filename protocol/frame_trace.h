@@ -1,0 +1,67 @@
+#pragma once
+// A trace of one line's exchanges: every frame the engine sends and receives, with the time and
+// direction, in hexadecimal, and the engine's events, one line each, in the simulator's log form
+// so that the two can be laid side by side:
+//
+//   <monotonic seconds, 6 decimals> <TAG> [<hex bytes separated by blanks>] [<note>]
+//
+//   TX       a frame sent (a repeat request and a confirmation echo included)
+//   RX       a sound frame received, the relay's refusals included
+//   BAD      bytes of a frame that failed: "header-check", "data-check" or "incomplete"
+//   NOISE    bytes thrown away while waiting for a frame's start byte
+//   ECHO     the frame just received is the request handed back by a two-wire line: skipped
+//   TIMEOUT  no start byte came within the silence budget
+//   RETRY    the engine asks again ("repeat", the repeat request follows) or waits again
+//            ("wait"), after F failed tries of the L it allows: "RETRY repeat F/L"
+//
+// The access code never appears in the clear: the data bytes of an access-code frame (operation
+// 'O', command 'Z') and their check are written as "**".
+//
+// Lines are gathered in a buffer and written out when it fills, whenever the engine is about to
+// wait for the line (the relay is busy with the frame just sent), and on flush() and close(): the
+// cost stays well below that of the exchange.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class FrameTrace {
+public:
+    FrameTrace() = default;
+    ~FrameTrace();
+    FrameTrace(const FrameTrace&) = delete;
+    FrameTrace& operator=(const FrameTrace&) = delete;
+
+    // Opens `path` for the trace, replacing what it held (a new file is made 0600: a trace holds
+    // the relay's settings). A symbolic link is refused; a FIFO or a terminal device may take
+    // the trace. False with the reason in words when it cannot be opened.
+    bool open(const std::string& path, std::string* reason = nullptr);
+    // Traces to an open descriptor (the error output, a pipe of a test); closed with the trace
+    // when `owns`.
+    void attach(int fd, bool owns);
+    bool is_open() const { return fd_ >= 0; }
+    // Writes out what is gathered; false when a write failed (the trace then stops).
+    bool flush();
+    // Writes out what is gathered and closes the file. Idempotent.
+    void close();
+
+    // What the engine tells it (protocol/frames.cpp).
+    void sent(const uint8_t* frame, size_t length);
+    void received(const uint8_t* frame, size_t length);
+    void damaged(const uint8_t* bytes, size_t length, const char* reason);
+    void noise(const uint8_t* bytes, size_t length);
+    void echo();
+    void timeout();
+    void retry(bool repeat, unsigned failures, unsigned limit);
+    // The engine is about to wait for the line: a good moment to write out.
+    void idle();
+
+private:
+    void line(const char* tag, const uint8_t* bytes, size_t length, const char* note);
+    void append(const char* text, size_t length);
+
+    static constexpr size_t BUFFER = 16384;
+    int fd_ = -1;
+    bool owns_ = false;
+    size_t used_ = 0;
+    char buffer_[BUFFER];
+};
