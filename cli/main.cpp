@@ -36,9 +36,11 @@ int main(int argc, char** argv) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--port", common.port, "a port number of the suite, a device path (/dev/ttyUSB0) or tcp:HOST:PORT")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.add_option("--speed", common.speed, "line speed in bit/s (default: the configuration's)")
+    app.add_option("--speed", common.speed, "line speed in bit/s, 10 to 65535 as the configuration holds it (default: the configuration's)")
+        ->check(CLI::Range(10, 65535))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--stop-bits", common.stop_bits, "1 or 2 (default: the configuration's)")
+        ->check(CLI::IsMember({1, 2}))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--relay", common.relay, "the relay number (1 to 255)")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

@@ -1,39 +1,13 @@
 #include "cli/relay_session.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include "link/serial_device.h"
 #include "protocol/operations.h"
 #include "screen/relay_screens.h"
 
 namespace cli {
 
 namespace {
-
-// A port given as a device path: opened as the suite's ports are.
-LinkOpenError open_device(RelayLink& link, const std::string& device, unsigned speed, uint16_t stop_bits) {
-    if (speed < 10 || speed > 115200) return LinkOpenError::bad_speed;
-    if (stop_bits != 1 && stop_bits != 2) return LinkOpenError::bad_stop_bits;
-    link.device = device;
-    serial::DeviceFailure failure = serial::DeviceFailure::none;
-    int fd = serial::open_serial_device(device, speed, stop_bits, &failure);
-    if (fd >= 0) {
-        link.port = std::make_unique<serial::DescriptorPort>(fd, true);
-        return LinkOpenError::none;
-    }
-    switch (failure) {
-        case serial::DeviceFailure::open:
-            if (errno == ENOENT || errno == ENOTDIR || errno == ENXIO || errno == ENODEV) return LinkOpenError::missing;
-            if (errno == EACCES || errno == EPERM) return LinkOpenError::no_permission;
-            return errno == EBUSY ? LinkOpenError::busy : LinkOpenError::failed;
-        case serial::DeviceFailure::not_terminal: return LinkOpenError::not_serial;
-        case serial::DeviceFailure::locked: return LinkOpenError::busy;
-        case serial::DeviceFailure::settings: return LinkOpenError::refused;
-        case serial::DeviceFailure::speed: return LinkOpenError::bad_speed;
-        default: return LinkOpenError::failed;
-    }
-}
 
 bool all_digits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
@@ -42,6 +16,8 @@ bool all_digits(const std::string& s) { return !s.empty() && s.find_first_not_of
 RelaySession::~RelaySession() {
     close_link(link);
     engine->port = nullptr;
+    engine->trace = nullptr;
+    trace.close();
 }
 
 std::string result_text(uint16_t result) { return message(relay_error_message(result)); }
@@ -54,17 +30,20 @@ void open_session(RelaySession& session, Environment& env, const CommonOptions& 
     uint16_t speed = uint16_t(options.speed > 0 ? options.speed : env.config.line_speed);
     uint16_t stop_bits = uint16_t(options.stop_bits > 0 ? options.stop_bits : env.config.stop_bits);
     std::string port = options.port.empty() ? std::to_string(env.config.port_number) : options.port;
-    LinkOpenError error;
-    if (all_digits(port)) {
-        long number = port.size() > 3 ? 0 : std::stol(port);
-        error = open_link(session.link, uint16_t(number), speed, stop_bits);
-    } else {
-        error = open_device(session.link, user_path(env, port), speed, stop_bits);
-    }
+    // A device path is the user's, taken from where the program started; a port number or a
+    // device server is named as it stands.
+    bool as_given = all_digits(port) || port.rfind("tcp:", 0) == 0;
+    LinkOpenError error = open_link_spec(session.link, as_given ? port : user_path(env, port), speed, stop_bits);
     session.port_name = session.link.device.empty() ? port : session.link.device;
     if (error != LinkOpenError::none)
         throw Failure{EXIT_LINE, message(7) + ": " + shown(session.port_name) + ": " + link_open_error_text(error)};
     session.engine->port = session.link.port.get();
+    if (!options.trace.empty()) {
+        std::string reason;
+        if (!session.trace.open(user_path(env, options.trace), &reason))
+            throw Failure{EXIT_FILE, shown(options.trace) + ": " + shown(reason)};
+        session.engine->trace = &session.trace;
+    }
     session.line.engine = session.engine.get();
     session.line.unit = session.relay_number;
 

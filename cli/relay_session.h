@@ -11,6 +11,7 @@
 #include "cli/environment.h"
 #include "link/relay_link.h"
 #include "model/menu_selection.h"
+#include "protocol/frame_trace.h"
 #include "protocol/line_engine.h"
 #include "protocol/relay_exchange.h"
 
@@ -18,6 +19,7 @@ namespace cli {
 
 struct RelaySession {
     RelayLink link;
+    FrameTrace trace;  // --trace: every frame and event of the line
     std::unique_ptr<LineEngine> engine = std::make_unique<LineEngine>();
     RelayChannel line;
     uint16_t relay_number = 0;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <cstring>
 #include <dirent.h>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/paths.h"
+#include "support/ser2net.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
 
@@ -347,6 +350,98 @@ TEST_F(CliFixture, FailuresHaveTheirOwnStatus) {
     CliRun help = run_cli(work.path(), {"write", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.output, "--no-backup")) << help.output;
+}
+
+// The frames of a trace or a simulator log with the tag, in order.
+std::vector<std::vector<unsigned char>> frames_tagged(const std::string& path, const std::string& tag) {
+    std::vector<std::vector<unsigned char>> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string time, what, hex;
+        words >> time >> what;
+        if (what != tag) continue;
+        std::vector<unsigned char> bytes;
+        while (words >> hex && hex.size() == 2 && std::isxdigit(uint8_t(hex[0]))) bytes.push_back(uint8_t(std::stoi(hex, nullptr, 16)));
+        out.push_back(bytes);
+    }
+    return out;
+}
+
+TEST_F(CliFixture, TheTraceOfAReadHoldsTheSimulatorsFramesByteForByte) {
+    start();
+    CliRun r = cli({"read", "--out", "REL1.AJS", "--trace", "read.trace"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto sent = frames_tagged(work / "read.trace", "TX"), received = frames_tagged(work / "read.trace", "RX");
+    ASSERT_EQ(sent.size(), 3u);  // the identification, then "G" and "P"
+    EXPECT_EQ(sent, frames_tagged(sim->log_path(), "RX"));
+    EXPECT_EQ(received, frames_tagged(sim->log_path(), "TX"));
+}
+
+TEST_F(CliFixture, ThroughATcpDeviceServerItIdentifiesReadsAndWrites) {
+    if (!Ser2net::installed()) GTEST_SKIP() << "ser2net is not installed (scripts/setup installs it)";
+    start();
+    Ser2net server(suite.suite() + "/COM1");
+    ASSERT_TRUE(server.running()) << server.output();
+    CliRun id = cli({"identify", "--port", server.spec()});
+    EXPECT_EQ(id.status, 0) << id.output;
+    EXPECT_TRUE(contains(id.output, "Model: KVX1201A")) << id.output;
+    CliRun read = cli({"read", "--out", "TCP.AJS", "--port", server.spec()});
+    ASSERT_EQ(read.status, 0) << read.output;
+    CliRun local = cli({"read", "--out", "LOCAL.AJS"});
+    EXPECT_EQ(read_file(work / "TCP.AJS"), read_file(work / "LOCAL.AJS"));
+    std::string file = file_with_pickup(25.0);
+    CliRun w = cli({"write", "--in", file, "--yes", "--no-backup", "--port", server.spec()}, "",
+                   {"TELVARA_ACCESS_WORD=1234"});
+    EXPECT_EQ(w.status, 0) << w.output;
+    EXPECT_TRUE(contains(w.output, "Written and verified: 17 values")) << w.output;
+    CliRun none = cli({"identify", "--port", "tcp:127.0.0.1:1"});
+    EXPECT_EQ(none.status, 3) << none.output;
+}
+
+TEST_F(CliFixture, MonitorEndsOnSigintWithTheLineGivenBack) {
+    start({});
+    std::vector<std::string> argv = {binary("telvara-cli")};
+    for (const std::string& a : common({"monitor", "--interval", "50"})) argv.push_back(a);
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        std::vector<char*> cargs;
+        for (const std::string& a : argv) cargs.push_back(const_cast<char*>(a.c_str()));
+        cargs.push_back(nullptr);
+        execv(cargs[0], cargs.data());
+        _exit(127);
+    }
+    std::string output;
+    char buf[4096];
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::count(output.begin(), output.end(), '\n') < 3 && std::chrono::steady_clock::now() < end) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            output.append(buf, size_t(n));
+        }
+    }
+    kill(pid, SIGINT);
+    int st = 0;
+    while (true) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 200) > 0 && read(master, buf, sizeof buf) > 0) continue;
+        if (waitpid(pid, &st, WNOHANG) == pid) break;
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            break;
+        }
+    }
+    close(master);
+    ASSERT_TRUE(WIFEXITED(st)) << output;
+    EXPECT_EQ(WEXITSTATUS(st), 0) << output;
+    EXPECT_GE(std::count(output.begin(), output.end(), '\n'), 3) << output;
+    // The line is free again: the next run opens and locks it.
+    EXPECT_EQ(cli({"identify"}).status, 0);
 }
 
 }  // namespace
