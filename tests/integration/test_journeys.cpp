@@ -561,7 +561,11 @@ TEST(Journeys, TheShellProgramSeesWhatTheScreensWroteAndWritesItAsTheyDo) {
         ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
         ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
         ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
-        ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
+        run.term().send_keys({hot_key(SETTINGS_RELAY)});
+        ASSERT_TRUE(run.term().wait_for(program_message(SETTINGS_WRITE), 5)) << run.screen_text();
+        run.term().send_keys({hot_key(SETTINGS_WRITE)});
+        ASSERT_TRUE(run.term().wait_for(program_message(CONFIRM_QUESTION), 5)) << run.screen_text();
+        run.term().send_keys({"S"});
         ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED) + " 17", 10)) << run.screen_text();
         run.term().send_keys({hot_key(SETTINGS_BACK)});
         ASSERT_NO_FATAL_FAILURE(run.main_menu());
