@@ -85,6 +85,25 @@ std::vector<std::string> option_names(const ItemDescriptor& item) {
     return names;
 }
 
+// A status item's bits by their names, with the state each is in ("Phase A", "Pickup"), as the
+// group display shows them.
+std::vector<std::pair<std::string, std::string>> status_bits(const GroupRecord& group, const ItemDescriptor& item,
+                                                             std::span<const uint8_t> block) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
+    std::span<const uint8_t> b = item_bytes_in(group, item, block);
+    if (!options || (item.kind & KIND_MASK) != KIND_STATUS_BITS) return out;
+    for (size_t byte = 0; byte < item.count && byte < b.size(); ++byte)
+        for (int k = 0; k < 8; ++k) {
+            const OptionEntry& e = options[byte * 8 + size_t(k)];
+            if (e.label == 0) continue;
+            bool set = b[byte] & (1u << k);
+            out.emplace_back(utf8(trimmed(text::device_text(e.label))),
+                             utf8(trimmed(text::device_text(set ? e.set_text : e.clear_text))));
+        }
+    return out;
+}
+
 // The value of an item as JSON: numbers as numbers, options by their names, the rest as the
 // screens show it.
 nlohmann::ordered_json item_json_value(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block) {
@@ -114,6 +133,11 @@ nlohmann::ordered_json item_json_value(const GroupRecord& group, const ItemDescr
         case KIND_BYTE:
             if (!b.empty()) return int(b[0]);
             break;
+        case KIND_STATUS_BITS: {
+            nlohmann::ordered_json bits = nlohmann::ordered_json::object();
+            for (auto& [name, state] : status_bits(group, item, block)) bits[name] = state;
+            return bits;
+        }
         default: break;
     }
     return utf8(item_value_text(group, item, block));
@@ -465,6 +489,11 @@ ItemText item_text(const GroupRecord& group, size_t index, std::span<const uint8
         }
     }
     t.text = utf8(item_value_text(group, item, block));
+    if ((item.kind & KIND_MASK) == KIND_STATUS_BITS) {
+        std::string text;
+        for (auto& [name, state] : status_bits(group, item, block)) text += (text.empty() ? "" : ", ") + name + ": " + state;
+        t.text = text;
+    }
     return t;
 }
 

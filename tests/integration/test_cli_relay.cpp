@@ -333,6 +333,9 @@ TEST_F(CliFixture, MonitorGivesOneJsonLinePerTurn) {
         EXPECT_EQ(time.back(), 'Z');
         EXPECT_EQ(j["values"][3]["label"], "Phase A current");
         EXPECT_TRUE(j["values"][3]["value"].is_number());
+        // Status bits by their names, as the group display shows them.
+        EXPECT_EQ(j["values"][1]["value"]["Phase A"], "Pickup") << line;
+        EXPECT_EQ(j["values"][1]["value"]["Phase B"], "Normal") << line;
         ++n;
     }
     EXPECT_EQ(n, 20);
