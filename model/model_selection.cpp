@@ -25,35 +25,12 @@
 
 namespace {
 
-struct ModelRun {
-    int first_record;
-    int record_count;
-};
-
-// The fields of the model database, found by name.
-struct Fields {
-    int model, name, kind, order, variant;
-    bool all() const { return model >= 0 && name >= 0 && kind >= 0 && order >= 0 && variant >= 0; }
-};
-
 void set_selected_model(ModelChoice& model, const char* name) {
     std::memset(model.selected_model, 0, sizeof model.selected_model);
     std::memcpy(model.selected_model, name, strnlen(name, sizeof model.selected_model - 1));
 }
 
 }  // namespace
-
-std::string identification_key(const char identification[24]) {
-    size_t id_len = strnlen(identification, 24);
-    std::string from_tenth = id_len > 9 ? std::string(identification + 9, id_len - 9) : std::string();
-    if (from_tenth.size() > 15) from_tenth.resize(15);
-    std::string key = from_tenth;
-    key.resize(15, '\0');
-    for (int i : {4, 5, 6}) key[size_t(i)] = '*';
-    for (int i = 8; i < 15; ++i) key[size_t(i)] = '*';
-    key.resize(from_tenth.size());  // the stars beyond the text's end do not appear
-    return key;
-}
 
 int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names, char display_kind,
                            const std::vector<std::string>& descriptions) {
@@ -124,12 +101,8 @@ int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answe
     }
     char identification[25] = {};
     std::memcpy(identification, d->items[0].value, 24);
+    if (int chosen = match_identification(model_names, identification, model.selected_model)) return chosen;
     std::string key = identification_key(identification);
-    for (size_t i = 0; i < model_names.size(); ++i)
-        if (key == model_names[i].name) {
-            set_selected_model(model, strnlen(identification, 24) > 9 ? identification + 9 : "");
-            return int(i) + 1;
-        }
     char text[128];
     // The model as the relay names it (from the identification's tenth character, the text the
     // key was made from), shown with its control characters escaped.
@@ -194,42 +167,18 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
     std::vector<ModelName>& model_names = model.model_names;
     MenuSelection& menu_selection = model.menu_selection;
     constexpr SelectionResult NO_MEMORY{false, SelectionFailure::no_memory};
-    // A database without the fields of a model database cannot be used either.
     ModelDatabase db;
-    DatabaseOpen opened = db.open(MODEL_DATABASE);
-    Fields f{db.field("MODELO"), db.field("NOMBRE"), db.field("TIPO"), db.field("NORDEN"), db.field("MSELEC")};
-    // The descriptions are optional: a database without them lists the names alone.
-    bool spanish = language == 'E' || language == 'C';
-    int description = db.field(spanish ? "DESCRIPE" : "DESCRIPI");
-    if (opened == DatabaseOpen::missing) return {false, SelectionFailure::database_missing};
-    if (opened != DatabaseOpen::ok || !f.all()) return {false, SelectionFailure::database_damaged};
-    if (db.record_count() == 0) {
+    ModelList list;
+    bool online = run_mode == MODE_MODEM || run_mode == MODE_DIRECT;
+    if (SelectionFailure failure = read_model_list(db, MODEL_DATABASE, online, list, language); failure != SelectionFailure::none)
+        return {false, failure};
+    if (list.names.empty()) {
         show_error(text::program_text(559));
         return false;
     }
-    bool online = run_mode == MODE_MODEM || run_mode == MODE_DIRECT;
-    std::vector<ModelRun> runs;
-    try {
-        model_names.clear();
-        model.model_descriptions.clear();
-        std::string previous;
-        for (db.go_first(); !db.at_end(); db.skip()) {
-            std::string name = db.text(f.model);
-            if (!runs.empty() && name == previous) {
-                ++runs.back().record_count;
-                continue;
-            }
-            previous = name;
-            runs.push_back({db.current(), 1});
-            ModelName m{};
-            std::memcpy(m.name, name.data(), std::min<size_t>(name.size(), 16));  // NUL-terminated: m is zeroed
-            if (online) m.name[5] = '*';
-            model_names.push_back(m);
-            model.model_descriptions.push_back(description >= 0 ? db.text(description) : std::string());
-        }
-    } catch (const std::bad_alloc&) {
-        return NO_MEMORY;
-    }
+    model_names = std::move(list.names);
+    model.model_descriptions = std::move(list.descriptions);
+    list.names.clear();
 
     int chosen = 0;
     if (run_mode == MODE_OFFLINE) {
@@ -264,18 +213,7 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
         return false;  // mode 0, and modes that settle no model
     }
 
-    const ModelRun& run = runs[size_t(chosen) - 1];
-    try {
-        menu_selection = MenuSelection{};
-        menu_selection.entries.reserve(size_t(run.record_count));
-        db.go_to(run.first_record);
-        for (int k = 0; k < run.record_count; ++k, db.skip())
-            menu_selection.entries.push_back({db.first_char(f.name), db.first_char(f.kind),
-                                              int16_t(db.integer(f.order)), db.first_char(f.variant), 0});
-    } catch (const std::bad_alloc&) {
-        return NO_MEMORY;
-    }
-    count_menu_kinds(menu_selection);
+    if (read_menu_selection(db, list, chosen, menu_selection) == SelectionFailure::no_memory) return NO_MEMORY;
     if (run_mode == MODE_OFFLINE) apply_default_settings(model);
     return true;
 }

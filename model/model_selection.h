@@ -8,13 +8,9 @@
 
 #include "kit/window.h"
 #include "model/menu_selection.h"
+#include "model/model_list.h"
 #include "relay/relay_context.h"
 #include "settings/rule_for_model.h"
-
-// One 17-byte entry per model, in database order (name, NUL-terminated).
-struct ModelName {
-    char name[MODEL_NAME_SIZE];
-};
 
 // The run modes of the launcher's second argument.
 using RunMode = uint16_t;
@@ -36,14 +32,7 @@ struct ModelChoice {
 };
 
 // How a selection ended. Without a model and without a failure the user or the relay settled
-// nothing (Esc, mode 0, no match, an empty database), and what was to be said has been said. A
-// failure has not been shown: the caller reports it.
-enum class SelectionFailure {
-    none,
-    database_missing,  // the model database is not there
-    database_damaged,  // it is there but cannot be used (not a file, unreadable, damaged, fields missing)
-    no_memory,         // no memory for the model list or the selection
-};
+// nothing (Esc, mode 0, no match, an empty database), and what was to be said has been said.
 struct SelectionResult {
     // Plain true or false: settled, or nothing settled without a failure.
     constexpr SelectionResult(bool settled = false, SelectionFailure failure = SelectionFailure::none)
@@ -78,10 +67,6 @@ int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answe
 
 // Program message of the identification's exchange window.
 constexpr int MSG_IDENTIFYING = 773;
-
-// The key an identification text is compared with: the text from its tenth character on (at
-// most 15 characters), with '*' at key characters 4, 5, 6 and 8 to 14, no longer than that text.
-std::string identification_key(const char identification[24]);
 
 // Gives the settings groups of the selection their offline starting values.
 void apply_default_settings(const ModelChoice& model);

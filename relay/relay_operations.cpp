@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "kit/screen.h"
-#include "os/ticks.h"
 #include "protocol/operations.h"
+#include "protocol/relay_exchange.h"
 #include "relay/line_description.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
@@ -16,42 +17,16 @@
 
 namespace {
 
-template <typename Record>
-ProtocolRequest make_request(const RelayContext& relay, char operation, char subcode, Record* record, char code,
-                             const uint8_t* mask) {
-    ProtocolRequest r{};
-    r.unit = relay.relay_number;
-    r.family = DEVICE_FAMILY;
-    r.operation = operation;
-    r.subcode = subcode;
-    r.record = record;
-    r.data[0] = uint8_t(code);
-    if (mask) std::memcpy(r.data + 1, mask, MASK_BYTES);
-    r.data_length = 0;  // the engine works it out
-    return r;
-}
-
-bool succeeded(RelayContext& relay, ProtocolRequest& r) {
-    // An exchange may take seconds: the terminal shows the screen as it stands now (a question
-    // answered and gone, a window that says what is being read) for the time the line is busy.
-    kit::flush();
-    if (!relay.engine) {
-        r.result = uint16_t(RESULT_LINK + LINK_TIMEOUT);  // offline: nothing on the line answers
-        return false;
-    }
-    return run_request(*relay.engine, r) == 1 && r.result == RESULT_OK;
-}
-
-// Waits out `n` tick boundaries with the line's queue sent first, each tick told to the line's
-// observer; a run that must end, or a stop asked, ends the wait at the next boundary.
-void wait_ticks(RelayContext& relay, unsigned n) {
-    LineEngine* e = relay.engine;
-    for (unsigned i = 0; i < n; ++i) {
-        if (e && (e->stopping() || (e->observer && e->observer->stop_asked()))) return;
-        if (e && e->port) e->port->wait_ticks(1);
-        else os::clock().wait_ticks(1);
-        if (e && e->observer) e->observer->tick(-1);
-    }
+// The line of the relay addressed: the terminal shows the screen as it stands now (a question
+// answered and gone, a window that says what is being read) for the time each exchange keeps
+// the line busy.
+RelayChannel line_of(const RelayContext& relay) {
+    RelayChannel line;
+    line.engine = relay.engine;
+    line.unit = relay.relay_number;
+    line.access_code = relay.access_code;
+    line.before_exchange = [] { kit::flush(); };
+    return line;
 }
 
 // "Reading <title>" and the like.
@@ -65,94 +40,83 @@ bool full_access(const RelayContext& relay) {
     return false;
 }
 
-// The access-code command of the run: the family's record with the run's full-access word.
-int broadcast_access_code(RelayContext& relay) {
-    CommandRecord command = access_code_command;
-    command.payload = reinterpret_cast<const uint8_t*>(relay.access_code);
-    return send_command(relay, command);
-}
-
 }  // namespace
 
 int send_command(RelayContext& relay, CommandRecord& command) {
     if (!full_access(relay)) return 0;
     if (command.confirm == 1 && !confirm_action(command.title, CONFIRM_COMMAND)) return 0;
     ExchangeProgress progress(relay, exchange_text(MSG_SENDING, command.title), relay_on_line(relay, true));
-    if (command.code != 'Z') {
-        broadcast_access_code(relay);
-        wait_ticks(relay, ACCESS_CODE_WAIT_COMMAND);
-        if (progress.stopped()) {
-            show_exchange_failure(relay, RESULT_STOPPED, &progress);
-            return 0;
-        }
-    }
-    ProtocolRequest r = make_request(relay, 'O', command.code, &command, command.code, nullptr);
-    if (command.addressing == BROADCAST) r.unit = r.family = 0;
-    if (succeeded(relay, r)) return 1;
-    show_exchange_failure(relay, r.result, &progress);
+    // A failed broadcast is told; the command goes out all the same.
+    uint16_t result = exchange_command(line_of(relay), command, [](uint16_t r) { show_relay_error(r); });
+    if (result == RESULT_OK) return 1;
+    show_exchange_failure(relay, result, &progress);
     return 0;
 }
 
 int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const TransferOptions& options) {
     bool write = subcode == 'E';
     if (options.report) *options.report = {};
+    if (write && !full_access(relay)) return 0;
+    RelayChannel line = line_of(relay);
+    // The window is made once the question is answered: it says what goes on the line.
+    std::unique_ptr<ExchangeProgress> progress;
+    auto start_progress = [&] {
+        progress = std::make_unique<ExchangeProgress>(
+            relay, options.what.empty() ? exchange_text(write ? MSG_WRITING : MSG_READING, group.title) : options.what,
+            options.where.empty() ? relay_on_line(relay, write) : options.where);
+        progress->set_when_silent(options.progress_when_silent);
+    };
+    uint16_t result = 0;
+    bool on_line = relay.engine != nullptr;
     if (write) {
-        if (!full_access(relay)) return 0;
-        // A value the relay cannot be sent is named now, before the question and the broadcast.
-        size_t bad = 0;
-        if (check_group_values(group, group.mask, &bad) != RESULT_OK) {
+        GroupWriteSteps steps;
+        const WriteQuestion* q = options.question;
+        steps.confirm = [&] {
+            bool yes = q ? ask_yes_no(text::device_text(group.title), q->heading, q->lines, q->question) != 0
+                         : confirm_action(group.title, CONFIRM_GROUP) != 0;
+            if (yes) start_progress();
+            return yes;
+        };
+        steps.broadcast_failed = [](uint16_t r) { show_relay_error(r); };
+        // A group that asks no question has its window before it goes out.
+        if (group.confirm != 1) start_progress();
+        GroupWriteOutcome out = write_group(line, group, steps);
+        if (out.stage == GroupWriteOutcome::bad_value) {
             std::string message = text::program_text(MESSAGE_VALUE_NOT_SENDABLE);
             message += ' ';
-            message += text::device_text(group.items[bad].label);
+            message += text::device_text(group.items[out.bad_item].label);
             show_error(message.c_str());
             return 0;
         }
-        if (group.confirm == 1) {
-            const WriteQuestion* q = options.question;
-            bool yes = q ? ask_yes_no(text::device_text(group.title), q->heading, q->lines, q->question)
-                         : confirm_action(group.title, CONFIRM_GROUP);
-            if (!yes) return 0;
-        }
+        if (out.stage == GroupWriteOutcome::declined) return 0;
+        result = out.result;
+        // Stopped before the group went out: nothing of it was sent.
+        if (!out.on_line) on_line = false;
+    } else {
+        start_progress();
+        result = exchange_group(line, group, subcode);
     }
-    ExchangeProgress progress(relay,
-                              options.what.empty() ? exchange_text(write ? MSG_WRITING : MSG_READING, group.title)
-                                                   : options.what,
-                              options.where.empty() ? relay_on_line(relay, write) : options.where);
-    progress.set_when_silent(options.progress_when_silent);
-    if (write && group.confirm == 1) {
-        broadcast_access_code(relay);
-        wait_ticks(relay, ACCESS_CODE_WAIT_WRITE);
-        // Stopped before the write went out: nothing was sent.
-        if (progress.stopped()) {
-            if (options.report) *options.report = {false, RESULT_STOPPED};
-            if (options.show_failure) show_exchange_failure(relay, RESULT_STOPPED, &progress);
-            return 0;
-        }
-    }
-    ProtocolRequest r = make_request(relay, 'A', subcode, &group, group.code, group.mask);
-    bool ok = succeeded(relay, r);
-    if (options.report) *options.report = {relay.engine != nullptr, r.result};
-    if (ok) return 1;
-    if (options.show_failure) show_exchange_failure(relay, r.result, &progress);
+    if (options.report) *options.report = {on_line, result};
+    if (result == RESULT_OK) return 1;
+    if (options.show_failure) show_exchange_failure(relay, result, progress.get());
     return 0;
 }
 
 uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode) {
     if (subcode == 'R' && record.confirm == 1 && !confirm_action(record.title, CONFIRM_INFORMATION_CLEAR))
         return 0;
-    ProtocolRequest r = make_request(relay, 'I', subcode, &record, record.code, record.mask);
-    bool ok;
+    uint16_t count = 0;
     {
         ExchangeProgress progress(relay, exchange_text(subcode == 'R' ? MSG_CLEARING : MSG_READING, record.title),
                                   relay_on_line(relay, subcode == 'R'));
-        ok = succeeded(relay, r);
-        if (!ok) {
-            show_exchange_failure(relay, r.result, &progress);
+        uint16_t result = exchange_information(line_of(relay), record, subcode, &count);
+        if (result != RESULT_OK) {
+            show_exchange_failure(relay, result, &progress);
             return 0;
         }
     }
-    if (r.record_count == 0) show_error(text::program_text(561));
-    return r.record_count;
+    if (count == 0) show_error(text::program_text(561));
+    return count;
 }
 
 int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRecord* const> offered) {
@@ -172,12 +136,11 @@ int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRe
         show_error(text::program_text(498));
         return 0;
     }
-    ProtocolRequest r = make_request(relay, 'A', 'A', &group, group.code, nullptr);
-    bool ok;
+    RelayChannel line = line_of(relay);
+    ProtocolRequest r = relay_request(line, 'A', 'A', &group, group.code, nullptr);
     {
         ExchangeProgress progress(relay, exchange_text(MSG_WRITING, group.title), relay_on_line(relay, true));
-        ok = succeeded(relay, r);
-        if (!ok) {
+        if (!run_exchange(line, r)) {
             show_exchange_failure(relay, r.result, &progress);
             return 0;
         }

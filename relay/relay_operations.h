@@ -10,6 +10,7 @@
 
 #include "catalogue/records.h"
 #include "relay/exchange_progress.h"
+#include "protocol/relay_exchange.h"
 #include "relay/relay_context.h"
 #include "screen/relay_screens.h"
 
@@ -54,10 +55,6 @@ int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRe
 uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode);
 // Sends the command. 1 on success, 0 otherwise.
 int send_command(RelayContext& relay, CommandRecord& command);
-
-// Ticks waited after the access-code broadcast: before a settings write, before another command.
-constexpr unsigned ACCESS_CODE_WAIT_WRITE = 15;
-constexpr unsigned ACCESS_CODE_WAIT_COMMAND = 5;
 
 // Program message shown when a value to be written has no relay form; the item's label follows.
 constexpr uint16_t MESSAGE_VALUE_NOT_SENDABLE = 562;

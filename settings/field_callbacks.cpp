@@ -8,6 +8,7 @@
 #include "kit/window.h"
 #include "screen/conventions.h"
 #include "settings/rule_for_model.h"
+#include "settings/value_check.h"
 #include "text/catalog.h"
 
 namespace {
@@ -24,11 +25,8 @@ constexpr int FIELD_FULL_TAIL = 705;
 constexpr int DIGITS_ONLY = 706;
 constexpr int LETTERS_ONLY = 707;
 constexpr int UNREADABLE = 708;
-constexpr int OUT_OF_RANGE = 709;
-constexpr int NOT_IN_LIST = 710;
 constexpr int BAD_DATE = 711;
 constexpr int BAD_TIME = 712;
-constexpr int NO_RELAY_FORM = 714;
 
 const ItemDescriptor* item_of(const SettingsFormContext& c, int field) {
     if (field < 0 || size_t(field) >= c.items.size()) return nullptr;
@@ -80,42 +78,9 @@ const void* current_rule(const SettingsFormContext& c, const ItemDescriptor& ite
     }
 }
 
-template <typename Rule>
-std::string integer_range(const Rule& r, uint16_t kind) {
-    char buf[64];
-    if (kind & SPECIAL_ALLOWED)
-        std::snprintf(buf, sizeof buf, "%d , %d / %d", int(r.special), int(r.min), int(r.max));
-    else
-        std::snprintf(buf, sizeof buf, "%d / %d", int(r.min), int(r.max));
-    return buf;
-}
-
-// What the current rule lets the item hold, as the help line gives it on entry ("2.00 / 90.00",
-// "2 / 60"); empty for a rule of a list, a text rule that takes every character, or no rule.
+// What the current rule lets the item hold, as the help line gives it on entry.
 std::string range_text(const SettingsFormContext& c, const ItemDescriptor& item) {
-    const void* rule = current_rule(c, item);
-    if (!rule || (item.kind & FROM_LIST)) return {};
-    char buf[96];
-    switch (item.kind & KIND_MASK) {
-        case KIND_REAL: {
-            const RealRule& r = *static_cast<const RealRule*>(rule);
-            char special[32] = "";
-            if (item.kind & SPECIAL_ALLOWED) std::snprintf(special, sizeof special, "%.2f , ", double(r.special));
-            const char* format = r.min != 0 && r.min < 0.15f ? "%s%.3f / %.2f" : "%s%.2f / %.2f";
-            std::snprintf(buf, sizeof buf, format, special, double(r.min), double(r.max));
-            return buf;
-        }
-        case KIND_LONG: return integer_range(*static_cast<const LongRule*>(rule), item.kind);
-        case KIND_WORD: return integer_range(*static_cast<const WordRule*>(rule), item.kind);
-        case KIND_BYTE: return integer_range(*static_cast<const ByteRule*>(rule), item.kind);
-        case KIND_TEXT: {
-            const TextRule& r = *static_cast<const TextRule*>(rule);
-            if (r.min_char == 0 && r.max_char == 255) return {};
-            std::snprintf(buf, sizeof buf, "%c / %c", r.min_char, r.max_char);
-            return buf;
-        }
-        default: return {};
-    }
+    return rule_range_text(item, current_rule(c, item));
 }
 
 // A note on the blanked help line: its message, then the item's range when there is one.
@@ -127,32 +92,17 @@ void note(const SettingsFormContext& c, int message, const ItemDescriptor* item 
     if (!range.empty()) help_numbers(c, " %s", range.c_str());
 }
 
-// The note of a value its rule refuses.
-void refused_value(const SettingsFormContext& c, const ItemDescriptor& item) {
-    if (item.kind & FROM_LIST) note(c, NOT_IN_LIST);
-    else note(c, OUT_OF_RANGE, &item);
+
+// The note of a value refused for `verdict`.
+void refused_value(const SettingsFormContext& c, const ItemDescriptor& item, ValueVerdict verdict) {
+    if (verdict_shows_range(verdict)) note(c, verdict_message(verdict), &item);
+    else note(c, verdict_message(verdict));
 }
 
 void show_step_note(const SettingsFormContext& c, const std::string& text) {
     int row, col;
     text::program_text(RELAY_STEP, &row, &col);
     kit::write_text(c.window, row, col, text);
-}
-
-// A rule without a validator (a display-only item) accepts any value.
-template <typename Rule>
-int check(const void* rule, const void* value, uint16_t kind) {
-    if (!rule) return 1;
-    const Rule& r = *static_cast<const Rule*>(rule);
-    return r.validator ? r.validator(value, kind, rule) : 1;
-}
-
-int check_number(const SettingsFormContext& c, const ItemDescriptor& item) {
-    switch (item.kind & KIND_MASK) {
-        case KIND_REAL: return check<RealRule>(c.rules.real, item.value, item.kind);
-        case KIND_LONG: return check<LongRule>(c.rules.long_rule, item.value, item.kind);
-        default: return check<WordRule>(c.rules.word, item.value, item.kind);
-    }
 }
 
 std::string trimmed(const std::string& s) {
@@ -164,33 +114,19 @@ std::string trimmed(const std::string& s) {
 // A number its rule accepts becomes what the relay will hold of it: the field shows that, the
 // group's storage keeps it, and a note says when the relay's step moved it.
 int settle_number(SettingsFormContext& c, kit::Form& form, int field, const ItemDescriptor& item) {
-    if (!check_number(c, item)) {
-        refused_value(c, item);
-        return 0;
-    }
-    if (!c.group || !converted_both_ways(*c.group, item)) return 1;
-    double typed = number_value(item);
-    std::optional<double> held = relay_value(item, typed);
-    if (!held) {
-        note(c, NO_RELAY_FORM, &item);
-        return 0;
-    }
-    if (*held == typed) return 1;
     std::string typed_text = trimmed(form.field_text(field));
-    if (!set_number_value(item, *held)) {
-        note(c, NO_RELAY_FORM, &item);
+    bool moved = false;
+    ValueVerdict verdict = settle_number_value(c.group, item, current_rule(c, item), &moved);
+    if (verdict != ValueVerdict::stands) {
+        refused_value(c, item, verdict);
         return 0;
     }
-    // The relay's value must itself stand by the rule (the form puts the typed one back if not).
-    if (!check_number(c, item)) {
-        refused_value(c, item);
-        return 0;
-    }
+    if (!moved) return 1;
     form.refresh_field(field);
     std::string held_text = trimmed(form.field_text(field));
     if (held_text != typed_text) {
         c.step_note = typed_text + " -> " + held_text + ": " + text::program_text(RELAY_STEP) + " " +
-                      step_text(relay_step(item, *held));
+                      step_text(relay_step(item, number_value(item)));
         help_message(c, BLANK_LINE);
         show_step_note(c, c.step_note);
     }
@@ -206,9 +142,9 @@ int exit_check(SettingsFormContext& c, kit::Form& form, int field, const ItemDes
             uint16_t* copy = size_t(field) < c.byte_copies.size() ? c.byte_copies[size_t(field)] : nullptr;
             if (!copy) return 0;
             // The working copy is 16 bits wide: a number that does not fit a byte is refused.
-            uint8_t b = uint8_t(*copy);
-            if (*copy > 255 || !check<ByteRule>(c.rules.byte, &b, item.kind)) {
-                refused_value(c, item);
+            ValueVerdict verdict = check_byte_value(item, c.rules.byte, *copy);
+            if (verdict != ValueVerdict::stands) {
+                refused_value(c, item, verdict);
                 return 0;
             }
             return 1;
@@ -220,8 +156,9 @@ int exit_check(SettingsFormContext& c, kit::Form& form, int field, const ItemDes
                 size_t len = strnlen(text, item.count);
                 std::memset(text + len, ' ', item.count - len);
             }
-            if (!check<TextRule>(c.rules.text, text, item.kind)) {
-                refused_value(c, item);
+            ValueVerdict verdict = check_text_value(item, c.rules.text);
+            if (verdict != ValueVerdict::stands) {
+                refused_value(c, item, verdict);
                 return 0;
             }
             return 1;

@@ -126,6 +126,16 @@ int save_settings_file(SettingsFiles& files, const char* model, const std::vecto
     std::string name(files.current_name, strnlen(files.current_name, FILE_NAME_BYTES));
     if (name.empty() || name[0] == '.') return 0;
     if (!os::is_safe_file_name(name)) return 0;
+    std::vector<uint8_t> bytes = settings_file_bytes(files, model, groups);
+    os::SaveOutcome saved = os::save_file(kit::file_system_name(SETTINGS_DIRECTORY + name), bytes.data(), bytes.size());
+    if (!saved.ok()) {
+        show_save_failure(saved);
+        return 0;
+    }
+    return 1;
+}
+
+std::vector<uint8_t> settings_file_bytes(SettingsFiles& files, const char* model, const std::vector<GroupRecord*>& groups) {
     const char* title = product_title();
     size_t title_len = std::min<size_t>(std::strlen(title), SETTINGS_MODEL_OFFSET - 1);
     std::memcpy(files.header, title, title_len);
@@ -137,13 +147,10 @@ int save_settings_file(SettingsFiles& files, const char* model, const std::vecto
     std::vector<uint8_t> bytes(files.header, files.header + SETTINGS_HEADER_SIZE);
     for (const GroupRecord* g : groups)
         if (g && g->size) bytes.insert(bytes.end(), g->storage, g->storage + g->size);
-    os::SaveOutcome saved = os::save_file(kit::file_system_name(SETTINGS_DIRECTORY + name), bytes.data(), bytes.size());
-    if (!saved.ok()) {
-        show_save_failure(saved);
-        return 0;
-    }
-    return 1;
+    return bytes;
 }
+
+size_t settings_file_size(const std::vector<GroupRecord*>& groups) { return total_size(groups); }
 
 int ask_file_name(const char* extension, FileName& name, int message) {
     kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "centro.win"));

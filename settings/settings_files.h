@@ -76,6 +76,12 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
 // old file stays as it was).
 int save_settings_file(SettingsFiles& files, const char* model, const std::vector<GroupRecord*>& groups);
 
+// The bytes of a settings file for `model` and `groups`: the header (put into `files.header`,
+// which keeps what a load left beyond the two terminators) and the groups' storage blocks.
+std::vector<uint8_t> settings_file_bytes(SettingsFiles& files, const char* model, const std::vector<GroupRecord*>& groups);
+// The bytes a settings file of `groups` holds: the header and their blocks.
+size_t settings_file_size(const std::vector<GroupRecord*>& groups);
+
 // Whether two model names match: characters 0 to 3, 5 and 7 must agree. Both copies are altered:
 // '*' at positions 4 and 6 and seven '*' from position 8 on. 1 when they match, 0 when not.
 int models_compatible(ModelNameCopy& a, ModelNameCopy& b);

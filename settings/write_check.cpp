@@ -159,37 +159,52 @@ std::string values_count_text(int n) {
     return std::to_string(n) + text::program_text(n == 1 ? MSG_VALUE : MSG_VALUES);
 }
 
-WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies) {
-    const WriteQuestion question = write_question(group, copies);
-    const std::vector<uint8_t> before(copies.copy(group).begin(), copies.copy(group).end());
-    const std::vector<uint8_t> sent(group.storage, group.storage + group.size);
-
-    TransferReport report;
-    TransferOptions write;
-    write.question = &question;
-    write.report = &report;
-    int written = transfer_group(relay, group, 'E', write);
-    if (!report.sent) return {written ? std::string() : std::string(text::program_text(MSG_NOT_WRITTEN))};
-
+VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool&)>& write,
+                                   const std::function<bool()>& read) {
+    VerifiedWrite v;
+    v.before.assign(copies.copy(group).begin(), copies.copy(group).end());
+    v.values_sent.assign(group.storage, group.storage + group.size);
+    v.written = write(v.sent);
+    if (!v.sent) return v;
     // What the relay holds now, read into the group and kept aside; the group then gets back the
     // values sent, whatever the read found (a failed read leaves them as they were).
-    TransferOptions quiet;
-    quiet.show_failure = false;
-    int read = transfer_group(relay, group, 'L', quiet);
-    const std::vector<uint8_t> held(group.storage, group.storage + group.size);
-    std::memcpy(group.storage, sent.data(), sent.size());
-    if (!read) return {text::program_text(MSG_READ_BACK_UNANSWERED)};
-    copies.take(group, held);
+    v.read_back = read();
+    v.held.assign(group.storage, group.storage + group.size);
+    std::memcpy(group.storage, v.values_sent.data(), v.values_sent.size());
+    if (!v.read_back) return v;
+    copies.take(group, v.held);
+    v.check = compare_read_back(group, v.values_sent, v.held);
+    return v;
+}
 
-    ReadBack check = compare_read_back(group, sent, held);
+WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies) {
+    const WriteQuestion question = write_question(group, copies);
+    auto write = [&](bool& sent) {
+        TransferReport report;
+        TransferOptions options;
+        options.question = &question;
+        options.report = &report;
+        int written = transfer_group(relay, group, 'E', options);
+        sent = report.sent;
+        return written != 0;
+    };
+    auto read = [&] {
+        TransferOptions quiet;
+        quiet.show_failure = false;
+        return transfer_group(relay, group, 'L', quiet) != 0;
+    };
+    VerifiedWrite v = write_then_read_back(group, copies, write, read);
+    if (!v.sent) return {v.written ? std::string() : std::string(text::program_text(MSG_NOT_WRITTEN))};
+    if (!v.read_back) return {text::program_text(MSG_READ_BACK_UNANSWERED)};
+    const ReadBack& check = v.check;
     if (check.differing.empty()) {
         std::string count = values_count_text(check.values_sent);
-        return {(written ? text::program_text(MSG_VERIFIED) : text::program_text(MSG_FAILED_BUT_HELD)) + count, true};
+        return {(v.written ? text::program_text(MSG_VERIFIED) : text::program_text(MSG_FAILED_BUT_HELD)) + count, true};
     }
     std::string line = text::program_text(MSG_OTHER_VALUES) + std::to_string(check.differing.size());
     std::string names;
     for (size_t i : check.differing) names += (names.empty() ? " (" : ", ") + item_label_text(group.items[i]);
-    std::vector<std::string> lines = read_back_lines(group, check, before, sent, held);
+    std::vector<std::string> lines = read_back_lines(group, check, v.before, v.values_sent, v.held);
     show_line_list(line, text::program_text(MSG_READ_BACK_HEADING), lines, {});
     return {line + names + ")", true};
 }

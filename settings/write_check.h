@@ -3,6 +3,7 @@
 // the relay (the values of the relay's copy against those to send), and after the write a read
 // of the group back into a scratch copy, compared value by value with what was sent.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,24 @@ ReadBack compare_read_back(const GroupRecord& group, std::span<const uint8_t> se
 std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBack& check,
                                          std::span<const uint8_t> before, std::span<const uint8_t> sent,
                                          std::span<const uint8_t> read);
+
+// A write followed by its read-back, whatever became of the write once its frames went out:
+// `write` sends the group (true when the relay took it; `sent` set when its frames went on the
+// line), `read` reads the group back into its storage (true when the relay answered). The group
+// then gets back the values sent; `copies` takes what the relay was read to hold (and stays as it
+// was when the read-back got no answer). The screens' write and the shell program's write both
+// go through it.
+struct VerifiedWrite {
+    bool sent = false;       // the write's frames went on the line
+    bool written = false;    // the relay took the write
+    bool read_back = false;  // the relay answered the read-back
+    ReadBack check;          // with read_back: what the relay holds otherwise than sent
+    std::vector<uint8_t> before;       // the relay's copy before the write (empty: unknown)
+    std::vector<uint8_t> values_sent;  // the group's block as sent
+    std::vector<uint8_t> held;         // the block the read-back found
+};
+VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool& sent)>& write,
+                                   const std::function<bool()>& read);
 
 // Writes the group, asking with its list of changes first, then reads it back into a scratch
 // copy whatever became of the write once its frames went out. The group keeps the values sent;

@@ -2,6 +2,7 @@
 // and on a direct line to the relay simulator, from the launcher's start to its hand-back.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "settings/settings_menu.h"
 #include "support/journey.h"
 #include "support/paths.h"
+#include "support/tmux.h"
 
 using namespace testing_support;
 
@@ -519,6 +521,84 @@ TEST(Journeys, ARelaySilentDuringAWriteLeavesTheValuesAndTheProgramUsable) {
     run.term().send_keys({"Escape"});
     EXPECT_TRUE(wait_gone(run.term(), channel, 10));
     ASSERT_NO_FATAL_FAILURE(run.main_menu());
+}
+
+// telvara-cli in the suite of a journey (English texts), run to its end: its status and output.
+struct ShellRun {
+    int status;
+    std::string output;
+};
+ShellRun shell_program(const LaunchRecordingSuite& suite, const TempDir& work, const std::string& args) {
+    std::string out = work / "cli.out";
+    std::string cmd = "cd " + shell_quote(work.path()) + " && TELVARA_ACCESS_WORD=1234 " + binary("telvara-cli") +
+                      " --suite " + shell_quote(suite.suite().suite()) + " --relay 1 --language I " + args + " >" +
+                      shell_quote(out) + " 2>&1 </dev/null";
+    int status = std::system(cmd.c_str());
+    ShellRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out)};
+    unlink(out.c_str());
+    return r;
+}
+
+// The frames of the relay's log that a write of "P" puts on the line: the access-code broadcast
+// and the write itself, from the `first`-th log line on.
+std::vector<SimLogLine> write_frames(const SimProcess& sim, size_t first) {
+    std::vector<SimLogLine> out;
+    std::vector<SimLogLine> lines = sim.received();
+    for (size_t i = first; i < lines.size(); ++i) {
+        const SimLogLine& l = lines[i];
+        if (l.bytes.size() > 9 && ((l.bytes[5] == 'O' && l.bytes[6] == 'Z') || (l.bytes[5] == 'A' && l.bytes[6] == 'E')))
+            out.push_back(l);
+    }
+    return out;
+}
+
+TEST(Journeys, TheShellProgramSeesWhatTheScreensWroteAndWritesItAsTheyDo) {
+    LaunchRecordingSuite suite(false);
+    SimProcess sim(suite.com1(), {"--relay", "1", "--no-drift"});
+    ASSERT_TRUE(sim.running());
+    TempDir work;
+    ShellRun before = shell_program(suite, work, "read --out BEFORE.AJS");
+    ASSERT_EQ(before.status, 0) << before.output;
+    size_t screens_first = sim.received().size();
+    {
+        ProgramRun run(suite, "1234 4");
+        ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
+        ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
+        ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
+        run.term().send_keys({hot_key(SETTINGS_RELAY)});
+        ASSERT_TRUE(run.term().wait_for(program_message(SETTINGS_WRITE), 5)) << run.screen_text();
+        run.term().send_keys({hot_key(SETTINGS_WRITE)});
+        ASSERT_TRUE(run.term().wait_for(program_message(CONFIRM_QUESTION), 5)) << run.screen_text();
+        run.term().send_keys({"S"});
+        ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED) + " 17", 10)) << run.screen_text();
+        run.term().send_keys({hot_key(SETTINGS_BACK)});
+        ASSERT_NO_FATAL_FAILURE(run.main_menu());
+        run.term().send_keys({hot_key(MAIN_EXIT)});
+        ASSERT_TRUE(run.term().wait_for(program_message(LEAVE_QUESTION), 5)) << run.screen_text();
+        run.term().send_keys({"S"});
+        ASSERT_TRUE(wait_file(suite.launch_record(), 10)) << run.screen_text();
+    }
+    std::vector<SimLogLine> screens = write_frames(sim, screens_first);
+    ASSERT_EQ(screens.size(), 2u);
+
+    // The file read before and the relay now differ in the one value the screens wrote.
+    ShellRun diff = shell_program(suite, work, "diff BEFORE.AJS");
+    EXPECT_EQ(diff.status, 1) << diff.output;
+    EXPECT_NE(diff.output.find("P.0 Phase pickup (A): 15.00 -> 20.50"), std::string::npos) << diff.output;
+    EXPECT_NE(diff.output.find("Values that differ: 1"), std::string::npos) << diff.output;
+
+    // The same values written by the shell program go on the line as the screens sent them: the
+    // access code broadcast, the wait after it, and the write's own frame, byte for byte.
+    ShellRun after = shell_program(suite, work, "read --out AFTER.AJS");
+    ASSERT_EQ(after.status, 0) << after.output;
+    size_t shell_first = sim.received().size();
+    ShellRun write = shell_program(suite, work, "write --in AFTER.AJS --group P --yes --no-backup");
+    ASSERT_EQ(write.status, 0) << write.output;
+    std::vector<SimLogLine> shell = write_frames(sim, shell_first);
+    ASSERT_EQ(shell.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(shell[i].bytes, screens[i].bytes) << i;
+    EXPECT_GE(shell[1].time - shell[0].time, 0.7);
+    EXPECT_GE(screens[1].time - screens[0].time, 0.7);
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {810, 819},  // the screens' purposes in their help, the information menu's way out
     {820, 838},  // the keys in the help, the file list's help line
     {840, 840},  // the question before leaving
+    {920, 950},  // telvara-cli: its reasons, headings, questions and outcomes
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.

@@ -1,0 +1,40 @@
+#pragma once
+// The subcommands of telvara-cli. Each adds itself, with its options, to the program's command
+// line; when the command line chooses it, `run` is set to what it does, which the program calls
+// once the environment is settled and whose result is the exit status.
+#include <functional>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/environment.h"
+#include "cli/relay_session.h"
+#include "cli/settings_document.h"
+
+namespace cli {
+
+using Runner = std::function<int(Environment&)>;
+
+void add_identify(CLI::App& app, CommonOptions& common, Runner& run);
+void add_read(CLI::App& app, CommonOptions& common, Runner& run);
+void add_show(CLI::App& app, CommonOptions& common, Runner& run);
+void add_import(CLI::App& app, CommonOptions& common, Runner& run);
+void add_diff(CLI::App& app, CommonOptions& common, Runner& run);
+void add_write(CLI::App& app, CommonOptions& common, Runner& run);
+void add_monitor(CLI::App& app, CommonOptions& common, Runner& run);
+void add_records(CLI::App& app, CommonOptions& common, Runner& run);
+
+// The output formats a subcommand takes, checked by the command line.
+inline CLI::IsMember formats(std::vector<std::string> names) { return CLI::IsMember(std::move(names)); }
+
+// Writes `text` to standard output, or to the file `path` (made absolute) through the one save.
+void put_output(const Environment& env, const std::string& path, const std::string& text);
+
+// The relay's settings groups named by their codes (all the model offers when none are) read into
+// a document; a settings file holds the model's groups in their order, so the groups before the
+// last one named are read too.
+SettingsDocument read_settings_from_relay(RelaySession& session, const std::vector<std::string>& codes);
+
+// The document in a format: "text", "json" or "csv".
+std::string formatted(const SettingsDocument& doc, const std::string& format);
+
+}  // namespace cli

@@ -1,0 +1,78 @@
+// identify: the relay's identification text, the model it matches and what that model offers.
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "cli/relay_session.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int MSG_IDENTIFICATION = 936;
+constexpr int MSG_MODEL = 924;
+constexpr int MSG_DATABASE_MODEL = 937;
+constexpr int MSG_SETTINGS = 938;
+constexpr int MSG_MEASUREMENTS = 939;
+constexpr int MSG_RECORDS = 940;
+
+struct Identify {
+    std::string format = "text";
+};
+
+// The titles of what the model offers of a menu kind, with their codes.
+std::vector<std::string> titles(const MenuSelection& selection, char kind) {
+    std::vector<std::string> out;
+    for (GroupRecord* g : offered_groups(selection, kind))
+        out.push_back(device_message(g->title) + " (" + std::string(1, g->code) + ")");
+    if (kind == 'I')
+        for (const SelectionEntry& e : selection.entries)
+            if ((e.menu_kind == 'I' || e.menu_kind == 'i'))
+                if (InfoRecord* r = find_info_record(e.group_code, e.variant))
+                    out.push_back(device_message(r->title) + " (" + std::string(1, r->code) + ")");
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string s;
+    for (const std::string& p : parts) s += (s.empty() ? "" : ", ") + p;
+    return s.empty() ? "-" : s;
+}
+
+}  // namespace
+
+void add_identify(CLI::App& app, CommonOptions& common, Runner& run) {
+    auto options = std::make_shared<Identify>();
+    CLI::App* sub = app.add_subcommand("identify", "the relay's identification, the model it matches and what it offers");
+    sub->add_option("--format", options->format, "text or json")->check(formats({"text", "json"}));
+    sub->callback([&common, &run, options] {
+        run = [&common, options](Environment& env) {
+            RelaySession session;
+            open_session(session, env, common);
+            std::string identification = shown(std::string(session.identification, strnlen(session.identification, 24)));
+            std::string database_name = env.models.names[size_t(session.model_position) - 1].name;
+            const MenuSelection& sel = session.selection;
+            if (options->format == "json") {
+                nlohmann::ordered_json out = {{"relay", session.relay_number},
+                                      {"identification", identification},
+                                      {"model", shown(session.model)},
+                                      {"database_model", shown(database_name)},
+                                      {"settings", titles(sel, 'A')},
+                                      {"measurements", titles(sel, 'D')},
+                                      {"records", titles(sel, 'I')}};
+                std::printf("%s\n", out.dump(2).c_str());
+                return EXIT_DONE;
+            }
+            std::printf("%s: %s\n%s: %s\n%s: %s\n%s: %s\n%s: %s\n%s: %s\n", message(MSG_IDENTIFICATION).c_str(),
+                        identification.c_str(), message(MSG_MODEL).c_str(), shown(session.model).c_str(),
+                        message(MSG_DATABASE_MODEL).c_str(), shown(database_name).c_str(),
+                        message(MSG_SETTINGS).c_str(), joined(titles(sel, 'A')).c_str(),
+                        message(MSG_MEASUREMENTS).c_str(), joined(titles(sel, 'D')).c_str(),
+                        message(MSG_RECORDS).c_str(), joined(titles(sel, 'I')).c_str());
+            return EXIT_DONE;
+        };
+    });
+}
+
+}  // namespace cli

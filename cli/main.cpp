@@ -1,0 +1,80 @@
+// telvara-cli: the relay's settings, measurements and records from a shell, a script or a
+// scheduler, through the same line engine, catalogue, value rules, model database and settings
+// files as the screens. Exit statuses: 0 done or equal, 1 differences or a write that did not
+// verify, 2 usage, 3 the line or the relay failed, 4 refused, 5 a file that cannot be used.
+#include <cstdio>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "cli/environment.h"
+#include "os/save_file.h"
+#include "telvara_version.h"
+
+namespace cli {
+
+void put_output(const Environment& env, const std::string& path, const std::string& text) {
+    if (path.empty() || path == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    os::SaveOutcome saved = os::save_file(user_path(env, path), text.data(), text.size());
+    if (!saved.ok()) throw Failure{EXIT_FILE, shown(path) + ": " + message(4) + ": " + os::save_fault_text(saved)};
+}
+
+}  // namespace cli
+
+int main(int argc, char** argv) {
+    using namespace cli;
+    CLI::App app{"telvara-cli: identify, read, write, compare, export and watch a KVX relay from a shell", "telvara-cli"};
+    app.set_version_flag("--version", std::string("telvara-cli ") + TELVARA_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+    CommonOptions common;
+    // A later option overrides an earlier one (a script's defaults, then the operator's).
+    app.add_option("--suite", common.suite, "the suite directory: its configuration, COM<N> entries and module directory KVX/")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--port", common.port, "a port number of the suite, a device path (/dev/ttyUSB0) or tcp:HOST:PORT")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--speed", common.speed, "line speed in bit/s, 10 to 65535 as the configuration holds it (default: the configuration's)")
+        ->check(CLI::Range(10, 65535))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--stop-bits", common.stop_bits, "1 or 2 (default: the configuration's)")
+        ->check(CLI::IsMember({1, 2}))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--relay", common.relay, "the relay number (1 to 255)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--language", common.language, "E Spanish, I English (default: the configuration's)")
+        ->check(CLI::IsMember({"E", "I", "C"}))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--access-word-file", common.access_word_file,
+                   "a file whose first line is the full access word (else TELVARA_ACCESS_WORD)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--trace", common.trace, "write every frame and event of the line to FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    Runner run;
+    add_identify(app, common, run);
+    add_read(app, common, run);
+    add_show(app, common, run);
+    add_import(app, common, run);
+    add_diff(app, common, run);
+    add_write(app, common, run);
+    add_monitor(app, common, run);
+    add_records(app, common, run);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = app.exit(e);
+        return status == 0 ? 0 : EXIT_USAGE;
+    }
+    Environment env;
+    try {
+        prepare(env, common, argc > 0 ? argv[0] : "telvara-cli");
+        return run ? run(env) : EXIT_USAGE;
+    } catch (const Failure& f) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "telvara-cli: %s\n", f.message.c_str());
+        return f.status;
+    }
+}

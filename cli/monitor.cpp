@@ -1,0 +1,102 @@
+// monitor: a measurement group read again and again, one line of values per turn.
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "cli/commands.h"
+#include "kit/signals.h"
+#include "protocol/operations.h"
+
+namespace cli {
+
+namespace {
+
+struct Monitor {
+    std::string group = "D";
+    int interval = 1000;
+    long count = 0;
+    std::string format = "text";
+};
+
+// The UTC time with milliseconds: "2026-12-19T05:43:41.123Z".
+std::string stamp_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    gmtime_r(&ts.tv_sec, &tm);
+    char buf[40];
+    size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::snprintf(buf + n, sizeof buf - n, ".%03dZ", int(ts.tv_nsec / 1000000));
+    return buf;
+}
+
+bool stopping() { return kit::termination_signal() != 0; }
+
+// Sleeps `ms` milliseconds, or less when a termination signal comes.
+void pause_for(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping() && std::chrono::steady_clock::now() < end) {
+        timespec slice{0, 10 * 1000000};
+        nanosleep(&slice, nullptr);
+    }
+}
+
+}  // namespace
+
+void add_monitor(CLI::App& app, CommonOptions& common, Runner& run) {
+    auto options = std::make_shared<Monitor>();
+    CLI::App* sub = app.add_subcommand("monitor", "read a measurement group again and again, one line per turn; Ctrl+C ends");
+    sub->add_option("--group", options->group, "D or R")->check(formats({"D", "R"}));
+    sub->add_option("--interval", options->interval, "milliseconds between turns (default 1000)")->check(CLI::Range(0, 3600000));
+    sub->add_option("--count", options->count, "turns (default: until Ctrl+C)")->check(CLI::NonNegativeNumber);
+    sub->add_option("--format", options->format, "text, json (one object per line) or csv")
+        ->check(formats({"text", "json", "csv"}));
+    sub->callback([&common, &run, options] {
+        run = [&common, options](Environment& env) {
+            kit::install_signal_handlers();
+            RelaySession session;
+            open_session(session, env, common);
+            session.engine->stop_requested = stopping;
+            std::vector<GroupRecord*> groups = chosen_groups(offered_groups(session.selection, 'D'), {options->group});
+            GroupRecord& g = *groups[0];
+            if (options->format == "csv") {
+                std::string head = "time";
+                for (size_t i = 0; i < g.item_count; ++i)
+                    if (item_shown(g, i)) head += "," + std::to_string(i);
+                std::printf("%s\r\n", head.c_str());
+            }
+            for (long turn = 0; (options->count == 0 || turn < options->count) && !stopping(); ++turn) {
+                if (turn > 0) pause_for(options->interval);
+                if (stopping()) break;
+                uint16_t result = exchange_group(session.line, g, 'L');
+                if (stopping()) break;
+                if (result != RESULT_OK)
+                    throw Failure{result_status(result), device_message(g.title) + ": " + result_text(result)};
+                std::string time = stamp_ms();
+                SettingsDocument doc = document_of(groups);
+                std::string line;
+                if (options->format == "json") {
+                    nlohmann::ordered_json values = settings_json(doc)["groups"][std::string(1, g.code)];
+                    nlohmann::ordered_json out = {{"time", time}, {"relay", session.relay_number}, {"group", std::string(1, g.code)},
+                                          {"values", values}};
+                    line = out.dump();
+                } else {
+                    line = options->format == "csv" ? time : time + " ";
+                    for (size_t i = 0; i < g.item_count; ++i) {
+                        if (!item_shown(g, i)) continue;
+                        ItemText t = item_text(g, i, doc.blocks[0]);
+                        if (options->format == "csv") line += "," + t.text;
+                        else line += "  " + t.label + "=" + t.text + (t.unit.empty() ? "" : " " + t.unit);
+                    }
+                }
+                std::printf("%s%s", shown(line).c_str(), options->format == "csv" ? "\r\n" : "\n");
+                std::fflush(stdout);
+            }
+            return EXIT_DONE;
+        };
+    });
+}
+
+}  // namespace cli

@@ -1,0 +1,51 @@
+// read: the model's settings groups from the relay into a settings file the screens load.
+#include "cli/commands.h"
+#include "cli/relay_session.h"
+#include "cli/settings_document.h"
+#include "model/menu_selection.h"
+
+namespace cli {
+
+namespace {
+
+struct Read {
+    std::vector<std::string> groups;
+    std::string out;
+};
+
+}  // namespace
+
+SettingsDocument read_settings_from_relay(RelaySession& session, const std::vector<std::string>& codes) {
+    std::vector<GroupRecord*> offered = offered_settings_groups(session.selection);
+    std::vector<GroupRecord*> chosen = chosen_groups(offered, codes);
+    size_t last = 0;
+    for (size_t i = 0; i < offered.size(); ++i)
+        for (GroupRecord* g : chosen)
+            if (g == offered[i]) last = i + 1;
+    std::vector<GroupRecord*> groups(offered.begin(), offered.begin() + long(codes.empty() ? offered.size() : last));
+    for (GroupRecord* g : groups) read_group(session, *g);
+    SettingsDocument doc = document_of(groups);
+    doc.model = session.model;
+    doc.relay = session.relay_number;
+    doc.source = "relay";
+    doc.read_at = utc_now();
+    return doc;
+}
+
+void add_read(CLI::App& app, CommonOptions& common, Runner& run) {
+    auto options = std::make_shared<Read>();
+    CLI::App* sub = app.add_subcommand("read", "read the relay's settings groups into a settings file (.AJS)");
+    sub->add_option("--group", options->groups, "a group code (G, P...); may be given again; default all");
+    sub->add_option("--out", options->out, "the settings file to write")->required();
+    sub->callback([&common, &run, options] {
+        run = [&common, options](Environment& env) {
+            RelaySession session;
+            open_session(session, env, common);
+            SettingsDocument doc = read_settings_from_relay(session, options->groups);
+            save_settings(doc, user_path(env, options->out), options->out);
+            return EXIT_DONE;
+        };
+    });
+}
+
+}  // namespace cli

@@ -1,0 +1,91 @@
+#include "cli/relay_session.h"
+
+#include <cstring>
+
+#include "protocol/operations.h"
+#include "screen/relay_screens.h"
+
+namespace cli {
+
+namespace {
+
+bool all_digits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+
+}  // namespace
+
+RelaySession::~RelaySession() {
+    close_link(link);
+    engine->port = nullptr;
+    engine->trace = nullptr;
+    trace.close();
+}
+
+std::string result_text(uint16_t result) { return message(relay_error_message(result)); }
+
+int result_status(uint16_t result) { return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE; }
+
+void open_session(RelaySession& session, Environment& env, const CommonOptions& options) {
+    if (options.relay < 1 || options.relay > 255) throw Failure{EXIT_USAGE, "--relay N (1 to 255) is needed"};
+    session.relay_number = uint16_t(options.relay);
+    uint16_t speed = uint16_t(options.speed > 0 ? options.speed : env.config.line_speed);
+    uint16_t stop_bits = uint16_t(options.stop_bits > 0 ? options.stop_bits : env.config.stop_bits);
+    std::string port = options.port.empty() ? std::to_string(env.config.port_number) : options.port;
+    // A device path is the user's, taken from where the program started; a port number or a
+    // device server is named as it stands.
+    bool as_given = all_digits(port) || port.rfind("tcp:", 0) == 0;
+    LinkOpenError error = open_link_spec(session.link, as_given ? port : user_path(env, port), speed, stop_bits);
+    session.port_name = session.link.device.empty() ? port : session.link.device;
+    if (error != LinkOpenError::none)
+        throw Failure{EXIT_LINE, message(7) + ": " + shown(session.port_name) + ": " + link_open_error_text(error)};
+    session.engine->port = session.link.port.get();
+    if (!options.trace.empty()) {
+        std::string reason;
+        if (!session.trace.open(user_path(env, options.trace), &reason))
+            throw Failure{EXIT_FILE, shown(options.trace) + ": " + shown(reason)};
+        session.engine->trace = &session.trace;
+    }
+    session.line.engine = session.engine.get();
+    session.line.unit = session.relay_number;
+
+    GroupRecord* d = find_group('D', '*');
+    if (!d) throw Failure{EXIT_FILE, "no identification group in the catalogue"};
+    read_group(session, *d);
+    std::memcpy(session.identification, d->items[0].value, 24);
+    session.model_position = match_identification(env.models.names, session.identification, session.model);
+    if (session.model_position == 0)
+        throw Failure{EXIT_REFUSED, shown(identification_key(session.identification)) + ": " + message(3)};
+    if (read_menu_selection(env.database, env.models, session.model_position, session.selection) !=
+        SelectionFailure::none)
+        throw Failure{EXIT_FILE, message(498)};
+}
+
+std::vector<GroupRecord*> offered_groups(const MenuSelection& selection, char menu_kind) {
+    std::vector<GroupRecord*> groups;
+    for (const SelectionEntry& e : selection.entries)
+        if (e.menu_kind == menu_kind || e.menu_kind == menu_kind + ('a' - 'A'))
+            if (GroupRecord* g = find_group(e.group_code, e.variant)) groups.push_back(g);
+    return groups;
+}
+
+std::vector<GroupRecord*> chosen_groups(const std::vector<GroupRecord*>& offered, const std::vector<std::string>& codes) {
+    if (codes.empty()) return offered;
+    std::vector<GroupRecord*> chosen;
+    for (const std::string& code : codes) {
+        GroupRecord* found = nullptr;
+        for (GroupRecord* g : offered)
+            if (code.size() == 1 && g->code == code[0]) found = g;
+        if (!found) throw Failure{EXIT_USAGE, "--group " + shown(code) + ": " + message(920)};
+        bool twice = false;
+        for (GroupRecord* g : chosen) twice |= g == found;
+        if (!twice) chosen.push_back(found);
+    }
+    return chosen;
+}
+
+void read_group(RelaySession& session, GroupRecord& group) {
+    uint16_t result = exchange_group(session.line, group, 'L');
+    if (result != RESULT_OK)
+        throw Failure{result_status(result), device_message(group.title) + ": " + result_text(result)};
+}
+
+}  // namespace cli

@@ -1,0 +1,69 @@
+// show: a settings file's values, or the relay's, with their labels, units and texts.
+#include "cli/commands.h"
+#include "cli/relay_session.h"
+#include "cli/settings_document.h"
+
+namespace cli {
+
+namespace {
+
+struct Show {
+    std::string file;
+    std::vector<std::string> groups;
+    std::string format = "text";
+    std::string out;
+};
+
+}  // namespace
+
+std::string formatted(const SettingsDocument& doc, const std::string& format) {
+    if (format == "json") return settings_json(doc).dump(2) + "\n";
+    if (format == "csv") return settings_csv(doc);
+    return settings_text(doc);
+}
+
+void add_show(CLI::App& app, CommonOptions& common, Runner& run) {
+    auto options = std::make_shared<Show>();
+    CLI::App* sub = app.add_subcommand("show", "the values of a settings file, or of the relay (--relay N), as text, JSON or CSV");
+    sub->add_option("file", options->file, "the settings file (.AJS); without it, the relay");
+    sub->add_option("--group", options->groups, "a group code; may be given again (from the relay also D or R)");
+    sub->add_option("--format", options->format, "text, json or csv")->check(formats({"text", "json", "csv"}));
+    sub->add_option("--out", options->out, "write to this file instead of standard output");
+    sub->callback([&common, &run, options] {
+        run = [&common, options](Environment& env) {
+            SettingsDocument doc;
+            if (!options->file.empty()) {
+                doc = load_settings(env, user_path(env, options->file), options->file);
+                if (!options->groups.empty()) {
+                    std::vector<GroupRecord*> keep = chosen_groups(doc.groups, options->groups);
+                    SettingsDocument part = doc;
+                    part.groups.clear();
+                    part.blocks.clear();
+                    for (GroupRecord* g : keep) {
+                        part.groups.push_back(g);
+                        part.blocks.emplace_back(doc.block(*g).begin(), doc.block(*g).end());
+                    }
+                    doc = part;
+                }
+            } else {
+                if (common.relay < 0) throw Failure{EXIT_USAGE, "show: a settings file or --relay N"};
+                RelaySession session;
+                open_session(session, env, common);
+                std::vector<GroupRecord*> offered = offered_groups(session.selection, 'A');
+                for (GroupRecord* g : offered_groups(session.selection, 'D')) offered.push_back(g);
+                std::vector<GroupRecord*> groups =
+                    options->groups.empty() ? offered_groups(session.selection, 'A') : chosen_groups(offered, options->groups);
+                for (GroupRecord* g : groups) read_group(session, *g);
+                doc = document_of(groups);
+                doc.model = session.model;
+                doc.relay = session.relay_number;
+                doc.source = "relay";
+                doc.read_at = utc_now();
+            }
+            put_output(env, options->out, formatted(doc, options->format));
+            return EXIT_DONE;
+        };
+    });
+}
+
+}  // namespace cli

@@ -1,0 +1,47 @@
+// Arbitrary bytes as the JSON or CSV file telvara-cli's import reads (the first byte chooses the
+// format), through the data-file reader, against the model database and catalogues of the
+// build's module directory: every input ends in a settings document or a refusal, never a fault.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cli/environment.h"
+#include "cli/settings_document.h"
+#include "fuzz/scratch_file.h"
+
+namespace {
+
+cli::Environment& environment() {
+    static cli::Environment* env = [] {
+        auto* e = new cli::Environment;
+        cli::CommonOptions options;
+        options.language = "I";
+        try {
+            cli::prepare(*e, options, "fuzz_cli_import");
+        } catch (const cli::Failure& f) {
+            std::fprintf(stderr, "fuzz_cli_import: %s\n", f.message.c_str());
+            std::abort();
+        }
+        return e;
+    }();
+    return *env;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    cli::Environment& env = environment();
+    if (size == 0) return 0;
+    const char* format = (data[0] & 1) ? "csv" : "json";
+    std::string path = fuzz_support::write_scratch_file("cli_import", (data[0] & 1) ? ".csv" : ".json", data + 1, size - 1);
+    if (path.empty()) return 0;
+    std::vector<std::string> notes;
+    try {
+        cli::SettingsDocument doc = cli::import_file(env, format, path, "input", (data[0] & 2) ? "KVX1201A" : "", &notes);
+        cli::settings_json(doc);
+        cli::settings_csv(doc);
+    } catch (const cli::Failure&) {
+    }
+    return 0;
+}

@@ -1,0 +1,107 @@
+#include "protocol/relay_exchange.h"
+
+#include <cstring>
+
+#include "os/ticks.h"
+#include "protocol/operations.h"
+
+ProtocolRequest relay_request(const RelayChannel& line, char operation, char subcode, RequestRecord record, char code,
+                              const uint8_t* mask) {
+    ProtocolRequest r{};
+    r.unit = line.unit;
+    r.family = DEVICE_FAMILY;
+    r.operation = operation;
+    r.subcode = subcode;
+    r.record = record;
+    r.data[0] = uint8_t(code);
+    if (mask) std::memcpy(r.data + 1, mask, MASK_BYTES);
+    r.data_length = 0;  // the engine works it out
+    return r;
+}
+
+bool run_exchange(const RelayChannel& line, ProtocolRequest& r) {
+    if (line.before_exchange) line.before_exchange();
+    if (!line.engine) {
+        r.result = uint16_t(RESULT_LINK + LINK_TIMEOUT);  // offline: nothing on the line answers
+        return false;
+    }
+    return run_request(*line.engine, r) == 1 && r.result == RESULT_OK;
+}
+
+bool stop_asked(const RelayChannel& line) {
+    LineEngine* e = line.engine;
+    return e && (e->stopping() || (e->observer && e->observer->stop_asked()));
+}
+
+void wait_line_ticks(const RelayChannel& line, unsigned n) {
+    LineEngine* e = line.engine;
+    for (unsigned i = 0; i < n; ++i) {
+        if (stop_asked(line)) return;
+        if (e && e->port) e->port->wait_ticks(1);
+        else os::clock().wait_ticks(1);
+        if (e && e->observer) e->observer->tick(-1);
+    }
+}
+
+uint16_t broadcast_access_code(const RelayChannel& line) {
+    CommandRecord command = access_code_command;
+    command.payload = reinterpret_cast<const uint8_t*>(line.access_code);
+    return exchange_command(line, command);
+}
+
+uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
+                          const std::function<void(uint16_t)>& broadcast_failed) {
+    if (command.code != 'Z') {
+        uint16_t sent = broadcast_access_code(line);
+        if (sent != RESULT_OK && broadcast_failed) broadcast_failed(sent);
+        wait_line_ticks(line, ACCESS_CODE_WAIT_COMMAND);
+        // Stopped while waiting: the command does not go out.
+        if (line.engine && line.engine->observer && line.engine->observer->stop_asked()) return RESULT_STOPPED;
+    }
+    ProtocolRequest r = relay_request(line, 'O', command.code, &command, command.code, nullptr);
+    if (command.addressing == BROADCAST) r.unit = r.family = 0;
+    run_exchange(line, r);
+    return r.result;
+}
+
+uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode, const ProgressFunction& progress) {
+    ProtocolRequest r = relay_request(line, 'A', subcode, &group, group.code, group.mask);
+    r.progress = progress;
+    run_exchange(line, r);
+    return r.result;
+}
+
+uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count,
+                              const ProgressFunction& progress) {
+    ProtocolRequest r = relay_request(line, 'I', subcode, &record, record.code, record.mask);
+    r.progress = progress;
+    run_exchange(line, r);
+    if (count) *count = r.result == RESULT_OK ? r.record_count : 0;
+    return r.result;
+}
+
+GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, const GroupWriteSteps& steps) {
+    GroupWriteOutcome out;
+    // A value the relay cannot be sent is named now, before the question and the broadcast.
+    if (check_group_values(group, group.mask, &out.bad_item) != RESULT_OK) {
+        out.stage = GroupWriteOutcome::bad_value;
+        return out;
+    }
+    if (group.confirm == 1) {
+        if (steps.confirm && !steps.confirm()) {
+            out.stage = GroupWriteOutcome::declined;
+            return out;
+        }
+        uint16_t sent = broadcast_access_code(line);
+        if (sent != RESULT_OK && steps.broadcast_failed) steps.broadcast_failed(sent);
+        wait_line_ticks(line, ACCESS_CODE_WAIT_WRITE);
+        // Stopped before the write went out: nothing of the group was sent.
+        if (line.engine && line.engine->observer && line.engine->observer->stop_asked()) {
+            out.result = RESULT_STOPPED;
+            return out;
+        }
+    }
+    out.result = exchange_group(line, group, 'E', steps.progress);
+    out.on_line = line.engine != nullptr;
+    return out;
+}

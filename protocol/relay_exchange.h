@@ -1,0 +1,80 @@
+#pragma once
+// The exchanges with one relay as every front end makes them, without a screen: a group read
+// or written, information records read or cleared, a command sent, and the access-code broadcast
+// that goes ahead of writes and commands, in that order and with those waits. The screens
+// (relay/relay_operations.h) put the access rights, their questions, the progress bar and the
+// failure messages around them; the shell program puts its own.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "catalogue/records.h"
+#include "protocol/line_engine.h"
+#include "protocol/request.h"
+
+// Ticks waited after the access-code broadcast: before a settings write, before another command.
+constexpr unsigned ACCESS_CODE_WAIT_WRITE = 15;
+constexpr unsigned ACCESS_CODE_WAIT_COMMAND = 5;
+
+// The relay an exchange is addressed to, and what goes around each exchange.
+struct RelayChannel {
+    LineEngine* engine = nullptr;  // the line; nullptr offline (every exchange fails at once)
+    uint16_t unit = 0;             // the relay number
+    // The full-access word, NUL-terminated (at most 7 characters): the access code broadcast.
+    const char* access_code = "";
+    // Called before each request goes on the line (a screen shows itself as it stands).
+    std::function<void()> before_exchange;
+};
+
+// A request of `operation` for `record` to the relay, with the record's code and `mask` (or none)
+// as its prefix.
+ProtocolRequest relay_request(const RelayChannel& line, char operation, char subcode, RequestRecord record, char code,
+                              const uint8_t* mask);
+
+// Runs the request: true when the relay took it (result RESULT_OK). Offline it fails at once with
+// a link time-out.
+bool run_exchange(const RelayChannel& line, ProtocolRequest& request);
+
+// Whether the exchange at hand must stop: the run must end, or the engine's observer asked.
+bool stop_asked(const RelayChannel& line);
+
+// Waits out `n` tick boundaries with the line's queue sent first, each tick told to the engine's
+// observer; a run that must end, or a stop the observer asked, ends the wait at the next boundary.
+void wait_line_ticks(const RelayChannel& line, unsigned n);
+
+// Broadcasts the access code (the family's access-code command with the line's access word) to
+// every relay on the line. The result code.
+uint16_t broadcast_access_code(const RelayChannel& line);
+
+// Sends the command: the access code first (but for the access-code command itself) and
+// ACCESS_CODE_WAIT_COMMAND ticks, then the command. The result code (RESULT_STOPPED when the
+// observer asked to stop during the wait: the command did not go out).
+uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
+                          const std::function<void(uint16_t)>& broadcast_failed = {});
+
+// Reads ('L') the group, or writes ('E') it plainly (no check, no broadcast: see write_group). The
+// result code; `progress` is told each frame.
+uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode, const ProgressFunction& progress = {});
+
+// Reads ('L') or clears ('R') the relay's records of the kind. The result code; `count` receives
+// the number of records stored.
+uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count,
+                              const ProgressFunction& progress = {});
+
+// The write of a group: first every value is checked for a relay form (none: nothing is sent);
+// then a group that asks for confirmation is confirmed, the access code broadcast and
+// ACCESS_CODE_WAIT_WRITE ticks waited; then the group goes out. A stop the engine's observer asks
+// during the wait sends nothing of the group (result RESULT_STOPPED, not on the line).
+struct GroupWriteSteps {
+    std::function<bool()> confirm;                   // none: confirmed
+    std::function<void(uint16_t)> broadcast_failed;  // told the result of a failed broadcast
+    ProgressFunction progress;
+};
+struct GroupWriteOutcome {
+    enum Stage { bad_value, declined, sent } stage = sent;
+    size_t bad_item = 0;   // bad_value: the first item without a relay form
+    bool on_line = false;  // the group's own request went on the line (a port was there)
+    uint16_t result = 0;   // sent: the result code
+    bool ok() const { return stage == sent && result == 0; }
+};
+GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, const GroupWriteSteps& steps = {});
