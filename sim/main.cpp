@@ -16,6 +16,7 @@
 #include "line.h"
 #include "relay_state.h"
 #include "server.h"
+#include "state_out.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ const char USAGE[] =
     "                   [--log FILE] [--baud N] [--fault SPEC]... [--split N] [--no-drift] [--seed N]\n"
     "                   [--records N] [--store-off ITEM]\n"
     "                   [--curve-group CODE[:TEXT:TABLE]] [--curve-out FILE] [--command CODE[=STATUS]]...\n"
-    "faults: silence bad-header bad-data echo noise class=0xHH status=N confirm wrong-mask short-mask,\n"
+    "                   [--state-out FILE]\n"
+    "faults: silence bad-header bad-data echo noise class=0xHH status=N confirm wrong-mask short-mask cut,\n"
     "        each optionally KIND@N[,N...] for the Nth requests only\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
             bool ok = arg == "--command" ? curves.add_command(value(), error) : curves.add_curve_group(value(), error);
             if (!ok) usage_error(error);
             options.curves = &curves;
+        } else if (arg == "--state-out") {
+            options.state_out = value();
         } else if (arg == "--curve-out") {
             curves.set_output(value());
         } else if (arg == "--help" || arg == "-h") {
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
     sim::RelayState state(identification, drift, options.seed);
     state.store_off(store_off);
     sim::Server server(line, log, state, options);
+    sim::write_settings_state(options.state_out, state);
     sim::FrameReader reader;
 
     // A frame that stops arriving half-way is given up after this long without a byte.

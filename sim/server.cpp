@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "state_out.h"
+
 namespace sim {
 namespace {
 
@@ -67,6 +69,7 @@ bool Server::send_reply(std::uint8_t kind, std::uint8_t sequence, const Bytes& d
         if (!line_.send(junk)) return false;
         log_.write("NOISE", junk);
     }
+    if (faults_.cut) return send_cut(wire);
     return send_raw("TX", wire);
 }
 
@@ -92,12 +95,14 @@ bool Server::send_final(const Bytes& data, std::function<void()> apply) {
 
 bool Server::on_damaged(const FrameReader::Event& event) {
     if (!line_.wait_received()) return false;
+    if (line_down(event.bytes)) return true;
     log_.write("BAD", event.bytes, event.reason);
     return true;
 }
 
 bool Server::on_frame(const Frame& f) {
     if (!line_.wait_received()) return false;
+    if (line_down(f.raw)) return true;
     log_.write("RX", f.raw);
 
     if (f.family == 0 && f.unit == 0) {
@@ -267,6 +272,7 @@ bool Server::finish_write(const Bytes& prefix, const Bytes& payload) {
                       [this, group, mask, taken, payload] {
                           state_.store(*group, mask, taken, payload);
                           if (options_.curves) options_.curves->stored(*group);
+                          write_settings_state(options_.state_out, state_);
                       });
 }
 

@@ -4,6 +4,7 @@
 // waits for its confirmation echo, and plays the faults it was asked for.
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "curves.h"
@@ -22,6 +23,7 @@ struct ServerOptions {
     std::uint32_t seed = 1;
     InformationRecords* records = nullptr;  // --records: the relay holds information records
     CurveSupport* curves = nullptr;  // a curve group and commands besides the KVX groups
+    std::string state_out;  // --state-out: the settings held, written after every stored write
 };
 
 class Server {
@@ -50,12 +52,18 @@ private:
     bool send_final(const Bytes& data, std::function<void()> apply);
     bool send_raw(const char* tag, const Bytes& bytes);
     bool refuse(std::uint8_t status, const Bytes& mask_bytes = {});
+    // The fault "cut" (line_cut.cpp): half the reply, then the line is dead for a while; frames
+    // that come meanwhile are lost (line_down true, and logged DOWN).
+    static constexpr double LINE_DOWN_SECONDS = 1.0;
+    bool send_cut(const Bytes& wire);
+    bool line_down(const Bytes& raw);
 
     Line& line_;
     FrameLog& log_;
     RelayState& state_;
     ServerOptions options_;
     std::mt19937 random_;
+    double down_until_ = 0;  // the line is dead until then (monotonic seconds)
 
     unsigned requests_ = 0;
     FaultSet faults_;        // of the exchange in progress
