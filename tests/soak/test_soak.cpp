@@ -31,7 +31,7 @@ using namespace testing_support;
 namespace {
 
 constexpr int EXCHANGES = 2000;      // at least this many requests reach the relay
-constexpr double SOAK_SECONDS = 150;  // no new step starts after this
+constexpr double SOAK_SECONDS = 160;  // no new step starts after this
 constexpr unsigned FIRST_FAULT = 8;  // the identification at start-up goes undisturbed
 constexpr unsigned SCHEDULED = 6000;  // requests the schedule covers
 constexpr int MONITOR_TURNS = 300;   // a monitor session ends after this many turns
@@ -45,6 +45,7 @@ constexpr int CONFIRM_QUESTION = 501;
 constexpr int VERIFIED = 734;
 constexpr int OTHER_VALUES = 737;
 constexpr int READ_BACK_UNANSWERED = 739;
+constexpr int FAILED_BUT_HELD = 740;  // the write failed, and the read-back found all it sent
 constexpr int UNKEPT_CHANGES = 742;
 constexpr int READ_OVER_UNSENT = 745;
 // Device messages.
@@ -287,7 +288,7 @@ public:
         term_.send_keys({"S"});
         std::string outcome;
         auto outcome_shown = [&](const Rows& r) {
-            for (int m : {VERIFIED, OTHER_VALUES, READ_BACK_UNANSWERED})
+            for (int m : {VERIFIED, OTHER_VALUES, READ_BACK_UNANSWERED, FAILED_BUT_HELD})
                 if (holds(r, program_text(m))) {
                     outcome = program_text(m);
                     return true;
@@ -310,9 +311,9 @@ public:
                 write_fault = it == schedule_.end() ? nullptr : it->second;
                 break;
             }
-        if (outcome == program_text(VERIFIED)) {
+        if (outcome == program_text(VERIFIED) || outcome == program_text(FAILED_BUT_HELD)) {
             ++writes_verified;
-            if (after != tenths) lose("verified " + std::to_string(tenths) + " but the relay holds " + std::to_string(after));
+            if (after != tenths) lose(outcome + std::to_string(tenths) + " but the relay holds " + std::to_string(after));
         } else if (outcome == program_text(OTHER_VALUES)) {
             ++writes_other;
         } else {
