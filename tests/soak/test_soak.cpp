@@ -42,6 +42,7 @@ constexpr int NUMBER_PROMPT = 36;
 constexpr int ERROR_LABEL = 499;
 constexpr int FORM_KEYS = 500;
 constexpr int CONFIRM_QUESTION = 501;
+constexpr int WRITE_ANYWAY = 732;
 constexpr int VERIFIED = 734;
 constexpr int OTHER_VALUES = 737;
 constexpr int READ_BACK_UNANSWERED = 739;
@@ -245,7 +246,7 @@ public:
             Rows rows = term_.screen();
             if (error_shown(rows)) break;  // settle below dismisses it
             size_t now = request_count(sim_);
-            if (now >= start + MONITOR_TURNS && !failing_fault_within(now, 40)) {
+            if (now >= start + MONITOR_TURNS && !failing_fault_within(now, 100)) {
                 term_.send_keys({"Escape"});
                 break;
             }
@@ -283,7 +284,9 @@ public:
         int before = stored_pickup(state_);
         size_t first = request_count(sim_);
         term_.send_keys({hot_key(SETTINGS_WRITE)});
-        if (!settle([](const Rows& r) { return holds(r, program_text(CONFIRM_QUESTION)); }, "confirmation", 5))
+        // The confirmation, or, for the value the relay holds already, whether to write anyway.
+        if (!settle([](const Rows& r) { return holds(r, program_text(CONFIRM_QUESTION)) || holds(r, program_text(WRITE_ANYWAY)); },
+                    "confirmation", 5))
             return false;
         term_.send_keys({"S"});
         std::string outcome;
