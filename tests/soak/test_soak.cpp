@@ -79,7 +79,7 @@ bool holds(const Rows& rows, const std::string& text) {
 // --- The faults ---------------------------------------------------------------------------------
 
 struct Fault {
-    std::string spec;  // as the simulator takes it, without "@N"
+    std::string option;  // as the simulator takes it, without "@N"
     bool fails;        // the exchange fails (the program must say so); otherwise it is absorbed
     bool slow;         // the program waits out its time-out
     bool acted;        // the relay acts on the request (a write is stored) before the fault
@@ -113,14 +113,14 @@ std::vector<std::string> simulator_arguments(const std::map<unsigned, const Faul
                                              const std::string& state, uint32_t seed) {
     std::map<std::string, std::string> lists;
     for (auto [request, fault] : schedule) {
-        std::string& l = lists[fault->spec];
+        std::string& l = lists[fault->option];
         l += (l.empty() ? "" : ",") + std::to_string(request);
     }
     std::vector<std::string> args = {"--relay", "1", "--baud", "57600", "--seed", std::to_string(seed),
                                      "--state-out", state};
-    for (auto& [spec, list] : lists) {
+    for (auto& [option, list] : lists) {
         args.push_back("--fault");
-        args.push_back(spec + "@" + list);
+        args.push_back(option + "@" + list);
     }
     return args;
 }
@@ -326,7 +326,7 @@ public:
             shown_at_.push_back(request_count(sim_));
         }
         if (write_fault && !write_fault->acted && after != before)
-            lose("a write refused or unheard (" + write_fault->spec + ") changed the relay: " + std::to_string(before) +
+            lose("a write refused or unheard (" + write_fault->option + ") changed the relay: " + std::to_string(before) +
                  " -> " + std::to_string(after));
         // A value the program shows as on the relay (unmarked) is what the relay holds; one it
         // marks as not on the relay is not.
@@ -469,13 +469,13 @@ TEST(Soak, TheProgramSurvivesTwoThousandExchangesUnderRandomFaults) {
         std::string seen;
         for (size_t at : soak.shown_at()) {
             auto it = schedule.find(unsigned(at));
-            seen += " " + std::to_string(at) + (it == schedule.end() ? "" : ":" + it->second->spec);
+            seen += " " + std::to_string(at) + (it == schedule.end() ? "" : ":" + it->second->option);
             if (at >= 1 && at <= all.size()) seen += std::string(":") + all[at - 1].operation + all[at - 1].subcode;
         }
         std::string failed;
         for (size_t k = 0; k < all.size(); ++k)
             if (const Fault* f = soak.failing(all, k))
-                failed += " " + std::to_string(k + 1) + ":" + all[k].operation + all[k].subcode + ":" + f->spec;
+                failed += " " + std::to_string(k + 1) + ":" + all[k].operation + all[k].subcode + ":" + f->option;
         ADD_FAILURE() << "every exchange a fault failed shows its message, and no other; seed " << seed
                       << "\nerror windows at request counts:" << seen << "\nfailed requests:" << failed;
     }
