@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RelayContext relay;
     relay.relay_number = 1;
     RecordFileContext context{&files, &relay, "KVX1201A"};
-    uint16_t count = load_records(context, kind);
+    uint16_t count = load_records(context, kind).value_or(0);
     if (count > MAX_RECORDS) std::abort();
     return 0;
 }

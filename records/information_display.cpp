@@ -129,8 +129,15 @@ bool value_text(int base, const InfoItemDescriptor& item, const uint8_t* v, std:
     case KIND_TIME:
         if (item.count == 5 && room >= 5) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", v[0], v[1], v[2], int(int8_t(v[3])));
         else if (item.count == 4 && room >= 4) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%02d", v[0], v[1], v[2], v[3]);
-        else if (item.count >= 3 && room >= 3) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", v[0], v[1], v[2]);
-        else return false;
+        else {
+            // Any other count shows what the item holds, up to hours, minutes and seconds.
+            out.clear();
+            for (size_t k = 0; k < std::min<size_t>({item.count, room, 3}); ++k) {
+                std::snprintf(buf, sizeof buf, k ? ":%02d" : "%02d", v[k]);
+                out += buf;
+            }
+            return true;
+        }
         out = buf;
         return true;
     default: return false;
@@ -331,7 +338,9 @@ int view_record_list(InformationContext& context, uint16_t n, size_t width, cons
     kit::set_frame(win, SINGLE_FRAME, LIST_COLOUR);
     kit::set_label(win, kit::SIDE_TOP, 0, title ? title : "", LIST_COLOUR);
     kit::show_window(win);
-    const int x = w <= 76 ? (80 - w) / 2 : 1;
+    // Text starts at column x - 1: centred, or for wider lines on the first column inside the
+    // frame, which the clear before a page leaves alone.
+    const int x = w <= 76 ? (80 - w) / 2 : 2;
     const size_t count = std::min<size_t>(n, lines.size());
     size_t t = 0;
     int first_col = 0;
@@ -436,14 +445,14 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
 
     if (context.offline) bar.set_enabled(INFO_RELAY, false);
     uint16_t count = 0;
-    for (int id : {INFO_SHOW, INFO_PRINT, INFO_SAVE, INFO_CLEAR}) bar.set_enabled(id, false);
+    // Whether a read or a load has given the records held, perhaps none: those can be saved.
+    bool held = false;
     RecordFileContext files{context.files, context.relay, context.model};
 
     for (;;) {
-        if (count != 0) {
-            show_records(context, kind, count, HANDLER_SHOW);
-            for (int id : {INFO_SHOW, INFO_PRINT, INFO_SAVE, INFO_CLEAR}) bar.set_enabled(id, true);
-        }
+        if (count != 0) show_records(context, kind, count, HANDLER_SHOW);
+        for (int id : {INFO_SHOW, INFO_PRINT, INFO_CLEAR}) bar.set_enabled(id, count != 0);
+        bar.set_enabled(INFO_SAVE, count != 0 || held);
         if (kind.resettable == 0) bar.set_enabled(INFO_CLEAR, false);
         std::optional<int> chosen = bar.run();
         int id = chosen ? *chosen : INFO_BACK;
@@ -451,10 +460,16 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
             if (has_own_handler(kind.record_kind)) run_handler(kind, count, HANDLER_SAVE);
             else save_records(files, kind, count);
         } else if (id == INFO_LOAD) {
-            if (has_own_handler(kind.record_kind)) count = run_handler(kind, count, HANDLER_LOAD);
-            else count = load_records(files, kind);
+            if (has_own_handler(kind.record_kind)) {
+                count = run_handler(kind, count, HANDLER_LOAD);
+            } else if (std::optional<uint16_t> loaded = load_records(files, kind)) {
+                // A load given up or refused leaves the records held as they were.
+                count = *loaded;
+                held = true;
+            }
         } else if (id == INFO_READ) {
             count = context.relay ? read_information(*context.relay, kind, 'L') : 0;
+            held = true;
         }
         close_list(context);
         if (id == INFO_PRINT) {

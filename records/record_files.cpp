@@ -19,6 +19,7 @@
 #include "relay/relay_number.h"
 #include "screen/conventions.h"
 #include "screen/file_messages.h"
+#include "screen/relay_screens.h"
 #include "text/catalog.h"
 
 const char* const RECORD_EXTENSIONS[14] = {".AJS", " ", ".SUC", ".COR", ".OSC", "", "",
@@ -35,6 +36,9 @@ std::string record_directory(uint16_t record_kind) {
 }
 
 namespace {
+
+constexpr int MSG_FILE_HOLDS_RECORDS = 910;
+constexpr int MSG_SAVE_NONE_OVER_THEM = 911;
 
 // The decimal at `p` as the C library reads one: blanks skipped, a sign, the digits up to the
 // first other character; no digits give 0. Beyond the range of 64 bits it stays at the limit.
@@ -182,6 +186,12 @@ void file_model_of(const uint8_t* header, ModelNameCopy& out) {
     std::memcpy(out, header + RECORD_MODEL_OFFSET, MODEL_NAME_SIZE - 1);
 }
 
+// Whether the file at `path` holds more than a record file's header.
+bool holds_records(const std::string& path) {
+    os::FileBytes file = os::read_data_file_start(path, RECORD_HEADER_SIZE + 1);
+    return file.ok() && file.bytes.size() > RECORD_HEADER_SIZE;
+}
+
 std::string current_name(const RecordFiles& files) {
     return std::string(files.record_file_name, strnlen(files.record_file_name, RECORD_FILE_NAME_BYTES - 1));
 }
@@ -232,7 +242,13 @@ int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n)
         show_error(text::program_text(4));
         return 0;
     }
-    os::SaveOutcome saved = os::save_file(kit::file_system_name(directory + "\\" + file), bytes.data(), bytes.size());
+    const std::string path = kit::file_system_name(directory + "\\" + file);
+    // No records over a file that holds some would lose them: the user says first.
+    if (n == 0 && holds_records(path) &&
+        !ask_yes_no(text::program_text(RECORD_NAME_MESSAGE), text::program_text(MSG_FILE_HOLDS_RECORDS) + kit::screen_text(file),
+                    {}, text::program_text(MSG_SAVE_NONE_OVER_THEM)))
+        return 1;
+    os::SaveOutcome saved = os::save_file(path, bytes.data(), bytes.size());
     if (!saved.ok()) {
         show_save_failure(saved);
         return 0;
@@ -278,15 +294,15 @@ RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& byte
     return RecordLoad::loaded;
 }
 
-uint16_t load_records(RecordFileContext& context, InfoRecord& kind) {
-    if (!context.files) return 0;
+std::optional<uint16_t> load_records(RecordFileContext& context, InfoRecord& kind) {
+    if (!context.files) return std::nullopt;
     RecordFiles& files = *context.files;
     std::string directory = record_directory(kind.record_kind);
-    if (directory.empty()) return 0;
+    if (directory.empty()) return std::nullopt;
     const char* ext = record_extension(kind.record_kind);
     std::optional<std::string> chosen =
         choose_file(directory + "\\*" + ext, RECORD_LIST_ROW, RECORD_LIST_COLUMN);
-    if (!chosen) return 0;
+    if (!chosen) return std::nullopt;
     std::memset(files.record_file_name, 0, RECORD_FILE_NAME_BYTES);
     std::memcpy(files.record_file_name, chosen->data(), std::min(chosen->size(), RECORD_FILE_NAME_BYTES - 1));
     // Room for max_records lines however long they are; a sound line is far shorter.
@@ -294,7 +310,7 @@ uint16_t load_records(RecordFileContext& context, InfoRecord& kind) {
     os::FileBytes file = os::read_data_file_start(kit::file_system_name(directory + "\\" + current_name(files)), bound);
     if (!file.ok()) {
         show_error(text::program_text(4));
-        return 0;
+        return std::nullopt;
     }
     ModelNameCopy model = {};
     if (context.model) std::memcpy(model, context.model, strnlen(context.model, MODEL_NAME_SIZE - 1));
@@ -303,16 +319,16 @@ uint16_t load_records(RecordFileContext& context, InfoRecord& kind) {
     switch (read_record_file(files, file.bytes, kind, model, file_model, relay, count)) {
     case RecordLoad::short_file:
         show_error(text::program_text(2));
-        return 0;
+        return std::nullopt;
     case RecordLoad::wrong_model: {
         char message[160];
         std::snprintf(message, sizeof message, "%s  %s", kit::screen_text(file_model).c_str(), text::program_text(2));
         show_error(message);
-        return 0;
+        return std::nullopt;
     }
     case RecordLoad::unreachable:
         show_unreachable_relay(std::to_string(relay));
-        return 0;
+        return std::nullopt;
     case RecordLoad::loaded:
         break;
     }

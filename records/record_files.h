@@ -12,6 +12,7 @@
 // line feed.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,9 @@ std::vector<uint8_t> record_file_bytes(RecordFiles& files, const InfoRecord& kin
                                        const char* model);
 
 // Asks for a file name (proposing the last one) and writes the n records held, through a
-// temporary file renamed over an old one only when complete (os::save_file). 1 when written or
-// when the user gave up; 0 after program message 4 when the file cannot be written (the directory
+// temporary file renamed over an old one only when complete (os::save_file); no records over a
+// file that holds some are written only when the user says so (program messages 910 and 911).
+// 1 when written or when the user gave up; 0 after program message 4 when the file cannot be written (the directory
 // is missing, the kind has no record files, the target is no regular file or may not be written:
 // the reason below it) or message 498 when memory is short.
 int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n);
@@ -95,7 +97,8 @@ RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& byte
 
 // Lets the user choose a file of the kind and loads it. A file of a matching model replaces the
 // records held and makes the file's relay the one addressed from then on. Returns the number of
-// records loaded; 0 when nothing was loaded: silently when the user gave up or no file is there,
-// after program message 4 (cannot be opened), 2 (too short, or another model, named first) or 570
-// (a relay the line cannot address, with its number).
-uint16_t load_records(RecordFileContext& context, InfoRecord& kind);
+// records loaded (0 for a file of no records); none when nothing was loaded and the records held
+// stay: silently when the user gave up or no file is there, after program message 4 (cannot be
+// opened), 2 (too short, or another model, named first) or 570 (a relay the line cannot address,
+// with its number).
+std::optional<uint16_t> load_records(RecordFileContext& context, InfoRecord& kind);

@@ -24,6 +24,9 @@ public:
     bool on_damaged(const FrameReader::Event& event);
 
 private:
+    // A frame that arrives while the line is cut is lost: logged DOWN, seen by no relay.
+    bool line_down(const Bytes& raw);
+
     Line& line_;
     FrameLog& log_;
     std::vector<std::unique_ptr<Server>> servers_;

@@ -44,6 +44,7 @@ bool parse_fault(const std::string& text, Fault& fault, std::string& error) {
         {"bad-data", FaultKind::BAD_DATA},   {"echo", FaultKind::ECHO},
         {"noise", FaultKind::NOISE},         {"confirm", FaultKind::CONFIRM},
         {"wrong-mask", FaultKind::WRONG_MASK}, {"short-mask", FaultKind::SHORT_MASK},
+        {"cut", FaultKind::CUT},
     };
     for (const auto& p : plain) {
         if (spec == p.name) {
@@ -91,6 +92,7 @@ FaultSet faults_for(const std::vector<Fault>& faults, unsigned request) {
         case FaultKind::CONFIRM: set.confirm = true; break;
         case FaultKind::WRONG_MASK: set.wrong_mask = true; break;
         case FaultKind::SHORT_MASK: set.short_mask = true; break;
+        case FaultKind::CUT: set.cut = true; break;
         }
     }
     return set;

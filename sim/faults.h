@@ -19,6 +19,7 @@ enum class FaultKind {
     CONFIRM,      // the reply asks for the confirmation echo before the final reply
     WRONG_MASK,   // a write is confirmed with another mask
     SHORT_MASK,   // a read reply leaves out items 2 and 3
+    CUT,          // the line goes dead half-way through the reply and comes back a second later
 };
 
 struct Fault {
@@ -31,6 +32,7 @@ struct Fault {
 struct FaultSet {
     bool silence = false, bad_header = false, bad_data = false, echo = false, noise = false;
     bool confirm = false, wrong_mask = false, short_mask = false;
+    bool cut = false;
     std::uint8_t class_bits = 0;
     std::uint8_t status = 0;   // 0: no refusal
 };

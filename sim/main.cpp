@@ -19,6 +19,7 @@
 #include "relay_state.h"
 #include "server.h"
 #include "telvara_version.h"
+#include "state_out.h"
 
 namespace {
 
@@ -39,8 +40,9 @@ const char USAGE[] =
     "                   [--log FILE] [--baud N] [--fault SPEC]... [--split N] [--no-drift] [--seed N]\n"
     "                   [--records N] [--store-off ITEM]\n"
     "                   [--curve-group CODE[:TEXT:TABLE]] [--curve-out FILE] [--command CODE[=STATUS]]...\n"
+    "                   [--state-out FILE]\n"
     "       telvara-sim --help | --version\n"
-    "faults: silence bad-header bad-data echo noise class=0xHH status=N confirm wrong-mask short-mask,\n"
+    "faults: silence bad-header bad-data echo noise class=0xHH status=N confirm wrong-mask short-mask cut,\n"
     "        each optionally KIND@N[,N...] for the Nth requests only\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
             bool ok = arg == "--command" ? curves.add_command(value(), error) : curves.add_curve_group(value(), error);
             if (!ok) usage_error(error);
             options.curves = &curves;
+        } else if (arg == "--state-out") {
+            options.state_out = value();
         } else if (arg == "--curve-out") {
             curves.set_output(value());
         } else if (arg == "--help" || arg == "-h") {
@@ -179,6 +183,8 @@ int main(int argc, char** argv) {
         sim::ServerOptions own = options;
         own.relay = number;
         own.multi_drop = relays.size() > 1;
+        // --state-out follows the first relay of the line.
+        if (!held.empty()) own.state_out.clear();
         if (records >= 0) {
             relay.information = std::make_unique<sim::InformationRecords>(int(records));
             own.records = relay.information.get();
@@ -192,6 +198,7 @@ int main(int argc, char** argv) {
         server.add(std::make_unique<sim::Server>(line, log, *relay.state, own));
         held.push_back(std::move(relay));
     }
+    sim::write_settings_state(options.state_out, *held.front().state);
     sim::FrameReader reader;
 
     // A frame that stops arriving half-way is given up after this long without a byte.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "state_out.h"
+
 namespace sim {
 namespace {
 
@@ -70,6 +72,7 @@ bool Server::send_reply(std::uint8_t kind, std::uint8_t sequence, const Bytes& d
         if (!line_.send(junk)) return false;
         log_.write("NOISE", junk, log_note_);
     }
+    if (faults_.cut) return send_cut(wire);
     return send_raw("TX", wire);
 }
 
@@ -262,6 +265,7 @@ bool Server::finish_write(const Bytes& prefix, const Bytes& payload) {
                       [this, group, mask, taken, payload] {
                           state_.store(*group, mask, taken, payload);
                           if (options_.curves) options_.curves->stored(*group);
+                          write_settings_state(options_.state_out, state_);
                       });
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "curves.h"
@@ -24,10 +25,13 @@ struct ServerOptions {
     InformationRecords* records = nullptr;  // --records: the relay holds information records
     CurveSupport* curves = nullptr;  // a curve group and commands besides the KVX groups
     bool multi_drop = false;         // one of several relays on the line: its log lines name it
+    std::string state_out;  // --state-out: the settings held, written after every stored write
 };
 
 class Server {
 public:
+    // The line is dead after a cut (the fault "cut"): frames that arrive now are lost.
+    bool down() const;
     Server(Line& line, FrameLog& log, RelayState& state, ServerOptions options);
 
     // A frame on the line (the drop has logged it): answered when it is addressed to this
@@ -52,6 +56,10 @@ private:
     bool send_final(const Bytes& data, std::function<void()> apply);
     bool send_raw(const char* tag, const Bytes& bytes);
     bool refuse(std::uint8_t status, const Bytes& mask_bytes = {});
+    // The fault "cut" (line_cut.cpp): half the reply, then the line is dead for a while; frames
+    // that come meanwhile are lost (see down(), and the line's Drop logs them DOWN).
+    static constexpr double LINE_DOWN_SECONDS = 1.0;
+    bool send_cut(const Bytes& wire);
 
     Line& line_;
     FrameLog& log_;
@@ -59,6 +67,7 @@ private:
     RelayState& state_;
     ServerOptions options_;
     std::mt19937 random_;
+    double down_until_ = 0;  // the line is dead until then (monotonic seconds)
 
     unsigned requests_ = 0;
     FaultSet faults_;        // of the exchange in progress

@@ -150,6 +150,34 @@ TEST(SimFaults, EchoOnEveryFrameCoversContinueFrames) {
     EXPECT_EQ(last[4], 0x02);
 }
 
+TEST(SimFaults, ACutLineSendsHalfTheReplyLosesWhatComesAndThenComesBack) {
+    SimProcess sim({"--no-drift", "--fault", "cut@1"});
+    send(sim.fd(), READ_R);
+    EXPECT_EQ(read_until_quiet(sim.fd(), 300), Bytes(R_REPLY.begin(), R_REPLY.begin() + R_REPLY.size() / 2));
+    // Dead for a second: a request now is lost, and not counted.
+    EXPECT_TRUE(sim.exchange(READ_R, 300).empty());
+    usleep(800 * 1000);
+    EXPECT_EQ(sim.exchange(READ_R), R_REPLY);
+}
+
+TEST(SimFaults, TheStateFileHoldsTheSettingsAfterEveryWriteTaken) {
+    testing_support::TempDir dir;
+    const std::string state = dir / "state";
+    SimProcess sim({"--state-out", state, "--fault", "status=5@2"});
+    auto pickup = [&] {
+        std::istringstream in(testing_support::read_file(state));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("P 0 ", 0) == 0) return line;
+        return std::string("none");
+    };
+    for (int i = 0; i < 200 && access(state.c_str(), F_OK) != 0; ++i) usleep(10 * 1000);
+    EXPECT_EQ(pickup(), "P 0 96 00") << "written at the start";
+    expect_sound_reply(sim.exchange(write_request(1, 'P', {0x80, 0, 0}, {0xCD, 0x00})), 1);
+    EXPECT_EQ(pickup(), "P 0 CD 00");
+    EXPECT_EQ(data_of(sim.exchange(write_request(1, 'P', {0x80, 0, 0}, {0xD2, 0x00})))[0], 5);
+    EXPECT_EQ(pickup(), "P 0 CD 00") << "a refused write stores nothing";
+}
+
 TEST(SimFaults, BadCommandLinesAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
         {"--stdio", "--fault", "bogus"},      {"--stdio", "--fault", "class=0x21"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/information_display.h"
+#include "screen/conventions.h"
 #include "support/info_fixture.h"
 
 using namespace testing_support;
@@ -146,14 +147,14 @@ TEST_F(InformationDisplay, EntriesWaitForRecordsAndAReadShowsTheListAtOnce) {
     EXPECT_EQ(line.port.frames[0][5], 'I');
     EXPECT_EQ(line.port.frames[0][6], 'L');
     ASSERT_EQ(shown.size(), 4u);
-    // Lines of 88 characters: the window is 94 wide and its text starts at column 0.
-    EXPECT_EQ(shown[0].substr(0, 21), std::string("Trip") + std::string(17, ' '));
-    EXPECT_EQ(shown[1].substr(0, 21), std::string("Reset") + std::string(16, ' '));
-    EXPECT_EQ(shown[2].substr(0, 21), std::string("(null)") + std::string(15, ' '));
+    // Lines of 88 characters: the window is 94 wide and its text starts at column 1, inside the frame.
+    EXPECT_EQ(shown[0].substr(0, 22), "\xB3Trip" + std::string(17, ' '));
+    EXPECT_EQ(shown[1].substr(0, 22), "\xB3Reset" + std::string(16, ' '));
+    EXPECT_EQ(shown[2].substr(0, 22), "\xB3(null)" + std::string(15, ' '));
     EXPECT_EQ(shown[3].find_first_not_of(' ', 1), std::string::npos) << "three lines only";
-    EXPECT_EQ(shown[0].substr(21, 9), "01/05/26 ");
-    EXPECT_EQ(headings.substr(0, 5), "Event");
-    EXPECT_EQ(headings.substr(21, 4), "Date");
+    EXPECT_EQ(shown[0].substr(22, 9), "01/05/26 ");
+    EXPECT_EQ(headings.substr(0, 6), "\xB3" "Event");
+    EXPECT_EQ(headings.substr(22, 4), "Date");
     EXPECT_EQ(headings.find("Check"), std::string::npos) << "the file-only item has no heading";
     EXPECT_NE(title.find("Events"), std::string::npos);
     EXPECT_EQ(reset_attr, kit::colour_attribute(22));
@@ -176,7 +177,7 @@ TEST_F(InformationDisplay, OfflineRecordsCanOnlyComeFromFilesAndEverythingElseWo
     int turn = 0;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         if (turn == 0) relay_disabled = disabled(s, INFO_RELAY);
-        if (turn == 4) shown = list_rows(s, 4, 21);
+        if (turn == 4) shown = list_rows(s, 5, 21);
         ++turn;
     };
     // Relay (refused), File, Load, the file; the list; Esc; Print; the list again; Exit.
@@ -237,7 +238,7 @@ TEST_F(InformationDisplay, NarrowListsAreCentredAndWideOnesScrollTwoColumnsAKey)
     view_record_list(context, 1, 50, numbered_lines(1, 50), {0}, "T", "", 2);
     EXPECT_EQ(narrow, "\xB3" + std::string(13, ' ') + "record");
     EXPECT_EQ(kit::window_cols(context.list_window), 86);
-    // Width 100: 106 columns, the text from column 0, revealed 2 columns at a time.
+    // Width 100: 106 columns, the text from column 1, revealed 2 columns at a time.
     std::vector<std::string> wide = numbered_lines(1, 100);
     std::vector<std::string> seen;
     std::vector<int> first_cols;
@@ -251,9 +252,9 @@ TEST_F(InformationDisplay, NarrowListsAreCentredAndWideOnesScrollTwoColumnsAKey)
     view_record_list(context, 1, 100, wide, {0}, "T", "", 2);
     EXPECT_EQ(kit::window_cols(context.list_window), 106);
     EXPECT_EQ(first_cols, (std::vector<int>{0, 2, 4, 2, 0, 0}));
-    EXPECT_EQ(seen[0], wide[0].substr(0, 72));
-    EXPECT_EQ(seen[1], wide[0].substr(2, 72));
-    EXPECT_EQ(seen[2], wide[0].substr(4, 72));
+    EXPECT_EQ(seen[0], "\xB3" + wide[0].substr(0, 71));
+    EXPECT_EQ(seen[1], wide[0].substr(1, 72));
+    EXPECT_EQ(seen[2], wide[0].substr(3, 72));
     // Far right: the window's last column, its frame, comes into sight and no further.
     first_cols.clear();
     std::vector<int> rights(30, keys::RIGHT);
@@ -261,6 +262,109 @@ TEST_F(InformationDisplay, NarrowListsAreCentredAndWideOnesScrollTwoColumnsAKey)
     screen.push_key(keys::ESC);
     view_record_list(context, 1, 100, wide, {0}, "T", "", 2);
     EXPECT_EQ(first_cols.back(), 106 - 72);
+}
+
+TEST_F(InformationDisplay, WideLinesStayInsideTheFrameSoNoPageShowsLettersOfAnother) {
+    // 20 lines of 100 characters: the second page has 3 lines, the third the headings alone.
+    std::vector<std::string> lines = numbered_lines(20, 100);
+    std::vector<std::vector<std::string>> pages;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        std::vector<std::string> page;
+        for (int r = 4; r <= 21; ++r) page.push_back(s.text(r, 4, 72));
+        pages.push_back(page);
+    };
+    screen.push_keys({keys::PGDN, keys::PGDN, keys::PGUP, keys::ENTER});
+    view_record_list(context, 20, 100, lines, std::vector<uint16_t>(20, 0), "Events", "Headings" + std::string(92, ' '), 2);
+    ASSERT_EQ(pages.size(), 4u);
+    const std::string blank = "\xB3" + std::string(71, ' ');
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        EXPECT_EQ(pages[p][0], "\xB3" "Headings" + std::string(63, ' '));
+        size_t first = p == 1 ? 17 : p == 3 ? 3 : 0, shown = p == 0 || p == 3 ? 17 : p == 1 ? 3 : 0;
+        for (size_t k = 0; k < 17; ++k)
+            EXPECT_EQ(pages[p][1 + k], k < shown ? "\xB3" + lines[first + k].substr(0, 71) : blank) << "row " << k;
+    }
+}
+
+TEST_F(InformationDisplay, TimesOfOneOrTwoBytesShowWhatTheyHoldOnTheFormAndThePage) {
+    // A record of three times: two bytes, one byte, and three counted in two bytes at its end.
+    uint8_t storage[5] = {10, 20, 7, 11, 22};
+    const InfoItemDescriptor items[] = {
+        {637, 1, 14, 2, 2, storage + 0, nullptr, nullptr},
+        {636, 1, 14, 1, 1, storage + 2, nullptr, nullptr},
+        {630, 1, 14, 3, 2, storage + 3, nullptr, nullptr},
+    };
+    InfoRecord kind{'*', 628, 'S', 8, 0, 0, {0xE0}, 3, items, 5, storage, 1, 0, nullptr, nullptr};
+    EXPECT_EQ(show_records(context, kind, 1, HANDLER_SHOW), 1);
+    std::vector<std::string> form;
+    screen.on_key = [&](kit::HeadlessBackend&) { form = rows(); };
+    screen.push_key(keys::ESC);
+    wait_key();
+    ASSERT_EQ(form.size(), 25u);
+    std::vector<std::string> page = single_record_page(kind);
+    struct Case {
+        int label;
+        const char* shown;
+    };
+    for (const Case& c : {Case{637, "10:20"}, Case{636, "07"}, Case{630, "11:22"}}) {
+        SCOPED_TRACE(c.label);
+        int r, col;
+        std::string expected = std::string(text::device_text(c.label, &r, &col)) + " " + c.shown;
+        EXPECT_EQ(form[size_t(r - 1)].substr(size_t(col), expected.size() + 1), expected + " ") << "on the form";
+        EXPECT_EQ(page[size_t(r)].substr(size_t(col), expected.size() + 1), expected + " ") << "on the page";
+    }
+}
+
+TEST_F(InformationDisplay, AReadOfNothingMaySaveButAsksBeforeEmptyingAFileOfRecords) {
+    ASSERT_EQ(mkdir((module + "/SUC").c_str(), 0755), 0);
+    const std::string old_file = [] {
+        std::string h(48, '\0');
+        std::memcpy(h.data(), "SUBESTA", 7);
+        h[8] = 14, h[10] = 3;
+        std::memcpy(h.data() + 12, "KVX1201A", 8);
+        return h + " ,14,3,01,\n";
+    }();
+    write_file(module + "/SUC/A.SUC", old_file);
+    std::strcpy(files.record_file_name, "A.SUC");
+    reply_events(2);
+    line.port.reply(relay_frame(3, 1, 'I', 'L', {0, 0xFF, 0xA0}, 14, 3));
+    std::vector<bool> entries;
+    std::string question;
+    int turn = 0;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (turn++ == 6)  // the bar after the read of nothing
+            for (int m : {INFO_SHOW, INFO_PRINT}) entries.push_back(disabled(s, m));
+        for (int r = 0; r < 25; ++r)
+            if (s.text(r).find(text::program_text(910)) != std::string::npos) question = s.text(r);
+    };
+    // Read two, leave the list; read none (message 561); Save under the name proposed: the file
+    // holds a record, and the answer is no; then yes.
+    screen.push_keys({'R', 'R', keys::ESC, 'R', 'R', ' ', 'F', 'S', keys::ENTER, 'N'});
+    screen.push_keys({'F', 'S', keys::ENTER, 'S', 'E'});
+    EXPECT_EQ(information_menu(context, events_kind()), 0);
+    EXPECT_EQ(screen.keys_left(), 0u);
+    EXPECT_EQ(entries, (std::vector<bool>{true, true})) << "nothing to show or print";
+    EXPECT_NE(question.find("A.SUC"), std::string::npos) << "the save asked first";
+    EXPECT_EQ(read_file(module + "/SUC/A.SUC"), old_file.substr(0, 48)) << "the second save was allowed";
+}
+
+TEST_F(InformationDisplay, GivingUpTheLoadListKeepsTheRecordsJustRead) {
+    ASSERT_EQ(mkdir((module + "/SUC").c_str(), 0755), 0);
+    write_file(module + "/SUC/A.SUC", std::string(48, '\0'));
+    reply_events(3);
+    std::vector<std::string> shown;
+    bool show_disabled = true;
+    int turn = 0;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (turn == 4) shown = list_rows(s, 5, 6);  // the list again, after the load list's Esc
+        if (turn == 5) show_disabled = disabled(s, INFO_SHOW);
+        ++turn;
+    };
+    // Read, leave the list; File, Load, Esc in the file list; the list; Exit.
+    screen.push_keys({'R', 'R', keys::ESC, 'F', 'L', keys::ESC, keys::ESC, 'E'});
+    EXPECT_EQ(information_menu(context, events_kind()), 0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Trip  ", "Reset ", "(null)"}));
+    EXPECT_FALSE(show_disabled);
 }
 
 TEST_F(InformationDisplay, ClearingAsksThenLeavesWhateverTheRelaySaid) {

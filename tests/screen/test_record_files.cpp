@@ -42,7 +42,7 @@ protected:
         screen.push_key(keys::ENTER);
         if (message) screen.push_key(' ');
         RecordFileContext c = file_context();
-        return load_records(c, events_kind());
+        return load_records(c, events_kind()).value_or(0);
     }
     void make_directory(const char* name) { ASSERT_EQ(mkdir((module + "/" + name).c_str(), 0755), 0); }
 };
@@ -184,7 +184,7 @@ TEST_F(RecordFilesTest, GivingUpChangesNothingAndShowsNothing) {
     write_file(module + "/SUC/A.SUC", file_of("KVX1201A", 7, " ,14,7,02,\n"));
     std::vector<uint8_t> before = events(1);
     screen.push_key(keys::ESC);  // the file list
-    EXPECT_EQ(load_records(c, events_kind()), 0);
+    EXPECT_EQ(load_records(c, events_kind()), std::nullopt) << "nothing loaded, not a file of none";
     EXPECT_EQ(events(1), before);
     EXPECT_EQ(relay.relay_number, 3);
     EXPECT_STREQ(files.record_file_name, "OLD.SUC");
@@ -216,7 +216,7 @@ TEST_F(RecordFilesTest, NamesThatWouldLeaveTheDirectoryAreRefusedAndAMissingDire
     screen.push_text("ONE");
     screen.push_keys({keys::ENTER, ' '});
     EXPECT_EQ(save_records(c, last_trip_kind(), 1), 0);
-    EXPECT_EQ(load_records(c, last_trip_kind()), 0);
+    EXPECT_EQ(load_records(c, last_trip_kind()), std::nullopt);
     screen.on_key = nullptr;
 }
 
