@@ -50,6 +50,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {730, 762},  // a write's list of changes and its check, values not on the relay, questions, save and load lines
     {768, 769},  // the list window's hints
     {920, 950},  // telvara-cli: its reasons, headings, questions and outcomes
+    {990, 1002}, {1004, 1007}, {1010, 1013},  // telvara-cli fleet: inventory reasons, results, progress
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
