@@ -56,6 +56,9 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
     if (all_digits(port)) {
         long number = port.size() > 3 ? 0 : std::stol(port);
         error = open_link(session.link, uint16_t(number), speed, stop_bits);
+    } else if (port.rfind("tcp:", 0) == 0) {
+        // A device server's address is no path: it is opened as such, never under the start directory.
+        error = open_link_spec(session.link, port, speed, stop_bits);
     } else {
         error = open_device(session.link, user_path(env, port), speed, stop_bits);
     }
