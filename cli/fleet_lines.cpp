@@ -236,7 +236,8 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
     bool passed_on = false;
     size_t open_workers = workers.size();
     while (open_workers > 0) {
-        if (stopping() && !passed_on) {
+        // Output nobody reads any more (a pipe closed by its reader) ends the run as Ctrl+C does.
+        if ((stopping() || std::ferror(stdout)) && !passed_on) {
             for (const Worker& w : workers)
                 if (w.pid > 0) kill(w.pid, SIGINT);
             passed_on = true;

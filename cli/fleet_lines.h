@@ -8,7 +8,8 @@
 //
 // A termination signal (Ctrl+C) reaches the fleet; it passes it on to every worker once, whose
 // line engine gives up the exchange at hand at its next tick, and the relays not yet worked are
-// said to be left. Work on a fleet only reads from relays: nothing is left half-written.
+// said to be left. Standard output that can no longer be written (its reader has gone) ends the
+// run the same way. Work on a fleet only reads from relays: nothing is left half-written.
 #include <functional>
 #include <string>
 #include <vector>

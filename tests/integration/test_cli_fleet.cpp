@@ -324,4 +324,35 @@ TEST_F(FleetFixture, MonitorGivesJsonLinesEachNamingItsRelay) {
     for (const auto& [name, n] : turns) EXPECT_EQ(n, 3) << name;
 }
 
+TEST_F(FleetFixture, AMonitorWhoseReaderHasGoneEndsWithItsWorkers) {
+    start();
+    int fd = -1;
+    pid_t pid = start_cli(work.path(), common({"fleet", "monitor", "--inventory", "inventory.csv", "--interval", "100"}),
+                          {}, fd);
+    ASSERT_GT(pid, 0);
+    // The first line read, the reader goes (as `| head -1` does).
+    std::string first;
+    char c;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 5000) > 0 && read(fd, &c, 1) == 1 && c != '\n') first += c;
+    EXPECT_EQ(nlohmann::json::parse(first, nullptr, false).value("group", ""), "D") << first;
+    std::vector<pid_t> workers = children_of(pid);
+    EXPECT_FALSE(workers.empty());
+    close(fd);
+    int st = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = waitpid(pid, &st, WNOHANG);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        for (pid_t w : workers) kill(w, SIGKILL);
+    }
+    EXPECT_EQ(ended, pid) << "telvara-cli went on writing to a closed pipe";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (pid_t w : workers) EXPECT_NE(kill(w, 0), 0) << "worker " << w << " is still there";
+}
+
 }  // namespace
