@@ -39,16 +39,12 @@ struct FleetCommand {
     std::string group = "D";
 };
 
-bool all_digits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
-
 // The inventory, its device paths taken from where the program started, and each bad row said
 // on the error output with its line.
 Inventory inventory_of(const Environment& env, const std::string& path) {
-    Inventory inv = read_inventory(user_path(env, path), path);
+    Inventory inv = read_inventory(user_path(env, path), path, env.start_dir);
     for (const InventoryProblem& p : inv.problems)
         std::fprintf(stderr, "%s:%zu: %s\n", shown(path).c_str(), p.line, p.reason.c_str());
-    for (FleetRelay& r : inv.relays)
-        if (!all_digits(r.port) && r.port.rfind("tcp:", 0) != 0) r.port = user_path(env, r.port);
     return inv;
 }
 

@@ -60,7 +60,7 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-Inventory parse_inventory(std::string_view bytes) {
+Inventory parse_inventory(std::string_view bytes, const std::string& base) {
     Inventory inv;
     std::vector<CsvRow> rows = csv_numbered_rows(bytes);
     // Lines that begin with '#' are comments.
@@ -99,6 +99,10 @@ Inventory parse_inventory(std::string_view bytes) {
         relay.line = row.line;
         relay.name = cell("name");
         relay.port = cell("port");
+        // A suite's port number and a device server's address are no paths.
+        if (!base.empty() && !relay.port.empty() && relay.port[0] != '/' && relay.port.rfind("tcp:", 0) != 0 &&
+            relay.port.find_first_not_of("0123456789") != std::string::npos)
+            relay.port = base + "/" + relay.port;
         relay.model = cell("model");
         std::string why;
         if (!good_name(relay.name)) why = message(MSG_BAD_NAME) + ": " + shown(relay.name);
@@ -132,10 +136,10 @@ Inventory parse_inventory(std::string_view bytes) {
     return inv;
 }
 
-Inventory read_inventory(const std::string& path, const std::string& shown_name) {
+Inventory read_inventory(const std::string& path, const std::string& shown_name, const std::string& base) {
     os::FileBytes file = os::read_data_file(path, MAX_INVENTORY_FILE);
     if (!file.ok()) throw Failure{EXIT_FILE, shown(shown_name) + ": " + os::file_fault_text(file.fault, file.system_error)};
-    return parse_inventory(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
+    return parse_inventory(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()), base);
 }
 
 std::string line_key(const FleetRelay& relay) {

@@ -37,12 +37,14 @@ constexpr size_t FLEET_NAME_MAX = 64;
 constexpr size_t MAX_INVENTORY_FILE = 4 << 20;
 
 // The inventory in `bytes`. A heading without a needed column, or with a column it does not
-// know, leaves no relays and one problem on line 1.
-Inventory parse_inventory(std::string_view bytes);
+// know, leaves no relays and one problem on line 1. A device path that is not absolute is taken
+// from the directory `base` when it is given (so that two names of one device are one line).
+Inventory parse_inventory(std::string_view bytes, const std::string& base = "");
 
-// The inventory of the file at `path` (read through the data-file reader); `shown_name` names it
-// in messages. Throws Failure (EXIT_FILE) when the file cannot be read.
-Inventory read_inventory(const std::string& path, const std::string& shown_name);
+// The inventory of the file at `path` (read through the data-file reader), its device paths taken
+// from `base`; `shown_name` names it in messages. Throws Failure (EXIT_FILE) when the file cannot
+// be read.
+Inventory read_inventory(const std::string& path, const std::string& shown_name, const std::string& base = "");
 
 // The line a relay is on: relays of one key share one serial line and are worked one after another.
 std::string line_key(const FleetRelay& relay);

@@ -190,6 +190,17 @@ TEST_F(FleetInventory, TwoNamesOfOneDeviceAreOneLine) {
     ASSERT_EQ(inv.problems.size(), 1u);
     EXPECT_EQ(inv.problems[0].line, 3u);
     EXPECT_EQ(inv.problems[0].reason, "this relay number stands on an earlier row of the same line: 1");
+
+    // So are two names of it relative to the directory the ports are taken from; numbers of the
+    // suite's ports and device servers' addresses stay as they are.
+    cli::Inventory relative = cli::parse_inventory(
+        "name,port,speed,relay\na,ttyX,9600,1\nb,feeder,9600,1\nc,2,9600,1\nd,tcp:127.0.0.1:4001,9600,1\n", dir.path());
+    ASSERT_EQ(relative.relays.size(), 3u);
+    EXPECT_EQ(relative.relays[0].port, dir / "ttyX");
+    EXPECT_EQ(relative.relays[1].port, "2");
+    EXPECT_EQ(relative.relays[2].port, "tcp:127.0.0.1:4001");
+    ASSERT_EQ(relative.problems.size(), 1u);
+    EXPECT_EQ(relative.problems[0].line, 3u);
 }
 
 }  // namespace
