@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (path.empty()) return 0;
     cli::Inventory inv;
     try {
-        inv = cli::read_inventory(path, "input");
+        // Relative device paths taken from a directory, as the program takes them from its start.
+        inv = cli::read_inventory(path, "input", "/tmp/fuzz-fleet-base");
     } catch (const cli::Failure&) {
         return 0;
     }
