@@ -3,6 +3,9 @@
 // line; when the command line chooses it, `run` is set to what it does, which the program calls
 // once the environment is settled and whose result is the exit status.
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -22,6 +25,7 @@ void add_diff(CLI::App& app, CommonOptions& common, Runner& run);
 void add_write(CLI::App& app, CommonOptions& common, Runner& run);
 void add_monitor(CLI::App& app, CommonOptions& common, Runner& run);
 void add_records(CLI::App& app, CommonOptions& common, Runner& run);
+void add_fleet(CLI::App& app, CommonOptions& common, Runner& run);
 
 // The output formats a subcommand takes, checked by the command line.
 inline CLI::IsMember formats(std::vector<std::string> names) { return CLI::IsMember(std::move(names)); }
@@ -33,6 +37,19 @@ void put_output(const Environment& env, const std::string& path, const std::stri
 // a document; a settings file holds the model's groups in their order, so the groups before the
 // last one named are read too.
 SettingsDocument read_settings_from_relay(RelaySession& session, const std::vector<std::string>& codes);
+
+// One item whose value differs between two documents, as the screens show its values.
+struct ItemDifference {
+    std::string item;   // "P.0"
+    std::string label;  // without its unit
+    std::string unit;
+    std::string was, now;
+};
+// The items of the groups both documents hold whose values differ, but those of `ignore`.
+std::vector<ItemDifference> item_differences(const SettingsDocument& a, const SettingsDocument& b,
+                                            const std::set<std::string>& ignore);
+// "P.0 Phase pickup (A): 15.00 -> 20.50"
+std::string difference_line(const ItemDifference& d);
 
 // The document in a format: "text", "json" or "csv".
 std::string formatted(const SettingsDocument& doc, const std::string& format);

@@ -22,10 +22,9 @@ struct Diff {
 
 }  // namespace
 
-// The items of the groups both documents hold whose values differ, as "G.I label (unit): old -> new".
-std::vector<std::string> differences(const SettingsDocument& a, const SettingsDocument& b,
-                                     const std::set<std::string>& ignore) {
-    std::vector<std::string> lines;
+std::vector<ItemDifference> item_differences(const SettingsDocument& a, const SettingsDocument& b,
+                                            const std::set<std::string>& ignore) {
+    std::vector<ItemDifference> out;
     for (GroupRecord* g : a.groups) {
         std::span<const uint8_t> old_block = a.block(*g), new_block = b.block(*g);
         if (new_block.empty()) continue;
@@ -34,11 +33,15 @@ std::vector<std::string> differences(const SettingsDocument& a, const SettingsDo
             std::string name = std::string(1, g->code) + "." + std::to_string(i);
             if (ignore.count(name) || !item_values_differ(*g, g->items[i], old_block, new_block)) continue;
             ItemText was = item_text(*g, i, old_block), now = item_text(*g, i, new_block);
-            std::string unit = was.unit.empty() ? "" : " (" + was.unit + ")";
-            lines.push_back(name + " " + was.label + unit + ": " + was.text + " -> " + now.text);
+            out.push_back({name, was.label, was.unit, was.text, now.text});
         }
     }
-    return lines;
+    return out;
+}
+
+std::string difference_line(const ItemDifference& d) {
+    std::string unit = d.unit.empty() ? "" : " (" + d.unit + ")";
+    return d.item + " " + d.label + unit + ": " + d.was + " -> " + d.now;
 }
 
 void add_diff(CLI::App& app, CommonOptions& common, Runner& run) {
@@ -63,7 +66,8 @@ void add_diff(CLI::App& app, CommonOptions& common, Runner& run) {
                     throw Failure{EXIT_REFUSED, shown(a.model) + " / " + shown(session.model) + ": " + message(2)};
                 b = read_settings_from_relay(session, {});
             }
-            std::vector<std::string> lines = differences(a, b, ignore);
+            std::vector<std::string> lines;
+            for (const ItemDifference& d : item_differences(a, b, ignore)) lines.push_back(difference_line(d));
             if (lines.empty()) {
                 std::printf("%s\n", message(MSG_EQUAL).c_str());
                 return EXIT_DONE;

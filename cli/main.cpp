@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     add_write(app, common, run);
     add_monitor(app, common, run);
     add_records(app, common, run);
+    add_fleet(app, common, run);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -20,18 +20,6 @@ struct Monitor {
     std::string format = "text";
 };
 
-// The UTC time with milliseconds: "2026-12-19T05:43:41.123Z".
-std::string stamp_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    gmtime_r(&ts.tv_sec, &tm);
-    char buf[40];
-    size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    std::snprintf(buf + n, sizeof buf - n, ".%03dZ", int(ts.tv_nsec / 1000000));
-    return buf;
-}
-
 bool stopping() { return kit::termination_signal() != 0; }
 
 // Sleeps `ms` milliseconds, or less when a termination signal comes.
@@ -74,7 +62,7 @@ void add_monitor(CLI::App& app, CommonOptions& common, Runner& run) {
                 if (stopping()) break;
                 if (result != RESULT_OK)
                     throw Failure{result_status(result), device_message(g.title) + ": " + result_text(result)};
-                std::string time = stamp_ms();
+                std::string time = utc_now_ms();
                 SettingsDocument doc = document_of(groups);
                 std::string line;
                 if (options->format == "json") {

@@ -24,9 +24,7 @@ std::string result_text(uint16_t result) { return message(relay_error_message(re
 
 int result_status(uint16_t result) { return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE; }
 
-void open_session(RelaySession& session, Environment& env, const CommonOptions& options) {
-    if (options.relay < 1 || options.relay > 255) throw Failure{EXIT_USAGE, "--relay N (1 to 255) is needed"};
-    session.relay_number = uint16_t(options.relay);
+void open_line(RelaySession& session, Environment& env, const CommonOptions& options) {
     uint16_t speed = uint16_t(options.speed > 0 ? options.speed : env.config.line_speed);
     uint16_t stop_bits = uint16_t(options.stop_bits > 0 ? options.stop_bits : env.config.stop_bits);
     std::string port = options.port.empty() ? std::to_string(env.config.port_number) : options.port;
@@ -44,6 +42,10 @@ void open_session(RelaySession& session, Environment& env, const CommonOptions& 
             throw Failure{EXIT_FILE, shown(options.trace) + ": " + shown(reason)};
         session.engine->trace = &session.trace;
     }
+}
+
+void identify_relay(RelaySession& session, Environment& env, int relay) {
+    session.relay_number = uint16_t(relay);
     session.line.engine = session.engine.get();
     session.line.unit = session.relay_number;
 
@@ -57,6 +59,12 @@ void open_session(RelaySession& session, Environment& env, const CommonOptions& 
     if (read_menu_selection(env.database, env.models, session.model_position, session.selection) !=
         SelectionFailure::none)
         throw Failure{EXIT_FILE, message(498)};
+}
+
+void open_session(RelaySession& session, Environment& env, const CommonOptions& options) {
+    if (options.relay < 1 || options.relay > 255) throw Failure{EXIT_USAGE, "--relay N (1 to 255) is needed"};
+    open_line(session, env, options);
+    identify_relay(session, env, options.relay);
 }
 
 std::vector<GroupRecord*> offered_groups(const MenuSelection& selection, char menu_kind) {

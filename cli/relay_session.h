@@ -35,6 +35,10 @@ struct RelaySession {
 // Failure: EXIT_USAGE without a relay number, EXIT_LINE when the port does not open or the relay
 // does not answer (with the reason), EXIT_REFUSED when no model of the database matches.
 void open_session(RelaySession& session, Environment& env, const CommonOptions& options);
+// The same in two steps, for relays that share one line: the port (and the trace) as the
+// options name it, then the relay `relay` on the line the session's engine talks through.
+void open_line(RelaySession& session, Environment& env, const CommonOptions& options);
+void identify_relay(RelaySession& session, Environment& env, int relay);
 
 // The reason for a failed exchange's result code, in words (program messages).
 std::string result_text(uint16_t result);

@@ -1,6 +1,7 @@
 #include "cli/settings_document.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cerrno>
 #include <charconv>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "catalogue/relay_value.h"
+#include "cli/csv.h"
 #include "catalogue/value_rules.h"
 #include "kit/cp437.h"
 #include "model/menu_selection.h"
@@ -147,49 +149,6 @@ std::string number_text(double d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6g", d);
     return buf;
-}
-
-std::string csv_field(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-// RFC 4180 rows: fields split at commas, quoted fields may hold commas, quotes ("") and line ends.
-std::vector<std::vector<std::string>> csv_rows(const std::string& bytes) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false, any = false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"') field += '"', ++i;
-            else if (c == '"') quoted = false;
-            else field += c;
-        } else if (c == '"') {
-            quoted = true;
-            any = true;
-        } else if (c == ',') {
-            row.push_back(field);
-            field.clear();
-            any = true;
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            if (any || !field.empty()) row.push_back(field);
-            if (!row.empty()) rows.push_back(row);
-            row.clear();
-            field.clear();
-            any = false;
-        } else {
-            field += c;
-            any = true;
-        }
-    }
-    if (any || !field.empty()) row.push_back(field);
-    if (!row.empty()) rows.push_back(row);
-    return rows;
 }
 
 // One value to import: where it was given and what it is.
@@ -404,6 +363,15 @@ std::span<const uint8_t> SettingsDocument::block(const GroupRecord& group) const
 std::string utc_now() { return time_text(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ"); }
 std::string utc_stamp() { return time_text(std::time(nullptr), "%Y%m%dT%H%M%SZ"); }
 
+std::string utc_now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::string text = time_text(ts.tv_sec, "%Y-%m-%dT%H:%M:%S");
+    char ms[8];
+    std::snprintf(ms, sizeof ms, ".%03dZ", int(ts.tv_nsec / 1000000));
+    return text + ms;
+}
+
 int find_model(const Environment& env, const std::string& model) {
     char identification[24] = {};
     std::memset(identification, ' ', 9);
@@ -540,7 +508,7 @@ std::string settings_text(const SettingsDocument& doc) {
     out += message(MSG_MODEL) + ": " + shown(doc.model) + "\n";
     if (doc.relay) out += message(MSG_RELAY) + ": " + std::to_string(doc.relay) + "\n";
     out += message(MSG_SOURCE) + ": " + shown(doc.source) + "\n";
-    out += message(MSG_READ_AT) + ": " + doc.read_at + "\n";
+    if (!doc.read_at.empty()) out += message(MSG_READ_AT) + ": " + doc.read_at + "\n";
     for (size_t g = 0; g < doc.groups.size(); ++g) {
         const GroupRecord& group = *doc.groups[g];
         out += "\n" + device_message(group.title) + " (" + std::string(1, group.code) + ")\n";

@@ -28,6 +28,8 @@ struct SettingsDocument {
 std::string utc_now();
 // The UTC time as a file name's part: "20261219T054341Z".
 std::string utc_stamp();
+// The current UTC time with milliseconds: "2026-12-19T05:43:41.123Z".
+std::string utc_now_ms();
 
 // The model's position (1-based) in the database's list, found as the relay's identification
 // finds it; 0 when no model matches.

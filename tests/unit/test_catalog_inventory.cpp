@@ -58,6 +58,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {820, 838},  // the keys in the help, the file list's help line
     {840, 840},  // the question before leaving
     {920, 950},  // telvara-cli: its reasons, headings, questions and outcomes
+    {990, 1002}, {1004, 1007}, {1010, 1013},  // telvara-cli fleet: inventory reasons, results, progress
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.

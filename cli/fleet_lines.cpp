@@ -1,0 +1,307 @@
+#include "cli/fleet_lines.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <map>
+
+#include "cli/settings_document.h"
+#include "kit/signals.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int MSG_MODEL_DIFFERS = 1001;
+constexpr int MSG_INTERRUPTED = 1002;
+constexpr int MSG_DONE = 1004;
+constexpr int MSG_FAILED = 1005;
+constexpr int MSG_LEFT = 1006;
+constexpr int MSG_WORKER_LOST = 1007;
+
+bool stopping() { return kit::termination_signal() != 0; }
+
+double now_s() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Writes all of `text` to `fd`, whatever the pipe takes at a time.
+void write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+void send(int fd, const nlohmann::ordered_json& message) { write_all(fd, message.dump() + "\n"); }
+
+nlohmann::ordered_json to_wire(size_t index, const RelayResult& r) {
+    return {{"type", "result"}, {"index", index},     {"result", r.result},   {"status", r.status},
+            {"reason", r.reason}, {"model", r.model}, {"read_at", r.read_at}, {"seconds", r.seconds},
+            {"detail", r.detail}};
+}
+
+RelayResult from_wire(const nlohmann::json& m, const std::string& name) {
+    RelayResult r;
+    r.name = name;
+    r.result = m.value("result", "failed");
+    r.status = m.value("status", EXIT_LINE);
+    r.reason = m.value("reason", "");
+    r.model = m.value("model", "");
+    r.read_at = m.value("read_at", "");
+    r.seconds = m.value("seconds", 0.0);
+    if (m.contains("detail")) r.detail = m["detail"];
+    return r;
+}
+
+// Sleeps `ms` milliseconds, or less when a termination signal comes.
+void pause_for(int ms) {
+    double end = now_s() + ms / 1000.0;
+    while (!stopping()) {
+        double left = end - now_s();
+        if (left <= 0) return;
+        double slice = left < 0.01 ? left : 0.01;
+        timespec ts{0, long(slice * 1e9)};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+// One line's relays, each with its session on the line (the first opens it; the others talk
+// through its port).
+struct LineRelay {
+    LineRelay(size_t i, const FleetRelay* r) : index(i), relay(r) {}
+    size_t index;  // in the fleet's list
+    const FleetRelay* relay;
+    RelaySession session;
+    bool identified = false;
+};
+
+CommonOptions options_for(const CommonOptions& common, const FleetRelay& relay) {
+    CommonOptions o = common;
+    o.port = relay.port;
+    o.speed = relay.speed;
+    o.stop_bits = relay.stop_bits;
+    o.relay = relay.relay;
+    // One trace file a line, named after the relay that opens it.
+    if (!o.trace.empty()) o.trace += "." + relay.name;
+    return o;
+}
+
+// The worker of one line: goes round its relays `turns` times, sending each result (and each
+// line of output) to `fd`. Runs in a process of its own and never returns.
+[[noreturn]] void work_line(int fd, Environment& env, const CommonOptions& common, std::deque<LineRelay>& line,
+                            const RelayWork& work, const FleetOptions& options) {
+    FleetOutput output = [fd](const std::string& text) { send(fd, {{"type", "output"}, {"text", text}}); };
+    RelaySession* owner = nullptr;  // the session that holds the line open
+    std::pair<int, int> opened_as{-1, -1};
+    for (long turn = 0; options.turns == 0 || turn < options.turns; ++turn) {
+        if (turn > 0) pause_for(options.interval_ms);
+        for (LineRelay& lr : line) {
+            RelayResult r;
+            r.name = lr.relay->name;
+            if (stopping()) {
+                r.reason = message(MSG_INTERRUPTED);
+                send(fd, to_wire(lr.index, r));
+                continue;
+            }
+            double start = now_s();
+            try {
+                // A relay that wants the line otherwise set up (speed, stop bits) has it opened anew.
+                std::pair<int, int> wanted{lr.relay->speed, lr.relay->stop_bits};
+                if (!owner || wanted != opened_as) {
+                    if (owner) close_link(owner->link);
+                    owner = &lr.session;
+                    opened_as = {-1, -1};
+                    open_line(lr.session, env, options_for(common, *lr.relay));
+                    opened_as = wanted;
+                }
+                if (&lr.session != owner) lr.session.engine->port = owner->link.port.get();
+                lr.session.engine->stop_requested = stopping;
+                if (!lr.identified) {
+                    identify_relay(lr.session, env, lr.relay->relay);
+                    lr.identified = true;
+                }
+                r.model = shown(lr.session.model);
+                if (!lr.relay->model.empty() && !same_model(lr.relay->model, lr.session.model))
+                    throw Failure{EXIT_REFUSED, message(MSG_MODEL_DIFFERS) + ": " + shown(lr.relay->model) + " / " +
+                                                    shown(lr.session.model)};
+                r.result = "done";
+                work(lr.session, *lr.relay, r, output);
+            } catch (const Failure& f) {
+                r.result = stopping() ? "not done" : "failed";
+                r.status = f.status;
+                r.reason = stopping() ? message(MSG_INTERRUPTED) : f.message;
+                // A relay that failed is identified again next time: it may have been replaced.
+                lr.identified = false;
+            }
+            r.seconds = now_s() - start;
+            send(fd, to_wire(lr.index, r));
+        }
+        if (stopping()) break;
+    }
+    for (LineRelay& lr : line) lr.session.engine->port = nullptr;
+    if (owner) close_link(owner->link);
+    _exit(0);
+}
+
+struct Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string pending;  // bytes of a message not yet ended
+};
+
+}  // namespace
+
+nlohmann::ordered_json result_json(const RelayResult& r, const FleetRelay& relay) {
+    nlohmann::ordered_json out = {{"name", r.name},         {"port", relay.port},     {"relay", relay.relay},
+                                  {"result", r.result},     {"reason", r.reason},     {"model", r.model},
+                                  {"read_at", r.read_at},   {"seconds", r.seconds}};
+    for (auto& [key, value] : r.detail.items()) out[key] = value;
+    return out;
+}
+
+FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vector<FleetRelay>& relays,
+                   const RelayWork& work, const FleetOptions& options) {
+    FleetRun run;
+    run.results.resize(relays.size());
+    for (size_t i = 0; i < relays.size(); ++i) {
+        run.results[i].name = relays[i].name;
+        run.results[i].reason = message(MSG_INTERRUPTED);
+    }
+    kit::install_signal_handlers();
+
+    // The lines in the order their first relay stands in the inventory.
+    std::vector<std::string> keys;
+    std::map<std::string, std::vector<size_t>> members;
+    for (size_t i = 0; i < relays.size(); ++i) {
+        std::string key = line_key(relays[i]);
+        if (!members.count(key)) keys.push_back(key);
+        members[key].push_back(i);
+    }
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::vector<Worker> workers;
+    std::vector<bool> reported(relays.size(), false);
+    for (const std::string& key : keys) {
+        int fds[2];
+        if (pipe(fds) != 0) break;
+        pid_t pid = fork();
+        if (pid == 0) {
+            // Out of the terminal's process group: a Ctrl+C reaches the fleet, which passes it on once.
+            setpgid(0, 0);
+            close(fds[0]);
+            for (const Worker& w : workers) close(w.fd);
+            std::deque<LineRelay> line;
+            for (size_t i : members[key]) line.emplace_back(i, &relays[i]);
+            work_line(fds[1], env, common, line, work, options);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            for (size_t i : members[key]) {
+                run.results[i].result = "failed";
+                run.results[i].status = EXIT_LINE;
+                run.results[i].reason = message(MSG_WORKER_LOST);
+                reported[i] = true;
+            }
+            continue;
+        }
+        workers.push_back({pid, fds[0], {}});
+    }
+
+    size_t done = 0, failed = 0, total = relays.size();
+    for (bool r : reported) failed += r;
+    auto show_progress = [&](bool last) {
+        if (!options.progress || options.turns != 1) return;
+        std::fprintf(stderr, "\r%s %zu, %s %zu, %s %zu%s", message(MSG_DONE).c_str(), done, message(MSG_FAILED).c_str(),
+                     failed, message(MSG_LEFT).c_str(), total - done - failed, last ? "\n" : "");
+        std::fflush(stderr);
+    };
+    show_progress(false);
+
+    bool passed_on = false;
+    size_t open_workers = workers.size();
+    while (open_workers > 0) {
+        // Output nobody reads any more (a pipe closed by its reader) ends the run as Ctrl+C does.
+        if ((stopping() || std::ferror(stdout)) && !passed_on) {
+            for (const Worker& w : workers)
+                if (w.pid > 0) kill(w.pid, SIGINT);
+            passed_on = true;
+            run.interrupted = true;
+        }
+        std::vector<pollfd> fds;
+        for (const Worker& w : workers) fds.push_back({w.fd, POLLIN, 0});
+        fds.push_back({kit::wake_descriptor(), POLLIN, 0});
+        int n = poll(fds.data(), nfds_t(fds.size()), 1000);
+        if (n < 0 && errno != EINTR) break;
+        if (fds.back().revents) kit::drain_wake();
+        for (size_t w = 0; w < workers.size(); ++w) {
+            if (workers[w].fd < 0 || !(fds[w].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            ssize_t got = read(workers[w].fd, buf, sizeof buf);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                close(workers[w].fd);
+                workers[w].fd = -1;
+                --open_workers;
+                continue;
+            }
+            workers[w].pending.append(buf, size_t(got));
+            size_t end;
+            while ((end = workers[w].pending.find('\n')) != std::string::npos) {
+                std::string text = workers[w].pending.substr(0, end);
+                workers[w].pending.erase(0, end + 1);
+                nlohmann::json m = nlohmann::json::parse(text, nullptr, false);
+                if (m.is_discarded()) continue;
+                if (m.value("type", "") == "output") {
+                    std::printf("%s\n", m.value("text", "").c_str());
+                    std::fflush(stdout);
+                    continue;
+                }
+                size_t index = m.value("index", size_t(0));
+                if (index >= relays.size()) continue;
+                RelayResult r = from_wire(m, relays[index].name);
+                if (!reported[index]) {
+                    (r.result == "done" ? done : failed) += r.result != "not done";
+                    reported[index] = r.result != "not done";
+                }
+                if (options.on_result) options.on_result(r, relays[index]);
+                run.results[index] = std::move(r);
+                show_progress(false);
+            }
+        }
+        // Workers waited for in place ever since their pipe closed.
+    }
+    for (Worker& w : workers) {
+        int st;
+        while (waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        // A worker that ended otherwise than by its own exit leaves its relays failed.
+        if (!(WIFEXITED(st) && WEXITSTATUS(st) == 0))
+            for (size_t i = 0; i < relays.size(); ++i)
+                if (!reported[i] && run.results[i].result == "not done" && !run.interrupted) {
+                    run.results[i].result = "failed";
+                    run.results[i].status = EXIT_LINE;
+                    run.results[i].reason = message(MSG_WORKER_LOST);
+                }
+    }
+    if (stopping()) run.interrupted = true;
+    show_progress(true);
+    return run;
+}
+
+}  // namespace cli
