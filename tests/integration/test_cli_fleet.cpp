@@ -22,72 +22,13 @@
 
 #include "support/paths.h"
 #include "support/ser2net.h"
+#include "support/cli_run.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
 
 using namespace testing_support;
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string output;  // standard output and error together
-};
-
-// Starts telvara-cli in `cwd` with `args`, standard input from /dev/null and its output into a
-// pipe; `env` is added to the environment.
-pid_t start_cli(const std::string& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env,
-                int& out_fd) {
-    std::vector<std::string> argv = {binary("telvara-cli")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        unsetenv("TELVARA_ACCESS_WORD");
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> cargs;
-        for (const std::string& a : argv) cargs.push_back(const_cast<char*>(a.c_str()));
-        cargs.push_back(nullptr);
-        execv(cargs[0], cargs.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    out_fd = fds[0];
-    return pid;
-}
-
-// Reads the output of a started telvara-cli until it ends (at most 40 s) and waits for it.
-CliRun finish_cli(pid_t pid, int fd) {
-    CliRun r;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    char buf[4096];
-    while (std::chrono::steady_clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        r.output.append(buf, size_t(n));
-    }
-    close(fd);
-    if (std::chrono::steady_clock::now() >= end) kill(pid, SIGKILL);
-    int st = 0;
-    if (waitpid(pid, &st, 0) == pid) r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return r;
-}
-
-CliRun run_cli(const std::string& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    int fd = -1;
-    pid_t pid = start_cli(cwd, args, env, fd);
-    if (pid < 0) return {};
-    return finish_cli(pid, fd);
-}
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
@@ -142,7 +83,7 @@ struct FleetFixture : ::testing::Test {
         return out;
     }
     CliRun cli(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
-        return run_cli(work.path(), common(std::move(args)), env);
+        return run_cli(work.path(), common(std::move(args)), "", env);
     }
     CliRun backup(const std::string& dir) { return cli({"fleet", "backup", "--inventory", "inventory.csv", "--into", dir}); }
     nlohmann::json fleet_json(const std::string& dir) { return nlohmann::json::parse(read_file(work / (dir + "/fleet.json"))); }
@@ -271,8 +212,8 @@ std::vector<pid_t> children_of(pid_t parent) {
 TEST_F(FleetFixture, CtrlCDuringABackupWritesWhatIsDoneAndLeavesNoProcess) {
     // The multi-drop line is slow: its two relays take seconds where the others take a moment.
     start({{"drop1", {"--no-drift", "--baud", "1200"}}});
-    int fd = -1;
-    pid_t pid = start_cli(work.path(), common({"fleet", "backup", "--inventory", "inventory.csv", "--into", "bk"}), {}, fd);
+    CliStart started = start_cli(work.path(), common({"fleet", "backup", "--inventory", "inventory.csv", "--into", "bk"}));
+    pid_t pid = started.pid;
     ASSERT_GT(pid, 0);
     // Wait until the fast lines are done, then Ctrl+C while the slow line is being read.
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -288,7 +229,7 @@ TEST_F(FleetFixture, CtrlCDuringABackupWritesWhatIsDoneAndLeavesNoProcess) {
     EXPECT_FALSE(workers.empty());  // the slow line's worker at least
     EXPECT_FALSE(exists(work / "bk/drop2.AJS"));
     kill(pid, SIGINT);
-    CliRun r = finish_cli(pid, fd);
+    CliRun r = finish_cli(started);
     EXPECT_EQ(r.status, 130) << r.output;
     nlohmann::json doc = fleet_json("bk");
     EXPECT_EQ(doc["interrupted"], true);
@@ -326,9 +267,9 @@ TEST_F(FleetFixture, MonitorGivesJsonLinesEachNamingItsRelay) {
 
 TEST_F(FleetFixture, AMonitorWhoseReaderHasGoneEndsWithItsWorkers) {
     start();
-    int fd = -1;
-    pid_t pid = start_cli(work.path(), common({"fleet", "monitor", "--inventory", "inventory.csv", "--interval", "100"}),
-                          {}, fd);
+    CliStart started = start_cli(work.path(), common({"fleet", "monitor", "--inventory", "inventory.csv", "--interval", "100"}));
+    pid_t pid = started.pid;
+    int fd = started.fd;
     ASSERT_GT(pid, 0);
     // The first line read, the reader goes (as `| head -1` does).
     std::string first;

@@ -20,86 +20,13 @@
 
 #include "support/paths.h"
 #include "support/ser2net.h"
+#include "support/cli_run.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
 
 using namespace testing_support;
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string output;  // what the terminal showed: standard output and error together
-};
-
-// Runs telvara-cli in `cwd` with `args` on a pseudo-terminal of its own (or, with
-// `no_terminal`, with standard input from /dev/null and the output through a pipe); `input` is
-// typed on the terminal; `env` is added to the environment.
-CliRun run_cli(const std::string& cwd, const std::vector<std::string>& args, const std::string& input = "",
-               const std::vector<std::string>& env = {}, bool no_terminal = false) {
-    std::vector<std::string> argv = {binary("telvara-cli")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int master = -1, pipe_fds[2] = {-1, -1};
-    pid_t pid;
-    if (no_terminal) {
-        if (pipe(pipe_fds) != 0) return {};
-        pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_RDONLY);
-            dup2(null, 0);
-            dup2(pipe_fds[1], 1);
-            dup2(pipe_fds[1], 2);
-            close(pipe_fds[0]);
-        }
-        master = pipe_fds[0];
-    } else {
-        pid = forkpty(&master, nullptr, nullptr, nullptr);
-    }
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        unsetenv("TELVARA_ACCESS_WORD");
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> cargs;
-        for (const std::string& a : argv) cargs.push_back(const_cast<char*>(a.c_str()));
-        cargs.push_back(nullptr);
-        execv(cargs[0], cargs.data());
-        _exit(127);
-    }
-    if (no_terminal) close(pipe_fds[1]);
-    if (!input.empty() && !no_terminal) {
-        ssize_t w = write(master, input.data(), input.size());
-        (void)w;
-    }
-    CliRun r;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    char buf[4096];
-    while (std::chrono::steady_clock::now() < end) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) {
-            int st;
-            if (waitpid(pid, &st, WNOHANG) == pid) {
-                r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-                pid = -1;
-                break;
-            }
-            continue;
-        }
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        r.output.append(buf, size_t(n));
-    }
-    if (pid > 0) {
-        int st;
-        if (waitpid(pid, &st, 0) == pid) r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    }
-    close(master);
-    // A terminal ends its lines with CR LF.
-    std::string out;
-    for (char c : r.output)
-        if (c != '\r') out += c;
-    r.output = out;
-    return r;
-}
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
@@ -122,7 +49,7 @@ struct CliFixture : ::testing::Test {
     }
     CliRun cli(std::vector<std::string> args, const std::string& input = "", const std::vector<std::string>& env = {},
                bool no_terminal = false) {
-        return run_cli(work.path(), common(std::move(args)), input, env, no_terminal);
+        return run_cli(work.path(), common(std::move(args)), input, env, !no_terminal);
     }
     // The write frames ('A' 'E') the relay received.
     size_t writes_received() const {
@@ -348,9 +275,9 @@ TEST_F(CliFixture, FailuresHaveTheirOwnStatus) {
     EXPECT_EQ(cli({"read"}).status, 2);
     EXPECT_EQ(cli({"identify", "--port", "/dev/null/none"}).status, 3);
     EXPECT_EQ(cli({"records"}).status, 4);  // this model offers no records
-    CliRun silent = run_cli(work.path(), {"--suite", suite.suite(), "--relay", "7", "identify"});
+    CliRun silent = run_cli(work.path(), {"--suite", suite.suite(), "--relay", "7", "identify"}, "", {}, true);
     EXPECT_EQ(silent.status, 3) << silent.output;
-    CliRun help = run_cli(work.path(), {"write", "--help"});
+    CliRun help = run_cli(work.path(), {"write", "--help"}, "", {}, true);
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.output, "--no-backup")) << help.output;
 }
