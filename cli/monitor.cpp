@@ -80,7 +80,9 @@ void add_monitor(CLI::App& app, CommonOptions& common, Runner& run) {
                     }
                 }
                 std::printf("%s%s", shown(line).c_str(), options->format == "csv" ? "\r\n" : "\n");
-                std::fflush(stdout);
+                // A reader that has gone (a pipe into head) ends the run as Ctrl+C does: the
+                // write fails, since a broken pipe ends nothing here.
+                if (std::fflush(stdout) != 0 || std::ferror(stdout)) break;
             }
             return EXIT_DONE;
         };

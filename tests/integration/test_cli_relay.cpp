@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -328,6 +329,31 @@ TEST_F(CliFixture, ThroughATcpDeviceServerItIdentifiesReadsAndWrites) {
     EXPECT_TRUE(contains(w.output, "Written and verified: 17 values")) << w.output;
     CliRun none = cli({"identify", "--port", "tcp:127.0.0.1:1"});
     EXPECT_EQ(none.status, 3) << none.output;
+}
+
+// `monitor | head -1`: once its reader has gone, the monitor ends, with the line given back.
+TEST_F(CliFixture, AMonitorWhoseReaderHasGoneEnds) {
+    start({});
+    CliStart started = start_cli(work.path(), common({"monitor", "--interval", "50", "--format", "json"}));
+    ASSERT_GT(started.pid, 0);
+    std::string first;
+    char c;
+    pollfd p{started.fd, POLLIN, 0};
+    while (poll(&p, 1, 5000) > 0 && read(started.fd, &c, 1) == 1 && c != '\n') first += c;
+    EXPECT_FALSE(nlohmann::json::parse(first, nullptr, false).is_discarded()) << first;
+    close(started.fd);
+    int st = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = waitpid(started.pid, &st, WNOHANG);
+    }
+    if (ended == 0) {
+        kill(started.pid, SIGKILL);
+        waitpid(started.pid, &st, 0);
+    }
+    EXPECT_EQ(ended, started.pid) << "telvara-cli went on writing to a closed pipe";
+    EXPECT_EQ(cli({"identify"}).status, 0);
 }
 
 TEST_F(CliFixture, MonitorEndsOnSigintWithTheLineGivenBack) {
