@@ -336,6 +336,11 @@ TEST_F(CliFixture, MonitorGivesOneJsonLinePerTurn) {
         // Status bits by their names, as the group display shows them.
         EXPECT_EQ(j["values"][1]["value"]["Phase A"], "Pickup") << line;
         EXPECT_EQ(j["values"][1]["value"]["Phase B"], "Normal") << line;
+        // The breaker's two items share the trip circuit's bit: it is named once, by the later
+        // item, whose state the group display shows.
+        EXPECT_FALSE(j["values"][8]["value"].contains("Trip circuit")) << line;
+        EXPECT_TRUE(j["values"][8]["value"].contains("Breaker")) << line;
+        EXPECT_TRUE(j["values"][9]["value"].contains("Trip circuit")) << line;
         ++n;
     }
     EXPECT_EQ(n, 20);
