@@ -74,6 +74,7 @@ bool ask_relay_number(std::string& number, int message, const std::string& line)
     form.define_field(0, kit::FieldType::Text, prow, pcol, kit::TextBuffer{buffer, sizeof buffer}, "XXXXXXXXXXXX", 12,
                       prompt);
     form.define_prompt(0, hrow, hcol, hint, 2);
+    form.set_help(help_key(help::RELAY_NUMBER));
     int result = form.run(w);
     kit::hide_window(w);
     if (result != kit::FORM_ACCEPTED) return false;

@@ -58,6 +58,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {820, 838},  // the keys in the help, the file list's help line
     {840, 840},  // the question before leaving
     {920, 950},  // telvara-cli: its reasons, headings, questions and outcomes
+    {1030, 1031},  // the help of the form's option list and of the relay-number dialog
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
@@ -305,6 +306,7 @@ TEST(CatalogInventory, HelpTextsFitTheHelpWindowAndTheBottomRows) {
         LOAD_OR_SKIP(device, std::string("MSJKVX") + lang + ".CMP");
         for (int n = 819; n <= 838; ++n) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "key line " << n;
         for (int n = 810; n <= 818; ++n) EXPECT_LE(get(*cat, n).width(), 4 * HELP_WIDTH) << "purpose " << n;
+        for (int n : {1030, 1031}) EXPECT_LE(get(*cat, n).width(), 4 * HELP_WIDTH) << "purpose " << n;
         for (int n : {800, 802}) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "frame label " << n;
         // The bottom row from column 2 to the screen's edge: a help text, two blanks, the help
         // key, one blank.
