@@ -59,6 +59,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {840, 840},  // the question before leaving
     {920, 950},  // telvara-cli: its reasons, headings, questions and outcomes
     {1030, 1031},  // the help of the form's option list and of the relay-number dialog
+    {1032, 1032},  // a write stopped with Esc whose values the relay holds
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
