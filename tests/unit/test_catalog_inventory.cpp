@@ -274,7 +274,7 @@ TEST(CatalogInventory, TextsOfWritesQuestionsAndStatusLinesFitWhereTheyAreCompos
         // A frame label, with the count after it: 50.
         {737, 50 - 3},
         // The line under the values: 76 columns, with a count, a name or a label after it.
-        {734, 76 - 10}, {740, 76 - 10}, {739, 76}, {760, 76}, {761, 76}, {762, 76}, {759, 76 - 12},
+        {734, 76 - 10}, {740, 76 - 10}, {1032, 76 - 10}, {739, 76}, {760, 76}, {761, 76}, {762, 76}, {759, 76 - 12},
     };
     for (const char* lang : LANGUAGES) {
         SCOPED_TRACE(lang);
