@@ -60,6 +60,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {920, 950},  // telvara-cli: its reasons, headings, questions and outcomes
     {1030, 1031},  // the help of the form's option list and of the relay-number dialog
     {1032, 1032},  // a write stopped with Esc whose values the relay holds
+    {1033, 1036},  // the notice of a terminal too small for the screen
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
