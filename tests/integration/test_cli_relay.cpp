@@ -352,6 +352,12 @@ TEST_F(CliFixture, FailuresHaveTheirOwnStatus) {
     EXPECT_EQ(cli({"frobnicate"}).status, 2);
     EXPECT_EQ(cli({"read"}).status, 2);
     EXPECT_EQ(cli({"identify", "--port", "/dev/null/none"}).status, 3);
+    // A port that does not open says why in the language asked for, as the screens do.
+    CliRun missing = run_cli(work.path(), {"--suite", suite.suite(), "--language", "E", "--relay", "1", "--port",
+                                           work.path() + "/no-such-device", "identify"});
+    EXPECT_EQ(missing.status, 3) << missing.output;
+    EXPECT_TRUE(contains(missing.output, "El dispositivo no existe")) << missing.output;
+    EXPECT_FALSE(contains(missing.output, "does not exist")) << missing.output;
     EXPECT_EQ(cli({"records"}).status, 4);  // this model offers no records
     CliRun silent = run_cli(work.path(), {"--suite", suite.suite(), "--relay", "7", "identify"});
     EXPECT_EQ(silent.status, 3) << silent.output;
