@@ -73,10 +73,6 @@ enum class End { exit_item, signal };
 void journey(const LaunchRecordingSuite& suite, const std::string& trace, bool write, End end = End::exit_item) {
     TmuxSession term("env TELVARA_TRACE=" + shell_quote(trace) + " " + shell_quote(binary("telvara")) + " 1234 4",
                      suite.suite().module());
-    struct SocketFile {
-        std::string path;
-        ~SocketFile() { unlink(path.c_str()); }
-    } socket{term.pane_format("#{socket_path}")};
     auto screen = [&term] {
         std::string s;
         for (auto& r : term.screen()) s += r + "\n";
