@@ -12,6 +12,7 @@
 #include "app/end_program.h"
 #include "app/start_link.h"
 #include "app/start_trace.h"
+#include "kit/cp437.h"
 #include "kit/shown_text.h"
 #include "kit/signals.h"
 #include "link/relay_link.h"
@@ -23,6 +24,13 @@
 #include "text/catalog.h"
 
 namespace {
+
+// The notice of a terminal too small for the screen: "Terminal too small: 70x20, needs 80x24",
+// then two lines.
+constexpr int MSG_TOO_SMALL = 1033;
+constexpr int MSG_TOO_SMALL_NEEDS = 1034;
+constexpr int MSG_TOO_SMALL_ENLARGE = 1035;
+constexpr int MSG_TOO_SMALL_END_KEY = 1036;
 
 // Leaving: back to the suite directory, the link closed, the launcher started in the program's
 // place with the two arguments unchanged. The screen is handed over as it stands; without a
@@ -128,6 +136,12 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
         return 0;
     }
     end_on_catalogue_failure(text::load_catalogs(run.config.language));
+    // A terminal made too small from now on says so in the configured language.
+    if (backend) {
+        auto shown = [](int n) { return kit::cp437_to_utf8(text::program_text(n)); };
+        backend->set_too_small_texts({shown(MSG_TOO_SMALL), shown(MSG_TOO_SMALL_NEEDS), shown(MSG_TOO_SMALL_ENLARGE),
+                                      shown(MSG_TOO_SMALL_END_KEY)});
+    }
     run.relay.access_level = access_level_from_argument(run.config, first.c_str());
     std::memcpy(run.relay.access_code, run.config.full_word, sizeof run.relay.access_code);
     run.relay.access_code[sizeof run.relay.access_code - 1] = '\0';

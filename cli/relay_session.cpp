@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/start_link.h"
 #include "protocol/operations.h"
 #include "screen/relay_screens.h"
 
@@ -33,8 +34,12 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
     bool as_given = all_digits(port) || port.rfind("tcp:", 0) == 0;
     LinkOpenError error = open_link_spec(session.link, as_given ? port : user_path(env, port), speed, stop_bits);
     session.port_name = session.link.device.empty() ? port : session.link.device;
-    if (error != LinkOpenError::none)
-        throw Failure{EXIT_LINE, message(7) + ": " + shown(session.port_name) + ": " + link_open_error_text(error)};
+    if (error != LinkOpenError::none) {
+        // The reason in the configured language, as the screens give it.
+        std::string reason = message(link_open_error_message(error));
+        if (error == LinkOpenError::no_permission) reason += " (" + message(MSG_DIALOUT_HINT) + ")";
+        throw Failure{EXIT_LINE, message(7) + ": " + shown(session.port_name) + ": " + reason};
+    }
     session.engine->port = session.link.port.get();
     if (!options.trace.empty()) {
         std::string reason;

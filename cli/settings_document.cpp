@@ -95,10 +95,21 @@ std::vector<std::pair<std::string, std::string>> status_bits(const GroupRecord& 
     const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
     std::span<const uint8_t> b = item_bytes_in(group, item, block);
     if (!options || (item.kind & KIND_MASK) != KIND_STATUS_BITS) return out;
+    // A bit whose entry a later status item's table also holds (two items' tables may overlap by
+    // an entry) is that later item's: the display draws the later item over it, so the bit is
+    // named once, with the state the display shows.
+    auto held_later = [&](const OptionEntry* entry) {
+        for (const ItemDescriptor* later = &item + 1; later < group.items + group.item_count; ++later) {
+            if ((later->kind & KIND_MASK) != KIND_STATUS_BITS || !later->rule) continue;
+            const OptionEntry* first = static_cast<const OptionEntry*>(later->rule);
+            if (entry >= first && entry < first + size_t(later->count) * 8) return true;
+        }
+        return false;
+    };
     for (size_t byte = 0; byte < item.count && byte < b.size(); ++byte)
         for (int k = 0; k < 8; ++k) {
             const OptionEntry& e = options[byte * 8 + size_t(k)];
-            if (e.label == 0) continue;
+            if (e.label == 0 || held_later(&e)) continue;
             bool set = b[byte] & (1u << k);
             out.emplace_back(utf8(trimmed(text::device_text(e.label))),
                              utf8(trimmed(text::device_text(set ? e.set_text : e.clear_text))));

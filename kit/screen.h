@@ -1,6 +1,7 @@
 #pragma once
 // The composed 80 x 25 screen and the backends that show it and read the keyboard.
 #include <cstdint>
+#include <string>
 
 #include "kit/window.h"
 
@@ -59,6 +60,15 @@ constexpr int CTRL_RIGHT = 0x7400;
 constexpr int fn(int n) { return 0x3A00 + n * 0x100; }  // F1 to F10
 }  // namespace keys
 
+// The notice a terminal too small for the screen shows in its place: "<size_lead>70x20<needs>80x24",
+// then the two lines under it. The program gives the texts of its language once it has them.
+struct TooSmallTexts {
+    std::string size_lead = "Terminal too small: ";
+    std::string needs = ", needs ";
+    std::string enlarge = "Enlarge it to go on;";
+    std::string end_key = "Ctrl+C ends the program.";
+};
+
 // Where the composed screen goes and where keys come from.
 class Backend {
 public:
@@ -88,6 +98,9 @@ public:
     // standard output can be read before the program ends. A backend without a keyboard of its
     // own (a benchmark's, a fuzz target's) returns at once.
     virtual void wait_key_given_back() {}
+    // The texts of the notice shown while the terminal is too small for the screen (a backend
+    // that never shows it ignores them).
+    virtual void set_too_small_texts(const TooSmallTexts&) {}
 
     // The key waiting, left for the next read_key; -1 when none. A backend that cannot look at a
     // key without taking it takes it and holds it as handed back.

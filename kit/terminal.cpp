@@ -114,6 +114,7 @@ public:
         if (active_) ::beep();
     }
     void wait_key_given_back() override { os::wait_terminal_key(); }
+    void set_too_small_texts(const TooSmallTexts& texts) override { too_small_texts_ = texts; }
     // Sends the screen last presented, when it has not gone out yet.
     void show_presented();
 
@@ -180,6 +181,7 @@ private:
     // The cursor as curses was last told it (row, column; -1 hidden).
     int told_cursor_row_ = -2, told_cursor_col_ = -2;
     bool too_small_ = false;
+    TooSmallTexts too_small_texts_;  // the notice's texts, in the program's language once given
     bool need_erase_ = true;
     // Where the screen stands on the terminal (kit/screen_fit.h); a change draws it whole.
     ScreenFit fit_{};
@@ -451,12 +453,12 @@ void TerminalBackend::render() {
     if (fit_.too_small) {
         erase();
         // Every line fits 40 columns; the first one alone tells both sizes.
-        char line[64];
-        std::snprintf(line, sizeof line, "Terminal too small: %dx%d, needs %dx%d", COLS, LINES, MIN_TERMINAL_COLS,
-                      MIN_TERMINAL_ROWS);
-        const char* const rest[] = {"Enlarge it to go on;", "Ctrl+C ends the program."};
-        mvaddnstr(0, 0, line, COLS);
-        for (int r = 1; r <= 2 && r < LINES; ++r) mvaddnstr(r, 0, rest[r - 1], COLS);
+        auto size = [](int cols, int rows) { return std::to_string(cols) + "x" + std::to_string(rows); };
+        std::string line = too_small_texts_.size_lead + size(COLS, LINES) + too_small_texts_.needs +
+                           size(MIN_TERMINAL_COLS, MIN_TERMINAL_ROWS);
+        const std::string* const rest[] = {&too_small_texts_.enlarge, &too_small_texts_.end_key};
+        mvaddnstr(0, 0, line.c_str(), COLS);
+        for (int r = 1; r <= 2 && r < LINES; ++r) mvaddnstr(r, 0, rest[r - 1]->c_str(), COLS);
         set_cursor_visible(false);
         if (own_output_) clearok(curscr, TRUE);  // what curses last drew is not what is shown
         refresh();

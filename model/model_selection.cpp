@@ -74,6 +74,7 @@ bool ask_relay_number(std::string& number, int message, const std::string& line)
     form.define_field(0, kit::FieldType::Text, prow, pcol, kit::TextBuffer{buffer, sizeof buffer}, "XXXXXXXXXXXX", 12,
                       prompt);
     form.define_prompt(0, hrow, hcol, hint, 2);
+    form.set_help(help_key(help::RELAY_NUMBER));
     int result = form.run(w);
     kit::hide_window(w);
     if (result != kit::FORM_ACCEPTED) return false;
@@ -91,10 +92,9 @@ int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answe
     TransferOptions options;
     options.report = &report;
     options.what = text::program_text(MSG_IDENTIFYING);
-    std::string relay_part = text::program_text(MSG_FROM_RELAY) + std::to_string(relay.relay_number);
-    options.where = relay.port_number
-                        ? relay_part + ", " + line_description(relay, EXCHANGE_TEXT_WIDTH - relay_part.size() - 2)
-                        : relay_part;
+    // "Relay 1, COM1 = /dev/ttyUSB0, 9600 bit/s" under "Identifying the relay", as the failure
+    // names it.
+    options.where = relay_and_line(relay, size_t(EXCHANGE_TEXT_WIDTH));
     if (!transfer_group(relay, *d, 'L', options)) {
         if (no_answer) *no_answer = report.result > RESULT_LINK || report.result == RESULT_STOPPED;
         return 0;

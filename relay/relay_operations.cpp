@@ -165,9 +165,9 @@ void show_exchange_failure(const RelayContext& relay, uint16_t result, ExchangeP
             std::string text = text::program_text(MSG_STOPPED_SENT) + std::to_string(sent);
             unsigned total = progress->step().frames_total;
             if (total > 0) text += text::program_text(MSG_OF) + std::to_string(total);
-            show_error(text.c_str(), text::program_text(MSG_SENT_STANDS));
+            show_notice(text.c_str(), {text::program_text(MSG_SENT_STANDS)});
         } else {
-            show_error(text::program_text(MSG_STOPPED));
+            show_notice(text::program_text(MSG_STOPPED));
         }
         return;
     }

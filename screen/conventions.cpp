@@ -86,6 +86,14 @@ void show_error(const char* text, const char* reason) {
 }
 
 void show_error(const char* text, const std::vector<std::string>& reasons) {
+    show_message_window(ERROR_TITLE, text, reasons);
+}
+
+void show_notice(const char* text, const std::vector<std::string>& lines) {
+    show_message_window(NOTICE_TITLE, text, lines);
+}
+
+void show_message_window(int title, const char* text, const std::vector<std::string>& reasons) {
     // A missing error window is reported in the error window while it is being opened: that
     // report, and the text it interrupted, get the plain window in its place (the library's
     // first window, which the load falls back on, is not an error window).
@@ -103,7 +111,7 @@ void show_error(const char* text, const std::vector<std::string>& reasons) {
     }
     if (w.get() < 0) w = kit::OwnedWindow(plain_error_window());
     if (text::program_catalog.loaded()) {
-        kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(499), 2);
+        kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(title), 2);
         // The key that closes it, on its bottom frame line.
         kit::set_label(w, kit::SIDE_BOTTOM, kit::LABEL_CENTRED, std::string(" ") + text::program_text(ANY_KEY) + " ", 2);
     }

@@ -46,6 +46,14 @@ void show_error(const char* text, const char* reason);
 // The same with up to four lines below the text (rows 4 to 7), each cut to ERROR_TEXT_WIDTH.
 void show_error(const char* text, const std::vector<std::string>& reasons);
 
+// The same window titled as a notice rather than an error: what the user asked for happened
+// (an exchange stopped with Esc).
+void show_notice(const char* text, const std::vector<std::string>& lines = {});
+// The error window's form with the title of program message `title` (ERROR_TITLE, NOTICE_TITLE).
+void show_message_window(int title, const char* text, const std::vector<std::string>& reasons);
+constexpr int ERROR_TITLE = 499;    // " Error "
+constexpr int NOTICE_TITLE = 1037;  // " Aviso "
+
 // Waits for one key: the character code for an ordinary key, 256 x scan code for one without.
 int wait_key();
 // True when a key is waiting.

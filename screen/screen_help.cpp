@@ -19,6 +19,8 @@ constexpr int MODEL_LIST_PURPOSE = 816;
 constexpr int FILE_NAME_PURPOSE = 817;
 constexpr int INFORMATION_MENU_PURPOSE = 818;
 constexpr int KEYS_INFORMATION_BACK = 819;
+constexpr int OPTION_LIST_PURPOSE = 1030;
+constexpr int RELAY_NUMBER_PURPOSE = 1031;
 
 // The keys, one line each; the screens that share a key share its line.
 constexpr int KEYS_BAR_MOVE = 820;
@@ -61,6 +63,8 @@ const std::vector<int> MODEL_LIST = {MODEL_LIST_PURPOSE, KEYS_LIST_MOVE, KEYS_LI
 const std::vector<int> FILE_NAME = {FILE_NAME_PURPOSE, KEYS_DIALOG_ACCEPT, KEYS_HELP};
 const std::vector<int> INFORMATION_MENU = {INFORMATION_MENU_PURPOSE, KEYS_BAR_MOVE,         KEYS_BAR_OPEN, KEYS_BAR_CHOOSE,
                                            KEYS_BAR_CLOSE,          KEYS_INFORMATION_BACK, KEYS_HELP};
+const std::vector<int> OPTION_LIST = {OPTION_LIST_PURPOSE, KEYS_LIST_MOVE, KEYS_LIST_CHOOSE, KEYS_HELP};
+const std::vector<int> RELAY_NUMBER = {RELAY_NUMBER_PURPOSE, KEYS_DIALOG_ACCEPT, KEYS_HELP};
 }  // namespace help
 
 kit::HelpText screen_help(const std::vector<int>& messages) {

@@ -20,6 +20,8 @@ extern const std::vector<int> FILE_LIST;
 extern const std::vector<int> MODEL_LIST;
 extern const std::vector<int> FILE_NAME;
 extern const std::vector<int> INFORMATION_MENU;
+extern const std::vector<int> OPTION_LIST;
+extern const std::vector<int> RELAY_NUMBER;
 }  // namespace help
 
 // The help window's texts for the lines `messages` of the program catalogue.

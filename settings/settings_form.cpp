@@ -312,6 +312,8 @@ int choose_option(const SettingsFormContext& c, kit::Form& form, int field) {
     list.set_max_height(15);
     list.set_colours(menu_colours(c.display_kind));
     list.set_help_place(24, 2);
+    list.set_keys_hint(help_key_hint());
+    list.set_help(help_key(help::OPTION_LIST));
     list.preselect_text(current_option_text(*item));
     std::optional<int> chosen = list.run();
     if (!chosen) return 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/operations.h"
 #include "screen/relay_screens.h"
 #include "settings/byte_conversions.h"
 #include "settings/group_display.h"
@@ -179,6 +180,7 @@ VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, cons
 
 WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies) {
     const WriteQuestion question = write_question(group, copies);
+    bool stopped = false;  // the user stopped the write with Esc
     auto write = [&](bool& sent) {
         TransferReport report;
         TransferOptions options;
@@ -186,6 +188,7 @@ WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopi
         options.report = &report;
         int written = transfer_group(relay, group, 'E', options);
         sent = report.sent;
+        stopped = report.result == RESULT_STOPPED;
         return written != 0;
     };
     auto read = [&] {
@@ -199,7 +202,8 @@ WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopi
     const ReadBack& check = v.check;
     if (check.differing.empty()) {
         std::string count = values_count_text(check.values_sent);
-        return {(v.written ? text::program_text(MSG_VERIFIED) : text::program_text(MSG_FAILED_BUT_HELD)) + count, true};
+        int outcome = v.written ? MSG_VERIFIED : stopped ? MSG_STOPPED_BUT_HELD : MSG_FAILED_BUT_HELD;
+        return {text::program_text(outcome) + count, true};
     }
     std::string line = text::program_text(MSG_OTHER_VALUES) + std::to_string(check.differing.size());
     std::string names;

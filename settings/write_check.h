@@ -76,6 +76,7 @@ WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopi
 constexpr int MSG_OTHER_VALUES = 737;
 constexpr int MSG_READ_BACK_UNANSWERED = 739;
 constexpr int MSG_FAILED_BUT_HELD = 740;
+constexpr int MSG_STOPPED_BUT_HELD = 1032;  // a write stopped with Esc whose values the relay holds
 
 // "N values" or "1 value", from program messages 735 and 736.
 std::string values_count_text(int n);

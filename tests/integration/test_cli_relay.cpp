@@ -264,6 +264,11 @@ TEST_F(CliFixture, MonitorGivesOneJsonLinePerTurn) {
         // Status bits by their names, as the group display shows them.
         EXPECT_EQ(j["values"][1]["value"]["Phase A"], "Pickup") << line;
         EXPECT_EQ(j["values"][1]["value"]["Phase B"], "Normal") << line;
+        // The breaker's two items share the trip circuit's bit: it is named once, by the later
+        // item, whose state the group display shows.
+        EXPECT_FALSE(j["values"][8]["value"].contains("Trip circuit")) << line;
+        EXPECT_TRUE(j["values"][8]["value"].contains("Breaker")) << line;
+        EXPECT_TRUE(j["values"][9]["value"].contains("Trip circuit")) << line;
         ++n;
     }
     EXPECT_EQ(n, 20);
@@ -275,6 +280,12 @@ TEST_F(CliFixture, FailuresHaveTheirOwnStatus) {
     EXPECT_EQ(cli({"frobnicate"}).status, 2);
     EXPECT_EQ(cli({"read"}).status, 2);
     EXPECT_EQ(cli({"identify", "--port", "/dev/null/none"}).status, 3);
+    // A port that does not open says why in the language asked for, as the screens do.
+    CliRun missing = run_cli(work.path(), {"--suite", suite.suite(), "--language", "E", "--relay", "1", "--port",
+                                           work.path() + "/no-such-device", "identify"});
+    EXPECT_EQ(missing.status, 3) << missing.output;
+    EXPECT_TRUE(contains(missing.output, "El dispositivo no existe")) << missing.output;
+    EXPECT_FALSE(contains(missing.output, "does not exist")) << missing.output;
     EXPECT_EQ(cli({"records"}).status, 4);  // this model offers no records
     CliRun silent = run_cli(work.path(), {"--suite", suite.suite(), "--relay", "7", "identify"}, "", {}, true);
     EXPECT_EQ(silent.status, 3) << silent.output;

@@ -72,7 +72,9 @@ protected:
                 return;
             }
             std::string top = s.text(8, 12, 56);
-            bool error = top.find(text::program_text(499)) != std::string::npos;
+            // The error window, or the same window titled as a notice (a stop asked with Esc).
+            bool error = top.find(text::program_text(499)) != std::string::npos ||
+                         top.find(text::program_text(1037)) != std::string::npos;
             std::string line = trimmed(s.text(11, 14, 52));
             if (error || line.find(question()) != std::string::npos) shown.push_back(error ? line : question());
             if (error) reasons.push_back(trimmed(s.text(12, 14, 52)));

@@ -214,6 +214,10 @@ TEST_F(ExchangeProgressScreen, EscStopsALongReadAtAFrameBoundary) {
         if (s.rows[EXCHANGE_BAR_ROW].find(one) != std::string::npos && s.rows[EXCHANGE_BAR_ROW][0] == '\xDB') counted = true;
     EXPECT_TRUE(counted) << "no bar and count after the first frame";
     EXPECT_NE(error_shown(msg(796)), "");
+    // The user asked for the stop: its window is a notice, not an error.
+    const TimedScreen::Shot* stop = screen.first_with(3, msg(796));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->rows[0].rfind(msg(1037).substr(1), 0), 0u) << stop->rows[0];  // " Notice ", from column 1
     EXPECT_EQ(screen.keys_left(), 0u);
 }
 

@@ -240,7 +240,9 @@ TEST_F(FirstContact, ASilentRelayGetsTheDialogAgainWithItsNumber) {
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures[0][3], "Relay 7, COM1 = /dev/ttyUSB0, 9600 bit/s");
     ASSERT_FALSE(waits.empty());
-    EXPECT_EQ(waits[0][2], "from relay 7, COM1 = /dev/ttyUSB0, 9600 bit/s");
+    // The wait names the relay as the failure does ("Identifying the relay" / "Relay 7, ..."),
+    // not "from relay 7" after a line that names the relay already.
+    EXPECT_EQ(waits[0][2], "Relay 7, COM1 = /dev/ttyUSB0, 9600 bit/s");
 }
 
 // Esc in the dialog shown again ends the selection as it did the first time.

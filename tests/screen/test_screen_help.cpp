@@ -13,6 +13,7 @@
 #include "catalogue/records.h"
 #include "kit/help_window.h"
 #include "model/menu_selection.h"
+#include "model/model_selection.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "settings/settings_files.h"
@@ -139,6 +140,27 @@ TEST_F(ScreenHelp, TheFileListNamesItsKeysOnTheBottomRowAndF1OpensItsHelp) {
     std::string bottom = waits[0].substr(size_t(24) * 81, 80);
     EXPECT_EQ(bottom.substr(2, program(837).size()), program(837));
     expect_help_key_on_bottom_row(0);
+}
+
+// The form's option list, which the form's keys row says takes the help key, opens a help of
+// its own and names the key on its bottom row; the list goes on as it was.
+TEST_F(ScreenHelp, TheFormsOptionListHasItsHelp) {
+    screen.push_keys({keys::F1, ' ', keys::ESC});
+    EXPECT_EQ(edit_settings_group(*find_group('G'), "KVX1201A", 'C'), 0);
+    ASSERT_EQ(waits.size(), 3u);
+    expect_help_at(1, {1030, 832, 833, 836});
+    EXPECT_EQ(waits[2], waits[0]);
+    expect_help_key_on_bottom_row(0);
+}
+
+// The relay-number dialog of first contact: F1 says what the number is and what its keys do.
+TEST_F(ScreenHelp, TheRelayNumberDialogHasItsHelp) {
+    screen.push_keys({keys::F1, ' ', keys::ESC});
+    std::string number = "1";
+    EXPECT_FALSE(ask_relay_number(number, 35, "Port COM1"));
+    ASSERT_EQ(waits.size(), 3u);
+    expect_help_at(1, {1031, 835, 836});
+    EXPECT_EQ(waits[2], waits[0]);
 }
 
 TEST_F(ScreenHelp, TheErrorWindowNamesTheKeyThatClosesIt) {

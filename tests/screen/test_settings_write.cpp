@@ -223,6 +223,25 @@ TEST_F(SettingsWrite, WhatTheRelayHoldsOtherwiseThanSentIsNamedAndStaysMarked) {
     }
 }
 
+// Esc while the relay's answer to the write is awaited: the frame went out whole and the relay
+// stored it; the read-back finds every value sent, and the line says the user stopped the write
+// rather than that it failed.
+TEST_F(SettingsWrite, AWriteStoppedWithEscWhoseValuesTheRelayHoldsSaysSo) {
+    GroupRecord& p = read_p();
+    set_pickup(p, 20.5f);
+    fake.drop_write_reply = true;
+    line.port.responder = [this](serial::ScriptPort& port, const std::vector<uint8_t>& f) {
+        if (f.size() >= 10 && f[6] == 'E') screen.push_keys({keys::ESC, ' '});  // Esc; the stop's message
+        fake.answer(port, f);
+    };
+    screen.push_key('S');
+    WriteOutcome out = write_and_verify(relay, p, copies);
+    EXPECT_EQ(out.line, program(1032) + "17" + program(735));
+    EXPECT_TRUE(out.read_back);
+    EXPECT_EQ(copies.differing_items(p), 0);
+    EXPECT_EQ(screen.keys_left(), 0u);
+}
+
 TEST_F(SettingsWrite, AfterATimeOutTheReadBackTellsWhatTheRelayHas) {
     // The relay stored the values but its reply was lost: the read-back finds them all.
     GroupRecord& p = read_p();

@@ -59,6 +59,10 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {840, 840},  // the question before leaving
     {920, 950},  // telvara-cli: its reasons, headings, questions and outcomes
     {990, 1002}, {1004, 1007}, {1010, 1013},  // telvara-cli fleet: inventory reasons, results, progress
+    {1030, 1031},  // the help of the form's option list and of the relay-number dialog
+    {1032, 1032},  // a write stopped with Esc whose values the relay holds
+    {1033, 1036},  // the notice of a terminal too small for the screen
+    {1037, 1037},  // the title of the window that tells an exchange stopped with Esc
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
@@ -273,7 +277,7 @@ TEST(CatalogInventory, TextsOfWritesQuestionsAndStatusLinesFitWhereTheyAreCompos
         // A frame label, with the count after it: 50.
         {737, 50 - 3},
         // The line under the values: 76 columns, with a count, a name or a label after it.
-        {734, 76 - 10}, {740, 76 - 10}, {739, 76}, {760, 76}, {761, 76}, {762, 76}, {759, 76 - 12},
+        {734, 76 - 10}, {740, 76 - 10}, {1032, 76 - 10}, {739, 76}, {760, 76}, {761, 76}, {762, 76}, {759, 76 - 12},
     };
     for (const char* lang : LANGUAGES) {
         SCOPED_TRACE(lang);
@@ -306,6 +310,7 @@ TEST(CatalogInventory, HelpTextsFitTheHelpWindowAndTheBottomRows) {
         LOAD_OR_SKIP(device, std::string("MSJKVX") + lang + ".CMP");
         for (int n = 819; n <= 838; ++n) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "key line " << n;
         for (int n = 810; n <= 818; ++n) EXPECT_LE(get(*cat, n).width(), 4 * HELP_WIDTH) << "purpose " << n;
+        for (int n : {1030, 1031}) EXPECT_LE(get(*cat, n).width(), 4 * HELP_WIDTH) << "purpose " << n;
         for (int n : {800, 802}) EXPECT_LE(get(*cat, n).width(), HELP_WIDTH) << "frame label " << n;
         // The bottom row from column 2 to the screen's edge: a help text, two blanks, the help
         // key, one blank.
