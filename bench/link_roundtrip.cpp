@@ -111,13 +111,17 @@ ProtocolRequest read_d() {
     return r;
 }
 
+// One "D" read on the engine's line: true when the relay gave the group.
+bool d_read(LineEngine& engine) {
+    ProtocolRequest r = read_d();
+    return run_request(engine, r) == 1 && r.result == 0;
+}
+
 void BM_GroupDReadAgainstSimulator(benchmark::State& state) {
     SimulatedRelay relay({});
     if (!relay.ready()) return state.SkipWithError("simulator or link not available");
-    for (auto _ : state) {
-        ProtocolRequest r = read_d();
-        if (run_request(relay.engine(), r) != 1 || r.result != 0) return state.SkipWithError("read failed");
-    }
+    for (auto _ : state)
+        if (!d_read(relay.engine())) return state.SkipWithError("read failed");
 }
 BENCHMARK(BM_GroupDReadAgainstSimulator)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -150,8 +154,7 @@ bool record_d_read(LineEngine& engine, std::vector<uint8_t>& request, std::vecto
     serial::Port* port = engine.port;
     RecordingPort recorder(*port);
     engine.port = &recorder;
-    ProtocolRequest r = read_d();
-    bool ok = run_request(engine, r) == 1 && r.result == 0;
+    bool ok = d_read(engine);
     engine.port = port;
     request = recorder.sent;
     reply = recorder.received;
@@ -238,19 +241,35 @@ private:
     int fd_ = -1;
 };
 
+// The simulator's "D" read recorded byte for byte, a raw responder that answers it with the
+// recorded reply, and an engine linked to that responder; `fault` says which step failed.
+struct RecordedRead {
+    SimulatedRelay relay{{}};
+    std::vector<uint8_t> request, reply;
+    std::unique_ptr<RawResponder> responder;
+    std::unique_ptr<LinkTo> link;
+    const char* fault = nullptr;
+
+    RecordedRead() {
+        if (!relay.ready()) fault = "simulator or link not available";
+        else if (!record_d_read(relay.engine(), request, reply)) fault = "no read to record";
+        else if (responder = std::make_unique<RawResponder>(request, reply); !responder->ready()) fault = "no responder";
+        else if (link = std::make_unique<LinkTo>(responder->path()); !link->ready()) fault = "no link to the responder";
+    }
+};
+
 // The "D" read against the limit of the machine, repetitions interleaved: the engine against the
 // simulator, the engine against the raw responder, and the raw client against the raw responder;
 // each engine figure also as a ratio to the raw client's (medians).
 void BM_GroupDReadAgainstTheLimit(benchmark::State& state) {
-    SimulatedRelay relay({});
-    if (!relay.ready()) return state.SkipWithError("simulator or link not available");
-    std::vector<uint8_t> request, reply;
-    if (!record_d_read(relay.engine(), request, reply)) return state.SkipWithError("no read to record");
-    RawResponder responder(request, reply);
-    if (!responder.ready()) return state.SkipWithError("no responder");
-    LinkTo link(responder.path());
-    RawClient client(responder.path());
-    if (!link.ready() || !client.ready()) return state.SkipWithError("no link to the responder");
+    RecordedRead setup;
+    if (setup.fault) return state.SkipWithError(setup.fault);
+    SimulatedRelay& relay = setup.relay;
+    const std::vector<uint8_t>& request = setup.request;
+    const std::vector<uint8_t>& reply = setup.reply;
+    LinkTo& link = *setup.link;
+    RawClient client(setup.responder->path());
+    if (!client.ready()) return state.SkipWithError("no link to the responder");
     std::vector<double> simulator, engine, raw;
     auto timed = [](std::vector<double>& into, const std::function<bool()>& trip) {
         double start = seconds(CLOCK_MONOTONIC);
@@ -258,13 +277,9 @@ void BM_GroupDReadAgainstTheLimit(benchmark::State& state) {
         into.push_back(seconds(CLOCK_MONOTONIC) - start);
         return ok;
     };
-    auto engine_read = [](LineEngine& e) {
-        ProtocolRequest r = read_d();
-        return run_request(e, r) == 1 && r.result == 0;
-    };
     for (auto _ : state) {
-        if (!timed(simulator, [&] { return engine_read(relay.engine()); }) ||
-            !timed(engine, [&] { return engine_read(link.engine()); }) ||
+        if (!timed(simulator, [&] { return d_read(relay.engine()); }) ||
+            !timed(engine, [&] { return d_read(link.engine()); }) ||
             !timed(raw, [&] { return client.round_trip(request, reply.size()); }))
             return state.SkipWithError("a round trip failed");
     }
@@ -283,14 +298,10 @@ BENCHMARK(BM_GroupDReadAgainstTheLimit)->Iterations(5000)->UseRealTime()->Unit(b
 // the simulator and against the raw responder (the fastest exchange this machine makes, where the
 // trace weighs most); each as the ratio of the medians, traced to untraced.
 void BM_GroupDReadTraced(benchmark::State& state) {
-    SimulatedRelay relay({});
-    if (!relay.ready()) return state.SkipWithError("simulator or link not available");
-    std::vector<uint8_t> request, reply;
-    if (!record_d_read(relay.engine(), request, reply)) return state.SkipWithError("no read to record");
-    RawResponder responder(request, reply);
-    if (!responder.ready()) return state.SkipWithError("no responder");
-    LinkTo link(responder.path());
-    if (!link.ready()) return state.SkipWithError("no link to the responder");
+    RecordedRead setup;
+    if (setup.fault) return state.SkipWithError(setup.fault);
+    SimulatedRelay& relay = setup.relay;
+    LinkTo& link = *setup.link;
     char tmpl[] = "/tmp/telvara-bench-XXXXXX";
     fs::path dir = mkdtemp(tmpl);
     FrameTrace trace;
@@ -299,8 +310,7 @@ void BM_GroupDReadTraced(benchmark::State& state) {
     auto timed = [](std::vector<double>& into, LineEngine& e, FrameTrace* t) {
         e.trace = t;
         double start = seconds(CLOCK_MONOTONIC);
-        ProtocolRequest r = read_d();
-        bool ok = run_request(e, r) == 1 && r.result == 0;
+        bool ok = d_read(e);
         into.push_back(seconds(CLOCK_MONOTONIC) - start);
         e.trace = nullptr;
         return ok;
@@ -338,8 +348,7 @@ void BM_GroupDReadAt9600(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         double start = seconds(CLOCK_MONOTONIC);
-        ProtocolRequest r = read_d();
-        if (run_request(relay.engine(), r) != 1 || r.result != 0) return state.SkipWithError("read failed");
+        if (!d_read(relay.engine())) return state.SkipWithError("read failed");
         total += seconds(CLOCK_MONOTONIC) - start;
     }
     state.counters["wire_ms"] = wire * 1e3;
