@@ -196,6 +196,12 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
     std::fflush(stderr);
     std::vector<Worker> workers;
     std::vector<bool> reported(relays.size(), false);
+    // A relay whose line's worker could not start, or ended without its result.
+    auto lost = [&](size_t i) {
+        run.results[i].result = "failed";
+        run.results[i].status = EXIT_LINE;
+        run.results[i].reason = message(MSG_WORKER_LOST);
+    };
     for (const std::string& key : keys) {
         int fds[2];
         if (pipe(fds) != 0) break;
@@ -213,9 +219,7 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
         if (pid < 0) {
             close(fds[0]);
             for (size_t i : members[key]) {
-                run.results[i].result = "failed";
-                run.results[i].status = EXIT_LINE;
-                run.results[i].reason = message(MSG_WORKER_LOST);
+                lost(i);
                 reported[i] = true;
             }
             continue;
@@ -275,31 +279,27 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
                 size_t index = m.value("index", size_t(0));
                 if (index >= relays.size()) continue;
                 RelayResult r = from_wire(m, relays[index].name);
-                if (!reported[index]) {
-                    (r.result == "done" ? done : failed) += r.result != "not done";
-                    reported[index] = r.result != "not done";
+                if (!reported[index] && r.result != "not done") {
+                    ++(r.result == "done" ? done : failed);
+                    reported[index] = true;
                 }
                 if (options.on_result) options.on_result(r, relays[index]);
                 run.results[index] = std::move(r);
                 show_progress(false);
             }
         }
-        // Workers waited for in place ever since their pipe closed.
     }
     for (Worker& w : workers) {
         int st;
         while (waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
         }
-        // A worker that ended otherwise than by its own exit leaves its relays failed.
-        if (!(WIFEXITED(st) && WEXITSTATUS(st) == 0))
-            for (size_t i = 0; i < relays.size(); ++i)
-                if (!reported[i] && run.results[i].result == "not done" && !run.interrupted) {
-                    run.results[i].result = "failed";
-                    run.results[i].status = EXIT_LINE;
-                    run.results[i].reason = message(MSG_WORKER_LOST);
-                }
     }
     if (stopping()) run.interrupted = true;
+    // Every worker has ended: a relay left without a result, when nothing interrupted the run,
+    // lost its worker (a crash, a kill).
+    if (!run.interrupted)
+        for (size_t i = 0; i < relays.size(); ++i)
+            if (!reported[i] && run.results[i].result == "not done") lost(i);
     show_progress(true);
     return run;
 }
