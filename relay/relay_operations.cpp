@@ -90,8 +90,8 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
         }
         if (out.stage == GroupWriteOutcome::declined) return 0;
         result = out.result;
-        // Stopped before the group went out: nothing of it was sent.
-        if (!out.on_line) on_line = false;
+        // Not on the line when stopped before the group went out: nothing of it was sent.
+        on_line = out.on_line;
     } else {
         start_progress();
         result = exchange_group(line, group, subcode);
