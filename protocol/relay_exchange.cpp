@@ -28,10 +28,16 @@ bool run_exchange(const RelayChannel& line, ProtocolRequest& r) {
     return run_request(*line.engine, r) == 1 && r.result == RESULT_OK;
 }
 
-bool stop_asked(const RelayChannel& line) {
-    LineEngine* e = line.engine;
-    return e && (e->stopping() || (e->observer && e->observer->stop_asked()));
+namespace {
+
+// The engine's observer (a progress window) asked to stop the exchange at hand.
+bool observer_stop(const RelayChannel& line) {
+    return line.engine && line.engine->observer && line.engine->observer->stop_asked();
 }
+
+}  // namespace
+
+bool stop_asked(const RelayChannel& line) { return (line.engine && line.engine->stopping()) || observer_stop(line); }
 
 void wait_line_ticks(const RelayChannel& line, unsigned n) {
     LineEngine* e = line.engine;
@@ -56,7 +62,7 @@ uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
         if (sent != RESULT_OK && broadcast_failed) broadcast_failed(sent);
         wait_line_ticks(line, ACCESS_CODE_WAIT_COMMAND);
         // Stopped while waiting: the command does not go out.
-        if (line.engine && line.engine->observer && line.engine->observer->stop_asked()) return RESULT_STOPPED;
+        if (observer_stop(line)) return RESULT_STOPPED;
     }
     ProtocolRequest r = relay_request(line, 'O', command.code, &command, command.code, nullptr);
     if (command.addressing == BROADCAST) r.unit = r.family = 0;
@@ -96,7 +102,7 @@ GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, cons
         if (sent != RESULT_OK && steps.broadcast_failed) steps.broadcast_failed(sent);
         wait_line_ticks(line, ACCESS_CODE_WAIT_WRITE);
         // Stopped before the write went out: nothing of the group was sent.
-        if (line.engine && line.engine->observer && line.engine->observer->stop_asked()) {
+        if (observer_stop(line)) {
             out.result = RESULT_STOPPED;
             return out;
         }
