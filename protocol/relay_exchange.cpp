@@ -70,17 +70,14 @@ uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
     return r.result;
 }
 
-uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode, const ProgressFunction& progress) {
+uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode) {
     ProtocolRequest r = relay_request(line, 'A', subcode, &group, group.code, group.mask);
-    r.progress = progress;
     run_exchange(line, r);
     return r.result;
 }
 
-uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count,
-                              const ProgressFunction& progress) {
+uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count) {
     ProtocolRequest r = relay_request(line, 'I', subcode, &record, record.code, record.mask);
-    r.progress = progress;
     run_exchange(line, r);
     if (count) *count = r.result == RESULT_OK ? r.record_count : 0;
     return r.result;
@@ -107,7 +104,7 @@ GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, cons
             return out;
         }
     }
-    out.result = exchange_group(line, group, 'E', steps.progress);
+    out.result = exchange_group(line, group, 'E');
     out.on_line = line.engine != nullptr;
     return out;
 }

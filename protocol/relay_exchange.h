@@ -2,7 +2,7 @@
 // The exchanges with one relay as every front end makes them, without a screen: a group read
 // or written, information records read or cleared, a command sent, and the access-code broadcast
 // that goes ahead of writes and commands, in that order and with those waits. The screens
-// (relay/relay_operations.h) put the access rights, their questions, the progress bar and the
+// (relay/relay_operations.h) put the access rights, their questions, the exchange window and the
 // failure messages around them; the shell program puts its own.
 #include <cstddef>
 #include <cstdint>
@@ -53,13 +53,12 @@ uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
                           const std::function<void(uint16_t)>& broadcast_failed = {});
 
 // Reads ('L') the group, or writes ('E') it plainly (no check, no broadcast: see write_group). The
-// result code; `progress` is told each frame.
-uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode, const ProgressFunction& progress = {});
+// result code; the engine's observer, when there is one, is told each frame.
+uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode);
 
 // Reads ('L') or clears ('R') the relay's records of the kind. The result code; `count` receives
 // the number of records stored.
-uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count,
-                              const ProgressFunction& progress = {});
+uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count);
 
 // The write of a group: first every value is checked for a relay form (none: nothing is sent);
 // then a group that asks for confirmation is confirmed, the access code broadcast and
@@ -68,7 +67,6 @@ uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char
 struct GroupWriteSteps {
     std::function<bool()> confirm;                   // none: confirmed
     std::function<void(uint16_t)> broadcast_failed;  // told the result of a failed broadcast
-    ProgressFunction progress;
 };
 struct GroupWriteOutcome {
     enum Stage { bad_value, declined, sent } stage = sent;
