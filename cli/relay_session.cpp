@@ -60,7 +60,7 @@ void identify_relay(RelaySession& session, Environment& env, int relay) {
     std::memcpy(session.identification, d->items[0].value, 24);
     session.model_position = match_identification(env.models.names, session.identification, session.model);
     if (session.model_position == 0)
-        throw Failure{EXIT_REFUSED, shown(identification_key(session.identification)) + ": " + message(3)};
+        throw Failure{EXIT_REFUSED, shown(relay_model_name(session.identification)) + ": " + message(3)};
     if (read_menu_selection(env.database, env.models, session.model_position, session.selection) !=
         SelectionFailure::none)
         throw Failure{EXIT_FILE, message(498)};

@@ -69,10 +69,15 @@ SelectionFailure read_menu_selection(ModelDatabase& db, const ModelList& list, i
     return SelectionFailure::none;
 }
 
-std::string identification_key(const char identification[24]) {
+std::string relay_model_name(const char identification[24]) {
     size_t id_len = strnlen(identification, 24);
     std::string from_tenth = id_len > 9 ? std::string(identification + 9, id_len - 9) : std::string();
     if (from_tenth.size() > 15) from_tenth.resize(15);
+    return from_tenth;
+}
+
+std::string identification_key(const char identification[24]) {
+    std::string from_tenth = relay_model_name(identification);
     std::string key = from_tenth;
     key.resize(15, '\0');
     for (int i : {4, 5, 6}) key[size_t(i)] = '*';
@@ -86,9 +91,9 @@ int match_identification(const std::vector<ModelName>& names, const char identif
     std::string key = identification_key(identification);
     for (size_t i = 0; i < names.size(); ++i)
         if (key == names[i].name) {
-            const char* name = strnlen(identification, 24) > 9 ? identification + 9 : "";
+            std::string name = relay_model_name(identification);
             std::memset(model, 0, MODEL_NAME_SIZE);
-            std::memcpy(model, name, strnlen(name, MODEL_NAME_SIZE - 1));
+            std::memcpy(model, name.data(), std::min<size_t>(name.size(), MODEL_NAME_SIZE - 1));
             return int(i) + 1;
         }
     return 0;

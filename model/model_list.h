@@ -45,6 +45,10 @@ SelectionFailure read_model_list(ModelDatabase& db, const std::string& path, boo
 // The menu selection of model `chosen` (1-based position in the list) of the open database.
 SelectionFailure read_menu_selection(ModelDatabase& db, const ModelList& list, int chosen, MenuSelection& selection);
 
+// The model as the relay names it: its identification text from the tenth character on, at
+// most 15 characters (the text the key below is made from; what messages show).
+std::string relay_model_name(const char identification[24]);
+
 // The key an identification text is compared with: the text from its tenth character on (at
 // most 15 characters), with '*' at key characters 4, 5, 6 and 8 to 14, no longer than that text.
 std::string identification_key(const char identification[24]);

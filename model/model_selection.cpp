@@ -102,12 +102,10 @@ int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answe
     char identification[25] = {};
     std::memcpy(identification, d->items[0].value, 24);
     if (int chosen = match_identification(model_names, identification, model.selected_model)) return chosen;
-    std::string key = identification_key(identification);
     char text[128];
-    // The model as the relay names it (from the identification's tenth character, the text the
-    // key was made from), shown with its control characters escaped.
-    std::string relay_model = strnlen(identification, 24) > 9 ? std::string(identification + 9) : std::string();
-    std::snprintf(text, sizeof text, " %s %s ", kit::screen_text(relay_model).c_str(), text::program_text(3));
+    // The model as the relay names it, shown with its control characters escaped.
+    std::snprintf(text, sizeof text, " %s %s ", kit::screen_text(relay_model_name(identification)).c_str(),
+                  text::program_text(3));
     show_error(text);
     return 0;
 }

@@ -213,6 +213,16 @@ TEST_F(CliFixture, AWriteIsRefusedWithoutTheFullAccessWordOrATerminal) {
     EXPECT_GT(writes_received(), 0u);
 }
 
+// A relay whose model the database does not know is named as it names itself, not by the mask
+// its identification is looked up with.
+TEST_F(CliFixture, ARelayOfAnUnknownModelIsNamedInFull) {
+    start({"--no-drift", "--model", "KVX9999Z"});
+    CliRun r = cli({"identify"});
+    EXPECT_EQ(r.status, 4) << r.output;
+    EXPECT_TRUE(contains(r.output, "KVX9999Z")) << r.output;
+    EXPECT_FALSE(contains(r.output, "KVX9***Z")) << r.output;
+}
+
 TEST_F(CliFixture, AWriteIsRefusedWhenTheFileIsOfAnotherModel) {
     start({"--no-drift", "--model", "KVX2110B"});
     // A file of the model KVX1201A, made offline from its values.
