@@ -33,6 +33,10 @@ inline CLI::IsMember formats(std::vector<std::string> names) { return CLI::IsMem
 // Writes `text` to standard output, or to the file `path` (made absolute) through the one save.
 void put_output(const Environment& env, const std::string& path, const std::string& text);
 
+// Writes `text` to the file `path` through the one save; `shown_name` names it in the failure
+// (EXIT_FILE), which gives the system's reason.
+void save_text(const std::string& path, const std::string& shown_name, const std::string& text);
+
 // The relay's settings groups named by their codes (all the model offers when none are) read into
 // a document; a settings file holds the model's groups in their order, so the groups before the
 // last one named are read too.

@@ -12,7 +12,6 @@
 #include "cli/fleet_inventory.h"
 #include "cli/fleet_lines.h"
 #include "kit/signals.h"
-#include "os/save_file.h"
 #include "protocol/operations.h"
 
 namespace cli {
@@ -56,11 +55,6 @@ std::string directory_of(const Environment& env, const std::string& dir) {
     if (mkdir(path.c_str(), 0777) != 0)
         throw Failure{EXIT_FILE, shown(dir) + ": " + message(MSG_NO_DIRECTORY) + ": " + std::strerror(errno)};
     return path;
-}
-
-void save_text(const std::string& path, const std::string& shown_name, const std::string& text) {
-    os::SaveOutcome saved = os::save_file(path, text.data(), text.size());
-    if (!saved.ok()) throw Failure{EXIT_FILE, shown(shown_name) + ": " + message(4) + ": " + os::save_fault_text(saved)};
 }
 
 nlohmann::ordered_json run_json(const char* command, const std::string& inventory, const std::string& started,
