@@ -27,6 +27,9 @@ uint16_t link_open_error_message(LinkOpenError error) {
     case LinkOpenError::tcp_refused: return 963;
     case LinkOpenError::tcp_unreachable: return 964;
     case LinkOpenError::tcp_failed: return 965;
+    case LinkOpenError::com_port_refused: return 1253;
+    case LinkOpenError::com_port_settings: return 1254;
+    case LinkOpenError::com_port_silent: return 1255;
     }
     return 790;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/start_link.h"
+#include "link/port_spec.h"
 #include "protocol/operations.h"
 #include "screen/relay_screens.h"
 
@@ -23,7 +24,10 @@ RelaySession::~RelaySession() {
 
 std::string result_text(uint16_t result) { return message(relay_error_message(result)); }
 
-int result_status(uint16_t result) { return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE; }
+int result_status(uint16_t result) {
+    if (result == RESULT_LINK + LINK_CLOSED) return EXIT_SERVER_CLOSED;
+    return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE;
+}
 
 void open_line(RelaySession& session, Environment& env, const CommonOptions& options) {
     uint16_t speed = uint16_t(options.speed > 0 ? options.speed : env.config.line_speed);
@@ -31,7 +35,7 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
     std::string port = options.port.empty() ? std::to_string(env.config.port_number) : options.port;
     // A device path is the user's, taken from where the program started; a port number or a
     // device server is named as it stands.
-    bool as_given = all_digits(port) || port.rfind("tcp:", 0) == 0;
+    bool as_given = all_digits(port) || serial::is_tcp_spec(port);
     LinkOpenError error = open_link_spec(session.link, as_given ? port : user_path(env, port), speed, stop_bits);
     session.port_name = session.link.device.empty() ? port : session.link.device;
     if (error != LinkOpenError::none) {

@@ -63,6 +63,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {1032, 1032},  // a write stopped with Esc whose values the relay holds
     {1033, 1036},  // the notice of a terminal too small for the screen
     {1037, 1037},  // the title of the window that tells an exchange stopped with Esc
+    {1250, 1256},  // device servers and slow lines: a closed or telnet line, no port, COM-PORT, a reading under way
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
