@@ -198,8 +198,12 @@ int transact(LineEngine& e) {
         } else {
             failures = e.retry_limit;
         }
-        // A run that must end does not go on asking a silent relay.
-        if (failures >= e.retry_limit || e.stopping()) return 0;
+        // A run that must end does not go on asking a silent relay. A line that failed meanwhile
+        // is the cause of whatever came last: it is named.
+        if (failures >= e.retry_limit || e.stopping()) {
+            if (e.port && line_failed(e)) link_error = missing_reply(e);
+            return 0;
+        }
     }
 }
 
