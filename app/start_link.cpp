@@ -34,7 +34,9 @@ uint16_t link_open_error_message(LinkOpenError error) {
     return 790;
 }
 
-bool start_link(RunState& run, LinkOpenError* reason) {
+namespace {
+
+bool open_run_link(RunState& run, LinkOpenError* reason) {
     const ConfigRecord& config = run.config;
     LinkOpenError error = open_link(run.link, config.port_number, config.line_speed, config.stop_bits);
     if (reason) *reason = error;
@@ -57,4 +59,13 @@ bool start_link(RunState& run, LinkOpenError* reason) {
         if (!modem.empty()) link_write_text(run.link, modem.c_str());
     }
     return true;
+}
+
+}  // namespace
+
+bool start_link(RunState& run, LinkOpenError* reason) {
+    if (open_run_link(run, reason)) return true;
+    // The relay-number dialog tries the port again rather than blame a relay nothing was sent to.
+    run.relay.reopen_port = [&run] { return open_run_link(run, nullptr); };
+    return false;
 }
