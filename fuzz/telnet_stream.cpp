@@ -18,16 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     serial::TelnetStream stream;
     if (request_first) (void)stream.com_port_request(9600, 1);
     std::vector<uint8_t> line;
+    size_t answered = 0;
     for (size_t at = 0; at < size; at += piece) {
         size_t n = size - at < piece ? size - at : piece;
         std::vector<uint8_t> bytes(data + at, data + at + n);
-        size_t answers_before = stream.answers.size();
         size_t got = stream.decode(bytes.data(), n);
         if (got > n) std::abort();
-        // At most one answer (3 bytes) per command, a command being at least 3 bytes.
-        if (stream.answers.size() - answers_before > n) std::abort();
         line.insert(line.end(), bytes.begin(), bytes.begin() + long(got));
+        answered += stream.answers.size();
         stream.answers.clear();
+        // At most one answer (3 bytes) per command, a command being 3 bytes, however it is cut.
+        if (answered > at + n) std::abort();
     }
     // What we send: every line byte escaped, then read by a stream in the same modes.
     std::vector<uint8_t> escaped;

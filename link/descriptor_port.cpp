@@ -102,6 +102,7 @@ void DescriptorPort::discard() {
     rx_head_ = rx_tail_ = 0;
     tx_length_ = 0;
     found_empty_ = true;
+    bytes_at_ns_ = -1;  // a new exchange: what comes next is no frame already under way
     if (fault_ != LineFault::none) return;
     // A look that found the input empty less than a character time ago: nothing whole can have
     // come since (a byte then on the wire would have come just after the read-out as well), so
@@ -146,6 +147,7 @@ void DescriptorPort::flush() {
         if (n > 0) {
             done += size_t(n);
             stalled = 0;
+            bytes_at_ns_ = -1;  // a frame went out: its answer is not under way yet
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -171,26 +173,34 @@ void DescriptorPort::flush() {
     tx_length_ = 0;
 }
 
+void DescriptorPort::note_read(size_t got, bool drained) {
+    found_empty_ = got == 0;
+    drained_ = drained;
+    if (character_ns_ <= 0) return;  // no pace: nothing to time
+    int64_t now = monotonic_ns();
+    emptied_at_ns_ = drained ? now : -1;
+    if (got > 0) bytes_at_ns_ = now;
+}
+
+bool DescriptorPort::frame_coming() const {
+    return character_ns_ > 0 && drained_ && bytes_at_ns_ >= 0 && monotonic_ns() - bytes_at_ns_ < 2 * character_ns_;
+}
+
 bool DescriptorPort::fill() {
     if (rx_head_ < rx_tail_) return true;
     rx_head_ = rx_tail_ = 0;
     // The line was found empty and has not been waited on since: the caller's wait tells (a poll
     // that returns at once when a byte came meanwhile), no second look is needed.
-    if (found_empty_ || fault_ != LineFault::none) return false;
+    if (found_empty_ || fault_ != LineFault::none || frame_coming()) return false;
     bool drained = true;
     rx_tail_ = read_some(rx_, RECEIVE_BUFFER, drained);
-    emptied_at_ns_ = drained ? monotonic_ns() : -1;
-    if (rx_tail_ > 0) {
-        found_empty_ = false;
-        return true;
-    }
-    found_empty_ = true;
-    return false;
+    note_read(rx_tail_, drained || rx_tail_ == 0);
+    return rx_tail_ > 0;
 }
 
-void DescriptorPort::pace(size_t want) {
+bool DescriptorPort::pace(size_t want) {
     size_t have = rx_tail_ - rx_head_;
-    if (character_ns_ <= 0 || have >= want || fault_ != LineFault::none) return;
+    if (character_ns_ <= 0 || have >= want || fault_ != LineFault::none) return have > 0;
     int64_t ns = std::min<int64_t>(int64_t(want - have) * character_ns_, PACE_MAX_NS);
     timespec sleep{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
     int input = os::line_wait_input();
@@ -204,9 +214,10 @@ void DescriptorPort::pace(size_t want) {
         rx_tail_ = have;
     }
     bool drained = true;
-    rx_tail_ += read_some(rx_ + rx_tail_, RECEIVE_BUFFER - rx_tail_, drained);
-    emptied_at_ns_ = drained ? monotonic_ns() : -1;
-    found_empty_ = false;
+    size_t got = read_some(rx_ + rx_tail_, RECEIVE_BUFFER - rx_tail_, drained);
+    rx_tail_ += got;
+    note_read(got, drained || got == 0);
+    return rx_tail_ > rx_head_;
 }
 
 bool DescriptorPort::byte_waiting() { return fill(); }
@@ -220,6 +231,15 @@ bool DescriptorPort::wait_byte_until_tick() { return wait_frame_bytes(1); }
 
 bool DescriptorPort::wait_frame_bytes(size_t want) {
     flush();
+    if (fault_ != LineFault::none) return false;
+    // A frame that is coming (the read that emptied the descriptor brought its last bytes a
+    // moment ago, on a line of known pace): its rest is slept for at once, without a look or a
+    // wake-up for the next byte first.
+    if (rx_head_ == rx_tail_ && frame_coming()) {
+        rx_head_ = rx_tail_ = 0;
+        if (pace(want)) return true;
+        if (fault_ != LineFault::none) return false;
+    }
     // Right after a look that found nothing (the usual wait for a reply) the poll alone tells.
     bool just_empty = found_empty_ && rx_head_ == rx_tail_;
     found_empty_ = false;
@@ -254,7 +274,7 @@ bool DescriptorPort::wait_frame_bytes(size_t want) {
         }
         // The poll is a look that found nothing: the next look can wait for the line at once.
         found_empty_ = true;
-        emptied_at_ns_ = monotonic_ns();
+        if (character_ns_ > 0) emptied_at_ns_ = monotonic_ns();
         if (clock.ticks() != start) return false;
         // The time-out ended before the tick count moved (a clock of a test): let it move.
         clock.wait_ticks(1);
@@ -267,7 +287,7 @@ void DescriptorPort::wait_ticks(unsigned n) {
     os::do_line_wait_work();
     os::clock().wait_ticks(n);
     found_empty_ = false;  // the line may have brought bytes meanwhile
-    emptied_at_ns_ = -1;
+    emptied_at_ns_ = bytes_at_ns_ = -1;
 }
 
 }  // namespace serial

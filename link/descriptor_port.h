@@ -53,8 +53,15 @@ private:
     // stream, or its failure, sets the fault.
     size_t read_some(uint8_t* into, size_t room, bool& drained);
     // After a read that brought bytes but not the `want` the caller needs: the wire time of the
-    // rest is slept (a key ends it), then what came meanwhile is read behind them.
-    void pace(size_t want);
+    // rest is slept (a key ends it), then what came meanwhile is read behind them. True when
+    // bytes are waiting.
+    bool pace(size_t want);
+    // The read that emptied the descriptor brought bytes less than two character times ago, on a
+    // line of known pace: the rest of their frame is on its way (no look finds it sooner than
+    // its wire time).
+    bool frame_coming() const;
+    // Notes a read's outcome: when it brought bytes, and whether it emptied the descriptor.
+    void note_read(size_t got, bool drained);
     // One write of the transmit side (a socket's never raises SIGPIPE).
     long send_some(const uint8_t* bytes, size_t length);
     void end_of_stream();
@@ -67,6 +74,10 @@ private:
     // When a look last found the descriptor empty (-1: not since the last bytes came): a discard
     // within one character time after it has nothing to throw away.
     int64_t emptied_at_ns_ = -1;
+    // When a read last brought bytes: a frame whose bytes came within a character time or two is
+    // still coming, and its rest is slept for at once.
+    int64_t bytes_at_ns_ = -1;
+    bool drained_ = false;  // the last read emptied the descriptor
     bool watch_telnet_ = false;
     uint8_t first_bytes_[2] = {};
     size_t first_seen_ = 0;
