@@ -28,6 +28,10 @@ constexpr int DISCARD_READS = 64;
 // slept in a few pieces, so that the exchange window's count and countdown still move.
 constexpr int64_t PACE_MAX_NS = 220'000'000;
 
+// Bytes of a frame's rest still missing that are waited for as they come rather than slept for:
+// a sender a little behind its pace costs a wake-up, not a character time of sleep.
+constexpr size_t PACE_MIN_BYTES = 3;
+
 int64_t monotonic_ns() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -103,6 +107,7 @@ void DescriptorPort::discard() {
     tx_length_ = 0;
     found_empty_ = true;
     bytes_at_ns_ = -1;  // a new exchange: what comes next is no frame already under way
+    sent_until_ns_ = 0;
     if (fault_ != LineFault::none) return;
     // A look that found the input empty less than a character time ago: nothing whole can have
     // come since (a byte then on the wire would have come just after the read-out as well), so
@@ -170,11 +175,17 @@ void DescriptorPort::flush() {
             ++stalled;
         }
     }
+    // On a line of known pace the frame is on the wire for its length's characters: no answer
+    // can begin before it has gone.
+    if (done > 0 && character_ns_ > 0) sent_until_ns_ = monotonic_ns() + int64_t(done) * character_ns_;
     tx_length_ = 0;
 }
 
 void DescriptorPort::note_read(size_t got, bool drained) {
     found_empty_ = got == 0;
+    // More than a frame's rest at once: the line outruns its pace (a pseudo-terminal, a network
+    // buffer), and an answer is waited for as it comes.
+    if (got > wanted_) paced_ = false;
     drained_ = drained;
     if (character_ns_ <= 0) return;  // no pace: nothing to time
     int64_t now = monotonic_ns();
@@ -198,10 +209,11 @@ bool DescriptorPort::fill() {
     return rx_tail_ > 0;
 }
 
-bool DescriptorPort::pace(size_t want) {
+bool DescriptorPort::pace(size_t want, int64_t extra_ns) {
     size_t have = rx_tail_ - rx_head_;
     if (character_ns_ <= 0 || have >= want || fault_ != LineFault::none) return have > 0;
-    int64_t ns = std::min<int64_t>(int64_t(want - have) * character_ns_, PACE_MAX_NS);
+    if (want - have < PACE_MIN_BYTES && extra_ns == 0) return have > 0;
+    int64_t ns = std::min<int64_t>(int64_t(want - have) * character_ns_ + extra_ns, PACE_MAX_NS);
     timespec sleep{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
     int input = os::line_wait_input();
     pollfd key{input, POLLIN, 0};
@@ -230,6 +242,7 @@ int DescriptorPort::take_byte() {
 bool DescriptorPort::wait_byte_until_tick() { return wait_frame_bytes(1); }
 
 bool DescriptorPort::wait_frame_bytes(size_t want) {
+    wanted_ = want;
     flush();
     if (fault_ != LineFault::none) return false;
     // A frame that is coming (the read that emptied the descriptor brought its last bytes a
@@ -239,6 +252,20 @@ bool DescriptorPort::wait_frame_bytes(size_t want) {
         rx_head_ = rx_tail_ = 0;
         if (pace(want)) return true;
         if (fault_ != LineFault::none) return false;
+    }
+    // The wait for the answer to a frame just sent: the frame's own wire time and the shortest
+    // answer's are slept first (a key ends the sleep), then what came is read.
+    if (rx_head_ == rx_tail_ && sent_until_ns_ > 0 && paced_) {
+        // Half a character more: the shortest answer's last byte is in when the sleep ends.
+        int64_t left = sent_until_ns_ - monotonic_ns() + character_ns_ / 2;
+        sent_until_ns_ = 0;
+        if (left > 0) {
+            os::do_line_wait_work();
+            rx_head_ = rx_tail_ = 0;
+            if (pace(want, left)) return true;
+            if (fault_ != LineFault::none) return false;
+            found_empty_ = true;  // that read found nothing: the poll below waits for the answer
+        }
     }
     // Right after a look that found nothing (the usual wait for a reply) the poll alone tells.
     bool just_empty = found_empty_ && rx_head_ == rx_tail_;
@@ -258,6 +285,9 @@ bool DescriptorPort::wait_frame_bytes(size_t want) {
         if (input >= 0 && r >= 0) os::line_input_found(p[1].revents != 0);
         if (r > 0 && p[0].revents != 0) {
             if (fill()) {
+                // A line that hands over less than a frame's rest as it wakes the wait brings its
+                // bytes at its pace: from now on the answer to a frame is slept for.
+                if (character_ns_ > 0 && rx_tail_ - rx_head_ + PACE_MIN_BYTES <= want) paced_ = true;
                 pace(want);
                 return true;
             }
@@ -288,6 +318,7 @@ void DescriptorPort::wait_ticks(unsigned n) {
     os::clock().wait_ticks(n);
     found_empty_ = false;  // the line may have brought bytes meanwhile
     emptied_at_ns_ = bytes_at_ns_ = -1;
+    sent_until_ns_ = 0;
 }
 
 }  // namespace serial

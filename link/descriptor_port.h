@@ -53,9 +53,9 @@ private:
     // stream, or its failure, sets the fault.
     size_t read_some(uint8_t* into, size_t room, bool& drained);
     // After a read that brought bytes but not the `want` the caller needs: the wire time of the
-    // rest is slept (a key ends it), then what came meanwhile is read behind them. True when
-    // bytes are waiting.
-    bool pace(size_t want);
+    // rest (and `extra_ns` more) is slept (a key ends it), then what came meanwhile is read behind
+    // them; a rest of a byte or two is left to the poll. True when bytes are waiting.
+    bool pace(size_t want, int64_t extra_ns = 0);
     // The read that emptied the descriptor brought bytes less than two character times ago, on a
     // line of known pace: the rest of their frame is on its way (no look finds it sooner than
     // its wire time).
@@ -78,6 +78,11 @@ private:
     // still coming, and its rest is slept for at once.
     int64_t bytes_at_ns_ = -1;
     bool drained_ = false;  // the last read emptied the descriptor
+    int64_t sent_until_ns_ = 0;  // when the frame last sent is off the wire (0: none awaited)
+    // The line brings its bytes at its pace (seen from how they came): the answer to a frame is
+    // slept for, its wire time and the shortest answer's, before it is looked for.
+    bool paced_ = false;
+    size_t wanted_ = RECEIVE_BUFFER;  // the bytes the last wait was for
     bool watch_telnet_ = false;
     uint8_t first_bytes_[2] = {};
     size_t first_seen_ = 0;
