@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     }
     Environment env;
     try {
-        prepare(env, common, argc > 0 ? argv[0] : "telvara-cli");
+        prepare(env, common);
         return run ? run(env) : EXIT_USAGE;
     } catch (const Failure& f) {
         std::fflush(stdout);
