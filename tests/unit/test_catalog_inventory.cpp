@@ -63,6 +63,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {1032, 1032},  // a write stopped with Esc whose values the relay holds
     {1033, 1036},  // the notice of a terminal too small for the screen
     {1037, 1037},  // the title of the window that tells an exchange stopped with Esc
+    {1660, 1671},  // a start where there is no suite; a suite's data files older than the installed ones
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
