@@ -379,6 +379,15 @@ void TerminalBackend::act_on_signals() {
         restore(true);
         end_by_signal(sig);
     }
+    if (take_continued() && active_) {
+        // Stopped and continued: the shell had the terminal meanwhile. Curses is ended and taken
+        // up again (its modes, the alternate screen, the keypad), and the screen drawn whole.
+        endwin();
+        active_ = false;
+        resume();
+        take_resize();
+        return;
+    }
     if (take_resize() && active_) resize();
 }
 
