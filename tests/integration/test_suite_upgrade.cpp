@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "support/command_run.h"
 #include "support/paths.h"
 #include "support/suite.h"
 #include "support/tmux.h"
@@ -23,20 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun run_in(const TempDir& scratch, const std::string& cwd, const std::string& command) {
-    std::string out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    std::string line = "cd " + shell_quote(cwd) + " && " + command + " >" + shell_quote(out) + " 2>" + shell_quote(err) +
-                       " </dev/null";
-    int status = std::system(line.c_str());
-    ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return r;
+// `command` run in the directory `cwd`.
+CommandRun run_in(const TempDir& scratch, const std::string& cwd, const std::string& command) {
+    return run_command(scratch, "cd " + shell_quote(cwd) + " && " + command);
 }
 
 // Every file of `dir` (links by where they point) with its bytes, data files of the module left out.
@@ -82,7 +72,7 @@ struct EarlierSuite : ::testing::TestWithParam<const char*> {
     std::string suite = scratch / "relays";
     std::string module = suite + "/KVX";
     std::string data = build_dir() + "/suite/KVX";
-    ToolRun config(const std::string& args) { return run_in(scratch, scratch.path(), binary("telvara-config") + " " + args); }
+    CommandRun config(const std::string& args) { return run_in(scratch, scratch.path(), binary("telvara-config") + " " + args); }
     void SetUp() override {
         ASSERT_EQ(config("suite " + shell_quote(suite) + " --read-word LEER --full-word 1234").status, 0);
         write_earlier_catalogue(scratch, "MSJPROGE", module + "/MSJPROGE.CMP");
@@ -114,7 +104,7 @@ TEST_P(EarlierSuite, RefreshReplacesTheDataFilesSaysWhichAndKeepsEverythingElse)
         EXPECT_TRUE(term.wait_for("telvara-config refresh ..")) << screen_text(term);
     }
 
-    ToolRun r = config("refresh " + shell_quote(suite));
+    CommandRun r = config("refresh " + shell_quote(suite));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(*GetParam() ? "  replaced  DATA.VER MSJPROGE.CMP MSJPROGI.CMP\n  unchanged"
                                      : "  replaced  MSJPROGE.CMP MSJPROGI.CMP\n  added     DATA.VER\n"),
@@ -143,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Stamps, EarlierSuite, ::testing::Values("", "2.9.1"));
 TEST(Refresh, ADirectoryThatIsNoSuiteIsRefusedAndLeftAsItIs) {
     TempDir scratch;
     fs::create_directory(scratch / "plain");
-    ToolRun r = run_in(scratch, scratch.path(), binary("telvara-config") + " refresh " + shell_quote(scratch / "plain"));
+    CommandRun r = run_in(scratch, scratch.path(), binary("telvara-config") + " refresh " + shell_quote(scratch / "plain"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("is not a suite"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(scratch / "plain"));
@@ -174,7 +164,7 @@ TEST(FirstRun, WhereThereIsNoSuiteTheProgramSaysWhatIsMissingAndHowToMakeOne) {
         {english.suite(), {"No suite here: ", "This is a suite", "cd KVX && telvara WORD 4"}},
     };
     for (const Case& k : cases) {
-        ToolRun r = run_in(scratch, k.where, binary("telvara") + " 1234 4");
+        CommandRun r = run_in(scratch, k.where, binary("telvara") + " 1234 4");
         EXPECT_EQ(r.status, 5) << k.where << "\n" << r.err;
         for (const std::string& s : k.said) EXPECT_NE(r.err.find(s), std::string::npos) << k.where << "\n" << r.err;
         EXPECT_EQ(r.out, "");
