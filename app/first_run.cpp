@@ -46,6 +46,14 @@ bool has_data_files(const std::string& dir) {
     return false;
 }
 
+// The program catalogue of `language` installed with the program, into `catalog`: the texts of a
+// suite whose own catalogues are missing or older than these messages.
+bool read_installed_catalog(char language, text::MessageCatalog& catalog) {
+    std::string installed = os::installed_data_directory();
+    return !installed.empty() &&
+           text::read_catalog(installed + "/" + text::catalog_names(language).first, catalog) == text::CatalogLoad::ok;
+}
+
 }  // namespace
 
 std::vector<std::string> missing_suite_lines() {
@@ -61,10 +69,8 @@ std::vector<std::string> missing_suite_lines() {
         config_from_bytes(config_file.bytes.data(), config);
         language = config.language;
     }
-    std::string installed = os::installed_data_directory();
     text::MessageCatalog catalog;
-    if (installed.empty() ||
-        text::read_catalog(installed + "/" + text::catalog_names(language).first, catalog) != text::CatalogLoad::ok)
+    if (!read_installed_catalog(language, catalog))
         return {"no suite here: " + here + " holds none of the program's data files, and the program's own are "
                 "not found beside it (reinstall the package)"};
     auto message = [&catalog](int n) { return kit::cp437_to_utf8(text::catalog_text(catalog, n)); };
@@ -88,14 +94,17 @@ std::vector<std::string> missing_suite_lines() {
     return lines;
 }
 
-void tell_older_data_files() {
+void tell_older_data_files(char language) {
     os::DataFilesAge age = os::compare_data_files(".", os::installed_data_directory());
     if (!age.older) return;
-    auto version = [](const std::vector<unsigned>& v) {
-        return v.empty() ? std::string(text::program_text(MSG_NO_VERSION)) : os::version_text(v);
+    // The suite's own catalogue may be older than these messages: the installed one says them.
+    text::MessageCatalog installed;
+    const text::MessageCatalog& catalog = read_installed_catalog(language, installed) ? installed : text::program_catalog;
+    auto message = [&catalog](int n) { return std::string(text::catalog_text(catalog, n)); };
+    auto version = [&message](const std::vector<unsigned>& v) {
+        return v.empty() ? message(MSG_NO_VERSION) : os::version_text(v);
     };
-    show_notice(text::program_text(MSG_DATA_OLDER),
-                {text::program_text(MSG_IN_SUITE) + version(age.suite),
-                 text::program_text(MSG_INSTALLED) + version(age.installed), text::program_text(MSG_BRING_UP_TO_DATE),
-                 REFRESH_COMMAND});
+    show_notice(message(MSG_DATA_OLDER).c_str(),
+                {message(MSG_IN_SUITE) + version(age.suite), message(MSG_INSTALLED) + version(age.installed),
+                 message(MSG_BRING_UP_TO_DATE), REFRESH_COMMAND});
 }

@@ -16,6 +16,6 @@ constexpr int EXIT_NO_SUITE = 5;
 std::vector<std::string> missing_suite_lines();
 
 // The notice, after a key, that the data files of the module directory (the current one) are
-// older than those installed with the program, with how to bring them up to date; nothing when
-// they are not.
-void tell_older_data_files();
+// older than those installed with the program, with how to bring them up to date, in `language`
+// from the installed catalogue; nothing when they are not.
+void tell_older_data_files(char language);

@@ -156,7 +156,7 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
         backend->set_too_small_texts({shown(MSG_TOO_SMALL), shown(MSG_TOO_SMALL_NEEDS), shown(MSG_TOO_SMALL_ENLARGE),
                                       shown(MSG_TOO_SMALL_END_KEY)});
     }
-    tell_older_data_files();
+    tell_older_data_files(run.config.language);
     run.relay.access_level = access_level_from_argument(run.config, first.c_str());
     std::memcpy(run.relay.access_code, run.config.full_word, sizeof run.relay.access_code);
     run.relay.access_code[sizeof run.relay.access_code - 1] = '\0';

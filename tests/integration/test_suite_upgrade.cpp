@@ -47,14 +47,13 @@ std::map<std::string, std::string> suite_files(const std::string& dir, const std
     return files;
 }
 
-// The catalogue `name` as an earlier package's: compiled from its source without the last message.
+// The catalogue `name` as the earlier package's: compiled from its source without the messages
+// from 1660 on, those of the notice itself among them, which that package did not have.
 void write_earlier_catalogue(const TempDir& scratch, const std::string& name, const std::string& to) {
     std::ifstream in(source_dir() + "/data/catalogs/" + name + ".txt");
-    std::string line, text, last;
-    while (std::getline(in, line)) {
-        if (!last.empty()) text += last + "\n";
-        last = line;
-    }
+    std::string text;
+    for (std::string line; std::getline(in, line);)
+        if (std::atoi(line.c_str()) < 1660) text += line + "\n";
     write_file(scratch / "earlier.txt", text);
     ASSERT_EQ(std::system((binary("build_catalog") + " " + shell_quote(scratch / "earlier.txt") + " " + shell_quote(to)).c_str()), 0);
 }
