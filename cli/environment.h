@@ -47,6 +47,9 @@ struct Environment {
     char language = 'I';
     ModelDatabase database;
     ModelList models;        // the database's models, as a relay's identification finds them
+    // A frame trace (--trace) stopped because it could not be written: told on the error output
+    // as it closed, and a run that did its work otherwise ends with EXIT_FILE.
+    bool trace_failed = false;
 };
 
 // The module directory: that of --suite DIR, else the one installed beside the program

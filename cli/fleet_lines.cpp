@@ -154,6 +154,10 @@ CommonOptions options_for(const CommonOptions& common, const FleetRelay& relay) 
     }
     for (LineRelay& lr : line) lr.session.engine->port = nullptr;
     if (owner) close_link(owner->link);
+    // The process ends without its destructors: the line's trace is written out here, and one
+    // that could not be written is told to the fleet.
+    for (LineRelay& lr : line)
+        if (std::string told = close_trace(lr.session); !told.empty()) send(fd, {{"type", "trace"}, {"text", told}});
     _exit(0);
 }
 
@@ -271,6 +275,11 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
                 workers[w].pending.erase(0, end + 1);
                 nlohmann::json m = nlohmann::json::parse(text, nullptr, false);
                 if (m.is_discarded()) continue;
+                if (m.value("type", "") == "trace") {
+                    std::fprintf(stderr, "telvara-cli: %s\n", m.value("text", "").c_str());
+                    env.trace_failed = true;
+                    continue;
+                }
                 if (m.value("type", "") == "output") {
                     std::printf("%s\n", m.value("text", "").c_str());
                     std::fflush(stdout);
