@@ -35,6 +35,7 @@ struct CommonOptions {
     std::string language;          // --language E|I ("": the configuration's)
     std::string access_word_file;  // --access-word-file FILE
     std::string trace;             // --trace FILE
+    int jobs = 0;                  // fleet --jobs N: lines worked at once (0: fleet_jobs' default)
 };
 
 // What the options lead to.

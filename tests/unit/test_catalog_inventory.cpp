@@ -65,6 +65,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {1037, 1037},  // the title of the window that tells an exchange stopped with Esc
     {1320, 1324},  // a window library that cannot be used: the heading and its reasons
     {1325, 1325},  // a frame trace that stopped: the error window's heading
+    {1326, 1327},  // telvara-cli fleet: a line's worker that could not start, too few workers for a watch
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
