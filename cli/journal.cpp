@@ -96,7 +96,7 @@ int verify(const Environment& env) {
                 status = EXIT_DIFFERENT;
                 break;
             case journal::Finding::out_of_place:
-                std::printf("%s: %s %llu, %s; %s%llu\n", message(MSG_OUT_OF_PLACE).c_str(), message(MSG_ENTRY).c_str(),
+                std::printf("%s: %s %llu, %s; %s %llu\n", message(MSG_OUT_OF_PLACE).c_str(), message(MSG_ENTRY).c_str(),
                             (unsigned long long)f.seq, where(f.file, f.line).c_str(), message(MSG_EXPECTED).c_str(),
                             (unsigned long long)f.expected);
                 status = EXIT_DIFFERENT;

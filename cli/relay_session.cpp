@@ -41,7 +41,7 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
     session.port_name = session.link.device.empty() ? port : session.link.device;
     session.journal_line.program = "telvara-cli";
     session.journal_line.port = all_digits(port) ? "COM" + port : port;
-    session.journal_line.device = session.link.device;
+    session.journal_line.device = link_device_meant(session.link);
     session.journal_line.speed = speed;
     if (error != LinkOpenError::none) {
         // The reason in the configured language, as the screens give it.

@@ -90,6 +90,18 @@ std::string rule_text(const ItemDescriptor& item, const void* rule) {
         while (!out.empty() && out.back() == ' ') out.pop_back();
         return out;
     }
+    if ((item.kind & KIND_MASK) == KIND_ONE_OF_EIGHT && item.rule) {
+        const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
+        std::string list;
+        for (int k = 7; k >= 0; --k)
+            if (options[k].label) {
+                std::string label = option_text_before_bracket(text::device_text(options[k].label));
+                while (!label.empty() && label.back() == ' ') label.pop_back();
+                while (!label.empty() && label.front() == ' ') label.erase(0, 1);
+                list += (list.empty() ? "" : " | ") + cp437_text(label);
+            }
+        return list;
+    }
     return cp437_text(rule_range_text(item, rule));
 }
 
@@ -120,7 +132,10 @@ Sheet sheet_of(const Environment& env, const SettingsDocument& doc, const std::v
         if (read == CurveRead::ok) read = read_curve_samples(curves, file.bytes.data(), file.bytes.size(), CURVE_TABLE_SIZE);
         if (read != CurveRead::ok) throw Failure{EXIT_FILE, shown(curve) + ": " + curve_read_text(read)};
         s.curve_svg = curve_plot_svg(curve_plot_of(curves, 60), 640, 448);
+        // Inside the page it needs neither its XML declaration nor its name space.
         if (s.curve_svg.rfind("<?xml", 0) == 0) s.curve_svg.erase(0, s.curve_svg.find("?>") + 2);
+        const std::string space = " xmlns=\"http://www.w3.org/2000/svg\"";
+        if (size_t at = s.curve_svg.find(space); at != std::string::npos) s.curve_svg.erase(at, space.size());
     }
     s.reading = journal::read_journal(journal::journal_directory(env.suite_dir));
     if (relay > 0) {
@@ -159,6 +174,7 @@ std::string sheet_html(const Sheet& s) {
          "table { border-collapse: collapse; width: 100%; margin-bottom: 3mm; }\n"
          "th, td { border: 1px solid #555; padding: 1.5mm 2mm; text-align: left; vertical-align: top; word-break: break-word; }\n"
          "th { background: #e8e8e8; }\n"
+         "table.head th { width: 32mm; white-space: nowrap; }\n"
          "thead { display: table-header-group; }\n"
          "tr { break-inside: avoid; page-break-inside: avoid; }\n"
          "td.value { font-family: 'DejaVu Sans Mono', monospace; white-space: nowrap; }\n"

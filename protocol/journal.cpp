@@ -70,11 +70,12 @@ struct Value {
     enum Type { null, boolean, number, string, array, object } type = null;
     double n = 0;
     std::string s;
-    std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> fields;
+    std::vector<Value> items;         // an array's
+    std::vector<std::string> names;   // an object's field names
+    std::vector<Value> fields;        // and their values
     const Value* get(std::string_view name) const {
-        for (const auto& f : fields)
-            if (f.first == name) return &f.second;
+        for (size_t k = 0; k < names.size(); ++k)
+            if (names[k] == name) return &fields[k];
         return nullptr;
     }
 };
@@ -212,9 +213,11 @@ private:
             v.type = Value::object;
             if (take('}')) return true;
             do {
-                std::pair<std::string, Value> f;
-                if (!string(f.first) || !take(':') || !value(f.second, depth + 1)) return false;
-                v.fields.push_back(std::move(f));
+                std::string name;
+                Value field;
+                if (!string(name) || !take(':') || !value(field, depth + 1)) return false;
+                v.names.push_back(std::move(name));
+                v.fields.push_back(std::move(field));
             } while (take(','));
             return take('}');
         }
