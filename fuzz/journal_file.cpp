@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "protocol/journal.h"
 
@@ -26,13 +27,34 @@ const std::string& journal_dir() {
     return dir;
 }
 
+// The input with every line's own hash made right where it has the field, so that the entries'
+// JSON is reached past the hash check.
+std::string with_right_hashes(const uint8_t* data, size_t size) {
+    std::string in(reinterpret_cast<const char*>(data), size), out;
+    const std::string field = ",\"hash\":\"";
+    size_t at = 0;
+    while (at <= in.size()) {
+        size_t end = in.find('\n', at);
+        std::string line = in.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        size_t h = line.rfind(field);
+        if (h != std::string::npos && line.size() == h + field.size() + 66)
+            line.replace(h + field.size(), 64, journal::line_hash(line));
+        out += line;
+        if (end == std::string::npos) break;
+        out += '\n';
+        at = end + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = journal_dir();
     FILE* f = std::fopen((dir + "/2027-01.jsonl").c_str(), "wb");
     if (!f) return 0;
-    bool written = std::fwrite(data, 1, size, f) == size;
+    const std::string bytes = with_right_hashes(data, size);
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (std::fclose(f) != 0 || !written) return 0;
     journal::Reading reading = journal::read_journal(dir);
     journal::Check check = journal::check_journal(reading);

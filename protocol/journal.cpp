@@ -13,6 +13,7 @@
 #include <map>
 
 #include "os/data_file.h"
+#include "os/paths.h"
 #include "os/save_file.h"
 #include "os/sha256.h"
 
@@ -565,10 +566,10 @@ std::string file_sha256(const std::string& path) {
 }  // namespace journal
 
 void WriteJournal::name_file(const std::string& role, const std::string& path) {
-    std::string absolute = path;
+    std::string absolute = os::resolve_path(path);
     if (absolute.empty() || absolute[0] != '/') {
         char here[4096];
-        if (::getcwd(here, sizeof here)) absolute = std::string(here) + "/" + path;
+        if (::getcwd(here, sizeof here)) absolute = std::string(here) + "/" + absolute;
     }
     files_.push_back({role, absolute, journal::file_sha256(path)});
 }

@@ -220,8 +220,7 @@ std::vector<std::string> last_journal_lines(const std::string& directory, int re
     for (size_t k = first; k < writes.size(); ++k) {
         const journal::Entry& e = *writes[k].opening;
         std::string when = e.time.size() >= 16 ? e.time.substr(0, 10) + " " + e.time.substr(11, 5) : e.time;
-        std::string line = when + " " + e.title + ": " + journal_status_text(writes[k].outcome);
-        if (!e.items.empty()) line += " (" + std::to_string(e.items.size()) + ")";
+        std::string line = when + " " + e.user + " " + e.title + ": " + journal_status_text(writes[k].outcome);
         lines.push_back(kit::utf8_to_cp437(line));
     }
     return lines;
