@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/value_rules.h"
 #include "cli/commands.h"
 #include "curves/curve_file.h"
 #include "curves/curve_plot.h"
@@ -16,9 +15,9 @@
 #include "os/printer.h"
 #include "settings/relay_copies.h"
 #include "settings/relay_journal.h"
-#include "settings/rule_for_model.h"
+#include "catalogue/rule_for_model.h"
+#include "catalogue/value_check.h"
 #include "settings/settings_form.h"
-#include "settings/value_check.h"
 #include "text/catalog.h"
 
 namespace cli {
@@ -44,7 +43,7 @@ struct SheetOptions {
 // One item of a group as the sheet shows it.
 struct SheetItem {
     std::string label, value, unit, rule;
-    bool outside = false;
+    std::string fault;  // why the value is outside its rule; empty when it stands
 };
 struct SheetGroup {
     std::string title;
@@ -57,25 +56,6 @@ struct Sheet {
     std::vector<journal::Write> writes;
     journal::Reading reading;  // what `writes` point into
 };
-
-// Whether the value `block` holds for the item stands by the item's rule for the model.
-bool stands_by_rule(const GroupRecord& group, const ItemDescriptor& item, const void* rule, std::span<const uint8_t> block) {
-    std::span<const uint8_t> bytes = item_bytes_in(group, item, block);
-    if (!rule || bytes.empty()) return true;
-    Validator check = nullptr;
-    switch (item.kind & KIND_MASK) {
-        case KIND_REAL: check = static_cast<const RealRule*>(rule)->validator; break;
-        case KIND_LONG: check = static_cast<const LongRule*>(rule)->validator; break;
-        case KIND_WORD: check = static_cast<const WordRule*>(rule)->validator; break;
-        case KIND_BYTE: check = static_cast<const ByteRule*>(rule)->validator; break;
-        case KIND_OPTION: {
-            const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
-            return bytes[0] < option_list_length(options);
-        }
-        default: return true;
-    }
-    return !check || check(bytes.data(), item.kind, rule) != 0;
-}
 
 std::string rule_text(const ItemDescriptor& item, const void* rule) {
     if ((item.kind & KIND_MASK) == KIND_OPTION && item.rule) {
@@ -114,12 +94,16 @@ Sheet sheet_of(const Environment& env, const SettingsDocument& doc, const std::v
         if (doc.blocks[g].empty()) continue;
         SheetGroup sg;
         sg.title = device_message(group.title) + " (" + std::string(1, group.code) + ")";
+        // The values outside their rule, as a write would find them.
+        std::vector<RuleFault> faults = check_group_rules(group, doc.model.c_str(), doc.blocks[g]);
         for (size_t i = 0; i < group.item_count; ++i) {
             if (!item_shown(group, i)) continue;
             const ItemDescriptor& item = group.items[i];
             ItemText t = item_text(group, i, doc.blocks[g]);
-            const void* rule = rule_for_model(item, doc.model.c_str());
-            sg.items.push_back({t.label, t.text, t.unit, rule_text(item, rule), !stands_by_rule(group, item, rule, doc.blocks[g])});
+            SheetItem it{t.label, t.text, t.unit, rule_text(item, rule_for_model(item, doc.model.c_str())), {}};
+            for (const RuleFault& f : faults)
+                if (f.item == i) it.fault = cp437_text(rule_fault_text(f, doc.model.c_str(), doc.blocks[g]));
+            sg.items.push_back(std::move(it));
         }
         s.groups.push_back(std::move(sg));
     }
@@ -177,7 +161,7 @@ std::string sheet_html(const Sheet& s) {
          "table.head th { width: 32mm; white-space: nowrap; }\n"
          "thead { display: table-header-group; }\n"
          "tr { break-inside: avoid; page-break-inside: avoid; }\n"
-         "td.value { font-family: 'DejaVu Sans Mono', monospace; white-space: nowrap; }\n"
+         "td.value { font-family: 'DejaVu Sans Mono', monospace; }\n"
          "tr.outside td { background: #fde0e0; font-weight: bold; }\n"
          ".mark { color: #a00000; font-weight: bold; }\n"
          "section { break-inside: auto; }\n"
@@ -195,9 +179,10 @@ std::string sheet_html(const Sheet& s) {
              html_text(message(MSG_SETTING)) + "</th><th>" + html_text(message(MSG_VALUE)) + "</th><th>" +
              html_text(message(MSG_UNIT)) + "</th><th>" + html_text(message(MSG_RULE)) + "</th></tr></thead>\n<tbody>\n";
         for (const SheetItem& it : g.items) {
-            h += it.outside ? "<tr class=\"outside\">" : "<tr>";
+            h += it.fault.empty() ? "<tr>" : "<tr class=\"outside\">";
             h += "<td>" + html_text(it.label) + "</td><td class=\"value\">" + html_text(it.value);
-            if (it.outside) h += " <span class=\"mark\">! " + html_text(message(MSG_OUTSIDE)) + "</span>";
+            if (!it.fault.empty())
+                h += " <span class=\"mark\">! " + html_text(message(MSG_OUTSIDE)) + ": " + html_text(it.fault) + "</span>";
             h += "</td><td>" + html_text(it.unit) + "</td><td>" + html_text(it.rule) + "</td></tr>\n";
         }
         h += "</tbody>\n</table>\n</section>\n";
@@ -234,7 +219,7 @@ std::string sheet_text(const Sheet& s, bool pages) {
         t += page_break + "\n" + g.title + "\n";
         for (const SheetItem& it : g.items) {
             t += "  " + it.label + ": " + it.value + (it.unit.empty() ? "" : " " + it.unit);
-            if (it.outside) t += "  ! " + message(MSG_OUTSIDE);
+            if (!it.fault.empty()) t += "  ! " + message(MSG_OUTSIDE) + ": " + it.fault;
             if (!it.rule.empty()) t += "  [" + message(MSG_RULE) + ": " + it.rule + "]";
             t += "\n";
         }

@@ -263,6 +263,18 @@ TEST_F(JournalCli, TheSheetIsSelfContainedAndItsPdfHoldsEveryValueOfTheFile) {
     const std::string text = cli({"sheet", file, "--format", "text"}).output;
     for (const std::string& v : values) EXPECT_TRUE(contains(text, ": " + v)) << v << "\n" << text;
 
+    // A value outside its rule is marked, in both forms: the phase pickup at 1 A (the rule
+    // begins at 2), in a copy of the file with its float changed (after the header and "G").
+    std::string bytes = read_file(work / file);
+    const float low = 1.0f;
+    ASSERT_GT(bytes.size(), 100u);
+    std::memcpy(bytes.data() + 96, &low, 4);
+    write_file(work / "LOW.AJS", bytes);
+    const std::string low_text = cli({"sheet", "LOW.AJS", "--format", "text"}).output;
+    EXPECT_TRUE(contains(low_text, "Phase pickup: 1.00 A  ! outside its rule")) << low_text;
+    EXPECT_FALSE(contains(low_text, "Ground pickup: 12 x0.1 A  !")) << low_text;
+    EXPECT_TRUE(contains(cli({"sheet", "LOW.AJS"}).output, "<tr class=\"outside\"><td>Phase pickup</td>"));
+
     if (!installed("chromium") || !installed("pdftotext"))
         GTEST_SKIP() << "chromium or pdftotext is not installed (scripts/setup installs chromium and poppler-utils)";
     TempDir profile;
