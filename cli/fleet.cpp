@@ -24,9 +24,7 @@ constexpr int MSG_FAILED = 1005;
 constexpr int MSG_DONE = 1004;
 constexpr int MSG_NOT_DONE = 1012;
 constexpr int MSG_NO_DIRECTORY = 1013;
-
-// Exit status of a run ended by Ctrl+C (128 + SIGINT), as a shell shows it.
-constexpr int EXIT_INTERRUPTED = 130;
+constexpr int MSG_NOT_IN_BASELINE = 1194;
 
 struct FleetCommand {
     std::string inventory;
@@ -125,6 +123,10 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
             drift.push_back({{"item", d.item}, {"label", d.label}, {"unit", d.unit}, {"baseline", d.was}, {"now", d.now}});
         result.detail["same"] = drift.empty();
         result.detail["drift"] = drift;
+        // A baseline of some groups is checked for those; the others are named.
+        nlohmann::ordered_json not_in_baseline = nlohmann::ordered_json::array();
+        for (const GroupRecord* g : baseline.missing) not_in_baseline.push_back(std::string(1, g->code));
+        result.detail["not_in_baseline"] = not_in_baseline;
     };
     FleetOptions options;
     options.progress = isatty(STDERR_FILENO);
@@ -138,12 +140,16 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
             continue;
         }
         const nlohmann::ordered_json& drift = r.detail["drift"];
+        std::string unchecked;
+        for (const auto& code : r.detail.value("not_in_baseline", nlohmann::ordered_json::array()))
+            unchecked += (unchecked.empty() ? " (" + message(MSG_NOT_IN_BASELINE) + ": " : ", ") + code.get<std::string>();
+        if (!unchecked.empty()) unchecked += ")";
         if (drift.empty()) {
-            std::printf("%s: %s\n", r.name.c_str(), message(MSG_SAME).c_str());
+            std::printf("%s: %s%s\n", r.name.c_str(), message(MSG_SAME).c_str(), unchecked.c_str());
             continue;
         }
         drifted = true;
-        std::printf("%s: %s: %zu\n", r.name.c_str(), message(MSG_DRIFTED).c_str(), drift.size());
+        std::printf("%s: %s: %zu%s\n", r.name.c_str(), message(MSG_DRIFTED).c_str(), drift.size(), unchecked.c_str());
         for (const auto& d : drift)
             std::printf("  %s\n", shown(difference_line({d["item"], d["label"], d["unit"], d["baseline"], d["now"]})).c_str());
     }

@@ -8,6 +8,8 @@ namespace cli {
 
 namespace {
 
+constexpr int MSG_NO_FILE_WRITTEN = 1189;
+
 struct Read {
     std::vector<std::string> groups;
     std::string out;
@@ -40,8 +42,14 @@ void add_read(CLI::App& app, CommonOptions& common, Runner& run) {
     sub->callback([&common, &run, options] {
         run = [&common, options](Environment& env) {
             RelaySession session;
-            open_session(session, env, common);
-            SettingsDocument doc = read_settings_from_relay(session, options->groups);
+            SettingsDocument doc;
+            try {
+                open_session(session, env, common);
+                doc = read_settings_from_relay(session, options->groups);
+            } catch (const Failure& f) {
+                if (f.status == EXIT_INTERRUPTED) throw interruption(message(MSG_NO_FILE_WRITTEN));
+                throw;
+            }
             save_settings(doc, user_path(env, options->out), options->out);
             return EXIT_DONE;
         };

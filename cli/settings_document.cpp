@@ -47,6 +47,9 @@ constexpr int MSG_NOT_IMPORTABLE = 932;
 constexpr int MSG_VALUES_REFUSED = 933;
 constexpr int MSG_UNREADABLE_FILE = 934;
 constexpr int MSG_SHORT_FILE = 935;
+constexpr int MSG_NOT_IN_FILE = 1190;
+constexpr int MSG_ENDS_INSIDE_GROUP = 1192;
+constexpr int MSG_NO_GROUP = 1193;
 constexpr int WHOLE_NUMBERS_ONLY = 701;
 constexpr int REAL_NUMBER_ONLY = 702;
 
@@ -431,10 +434,17 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
     std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     // The catalogue's storage is the one place a file is read into; it is kept as it was.
     SettingsDocument kept = document_of(groups);
-    SettingsLoad load = read_settings(files, bytes, run_model, file_model, groups);
-    SettingsDocument doc = document_of(groups);
+    size_t whole = 0;
+    SettingsLoad load = read_settings(files, bytes, run_model, file_model, groups, &whole);
+    std::vector<GroupRecord*> held(groups.begin(), groups.begin() + long(whole));
+    SettingsDocument doc = document_of(held);
     put_into_storage(kept);
-    if (load != SettingsLoad::loaded) throw fail(message(load == SettingsLoad::wrong_model ? 2 : MSG_SHORT_FILE));
+    if (load == SettingsLoad::wrong_model) throw fail(message(2));
+    if (load != SettingsLoad::loaded && load != SettingsLoad::short_file) throw fail(message(MSG_SHORT_FILE));
+    if (whole == 0) throw fail(message(MSG_NO_GROUP));
+    if (bytes.size() != settings_file_size(held) && load == SettingsLoad::short_file)
+        throw fail(message(MSG_ENDS_INSIDE_GROUP) + ": " + group_titles({groups[whole]}));
+    doc.missing.assign(groups.begin() + long(whole), groups.end());
     doc.model = model;
     doc.source = shown_name;
     struct stat st{};
@@ -442,14 +452,21 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
     return doc;
 }
 
-void save_settings(const SettingsDocument& doc, const std::string& path, const std::string& shown_name) {
+void save_settings(const SettingsDocument& doc, const std::string& path, const std::string& shown_name, os::SaveMode mode) {
     SettingsDocument kept = document_of(doc.groups);
     put_into_storage(doc);
     SettingsFiles files;
     std::vector<uint8_t> bytes = settings_file_bytes(files, doc.model.c_str(), doc.groups);
     put_into_storage(kept);
-    os::SaveOutcome saved = os::save_file(path, bytes.data(), bytes.size());
+    os::SaveOutcome saved = os::save_file(path, bytes.data(), bytes.size(), mode);
     if (!saved.ok()) throw Failure{EXIT_FILE, shown(shown_name) + ": " + message(4) + ": " + os::save_fault_text(saved)};
+}
+
+std::string group_titles(const std::vector<GroupRecord*>& groups) {
+    std::string out;
+    for (const GroupRecord* g : groups)
+        out += (out.empty() ? "" : ", ") + device_message(g->title) + " (" + std::string(1, g->code) + ")";
+    return out;
 }
 
 bool item_shown(const GroupRecord& group, size_t index) {
@@ -494,6 +511,9 @@ nlohmann::ordered_json settings_json(const SettingsDocument& doc) {
         }
         out["groups"][std::string(1, group.code)] = items;
     }
+    nlohmann::ordered_json missing = nlohmann::ordered_json::array();
+    for (const GroupRecord* g : doc.missing) missing.push_back(std::string(1, g->code));
+    out["missing_groups"] = missing;
     return out;
 }
 
@@ -536,6 +556,7 @@ std::string settings_text(const SettingsDocument& doc) {
             out += "  " + label + " " + t.text + (t.unit.empty() ? "" : " " + t.unit) + "\n";
         }
     }
+    if (!doc.missing.empty()) out += "\n" + message(MSG_NOT_IN_FILE) + " " + group_titles(doc.missing) + "\n";
     out += "\n" + message(MSG_CHECKED_BY) + ": ____________________   " + message(MSG_DATE) + ": ____________   " +
            message(MSG_SIGNATURE) + ": ____________________\n";
     return out;
@@ -554,6 +575,15 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
         SelectionFailure::none)
         throw Failure{EXIT_FILE, message(498)};
     std::vector<GroupRecord*> groups = offered_settings_groups(selection);
+    // A file of some groups: the groups after the last one given a value are not in it (a file
+    // holds the first groups of the model, in order).
+    size_t last_given = 0;
+    for (size_t i = 0; i < groups.size(); ++i)
+        for (const Given& given : givens)
+            if (given.group.size() == 1 && groups[i]->code == given.group[0]) last_given = i + 1;
+    size_t held = std::min(groups.size(), std::max<size_t>(last_given, 1));
+    std::vector<GroupRecord*> missing(groups.begin() + long(held), groups.end());
+    groups.resize(held);
 
     // The values go into zeroed blocks of the catalogue's storage, which is kept and put back.
     SettingsDocument kept = document_of(groups);
@@ -593,6 +623,7 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
     doc.model = model;
     doc.source = format;
     doc.read_at = utc_now();
+    doc.missing = missing;
     return doc;
 }
 

@@ -10,6 +10,7 @@
 
 #include "catalogue/records.h"
 #include "cli/environment.h"
+#include "os/save_file.h"
 
 namespace cli {
 
@@ -20,6 +21,8 @@ struct SettingsDocument {
     std::string read_at;  // UTC time, "2026-12-19T05:43:41Z"
     std::vector<GroupRecord*> groups;         // the model's settings groups (or those chosen)
     std::vector<std::vector<uint8_t>> blocks; // a copy of each group's storage block
+    // The model's settings groups a file of some groups does not hold (those after its last).
+    std::vector<GroupRecord*> missing;
     // The block of `group`; empty when the document does not hold it.
     std::span<const uint8_t> block(const GroupRecord& group) const;
 };
@@ -43,11 +46,15 @@ SettingsDocument document_of(const std::vector<GroupRecord*>& groups);
 // Puts the document's blocks into its groups' storage.
 void put_into_storage(const SettingsDocument& doc);
 
-// Reads a settings file: its model found in the database, each of that model's settings groups
-// read whole. Throws Failure (EXIT_FILE).
+// Reads a settings file: its model found in the database, and the model's settings groups it
+// holds whole. A file of some groups holds the first of them in the model's order (a file read
+// of G alone holds G; one of P holds G and P) and ends where a group ends; those it lacks are
+// `missing`. A file that ends inside a group, or holds none, is refused. Throws Failure (EXIT_FILE).
 SettingsDocument load_settings(const Environment& env, const std::string& path, const std::string& shown_name);
-// Writes the document as a settings file (os::save_file). Throws Failure (EXIT_FILE).
-void save_settings(const SettingsDocument& doc, const std::string& path, const std::string& shown_name);
+// Writes the document as a settings file (os::save_file; a backup as a new file only). Throws
+// Failure (EXIT_FILE).
+void save_settings(const SettingsDocument& doc, const std::string& path, const std::string& shown_name,
+                   os::SaveMode mode = os::SaveMode::replace);
 
 // One item as every format shows it.
 struct ItemText {
@@ -59,7 +66,10 @@ ItemText item_text(const GroupRecord& group, size_t index, std::span<const uint8
 // Whether a document shows the item: present in the catalogue.
 bool item_shown(const GroupRecord& group, size_t index);
 
-// The formats.
+// "General settings (G), Protection settings (P)"
+std::string group_titles(const std::vector<GroupRecord*>& groups);
+
+// The formats: the groups the document holds, and those a file of some groups lacks.
 nlohmann::ordered_json settings_json(const SettingsDocument& doc);
 std::string settings_csv(const SettingsDocument& doc);
 std::string settings_text(const SettingsDocument& doc);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct Target {
     struct stat st{};
 };
 
-SaveOutcome examine(const std::string& named, Target& t) {
+SaveOutcome examine(const std::string& named, Target& t, SaveMode mode) {
     t.path = named;
     // lstat: a symbolic link is not followed. Where it points is not the program's to decide (a
     // link to /proc/self/fd/1 would name whatever the output goes to), so it is refused as every
@@ -34,6 +35,7 @@ SaveOutcome examine(const std::string& named, Target& t) {
         if (errno == ENOENT) return {};
         return fault(is_permission_error(errno) ? SaveFault::not_writable : SaveFault::cannot_create, errno);
     }
+    if (mode == SaveMode::new_only) return fault(SaveFault::exists, EEXIST);
     if (!S_ISREG(t.st.st_mode)) return fault(SaveFault::not_regular);
     t.exists = true;
     // The permission of the user the program runs as, not of the one who started it.
@@ -73,11 +75,22 @@ mode_t new_mode(const Target& t) {
     return 0666 & ~mask;
 }
 
+// Gives the finished temporary file the target's name without replacing anything that stands
+// there: false with errno EEXIST when something does. A file system that cannot rename so takes
+// a second link to the file instead, which fails the same way.
+bool place_new(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from, to) != 0) return false;
+    ::unlink(from);
+    return true;
+}
+
 }  // namespace
 
-SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size) {
+SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size, SaveMode mode) {
     Target target;
-    if (SaveOutcome checked = examine(resolve_path(dos_path), target); !checked.ok()) return checked;
+    if (SaveOutcome checked = examine(resolve_path(dos_path), target, mode); !checked.ok()) return checked;
     size_t slash = target.path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
     std::string tmpl = dir + "/.telvara-XXXXXX";
@@ -102,8 +115,13 @@ SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size)
     if (::close(fd) != 0) fail(errno);
     // What stood at the target may have changed while the file was written: a regular file is
     // still only replaced by a regular file.
-    if (outcome.ok() && !still_replaceable(target)) outcome = fault(SaveFault::not_regular);
-    if (outcome.ok() && ::rename(name.data(), target.path.c_str()) != 0) fail(errno);
+    if (mode == SaveMode::new_only) {
+        if (outcome.ok() && !place_new(name.data(), target.path.c_str()))
+            outcome = errno == EEXIST ? fault(SaveFault::exists, EEXIST) : fault(SaveFault::write_failed, errno);
+    } else {
+        if (outcome.ok() && !still_replaceable(target)) outcome = fault(SaveFault::not_regular);
+        if (outcome.ok() && ::rename(name.data(), target.path.c_str()) != 0) fail(errno);
+    }
     if (!outcome.ok()) {
         ::unlink(name.data());
         return outcome;
@@ -120,6 +138,7 @@ std::string save_fault_text(const SaveOutcome& outcome) {
     switch (outcome.fault) {
         case SaveFault::none: return "no fault";
         case SaveFault::not_regular: return "not a regular file";
+        case SaveFault::exists: return std::strerror(EEXIST);
         case SaveFault::not_writable:
         case SaveFault::cannot_create:
         case SaveFault::write_failed:
