@@ -25,6 +25,8 @@ constexpr int MSG_DONE = 1004;
 constexpr int MSG_NOT_DONE = 1012;
 constexpr int MSG_NO_DIRECTORY = 1013;
 constexpr int MSG_NOT_IN_BASELINE = 1194;
+constexpr int MSG_NO_FILE_WRITTEN = 1189;
+constexpr int MSG_NOTHING_COMPARED = 1198;
 
 struct FleetCommand {
     std::string inventory;
@@ -83,6 +85,8 @@ int backup(Environment& env, const CommonOptions& common, const FleetCommand& o)
     std::string started = utc_now();
     RelayWork work = [&dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
         SettingsDocument doc = read_settings_from_relay(session, relay.groups);
+        // A read that left items out is no backup: its files are not written.
+        if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
         result.read_at = doc.read_at;
         save_settings(doc, dir + "/" + relay.name + ".AJS", relay.name + ".AJS");
         // The text holds no time: the same values give the same bytes, so the directory can be
@@ -97,13 +101,14 @@ int backup(Environment& env, const CommonOptions& common, const FleetCommand& o)
     FleetRun run = run_fleet(env, common, inv.relays, work, options);
     nlohmann::ordered_json summary = run_json("backup", o.inventory, started, inv, run);
     save_text(dir + "/fleet.json", "fleet.json", summary.dump(2) + "\n");
-    bool failed = !inv.problems.empty();
+    bool failed = !inv.problems.empty(), incomplete = false;
     for (const RelayResult& r : run.results) {
         print_outcome(r, state_of(r));
         failed |= r.result != "done";
+        incomplete |= r.status == EXIT_INCOMPLETE;
     }
     if (run.interrupted) return EXIT_INTERRUPTED;
-    return failed ? EXIT_LINE : EXIT_DONE;
+    return incomplete ? EXIT_INCOMPLETE : failed ? EXIT_LINE : EXIT_DONE;
 }
 
 int check(Environment& env, const CommonOptions& common, const FleetCommand& o) {
@@ -117,6 +122,7 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
         std::vector<std::string> codes;
         for (GroupRecord* g : baseline.groups) codes.push_back(std::string(1, g->code));
         SettingsDocument now = read_settings_from_relay(session, codes);
+        if (!now.unknown.empty()) throw incomplete_read(now, message(MSG_NOTHING_COMPARED));
         result.read_at = now.read_at;
         nlohmann::ordered_json drift = nlohmann::ordered_json::array();
         for (const ItemDifference& d : item_differences(baseline, now, {}))
@@ -132,11 +138,12 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
     options.progress = isatty(STDERR_FILENO);
     FleetRun run = run_fleet(env, common, inv.relays, work, options);
     if (!o.json.empty()) save_text(user_path(env, o.json), o.json, run_json("check", o.inventory, started, inv, run).dump(2) + "\n");
-    bool failed = !inv.problems.empty(), drifted = false;
+    bool failed = !inv.problems.empty(), drifted = false, incomplete = false;
     for (const RelayResult& r : run.results) {
         if (r.result != "done") {
             print_outcome(r, state_of(r));
             failed = true;
+            incomplete |= r.status == EXIT_INCOMPLETE;
             continue;
         }
         const nlohmann::ordered_json& drift = r.detail["drift"];
@@ -154,7 +161,7 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
             std::printf("  %s\n", shown(difference_line({d["item"], d["label"], d["unit"], d["baseline"], d["now"]})).c_str());
     }
     if (run.interrupted) return EXIT_INTERRUPTED;
-    return failed ? EXIT_LINE : drifted ? EXIT_DIFFERENT : EXIT_DONE;
+    return incomplete ? EXIT_INCOMPLETE : failed ? EXIT_LINE : drifted ? EXIT_DIFFERENT : EXIT_DONE;
 }
 
 int monitor(Environment& env, const CommonOptions& common, const FleetCommand& o) {

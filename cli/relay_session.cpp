@@ -37,7 +37,10 @@ RelaySession::~RelaySession() {
 
 std::string result_text(uint16_t result) { return message(relay_error_message(result)); }
 
-int result_status(uint16_t result) { return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE; }
+int result_status(uint16_t result) {
+    if (result == RESULT_INCOMPLETE) return EXIT_INCOMPLETE;
+    return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE;
+}
 
 void open_line(RelaySession& session, Environment& env, const CommonOptions& options) {
     uint16_t speed = uint16_t(options.speed > 0 ? options.speed : env.config.line_speed);

@@ -3,12 +3,15 @@
 // settings file or from the relay, written to a settings file, shown as text, JSON or CSV, and
 // built back from JSON or CSV with every value checked by the value rules.
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "catalogue/records.h"
+#include "catalogue/value_check.h"
 #include "cli/environment.h"
 #include "os/save_file.h"
 
@@ -23,6 +26,8 @@ struct SettingsDocument {
     std::vector<std::vector<uint8_t>> blocks; // a copy of each group's storage block
     // The model's settings groups a file of some groups does not hold (those after its last).
     std::vector<GroupRecord*> missing;
+    // Items of a group read from the relay whose reply left them out: their values are unknown.
+    std::map<const GroupRecord*, std::vector<size_t>> unknown;
     // The block of `group`; empty when the document does not hold it.
     std::span<const uint8_t> block(const GroupRecord& group) const;
 };
@@ -63,6 +68,29 @@ struct ItemText {
     std::string text;   // the value as the screens show it
 };
 ItemText item_text(const GroupRecord& group, size_t index, std::span<const uint8_t> block);
+
+// One item of a document as every format shows it: a value outside its rule (check_group_rules
+// for the document's model) as the file holds it, with its bytes and the rule it breaks, and a
+// value left out of the relay's reply as unknown; `fault` then says which.
+struct DocumentItem {
+    ItemText text;
+    std::optional<RuleBreach> fault;
+};
+DocumentItem document_item(const SettingsDocument& doc, const GroupRecord& group, size_t index);
+
+// A value that breaks its rule named with its group and item: "P.1 Ground pickup (x0.1 A): 0
+// (0x0000) below its rule 2 / 60" (UTF-8), the value as `block` holds it (empty: the storage).
+std::string named_rule_fault(const RuleFault& fault, const std::string& model, std::span<const uint8_t> block = {});
+// Every value of the document's groups that a write would send and that breaks its rule, named,
+// in group and item order. Empty when every value stands.
+std::vector<std::string> rule_fault_lines(const SettingsDocument& doc);
+
+// The items a read of the relay left out, group by group ("Protection settings (P): the relay's
+// reply left out P.1 Ground pickup (x0.1 A), ..."); empty when the read is complete.
+std::vector<std::string> left_out_lines(const SettingsDocument& doc);
+// The Failure (EXIT_INCOMPLETE) of a read that left items out, with what it means for the
+// subcommand's work ("no file was written"), each group's items named.
+Failure incomplete_read(const SettingsDocument& doc, const std::string& outcome);
 // Whether a document shows the item: present in the catalogue.
 bool item_shown(const GroupRecord& group, size_t index);
 

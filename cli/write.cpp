@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/value_origins.h"
 #include "cli/commands.h"
 #include "kit/signals.h"
 #include "os/save_file.h"
@@ -20,7 +21,6 @@ namespace cli {
 
 namespace {
 
-constexpr int MSG_NOT_SENDABLE = 562;
 constexpr int MSG_ACCESS_DENIED = 503;
 constexpr int MSG_WRONG_MODEL = 2;
 constexpr int MSG_NEEDS_WORD = 943;
@@ -42,6 +42,7 @@ constexpr int MSG_NOTHING_SENT = 1185;
 constexpr int MSG_NOT_IN_FILE = 1186;
 constexpr int MSG_BACKUP_EXISTS = 1187;
 constexpr int MSG_BACKUP_IS_INPUT = 1188;
+constexpr int MSG_OUTSIDE_RULES = 1197;
 
 // Default backup names tried with a counter before giving up.
 constexpr int BACKUP_NAMES = 1000;
@@ -65,6 +66,13 @@ struct GroupOutcome {
 };
 
 std::string group_title(GroupRecord& g) { return group_titles({&g}); }
+
+// The refusal of values outside their rules, every one named with its group, item, value and rule.
+Failure outside_rules(const std::vector<std::string>& lines) {
+    std::string text = message(MSG_OUTSIDE_RULES);
+    for (const std::string& line : lines) text += "\n  " + shown(line);
+    return Failure{EXIT_FILE, text};
+}
 
 // The backup's file: an explicit name must be free (and not the file to write) before anything
 // goes on the line; it is then made only as a new file, never in place of another.
@@ -158,6 +166,7 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
 
             // Everything that can be told from the files is told before the line is opened.
             SettingsDocument file = load_settings(env, user_path(env, options->in), options->in);
+            if (std::vector<std::string> bad = rule_fault_lines(file); !bad.empty()) throw outside_rules(bad);
             check_backup_name(env, *options);
             RelaySession session;
             SettingsDocument before;
@@ -173,6 +182,9 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                 if (f.status == EXIT_INTERRUPTED) throw interruption(message(MSG_NOTHING_WRITTEN));
                 throw;
             }
+            // What the relay holds must be known whole: for the backup, and for the change list
+            // and the read-back that compare with it.
+            if (!before.unknown.empty()) throw incomplete_read(before, message(MSG_NOTHING_WRITTEN));
             RelayCopies copies;
             for (GroupRecord* g : before.groups) copies.take(*g);
             if (!options->no_backup) {
@@ -209,6 +221,13 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                 if (!confirmed()) throw Failure{EXIT_REFUSED, message(MSG_NOT_CONFIRMED)};
             }
 
+            // Every value the write sends comes from the file; the write checks them again by the
+            // relay's model, before anything of the group goes out.
+            ValueOrigins origins;
+            for (GroupRecord* g : groups) origins.set(*g, ValueOrigin::file);
+            GroupWriteSteps steps;
+            steps.model = session.model;
+            steps.origins = &origins;
             int status = EXIT_DONE;
             std::vector<GroupOutcome> outcomes;
             for (GroupRecord* g : groups) outcomes.push_back({g});
@@ -217,16 +236,18 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                 if (interrupted()) throw interrupted_write(outcomes);
                 GroupWriteOutcome outcome;
                 auto write = [&](bool& sent) {
-                    outcome = write_group(session.line, *g);
+                    outcome = write_group(session.line, *g, steps);
                     sent = outcome.stage == GroupWriteOutcome::sent && outcome.on_line;
                     return outcome.ok();
                 };
                 auto read = [&] { return !interrupted() && exchange_group(session.line, *g, 'L') == RESULT_OK; };
                 VerifiedWrite v = write_then_read_back(*g, copies, write, read);
                 std::string title = group_title(*g) + ": ";
-                if (outcome.stage == GroupWriteOutcome::bad_value)
-                    throw Failure{EXIT_FILE, title + message(MSG_NOT_SENDABLE) + " " +
-                                                 shown(cp437_text(item_label_text(g->items[outcome.bad_item])))};
+                if (outcome.stage == GroupWriteOutcome::bad_value) {
+                    std::vector<std::string> bad;
+                    for (const RuleFault& f : outcome.bad_values) bad.push_back(named_rule_fault(f, session.model));
+                    throw outside_rules(bad);
+                }
                 if (!v.sent) {
                     if (interrupted()) throw interrupted_write(outcomes);
                     throw Failure{result_status(outcome.result), title + message(MSG_NOT_WRITTEN) + ": " + result_text(outcome.result)};
