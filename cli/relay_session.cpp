@@ -62,6 +62,9 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
         throw Failure{EXIT_LINE, message(7) + ": " + shown(session.port_name) + ": " + reason};
     }
     session.engine->port = session.link.port.get();
+    // A line just opened may still carry the tail of a reply to a run before this one (stopped by
+    // Ctrl+C on a slow line): the first request waits for it to fall quiet.
+    session.engine->unsettled = true;
     if (!options.trace.empty()) {
         std::string reason;
         if (!session.trace.open(user_path(env, options.trace), &reason))

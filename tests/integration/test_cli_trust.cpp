@@ -72,6 +72,183 @@ struct CliTrust : CliFixture {
     }
 };
 
+// --- Values outside their rules, and values not known --------------------------------------------
+
+// Puts a 16-bit value at `offset` of the protection group's block of a settings file.
+void put_word(std::string& ajs, size_t offset, uint16_t value) {
+    const size_t p = 48 + 48;  // the header, then G
+    ajs[p + offset] = char(value & 0xFF);
+    ajs[p + offset + 1] = char(value >> 8);
+}
+
+struct BadValue {
+    const char* kind;
+    size_t offset;     // in the protection group's block
+    uint16_t stored;   // what a settings file holds there
+    size_t item;       // the item, P.<item>
+    nlohmann::json imported;  // the value a JSON file gives it (null: none given)
+    std::string says;  // how the write names it
+    std::string import_says;
+};
+
+TEST_F(CliTrust, EveryKindOfBadValueIsRefusedBeforeAnythingIsSentAndNamed) {
+    start();
+    ASSERT_EQ(cli({"read", "--out", "GOOD.AJS"}).status, 0);
+    std::string good = read_file(work / "GOOD.AJS");
+    nlohmann::json json = nlohmann::json::parse(cli({"show", "GOOD.AJS", "--format", "json"}).output);
+    const BadValue cases[] = {
+        {"below its range", 4, 0, 1, 0, "P.1 Ground pickup (x0.1 A): 0 (0x0000) below its rule 2 / 60",
+         "P.1 Ground pickup (x0.1 A): Out of range"},
+        {"above its range", 6, 60000, 2, 60000, "P.2 Instantaneous delay (ms): 60000 (0xEA60) above its rule 10 / 500",
+         "P.2 Instantaneous delay (ms): Out of range"},
+        {"an option code in no table", 36, 5, 15, "Sideways", "P.15 Phase curve: 0x0005 not one of its options",
+         "P.15 Phase curve: Not one of the allowed values"},
+        {"a bit outside its mask", 16, 0x0100, 5, "Bit 8", "P.5 Instantaneous element: 0x0100 not one of its options",
+         "P.5 Instantaneous element: Not one of the allowed values"},
+        {"no value at all", 0, 0, 16, nullptr, "", "P.16 Ground curve: no value given"},
+    };
+    std::string all = good;
+    for (const BadValue& c : cases) {
+        SCOPED_TRACE(c.kind);
+        size_t frames = sim->received().size();
+        // A settings file holding it: refused by the write before the line is opened.
+        if (!c.says.empty()) {
+            std::string ajs = good;
+            put_word(ajs, c.offset, c.stored);
+            put_word(all, c.offset, c.stored);
+            write_file(work / "BAD.AJS", ajs);
+            CliRun w = cli({"write", "--in", "BAD.AJS", "--yes"}, "", WORD);
+            EXPECT_EQ(w.status, 5) << w.output;
+            EXPECT_TRUE(contains(w.output, "Nothing sent: these values are outside their rules\n  " + c.says)) << w.output;
+            // show and diff give it as the file holds it, never as a converted number.
+            CliRun show = cli({"show", "BAD.AJS"});
+            EXPECT_TRUE(contains(show.output, c.says.substr(c.says.find(": ") + 2))) << show.output;
+            CliRun diff = cli({"diff", "GOOD.AJS", "BAD.AJS"});
+            EXPECT_EQ(diff.status, 1) << diff.output;
+            EXPECT_TRUE(contains(diff.output, " -> " + c.says.substr(c.says.find(": ") + 2))) << diff.output;
+            EXPECT_FALSE(contains(show.output + diff.output, "-5536")) << show.output << diff.output;
+        }
+        // The same value given to import: refused, and so never written.
+        nlohmann::json bad = json;
+        if (c.imported.is_null()) bad["groups"]["P"].erase(c.item);
+        else bad["groups"]["P"][c.item]["value"] = c.imported;
+        write_file(work / "bad.json", bad.dump());
+        CliRun import = cli({"import", "bad.json", "--out", "IMPORTED.AJS"});
+        EXPECT_EQ(import.status, 5) << import.output;
+        EXPECT_TRUE(contains(import.output, c.import_says)) << import.output;
+        EXPECT_NE(access((work / "IMPORTED.AJS").c_str(), F_OK), 0);
+        EXPECT_EQ(sim->received().size(), frames);  // nothing went on the line
+    }
+    // Every bad value of one file is named, each once.
+    write_file(work / "ALL.AJS", all);
+    CliRun w = cli({"write", "--in", "ALL.AJS", "--yes"}, "", WORD);
+    EXPECT_EQ(w.status, 5) << w.output;
+    size_t named = 0;
+    for (size_t at = 0; (at = w.output.find("\n  P.", at)) != std::string::npos; ++at) ++named;
+    EXPECT_EQ(named, 4u) << w.output;
+    for (const BadValue& c : cases) {
+        if (c.says.empty()) continue;
+        EXPECT_TRUE(contains(w.output, "\n  " + c.says)) << w.output;
+    }
+    EXPECT_EQ(writes_received(), 0u);
+}
+
+// A relay whose reply leaves out items asked for: values not known, so no backup and no write.
+TEST_F(CliTrust, AShortReplyGivesNoFileAndNoWrite) {
+    start();
+    ASSERT_EQ(cli({"read", "--out", "GOOD.AJS"}).status, 0);
+    std::string changed = file_with_pickup(20.5);
+    sim.reset();
+    // Each run's third request is its read of P: the relay answers it with the first item only.
+    start({"--no-drift", "--fault", "few-items=1@3,6,9,12"});
+    const std::string left_out =
+        "Protection settings (P): the relay's reply left out P.1 Ground pickup (x0.1 A), P.2 Instantaneous delay (ms)";
+
+    CliRun read = cli({"read", "--out", "SHORT.AJS"});
+    EXPECT_EQ(read.status, 6) << read.output;
+    EXPECT_TRUE(contains(read.output, "Not a complete read: no file was written\n  " + left_out)) << read.output;
+    EXPECT_TRUE(contains(read.output, "P.16 Ground curve")) << read.output;
+    EXPECT_NE(access((work / "SHORT.AJS").c_str(), F_OK), 0);
+
+    CliRun write = cli({"write", "--in", changed, "--yes"}, "", WORD);
+    EXPECT_EQ(write.status, 6) << write.output;
+    EXPECT_TRUE(contains(write.output, "Not a complete read: nothing was written to the relay\n  " + left_out)) << write.output;
+    EXPECT_TRUE(files_named(work.path(), "KVX1201A-").empty()) << write.output;  // no backup
+    for (const std::string& r : requests()) EXPECT_EQ(r, "AL");                   // no access code, no write
+
+    // show of the relay gives what it left out as unknown, never as a zero.
+    CliRun show = cli({"show", "--format", "json"});
+    EXPECT_EQ(show.status, 6) << show.output;
+    nlohmann::json shown = nlohmann::json::parse(show.output.substr(0, show.output.rfind("}") + 1));
+    EXPECT_EQ(shown["groups"]["P"][0]["value"], 15.0);
+    EXPECT_TRUE(shown["groups"]["P"][1]["value"].is_null());
+    EXPECT_EQ(shown["groups"]["P"][1]["text"], "unknown");
+    EXPECT_EQ(shown["groups"]["P"][1]["fault"], "unknown");
+
+    mkdir((work / "bk").c_str(), 0755);
+    write_file(work / "fleet.csv", "name,port,speed,relay\nfeeder,1,9600,1\n");
+    CliRun fleet = cli({"fleet", "backup", "--inventory", "fleet.csv", "--into", "bk"});
+    EXPECT_EQ(fleet.status, 6) << fleet.output;
+    EXPECT_TRUE(contains(fleet.output, "feeder: failed: Not a complete read: no file was written")) << fleet.output;
+    EXPECT_NE(access((work / "bk/feeder.AJS").c_str(), F_OK), 0);
+    EXPECT_NE(access((work / "bk/feeder.txt").c_str(), F_OK), 0);
+    nlohmann::json summary = nlohmann::json::parse(read_file(work / "bk/fleet.json"));
+    EXPECT_EQ(summary["relays"][0]["result"], "failed");
+    EXPECT_TRUE(contains(summary["relays"][0]["reason"], left_out)) << summary.dump();
+}
+
+// A 300 bit/s relay: runs stopped by Ctrl+C while its replies are on the way leave them on the
+// line, and the next run neither takes them for answers nor fails on them.
+TEST_F(CliTrust, RunsInterruptedOnASlowLineLeaveTheNextRunWhole) {
+    start();
+    ASSERT_EQ(cli({"read", "--out", "GOOD.AJS"}).status, 0);
+    std::string changed = file_with_pickup(20.5);
+    sim.reset();
+    start({"--no-drift", "--baud", "300"});
+    // Ctrl+C once the relay has received a write's `n`th frame, while it answers.
+    auto interrupted_write = [&](size_t n) {
+        size_t base = sim->received().size();
+        CliStart w = start_cli(work.path(), common({"write", "--in", changed, "--yes", "--no-backup", "--force"}), WORD);
+        EXPECT_TRUE(received(base + n, 60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        kill(w.pid, SIGINT);
+        CliRun r = finish_cli(w, 60);
+        EXPECT_EQ(r.status, 130) << r.output;
+        EXPECT_TRUE(contains(r.output, "Interrupted")) << r.output;
+        EXPECT_FALSE(contains(r.output, "time-out")) << r.output;
+    };
+    interrupted_write(2);  // the read of G: its answer on the way
+    interrupted_write(5);  // the write of G
+    interrupted_write(6);  // its read-back
+    CliRun read = cli({"read", "--out", "AFTER.AJS", "--trace", "after.trace"});
+    ASSERT_EQ(read.status, 0) << read.output;
+    // The relay holds what the interrupted writes may have put there: the file is what it holds.
+    std::string after = read_file(work / "AFTER.AJS");
+    EXPECT_TRUE(after == read_file(work / "GOOD.AJS") || after == read_file(work / changed));
+    std::string trace = read_file(work / "after.trace");
+    size_t tx = 0, rx = 0;
+    for (size_t at = 0; (at = trace.find(" TX ", at)) != std::string::npos; ++at) ++tx;
+    for (size_t at = 0; (at = trace.find(" RX ", at)) != std::string::npos; ++at) ++rx;
+    EXPECT_EQ(tx, 3u) << trace;  // the identification, G and P, each asked once
+    EXPECT_EQ(rx, 3u) << trace;
+    EXPECT_FALSE(contains(trace, "RETRY")) << trace;
+    EXPECT_FALSE(contains(trace, "TIMEOUT")) << trace;
+
+    // Ctrl+C in a read while the relay's answer of P is on the way, then a read that is whole.
+    size_t base = sim->received().size();
+    CliStart r = start_cli(work.path(), common({"read", "--out", "CUT.AJS"}));
+    ASSERT_TRUE(received(base + 3, 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(r.pid, SIGINT);
+    CliRun cut = finish_cli(r, 60);
+    EXPECT_EQ(cut.status, 130) << cut.output;
+    EXPECT_TRUE(contains(cut.output, "Interrupted: no file was written")) << cut.output;
+    EXPECT_NE(access((work / "CUT.AJS").c_str(), F_OK), 0);
+    CliRun whole = cli({"read", "--out", "WHOLE.AJS"});
+    EXPECT_EQ(whole.status, 0) << whole.output;
+    EXPECT_EQ(read_file(work / "WHOLE.AJS"), after);
+}
+
 // --- Backups ------------------------------------------------------------------------------------
 
 TEST_F(CliTrust, ABackupNeverReplacesAFile) {
