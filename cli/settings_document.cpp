@@ -561,9 +561,10 @@ Failure incomplete_read(const SettingsDocument& doc, const std::string& outcome)
 
 nlohmann::ordered_json settings_json(const SettingsDocument& doc) {
     nlohmann::ordered_json out;
-    out["model"] = doc.model;
+    // The model and the source as a file or the command line gave them, made text JSON can hold.
+    out["model"] = shown(doc.model);
     out["relay"] = doc.relay ? nlohmann::ordered_json(doc.relay) : nlohmann::ordered_json(nullptr);
-    out["source"] = doc.source;
+    out["source"] = shown(doc.source);
     out["read_at"] = doc.read_at;
     out["groups"] = nlohmann::ordered_json::object();
     for (size_t g = 0; g < doc.groups.size(); ++g) {
@@ -596,7 +597,7 @@ std::string settings_csv(const SettingsDocument& doc) {
             const ItemText& t = d.text;
             nlohmann::ordered_json v = d.fault ? nullptr : item_json_value(group, group.items[i], doc.blocks[g]);
             std::string value = v.is_null() ? "" : v.is_string() ? v.get<std::string>() : v.dump();
-            out += csv_field(doc.model) + "," + (doc.relay ? std::to_string(doc.relay) : "") + "," +
+            out += csv_field(shown(doc.model)) + "," + (doc.relay ? std::to_string(doc.relay) : "") + "," +
                    std::string(1, group.code) + "," + std::to_string(i) + "," + csv_field(t.label) + "," +
                    csv_field(t.unit) + "," + csv_field(value) + "," + csv_field(t.text) + "\r\n";
         }

@@ -3,36 +3,15 @@
 // directory, then shown in every format with every value checked by its rule: every input ends
 // in a document of the groups it holds whole or a refusal, never a fault.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "cli/environment.h"
 #include "cli/settings_document.h"
+#include "fuzz/cli_environment.h"
 #include "fuzz/scratch_file.h"
 
-namespace {
-
-cli::Environment& environment() {
-    static cli::Environment* env = [] {
-        auto* e = new cli::Environment;
-        cli::CommonOptions options;
-        options.language = "I";
-        try {
-            cli::prepare(*e, options, "fuzz_cli_settings_file");
-        } catch (const cli::Failure& f) {
-            std::fprintf(stderr, "fuzz_cli_settings_file: %s\n", f.message.c_str());
-            std::abort();
-        }
-        return e;
-    }();
-    return *env;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    cli::Environment& env = environment();
+    cli::Environment& env = fuzz_support::cli_environment("fuzz_cli_settings_file");
     std::string path = fuzz_support::write_scratch_file("cli_settings_file", ".AJS", data, size);
     if (path.empty()) return 0;
     try {

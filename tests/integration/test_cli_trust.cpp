@@ -410,6 +410,14 @@ TEST_F(CliTrust, AFileOfSomeGroupsIsShownComparedWrittenAndChecked) {
     nlohmann::json result = nlohmann::json::parse(read_file(work / "check.json"))["relays"][0];
     EXPECT_EQ(result["not_in_baseline"], nlohmann::json::array({"P"})) << result.dump();
 
+    // A model name as a file holds it, with bytes that are no text, still gives JSON.
+    std::string odd = read_file(work / "FULL.AJS");
+    odd[15 + 8] = char(0xFF);
+    write_file(work / "ODD.AJS", odd);
+    CliRun odd_json = cli({"show", "ODD.AJS", "--format", "json"});
+    EXPECT_EQ(odd_json.status, 0) << odd_json.output;
+    EXPECT_FALSE(nlohmann::json::parse(odd_json.output, nullptr, false).is_discarded()) << odd_json.output;
+
     // A file that ends inside a group is no file of some groups.
     write_file(work / "CUT.AJS", read_file(work / "FULL.AJS").substr(0, 120));
     CliRun cut = cli({"show", "CUT.AJS"});
