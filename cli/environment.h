@@ -20,6 +20,7 @@ constexpr int EXIT_REFUSED = 4;    // access, the relay's refusal, a model that 
 constexpr int EXIT_FILE = 5;       // a file that cannot be used
 constexpr int EXIT_INCOMPLETE = 6; // a read that is not complete: the file is not a backup
 constexpr int EXIT_INTERRUPTED = 130;  // ended by Ctrl+C (128 + SIGINT), as a shell shows it
+constexpr int EXIT_JOURNAL = 8;    // the journal cannot be written: nothing sent
 
 // A subcommand that cannot go on: its status and what it says on the error output (UTF-8).
 struct Failure {
@@ -37,6 +38,7 @@ struct CommonOptions {
     std::string language;          // --language E|I ("": the configuration's)
     std::string access_word_file;  // --access-word-file FILE
     std::string trace;             // --trace FILE
+    int jobs = 0;                  // fleet --jobs N: lines worked at once (0: fleet_jobs' default)
 };
 
 // What the options lead to.
@@ -49,6 +51,9 @@ struct Environment {
     char language = 'I';
     ModelDatabase database;
     ModelList models;        // the database's models, as a relay's identification finds them
+    // A frame trace (--trace) stopped because it could not be written: told on the error output
+    // as it closed, and a run that did its work otherwise ends with EXIT_FILE.
+    bool trace_failed = false;
 };
 
 // The module directory: that of --suite DIR, else the one installed beside the program

@@ -187,9 +187,10 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
             if (!before.unknown.empty()) throw incomplete_read(before, message(MSG_NOTHING_WRITTEN));
             RelayCopies copies;
             for (GroupRecord* g : before.groups) copies.take(*g);
+            std::string backup_name;
             if (!options->no_backup) {
-                std::string name = save_backup(env, session, before, options->backup);
-                std::printf("%s: %s\n", message(MSG_BACKUP).c_str(), shown(name).c_str());
+                backup_name = save_backup(env, session, before, options->backup);
+                std::printf("%s: %s\n", message(MSG_BACKUP).c_str(), shown(backup_name).c_str());
             }
 
             // The groups the file holds; those it does not are left as the relay holds them.
@@ -234,6 +235,9 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
             for (GroupOutcome& o : outcomes) {
                 GroupRecord* g = o.group;
                 if (interrupted()) throw interrupted_write(outcomes);
+                // The journal's entry names the backup and the file written from.
+                if (!options->no_backup) session.journal->name_file("backup", user_path(env, backup_name));
+                session.journal->name_file("settings", user_path(env, options->in));
                 GroupWriteOutcome outcome;
                 auto write = [&](bool& sent) {
                     outcome = write_group(session.line, *g, steps);
@@ -241,13 +245,15 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                     return outcome.ok();
                 };
                 auto read = [&] { return !interrupted() && exchange_group(session.line, *g, 'L') == RESULT_OK; };
-                VerifiedWrite v = write_then_read_back(*g, copies, write, read);
+                VerifiedWrite v = write_then_read_back(*g, copies, write, read, session.journal.get());
                 std::string title = group_title(*g) + ": ";
                 if (outcome.stage == GroupWriteOutcome::bad_value) {
                     std::vector<std::string> bad;
                     for (const RuleFault& f : outcome.bad_values) bad.push_back(named_rule_fault(f, session.model));
                     throw outside_rules(bad);
                 }
+                if (outcome.stage == GroupWriteOutcome::not_journalled)
+                    throw Failure{EXIT_JOURNAL, title + journal_fault_text(session.journal->fault)};
                 if (!v.sent) {
                     if (interrupted()) throw interrupted_write(outcomes);
                     throw Failure{result_status(outcome.result), title + message(MSG_NOT_WRITTEN) + ": " + result_text(outcome.result)};
