@@ -1,6 +1,6 @@
 #pragma once
 // The settled environment of telvara-cli for a fuzz target of its readers: the model database and
-// catalogues of the build's module directory, in English; made once, aborting when it cannot be.
+// catalogues of the build's demo suite, in English; made once, aborting when it cannot be.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,8 +14,9 @@ inline cli::Environment& cli_environment(const char* target) {
         auto* e = new cli::Environment;
         cli::CommonOptions options;
         options.language = "I";
+        options.suite = TELVARA_FUZZ_SUITE;
         try {
-            cli::prepare(*e, options, target);
+            cli::prepare(*e, options);
         } catch (const cli::Failure& f) {
             std::fprintf(stderr, "%s: %s\n", target, f.message.c_str());
             std::abort();
