@@ -232,7 +232,14 @@ bool DescriptorPort::pace(size_t want, int64_t extra_ns) {
     return rx_tail_ > rx_head_;
 }
 
-bool DescriptorPort::byte_waiting() { return fill(); }
+bool DescriptorPort::byte_waiting() {
+    // A read that emptied the descriptor less than a character time ago answers for the line (a
+    // byte then on the wire would have been missed by a look now as well).
+    if (rx_head_ == rx_tail_ && drained_ && character_ns_ > 0 && emptied_at_ns_ >= 0 &&
+        monotonic_ns() - emptied_at_ns_ < character_ns_)
+        return false;
+    return fill();
+}
 
 int DescriptorPort::take_byte() {
     if (!fill()) return -1;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "protocol/journal.h"
 #include "protocol/line_engine.h"
 
 using AccessLevel = uint16_t;
@@ -24,6 +25,8 @@ struct RelayContext {
     uint16_t port_number = 0;
     std::string device;
     uint32_t line_speed = 0;
+    // The journal every write goes through (nullptr: none).
+    WriteJournal* journal = nullptr;
     // Set by start-up when the port did not open: tries it again, true when it now is (`engine`
     // then talks through it), else shows why not, as at start-up. Empty when there is none to try.
     std::function<bool()> reopen_port;
