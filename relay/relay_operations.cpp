@@ -103,7 +103,7 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
         start_progress();
         result = exchange_group(line, group, subcode, &left_out);
     }
-    if (options.report) *options.report = {on_line, result, left_out};
+    if (options.report) *options.report = {on_line, result, left_out, progress ? progress->step() : ExchangeStep{}};
     if (result == RESULT_OK) return 1;
     if (!options.show_failure) return 0;
     if (result == RESULT_INCOMPLETE) {

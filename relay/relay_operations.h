@@ -28,6 +28,7 @@ struct TransferReport {
     bool sent = false;
     uint16_t result = 0;
     std::vector<size_t> left_out;  // a read that ended RESULT_INCOMPLETE: the items its reply left out
+    ExchangeStep step;             // how far the exchange came: frames and bytes, sent or received
 };
 
 struct TransferOptions {

@@ -100,7 +100,14 @@ void show_unsent_count(const SettingsMenuContext& context, const GroupRecord& gr
 
 // The line of the last action, on the status row and, when longer, the row under it.
 void show_status(kit::WindowId window, std::string line) {
-    std::string rest = line.size() > size_t(STATUS_WIDTH) ? line.substr(STATUS_WIDTH) : std::string();
+    std::string rest;
+    if (line.size() > size_t(STATUS_WIDTH)) {
+        // Cut at the last blank that leaves the first row whole, else at the row's end.
+        size_t cut = line.rfind(' ', STATUS_WIDTH);
+        if (cut == std::string::npos || cut == 0) cut = STATUS_WIDTH;
+        rest = line.substr(cut + (line[cut] == ' ' ? 1 : 0));
+        line.resize(cut);
+    }
     line.resize(STATUS_WIDTH, ' ');
     rest.resize(STATUS_WIDTH, ' ');
     kit::write_text(window, SETTINGS_STATUS_ROW, STATUS_COLUMN, line);

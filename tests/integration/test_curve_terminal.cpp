@@ -143,6 +143,11 @@ TEST(CurvesInATerminal, AChosenCurveFileReachesTheRelayOverSeveralFrames) {
     ASSERT_FALSE(codes.empty());
     EXPECT_LT(codes.back().time, writes.front().time);
 
+    // The write ends with its result: what went out, and that the relay confirmed it.
+    ASSERT_TRUE(term.wait_for(program_message(1120) + " 5" + program_message(1121) + " 1040" + program_message(1122), 10))
+        << screen_text(term);
+    EXPECT_NE(screen_text(term).find(program_message(1123)), std::string::npos) << screen_text(term);
+    term.send_keys({"Enter"});
     // Back in the main menu, which still leads out.
     ASSERT_TRUE(term.wait_for(program_message(308), 10));
     term.send_keys({"Escape"});
