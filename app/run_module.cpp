@@ -10,6 +10,7 @@
 #include "app/main_menu.h"
 #include "app/program_screens.h"
 #include "app/end_program.h"
+#include "app/first_run.h"
 #include "app/start_link.h"
 #include "app/start_trace.h"
 #include "kit/cp437.h"
@@ -19,6 +20,7 @@
 #include "model/model_database.h"
 #include "model/model_selection.h"
 #include "os/launcher.h"
+#include "os/paths.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
@@ -35,14 +37,16 @@ constexpr int MSG_TOO_SMALL_END_KEY = 1036;
 // Leaving: back to the suite directory, the link closed, the launcher started in the program's
 // place with the two arguments unchanged. The screen is handed over as it stands; without a
 // launcher the user's own screen comes back as it was before the program started. A reason the
-// line would not open goes to the error output once the terminal is given back.
+// line would not open, and a trace that could not be written, go to the error output once the
+// terminal is given back.
 int hand_back(RunState& run, kit::Backend* backend, const std::string& first, const std::string& second,
-              const std::string& link_reason) {
+              std::string link_reason) {
     if (chdir("..") != 0) {
     }
     close_link(run.link);
     run.engine->port = nullptr;
-    end_trace(run);
+    if (std::string trace_end = end_trace(run); !trace_end.empty())
+        link_reason += (link_reason.empty() ? "" : "\n") + trace_end;
     kit::flush();  // the launcher gets the screen as it stands now
     auto tell_link_reason = [&link_reason] {
         // The screen said "communication failure"; here, with the terminal given back, is why
@@ -122,6 +126,24 @@ void report_selection_failure(SelectionFailure failure) {
     }
 }
 
+// The journal of the run's writes: the line and the relay as they were identified. Offline
+// nothing is written to a relay.
+void start_journal(RunState& run) {
+    if (!run.relay.engine) return;
+    JournalLine line;
+    line.program = "telvara";
+    line.port = run.relay.port_number ? "COM" + std::to_string(run.relay.port_number) : std::string();
+    line.device = run.relay.device;
+    line.speed = run.relay.line_speed;
+    line.relay = run.relay.relay_number;
+    line.model = run.model.selected_model;
+    if (const GroupRecord* d = find_group('D', '*'); d && d->item_count > 0 && d->items[0].value)
+        line.identification = kit::cp437_to_utf8(std::string(static_cast<const char*>(d->items[0].value),
+                                                            strnlen(static_cast<const char*>(d->items[0].value), 24)));
+    run.journal = std::make_unique<RelayJournal>(journal::journal_directory(os::suite_directory()), std::move(line));
+    run.relay.journal = run.journal.get();
+}
+
 }  // namespace
 
 int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
@@ -155,6 +177,7 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
         backend->set_too_small_texts({shown(MSG_TOO_SMALL), shown(MSG_TOO_SMALL_NEEDS), shown(MSG_TOO_SMALL_ENLARGE),
                                       shown(MSG_TOO_SMALL_END_KEY)});
     }
+    tell_older_data_files(run.config.language);
     run.relay.access_level = access_level_from_argument(run.config, first.c_str());
     std::memcpy(run.relay.access_code, run.config.full_word, sizeof run.relay.access_code);
     run.relay.access_code[sizeof run.relay.access_code - 1] = '\0';
@@ -179,7 +202,10 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     // Offline the settings start from the model's defaults; online nothing is known before a read.
     if (selection && run.run_mode == MODE_OFFLINE)
         for (GroupRecord* g : offered_settings_groups(run.model.menu_selection)) run.origins.set(*g, ValueOrigin::defaults);
-    if (selection) run_main_menu(run, program_screens(run));
+    if (selection) {
+        start_journal(run);
+        run_main_menu(run, program_screens(run));
+    }
     else report_selection_failure(selection.failure);
     return hand_back(run, backend, first, second, link_reason);
 }

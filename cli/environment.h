@@ -18,6 +18,7 @@ constexpr int EXIT_USAGE = 2;      // the command line
 constexpr int EXIT_LINE = 3;       // the line or the relay failed
 constexpr int EXIT_REFUSED = 4;    // access, the relay's refusal, a model that does not match
 constexpr int EXIT_FILE = 5;       // a file that cannot be used
+constexpr int EXIT_JOURNAL = 8;    // the journal cannot be written: nothing sent
 
 // A subcommand that cannot go on: its status and what it says on the error output (UTF-8).
 struct Failure {
@@ -35,6 +36,7 @@ struct CommonOptions {
     std::string language;          // --language E|I ("": the configuration's)
     std::string access_word_file;  // --access-word-file FILE
     std::string trace;             // --trace FILE
+    int jobs = 0;                  // fleet --jobs N: lines worked at once (0: fleet_jobs' default)
 };
 
 // What the options lead to.
@@ -47,15 +49,18 @@ struct Environment {
     char language = 'I';
     ModelDatabase database;
     ModelList models;        // the database's models, as a relay's identification finds them
+    // A frame trace (--trace) stopped because it could not be written: told on the error output
+    // as it closed, and a run that did its work otherwise ends with EXIT_FILE.
+    bool trace_failed = false;
 };
 
-// The module directory: that of --suite DIR, else the one installed beside the program
-// (../share/telvara/KVX from the program's real location), else the build's suite/KVX.
-std::string find_module_directory(const std::string& suite, const std::string& program);
+// The module directory: that of --suite DIR, else the data files that came with the program
+// (os::installed_data_directory: an installed tree's, or the build's suite/KVX); "" when neither.
+std::string find_module_directory(const std::string& suite);
 
 // Settles the environment: the module directory (made the current directory), the suite's
 // configuration, the message catalogues of the language, the model database. Throws Failure.
-void prepare(Environment& env, const CommonOptions& options, const std::string& program);
+void prepare(Environment& env, const CommonOptions& options);
 
 // A path the user gave, made absolute against the directory the program was started in.
 std::string user_path(const Environment& env, const std::string& path);

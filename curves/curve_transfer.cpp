@@ -55,12 +55,19 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
     TransferReport report;
     TransferOptions write;
     write.report = &report;
+    // The journal's entry names the file, and the relay is read back for it: what the relay
+    // held of the curve before is not known.
+    if (relay.journal) {
+        relay.journal->name_file("curve", path);
+        relay.journal->expect_group({});
+    }
     if (!transfer_group(relay, group, 'E', write)) {
         // Stopped with Esc after frames went out: what the relay holds now is read back and said.
         if (report.sent && report.result == RESULT_STOPPED) {
             show_wrapped_error(read_back_after_stop(relay, group));
             return 0;
         }
+        if (relay.journal) relay.journal->not_read_back();
         // What went out, and what the relay answered, in words.
         if (!report.sent) {
             show_error(text::program_text(MSG_CURVE_NOTHING_SENT));
@@ -71,11 +78,15 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
         show_error(line.c_str(), text::program_text(relay_error_message(report.result)));
         return 0;
     }
+    std::string said;
+    if (relay.journal) said = read_back_after_stop(relay, group);
     // The result: what was sent, and that the relay confirmed it (its reply carried the mask sent).
     std::string line = text::program_text(MSG_CURVE_WRITTEN) + std::to_string(report.step.frames) +
                        text::program_text(MSG_CURVE_FRAMES) + std::to_string(report.step.bytes) +
                        text::program_text(MSG_CURVE_BYTES);
     show_notice(line.c_str(), {text::program_text(MSG_CURVE_CONFIRMED)});
+    // The read-back is said only when the relay holds otherwise than sent, or did not answer.
+    if (!said.empty() && said.rfind(text::program_text(MSG_FAILED_BUT_HELD), 0) != 0) show_wrapped_error(said);
     return 1;
 }
 
@@ -86,6 +97,7 @@ std::string read_back_after_stop(RelayContext& relay, GroupRecord& group) {
     int read = transfer_group(relay, group, 'L', quiet);
     const std::vector<uint8_t> held(group.storage, group.storage + group.size);
     std::memcpy(group.storage, sent.data(), sent.size());  // the group keeps the curve loaded
+    if (relay.journal) relay.journal->read_back(read != 0, held);
     if (!read) return text::program_text(MSG_READ_BACK_UNANSWERED);
     ReadBack check = compare_read_back(group, sent, held);
     if (check.differing.empty()) return text::program_text(MSG_FAILED_BUT_HELD) + values_count_text(check.values_sent);

@@ -402,14 +402,21 @@ TEST_F(SettingsWrite, ALoadSaysWhichGroupTheFileHeldShortOrNotAtAll) {
         SCOPED_TRACE(size);
         ASSERT_EQ(truncate((dir / "ajs/SHORT.AJS").c_str(), size), 0);
         std::vector<std::string> status;
-        screen.on_key = [&](kit::HeadlessBackend& s) { status.push_back(s.text(SETTINGS_STATUS_ROW)); };
+        // The line, on its row and the one under it when it is longer.
+        screen.on_key = [&](kit::HeadlessBackend& s) {
+            auto row = [&](int r) {
+                std::string t = s.text(r, 2, 76);
+                return t.erase(t.find_last_not_of(' ') + 1);
+            };
+            status.push_back(row(SETTINGS_STATUS_ROW) + " " + row(SETTINGS_STATUS_ROW + 1));
+        };
         screen.push_keys({'F', 'L', keys::ENTER, 'B'});
         EXPECT_EQ(settings_menu(context, p), 1);
         ASSERT_EQ(status.size(), 4u);
         std::string title = text::device_text(p.title);
         title.erase(title.find_last_not_of(' ') + 1);
         std::string expected = program(752) + "1" + program(754) + "SHORT.AJS; 0" + program(756) + program(which) + title;
-        EXPECT_NE(status[3].find(expected.substr(0, 76)), std::string::npos) << status[3];
+        EXPECT_NE(status[3].find(expected), std::string::npos) << status[3];
     }
 }
 

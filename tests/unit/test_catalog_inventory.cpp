@@ -64,7 +64,12 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {1033, 1036},  // the notice of a terminal too small for the screen
     {1037, 1037},  // the title of the window that tells an exchange stopped with Esc
     {1100, 1125},  // where values came from, values that do not stand, a read that left items out, their marks, a curve write's result
+    {1660, 1671},  // a start where there is no suite; a suite's data files older than the installed ones
+    {1540, 1595},  // the journal of writes, its check and listing, and the settings sheet
+    {1100, 1112},  // where values came from, values that do not stand, a read that left items out
     {1320, 1324},  // a window library that cannot be used: the heading and its reasons
+    {1325, 1325},  // a frame trace that stopped: the error window's heading
+    {1326, 1327},  // telvara-cli fleet: a line's worker that could not start, too few workers for a watch
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
