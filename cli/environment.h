@@ -18,6 +18,8 @@ constexpr int EXIT_USAGE = 2;      // the command line
 constexpr int EXIT_LINE = 3;       // the line or the relay failed
 constexpr int EXIT_REFUSED = 4;    // access, the relay's refusal, a model that does not match
 constexpr int EXIT_FILE = 5;       // a file that cannot be used
+constexpr int EXIT_INCOMPLETE = 6; // a read that is not complete: the file is not a backup
+constexpr int EXIT_INTERRUPTED = 130;  // ended by Ctrl+C (128 + SIGINT), as a shell shows it
 constexpr int EXIT_JOURNAL = 8;    // the journal cannot be written: nothing sent
 
 // A subcommand that cannot go on: its status and what it says on the error output (UTF-8).
@@ -54,13 +56,13 @@ struct Environment {
     bool trace_failed = false;
 };
 
-// The module directory: that of --suite DIR, else the one installed beside the program
-// (../share/telvara/KVX from the program's real location), else the build's suite/KVX.
-std::string find_module_directory(const std::string& suite, const std::string& program);
+// The module directory: that of --suite DIR, else the data files that came with the program
+// (os::installed_data_directory: an installed tree's, or the build's suite/KVX); "" when neither.
+std::string find_module_directory(const std::string& suite);
 
 // Settles the environment: the module directory (made the current directory), the suite's
 // configuration, the message catalogues of the language, the model database. Throws Failure.
-void prepare(Environment& env, const CommonOptions& options, const std::string& program);
+void prepare(Environment& env, const CommonOptions& options);
 
 // A path the user gave, made absolute against the directory the program was started in.
 std::string user_path(const Environment& env, const std::string& path);

@@ -588,11 +588,12 @@ TEST(Journeys, TheShellProgramSeesWhatTheScreensWroteAndWritesItAsTheyDo) {
     EXPECT_NE(diff.output.find("Values that differ: 1"), std::string::npos) << diff.output;
 
     // The same values written by the shell program go on the line as the screens sent them: the
-    // access code broadcast, the wait after it, and the write's own frame, byte for byte.
+    // access code broadcast, the wait after it, and the write's own frame, byte for byte (forced:
+    // the relay holds them already).
     ShellRun after = shell_program(suite, work, "read --out AFTER.AJS");
     ASSERT_EQ(after.status, 0) << after.output;
     size_t shell_first = sim.received().size();
-    ShellRun write = shell_program(suite, work, "write --in AFTER.AJS --group P --yes --no-backup");
+    ShellRun write = shell_program(suite, work, "write --in AFTER.AJS --group P --yes --no-backup --force");
     ASSERT_EQ(write.status, 0) << write.output;
     std::vector<SimLogLine> shell = write_frames(sim, shell_first);
     ASSERT_EQ(shell.size(), 2u);
@@ -640,6 +641,27 @@ TEST(Journeys, AWriteOnTheScreensIsJournalledAndTheInformationMenuShowsIt) {
               std::string::npos) << listed.output;
     EXPECT_EQ(listed.output.find("\"seq\": 3"), std::string::npos) << "one write, one entry: " << listed.output;
     EXPECT_EQ(shell_program(suite, work, "journal verify").status, 0);
+}
+
+TEST(Journeys, AJournalThatCannotBeWrittenKeepsTheScreensWriteOffTheLine) {
+    constexpr int NOT_JOURNALLED = 1550;
+    LaunchRecordingSuite suite(false);
+    // The journal's place holds a link: it is not followed, and no entry can be written.
+    TempDir elsewhere;
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), (suite.suite().suite() + "/JOURNAL").c_str()), 0);
+    SimProcess sim(suite.com1(), {"--relay", "1", "--no-drift"});
+    ASSERT_TRUE(sim.running());
+    ProgramRun run(suite, "1234 4");
+    ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
+    ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
+    size_t first = sim.received().size();
+    ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
+    ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
+    ASSERT_TRUE(run.term().wait_for(program_message(NOT_JOURNALLED), 10)) << run.screen_text();
+    EXPECT_TRUE(run.term().wait_for("JOURNAL", 1)) << run.screen_text();
+    EXPECT_TRUE(write_frames(sim, first).empty());
+    for (const SimLogLine& l : sim.received()) EXPECT_NE(l.bytes.size() > 5 ? l.bytes[5] : 0, 'O') << "a command went out";
+    unlink((suite.suite().suite() + "/JOURNAL").c_str());
 }
 
 }  // namespace
