@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/cli_fixture.h"
 #include "support/cli_run.h"
 #include "support/paths.h"
 #include "support/ser2net.h"
@@ -118,23 +119,11 @@ void speak_telnet(int c) {
     close(c);
 }
 
-struct DeviceServerFaults : ::testing::Test {
-    TempSuite suite;
-    TempDir work;
-    std::unique_ptr<SimProcess> sim;
-
+// telvara-cli on a suite of its own, with its output in a pipe.
+struct DeviceServerFaults : CliFixture {
     void SetUp() override { suite.write_config(TempSuite::default_config()); }
-    void start_sim(const std::vector<std::string>& args = {"--no-drift"}) {
-        sim = std::make_unique<SimProcess>(suite.suite() + "/COM1", args);
-        ASSERT_TRUE(sim->running());
-    }
-    std::vector<std::string> common(std::vector<std::string> args) const {
-        std::vector<std::string> out = {"--suite", suite.suite(), "--relay", "1", "--language", "I"};
-        out.insert(out.end(), args.begin(), args.end());
-        return out;
-    }
     CliRun cli(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
-        return run_cli(work.path(), common(std::move(args)), "", env, false);
+        return CliFixture::cli(std::move(args), "", env, true);
     }
 };
 
@@ -179,7 +168,7 @@ TEST_F(DeviceServerFaults, AServerKilledDuringAReadOrAMonitorIsNamedAtOnce) {
         SCOPED_TRACE(c.name);
         // A simulator of its own: the last one may still be sending the reply the kill cut.
         sim.reset();
-        start_sim({"--no-drift", "--baud", "1200"});
+        start({"--no-drift", "--baud", "1200"});
         auto server = std::make_unique<Ser2net>(suite.suite() + "/COM1", 1200);
         ASSERT_TRUE(server->running()) << server->output();
         std::vector<std::string> args = c.args;
@@ -198,7 +187,7 @@ TEST_F(DeviceServerFaults, AServerKilledDuringAReadOrAMonitorIsNamedAtOnce) {
 
 TEST_F(DeviceServerFaults, ThroughAComPortServerTheRelayIsReadWrittenAndWatchedAtTheSpeedAsked) {
     if (!Ser2net::installed()) GTEST_SKIP() << "ser2net is not installed (scripts/setup installs it)";
-    start_sim();
+    start();
     // The server's port is the simulator's pseudo-terminal: held open here, it keeps the line
     // settings the server gives it for the test to see.
     int device = open((suite.suite() + "/COM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

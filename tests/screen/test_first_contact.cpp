@@ -93,6 +93,19 @@ protected:
         return error;
     }
     std::string com1() const { return suite.suite() + "/COM1"; }
+    // COM1 a link to `target` (nullptr: no COM1); with `lock`, the device `pty` held and locked
+    // as another program would: the descriptor to close afterwards, else -1.
+    int lay_out_com1(const char* target, bool lock, const char* pty) {
+        unlink(com1().c_str());
+        if (target) {
+            EXPECT_EQ(symlink(target, com1().c_str()), 0);
+        }
+        if (!lock) return -1;
+        int holder = ::open(pty, O_RDWR | O_NOCTTY);
+        EXPECT_GE(holder, 0);
+        EXPECT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+        return holder;
+    }
 
     TempSuite suite;
     std::unique_ptr<ChangeDir> cd;
@@ -130,16 +143,7 @@ TEST_F(FirstContact, APortThatDoesNotOpenSaysWhyOnTheScreen) {
         text::load_catalogs(language);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " " + language);
-            unlink(com1().c_str());
-            if (c.target) {
-                ASSERT_EQ(symlink(c.target, com1().c_str()), 0);
-            }
-            int holder = -1;
-            if (c.lock) {
-                holder = ::open(pty, O_RDWR | O_NOCTTY);
-                ASSERT_GE(holder, 0);
-                ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-            }
+            int holder = lay_out_com1(c.target, c.lock, pty);
             ConfigRecord config = TempSuite::default_config();
             config.port_number = c.port;
             config.line_speed = c.speed;
@@ -295,18 +299,9 @@ TEST_F(FirstContact, APortThatDidNotOpenIsTriedAgainNeverBlamedOnTheRelay) {
     const std::string prompt = trimmed(text::program_text(36));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        unlink(com1().c_str());
         unlink(port_file.c_str());
-        if (c.target) {
-            ASSERT_EQ(symlink(c.target, com1().c_str()), 0);
-        }
         if (c.port_text) write_file(port_file, c.port_text);
-        int holder = -1;
-        if (c.lock) {
-            holder = ::open(pty, O_RDWR | O_NOCTTY);
-            ASSERT_GE(holder, 0);
-            ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-        }
+        int holder = lay_out_com1(c.target, c.lock, pty);
         ConfigRecord config = TempSuite::default_config();
         config.port_number = c.port;
         state = std::make_unique<RunState>();
