@@ -56,6 +56,9 @@ struct ItemText {
     std::string text;   // the value as the screens show it
 };
 ItemText item_text(const GroupRecord& group, size_t index, std::span<const uint8_t> block);
+// The item's value as JSON gives it: numbers as numbers, options by their names, status bits as
+// an object of their states, anything else as the screens show it.
+nlohmann::ordered_json item_value(const GroupRecord& group, size_t index, std::span<const uint8_t> block);
 // Whether a document shows the item: present in the catalogue.
 bool item_shown(const GroupRecord& group, size_t index);
 
