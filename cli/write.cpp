@@ -37,6 +37,7 @@ struct Write {
     bool yes = false;
     std::string backup;
     bool no_backup = false;
+    std::string format = "text";
 };
 
 }  // namespace
@@ -49,10 +50,18 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
     sub->add_flag("--yes", options->yes, "write without asking");
     auto* backup = sub->add_option("--backup", options->backup, "the backup file (default <model>-<relay>-<UTC time>.AJS)");
     sub->add_flag("--no-backup", options->no_backup, "write no backup")->excludes(backup);
+    sub->add_option("--format", options->format, "text, or json (the outcome as one object; the list of changes then goes to the error output)")
+        ->check(formats({"text", "json"}));
     sub->callback([&common, &run, options] {
         run = [&common, options](Environment& env) {
             // The rights first: the full access word of the suite's configuration, from a file or
             // the environment only.
+            // With --format json the outcome is one object on standard output, and what is said
+            // on the way (the backup, the changes, the question) goes to the error output.
+            bool json = options->format == "json";
+            FILE* out = json ? stderr : stdout;
+            nlohmann::ordered_json report = {{"model", nullptr}, {"relay", common.relay}, {"backup", nullptr},
+                                              {"groups", nlohmann::ordered_json::array()}};
             std::string word = access_word(env, common);
             if (word.empty()) throw Failure{EXIT_REFUSED, message(MSG_ACCESS_DENIED) + ": " + message(MSG_NEEDS_WORD)};
             if (!env.have_config || access_level_from_argument(env.config, word.c_str()) != ACCESS_FULL)
@@ -78,7 +87,8 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                                              utc_stamp() + SETTINGS_EXTENSION
                                        : options->backup;
                 save_settings(before, user_path(env, name), name);
-                std::printf("%s: %s\n", message(MSG_BACKUP).c_str(), shown(name).c_str());
+                report["backup"] = name;
+                std::fprintf(out, "%s: %s\n", message(MSG_BACKUP).c_str(), shown(name).c_str());
             }
 
             std::vector<GroupRecord*> offered;
@@ -86,18 +96,19 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                 if (!file.block(*g).empty()) offered.push_back(g);
             std::vector<GroupRecord*> groups = chosen_groups(offered, options->groups);
             put_into_storage(file);
+            report["model"] = shown(session.model);
 
             // The list of changes, group by group, as the screens' question gives it.
             for (GroupRecord* g : groups) {
                 WriteQuestion q = write_question(*g, copies);
-                std::printf("%s (%c)\n%s\n", device_message(g->title).c_str(), g->code, shown(cp437_text(q.heading)).c_str());
-                for (const std::string& line : q.lines) std::printf("  %s\n", shown(cp437_text(line)).c_str());
+                std::fprintf(out, "%s (%c)\n%s\n", device_message(g->title).c_str(), g->code, shown(cp437_text(q.heading)).c_str());
+                for (const std::string& line : q.lines) std::fprintf(out, "  %s\n", shown(cp437_text(line)).c_str());
             }
-            std::fflush(stdout);
+            std::fflush(out);
             if (!options->yes) {
                 if (!isatty(STDIN_FILENO)) throw Failure{EXIT_REFUSED, message(MSG_NO_TERMINAL)};
-                std::printf("%s ", message(MSG_ASK).c_str());
-                std::fflush(stdout);
+                std::fprintf(out, "%s ", message(MSG_ASK).c_str());
+                std::fflush(out);
                 std::string answer;
                 if (!std::getline(std::cin, answer)) answer.clear();
                 if (answer.empty() || std::string("SsYy").find(answer[0]) == std::string::npos)
@@ -115,26 +126,40 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                 auto read = [&] { return exchange_group(session.line, *g, 'L') == RESULT_OK; };
                 VerifiedWrite v = write_then_read_back(*g, copies, write, read);
                 std::string title = device_message(g->title) + " (" + std::string(1, g->code) + "): ";
+                nlohmann::ordered_json group = {{"group", std::string(1, g->code)}, {"title", device_message(g->title)}};
+                auto note = [&](const char* result, size_t differing) {
+                    group["result"] = result;
+                    group["values_sent"] = v.check.values_sent;
+                    group["differing"] = differing;
+                    report["groups"].push_back(group);
+                };
                 if (outcome.stage == GroupWriteOutcome::bad_value)
                     throw Failure{EXIT_FILE, title + message(MSG_NOT_SENDABLE) + " " +
                                                  shown(cp437_text(item_label_text(g->items[outcome.bad_item])))};
                 if (!v.sent) throw Failure{result_status(outcome.result), title + message(MSG_NOT_WRITTEN) + ": " + result_text(outcome.result)};
                 if (!v.read_back) {
-                    std::printf("%s%s\n", title.c_str(), message(MSG_READ_BACK_UNANSWERED).c_str());
+                    std::fprintf(out, "%s%s\n", title.c_str(), message(MSG_READ_BACK_UNANSWERED).c_str());
                     status = EXIT_LINE;
+                    note("unanswered", 0);
                     continue;
                 }
                 if (v.check.differing.empty()) {
-                    std::printf("%s%s %s\n", title.c_str(), message(v.written ? MSG_VERIFIED : MSG_FAILED_BUT_HELD).c_str(),
+                    std::fprintf(out, "%s%s %s\n", title.c_str(), message(v.written ? MSG_VERIFIED : MSG_FAILED_BUT_HELD).c_str(),
                                 shown(cp437_text(values_count_text(v.check.values_sent))).c_str());
+                    note(v.written ? "verified" : "held", 0);
                     continue;
                 }
-                std::printf("%s%s %zu\n  %s\n", title.c_str(), message(MSG_OTHER_VALUES).c_str(), v.check.differing.size(),
+                std::fprintf(out, "%s%s %zu\n  %s\n", title.c_str(), message(MSG_OTHER_VALUES).c_str(), v.check.differing.size(),
                             message(MSG_READ_BACK_HEADING).c_str());
                 for (const std::string& line : read_back_lines(*g, v.check, v.before, v.values_sent, v.held))
-                    std::printf("  %s\n", shown(cp437_text(line)).c_str());
+                    std::fprintf(out, "  %s\n", shown(cp437_text(line)).c_str());
                 int failed = v.written ? EXIT_DIFFERENT : result_status(outcome.result);
                 status = std::max(status, failed);
+                note("differs", v.check.differing.size());
+            }
+            if (json) {
+                report["status"] = status;
+                put_standard_output(report.dump(2) + "\n");
             }
             return status;
         };

@@ -6,6 +6,15 @@ include(GNUInstallDirs)
 
 install(TARGETS ${TELVARA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# telvara-cli's bash completion, and the systemd units of a periodic fleet check and backup of
+# one inventory (templates whose instance is the inventory's name).
+install(FILES ${CMAKE_SOURCE_DIR}/data/completion/telvara-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${CMAKE_SOURCE_DIR}/data/systemd/telvara-fleet-check@.service
+              ${CMAKE_SOURCE_DIR}/data/systemd/telvara-fleet-check@.timer
+              ${CMAKE_SOURCE_DIR}/data/systemd/telvara-fleet-backup@.service
+              ${CMAKE_SOURCE_DIR}/data/systemd/telvara-fleet-backup@.timer
+        DESTINATION lib/systemd/system)
 
 # Man pages: docs/man/<program>.md, in go-md2man's Markdown (@PROJECT_VERSION@ stands for the
 # version), made into gzipped roff pages.
