@@ -3,7 +3,8 @@
 // its own worker, so the wall time of a run should stay near that of one line while the relays
 // backed up per second grow with N. The counters: the median wall time of a run, the relays backed
 // up per second, and the CPU time (user and system, of telvara-cli and its line workers, from
-// getrusage of the children it left) per relay.
+// getrusage of the children it left) per relay, and the largest resident set of one of its
+// processes (the program or a line's worker).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -96,9 +97,12 @@ void FleetBackup(benchmark::State& state) {
     state.counters["wall_ms"] = wall * 1e3;
     state.counters["relays_per_s"] = lines / wall;
     state.counters["cpu_ms_per_relay"] = median(cpus) * 1e3 / lines;
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    state.counters["max_rss_mb"] = double(ru.ru_maxrss) / 1024;
 }
 
-BENCHMARK(FleetBackup)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FleetBackup)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

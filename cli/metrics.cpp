@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace cli {
 
@@ -171,14 +172,17 @@ std::string fleet_metrics(const FleetMetrics& m, const std::vector<FleetRelay>& 
         up.samples.push_back("{" + labels + "} " + (done ? "1" : "0"));
         if (!r.model.empty())
             info.samples.push_back("{" + labels + ",model=\"" + metric_label_value(r.model) + "\"} 1");
-        double read = done ? utc_seconds(r.read_at) : 0;
-        if (read == 0 && r.detail.contains("good") && r.detail["good"].is_string())
+        // This run's read, else the last good one it had in a monitor, else the earlier file's.
+        std::optional<double> read;
+        if (done && utc_seconds(r.read_at) != 0) read = utc_seconds(r.read_at);
+        if (!read && r.detail.contains("good") && r.detail["good"].is_string() &&
+            utc_seconds(r.detail["good"].get<std::string>()) != 0)
             read = utc_seconds(r.detail["good"].get<std::string>());
-        if (read == 0) {
+        if (!read) {
             auto it = m.good_reads.find(relay.name);
             if (it != m.good_reads.end()) read = it->second;
         }
-        if (read != 0) good.samples.push_back("{" + labels + "} " + number(read));
+        if (read) good.samples.push_back("{" + labels + "} " + number(*read));
         if (!done) continue;
         took.samples.push_back("{" + labels + "} " + number(r.seconds));
         if (r.detail.contains("drift") && r.detail["drift"].is_array())

@@ -153,6 +153,15 @@ class Shell(unittest.TestCase):
         self.assertEqual(status, 0, err)
         return out
 
+    def with_pickup(self, ajs, value, out):
+        """A copy of the settings file `ajs` whose phase pickup (P.0) is `value`, through JSON."""
+        doc = json.loads(self.run_ok("show", ajs, "--format", "json"))
+        doc["groups"]["P"][0]["value"] = value
+        with open(os.path.join(self.t.work, out + ".json"), "w") as f:
+            json.dump(doc, f)
+        self.run_ok("import", out + ".json", "--out", out)
+        return doc
+
     def test_every_csv_output_parses_with_a_constant_field_count_and_a_heading_of_labels(self):
         self.run_ok("--relay", "1", "read", "--out", "csv.AJS")
         rows = csv_table(self, self.run_ok("show", "csv.AJS", "--format", "csv"), ["label", "unit", "value"])
@@ -197,10 +206,7 @@ class Shell(unittest.TestCase):
             check_items(self, m["values"])
 
         # A changed value: diff and write in JSON, the values as numbers with their units.
-        doc["groups"]["P"][0]["value"] = 17.5
-        with open(os.path.join(t.work, "json-new.json"), "w") as f:
-            json.dump(doc, f)
-        self.run_ok("import", "json-new.json", "--out", "json-new.AJS")
+        self.with_pickup("json.AJS", 17.5, "json-new.AJS")
         status, out, err = t.cli("diff", "json.AJS", "json-new.AJS", "--format", "json")
         self.assertEqual(status, 1, err)
         diff = json.loads(out)
@@ -255,13 +261,7 @@ class Shell(unittest.TestCase):
         self.assertEqual([r["changes"] for r in run["relays"]], [[], []])
 
         # One value changed on rel2: the next backup names it, and git sees just its files.
-        self.run_ok("show", "site/baselines/substation/rel2.AJS", "--format", "json", "--out", "rel2.json")
-        with open(os.path.join(t.work, "rel2.json")) as f:
-            doc = json.load(f)
-        doc["groups"]["P"][0]["value"] = 20.5
-        with open(os.path.join(t.work, "rel2.json"), "w") as f:
-            json.dump(doc, f)
-        self.run_ok("import", "rel2.json", "--out", "rel2-new.AJS")
+        self.with_pickup("site/baselines/substation/rel2.AJS", 20.5, "rel2-new.AJS")
         self.run_ok("--port", "line2", "--relay", "1", "write", "--in", "rel2-new.AJS", "--yes", "--no-backup",
                     env={"TELVARA_ACCESS_WORD": "1234"})
         status, out, err = t.cli("fleet", "backup", "--inventory", "git.csv", "--into", "site/baselines/substation",
@@ -289,13 +289,7 @@ class Shell(unittest.TestCase):
         self.run_ok("fleet", "backup", "--inventory", "st.csv", "--into", "st", "--metrics", "backup.prom")
         status, out, err = t.cli("--quiet", "fleet", "check", "--inventory", "st.csv", "--baseline", "st")
         self.assertEqual((status, out), (0, b""), err)
-        self.run_ok("show", "st/d1.AJS", "--format", "json", "--out", "d1.json")
-        with open(os.path.join(t.work, "d1.json")) as f:
-            doc = json.load(f)
-        doc["groups"]["P"][0]["value"] = 18.0
-        with open(os.path.join(t.work, "d1.json"), "w") as f:
-            json.dump(doc, f)
-        self.run_ok("import", "d1.json", "--out", "d1-new.AJS")
+        self.with_pickup("st/d1.AJS", 18.0, "d1-new.AJS")
         word = {"TELVARA_ACCESS_WORD": "1234"}
 
         table = []
