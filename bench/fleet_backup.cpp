@@ -102,7 +102,7 @@ void FleetBackup(benchmark::State& state) {
     state.counters["max_rss_mb"] = double(ru.ru_maxrss) / 1024;
 }
 
-BENCHMARK(FleetBackup)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FleetBackup)->Arg(1)->Arg(8)->Arg(32)->Arg(64)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
