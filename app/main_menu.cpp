@@ -16,6 +16,7 @@ constexpr int HELP_PLACE_MESSAGE = 49;
 constexpr int BAR_SPACING = 5;
 constexpr int MODEL_COLOUR = 9;
 constexpr int LEAVE_QUESTION = 840;
+constexpr int MSG_JOURNAL_ITEM = 1551;  // and its help line
 
 bool is_kind(char kind, char upper) { return kind == upper || kind == char(upper - 'A' + 'a'); }
 
@@ -96,6 +97,12 @@ bool MainMenu::build(const RunState& run) {
                 i = current;
             }
         }
+        // The journal of the writes to the relay in hand, last of the Information items.
+        if (run.journal) {
+            journal_id_ = next_id_++;
+            bar_.add_item(MAIN_INFORMATION, journal_id_, text::program_text(MSG_JOURNAL_ITEM),
+                          text::program_text(MSG_JOURNAL_ITEM + 1));
+        }
         bar_.add_entry(MAIN_EXIT, text::program_text(MAIN_EXIT), text::program_text(MAIN_EXIT + 1));
     } catch (const std::bad_alloc&) {
         show_error(text::program_text(498));
@@ -173,6 +180,8 @@ void MainMenu::run(const MainMenuScreens& screens) {
             }
         } else if (CommandRecord* k = command_record(id)) {
             if (screens.command) screens.command(*k);
+        } else if (id == journal_id_ && screens.journal) {
+            screens.journal();
         }
     }
 }
