@@ -38,6 +38,7 @@ struct CommonOptions {
     std::string trace;             // --trace FILE
     bool quiet = false;            // --quiet: only what went wrong, and the data asked for
     bool verbose = false;          // --verbose: also the relay's line and model, and each relay's time
+    int jobs = 0;                  // fleet --jobs N: lines worked at once (0: fleet_jobs' default)
 };
 
 // What the options lead to.
@@ -50,6 +51,9 @@ struct Environment {
     char language = 'I';
     ModelDatabase database;
     ModelList models;        // the database's models, as a relay's identification finds them
+    // A frame trace (--trace) stopped because it could not be written: told on the error output
+    // as it closed, and a run that did its work otherwise ends with EXIT_FILE.
+    bool trace_failed = false;
 };
 
 // The module directory: that of --suite DIR, else the one installed beside the program

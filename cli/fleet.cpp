@@ -14,6 +14,7 @@
 #include "cli/fleet_lines.h"
 #include "cli/metrics.h"
 #include "os/data_file.h"
+#include "cli/fleet_workers.h"
 #include "kit/signals.h"
 #include "protocol/operations.h"
 
@@ -372,6 +373,7 @@ void add_fleet(CLI::App& app, CommonOptions& common, Runner& run) {
     m->add_option("--group", o->group, "D or R")->check(formats({"D", "R"}));
     m->add_option("--format", o->format, "json (one object per line) or influx (line protocol)")->check(formats({"json", "influx"}));
     m->add_option("--metrics", o->metrics, "write the fleet's state and measurements in Prometheus' text format to FILE after every turn");
+    add_jobs_option(fleet, common);
     b->callback([&common, &run, o] { run = [&common, o](Environment& env) { return backup(env, common, *o); }; });
     c->callback([&common, &run, o] { run = [&common, o](Environment& env) { return check(env, common, *o); }; });
     m->callback([&common, &run, o] { run = [&common, o](Environment& env) { return monitor(env, common, *o); }; });
