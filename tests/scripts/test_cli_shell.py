@@ -409,6 +409,7 @@ class Shell(unittest.TestCase):
 
         self.assertEqual(complete("telvara-cli", "--relay", "1", "mon"), ["monitor"])
         self.assertEqual(complete("telvara-cli", "fleet", ""), ["backup", "check", "monitor"])
+        self.assertEqual(complete("telvara-cli", "fleet", "--jobs", "4", "b"), ["backup"])
         self.assertIn("--metrics", complete("telvara-cli", "fleet", "check", "--"))
         self.assertEqual(complete("telvara-cli", "--relay", "1", "read", "--group", ""), ["G", "P"])
         self.assertEqual(complete("telvara-cli", "monitor", "--group", ""), ["D", "R"])
