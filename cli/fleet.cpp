@@ -28,6 +28,9 @@ constexpr int MSG_FAILED = 1005;
 constexpr int MSG_DONE = 1004;
 constexpr int MSG_NOT_DONE = 1012;
 constexpr int MSG_NO_DIRECTORY = 1013;
+constexpr int MSG_NOT_IN_BASELINE = 1194;
+constexpr int MSG_NO_FILE_WRITTEN = 1189;
+constexpr int MSG_NOTHING_COMPARED = 1198;
 constexpr int MSG_CHANGED = 1462;
 constexpr int MSG_FIRST_BACKUP = 1463;
 
@@ -83,14 +86,16 @@ double now_utc() {
 }
 
 // What a run found, by relays; its exit status follows from it.
+// Drift and failure are both told whatever the mix: 1 drift only, 4 drift and failure, else the
+// failure's own status (6 a read that left items out, 3 any other).
 struct Tally {
-    size_t done = 0, same = 0, drifted = 0, changed = 0, failed = 0, not_done = 0, bad_rows = 0;
+    size_t done = 0, same = 0, drifted = 0, changed = 0, failed = 0, incomplete = 0, not_done = 0, bad_rows = 0;
     bool interrupted = false;
     int status(bool check) const {
         if (interrupted) return EXIT_INTERRUPTED;
         bool failure = failed > 0 || bad_rows > 0;
         if (check && drifted > 0) return failure ? EXIT_DRIFT_AND_FAILURE : EXIT_DIFFERENT;
-        return failure ? EXIT_LINE : EXIT_DONE;
+        return incomplete > 0 ? EXIT_INCOMPLETE : failure ? EXIT_LINE : EXIT_DONE;
     }
 };
 
@@ -99,7 +104,10 @@ Tally tally_of(const Inventory& inv, const FleetRun& run) {
     t.bad_rows = inv.problems.size();
     t.interrupted = run.interrupted;
     for (const RelayResult& r : run.results) {
-        if (r.result == "failed") ++t.failed;
+        if (r.result == "failed") {
+            ++t.failed;
+            t.incomplete += r.status == EXIT_INCOMPLETE;
+        }
         else if (r.result != "done") ++t.not_done;
         else {
             ++t.done;
@@ -196,6 +204,8 @@ int backup(Environment& env, const CommonOptions& common, const FleetCommand& o)
     std::string started = utc_now();
     RelayWork work = [&env, &dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
         SettingsDocument doc = read_settings_from_relay(session, relay.groups);
+        // A read that left items out is no backup: its files are not written.
+        if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
         result.read_at = doc.read_at;
         // What changed since the backup the directory holds: the items, as a check names them.
         std::string file = dir + "/" + relay.name + ".AJS";
@@ -260,11 +270,16 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
         std::vector<std::string> codes;
         for (GroupRecord* g : baseline.groups) codes.push_back(std::string(1, g->code));
         SettingsDocument now = read_settings_from_relay(session, codes);
+        if (!now.unknown.empty()) throw incomplete_read(now, message(MSG_NOTHING_COMPARED));
         result.read_at = now.read_at;
         nlohmann::ordered_json drift = nlohmann::ordered_json::array();
         for (const ItemDifference& d : item_differences(baseline, now, {})) drift.push_back(difference_json(d, "baseline"));
         result.detail["same"] = drift.empty();
         result.detail["drift"] = drift;
+        // A baseline of some groups is checked for those; the others are named.
+        nlohmann::ordered_json not_in_baseline = nlohmann::ordered_json::array();
+        for (const GroupRecord* g : baseline.missing) not_in_baseline.push_back(std::string(1, g->code));
+        result.detail["not_in_baseline"] = not_in_baseline;
     };
     FleetOptions options;
     options.progress = isatty(STDERR_FILENO) && !common.quiet;
@@ -275,11 +290,15 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
             continue;
         }
         const nlohmann::ordered_json& drift = r.detail["drift"];
+        std::string unchecked;
+        for (const auto& code : r.detail.value("not_in_baseline", nlohmann::ordered_json::array()))
+            unchecked += (unchecked.empty() ? " (" + message(MSG_NOT_IN_BASELINE) + ": " : ", ") + code.get<std::string>();
+        if (!unchecked.empty()) unchecked += ")";
         if (drift.empty()) {
-            if (!common.quiet) print_outcome(r, message(MSG_SAME), common.verbose);
+            if (!common.quiet) print_outcome(r, message(MSG_SAME) + unchecked, common.verbose);
             continue;
         }
-        std::printf("%s: %s: %zu\n", r.name.c_str(), message(MSG_DRIFTED).c_str(), drift.size());
+        std::printf("%s: %s: %zu%s\n", r.name.c_str(), message(MSG_DRIFTED).c_str(), drift.size(), unchecked.c_str());
         for (const auto& d : drift) std::printf("  %s\n", shown(difference_line(difference_of(d, "baseline"))).c_str());
     }
     std::fflush(stdout);
