@@ -218,8 +218,9 @@ class Shell(unittest.TestCase):
         self.assertEqual(status, 0, err)
         written = json.loads(out)
         self.assertEqual(written["status"], 0)
-        self.assertEqual([(g["group"], g["result"]) for g in written["groups"]], [("G", "verified"), ("P", "verified")])
-        self.assertTrue(is_number(written["groups"][1]["values_sent"]))
+        # The group whose values the relay already holds is not sent.
+        self.assertEqual([(g["group"], g["result"]) for g in written["groups"]], [("P", "verified")])
+        self.assertEqual(written["backup"], None)
         status, out, err = t.cli("--relay", "1", "diff", "json-new.AJS", "--format", "json")
         self.assertEqual((status, json.loads(out)["equal"]), (0, True), err)
         self.run_ok("--relay", "1", "write", "--in", "json.AJS", "--yes", "--no-backup",
