@@ -78,6 +78,40 @@ void MenuBar::set_colours(const MenuColours& colours) {
     dirty_ = true;
 }
 
+std::vector<std::string> MenuBar::texts(std::optional<int> pulldown) const {
+    std::vector<std::string> out;
+    if (!pulldown) {
+        for (const Entry& e : entries_) out.push_back(e.text);
+        return out;
+    }
+    for (const Entry& e : entries_)
+        if (e.id == *pulldown && e.head)
+            for (const Entry& i : e.items) out.push_back(i.text);
+    return out;
+}
+
+std::vector<std::vector<std::string>> MenuBar::hot_key_clashes() const {
+    std::vector<std::vector<std::string>> clashes;
+    auto check = [&](const std::vector<Entry>& level) {
+        std::vector<bool> taken(level.size(), false);
+        for (size_t a = 0; a < level.size(); ++a) {
+            if (taken[a] || level[a].text.empty()) continue;
+            std::vector<std::string> same{level[a].text};
+            for (size_t b = a + 1; b < level.size(); ++b)
+                if (!taken[b] && !level[b].text.empty() &&
+                    hot_key_matches(static_cast<unsigned char>(level[b].text[0]), level[a].text[0])) {
+                    taken[b] = true;
+                    same.push_back(level[b].text);
+                }
+            if (same.size() > 1) clashes.push_back(std::move(same));
+        }
+    };
+    check(entries_);
+    for (const Entry& e : entries_)
+        if (e.head) check(e.items);
+    return clashes;
+}
+
 std::optional<int> MenuBar::highlighted() const {
     if (current_ < 0 || current_ >= int(entries_.size())) return std::nullopt;
     return entries_[size_t(current_)].id;

@@ -74,6 +74,14 @@ public:
     // Runs the bar until a choice or Esc: the chosen entry's id, or none.
     std::optional<int> run();
 
+    // The entries whose hot keys clash: for the bar and for each pull-down, every set of two or
+    // more texts that begin with the same hot key (letters alike in either case), each set in the
+    // order of its texts. Empty when every hot key is unique where it is pressed.
+    std::vector<std::vector<std::string>> hot_key_clashes() const;
+    // The texts of the bar's entries, or of the items of pull-down `pulldown`, in order (empty for
+    // an id that is neither).
+    std::vector<std::string> texts(std::optional<int> pulldown = std::nullopt) const;
+
     // The id of the highlighted (remembered) bar entry, or none.
     std::optional<int> highlighted() const;
     // The bar's window while it exists (a negative id before the first run).

@@ -417,8 +417,7 @@ int show_records(InformationContext& context, InfoRecord& kind, uint16_t n, uint
     return 1;
 }
 
-int information_menu(InformationContext& context, InfoRecord& kind) {
-    kit::MenuBar bar;
+void add_information_entries(kit::MenuBar& bar) {
     for (int k = 0; k <= 8; ++k) {
         int id = 480 + 2 * k;
         const char* entry = text::program_text(id);
@@ -433,6 +432,11 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
         default: bar.add_entry(id, entry, help); break;
         }
     }
+}
+
+int information_menu(InformationContext& context, InfoRecord& kind) {
+    kit::MenuBar bar;
+    add_information_entries(bar);
     int row, col;
     text::program_text(HELP_PLACE_MESSAGE, &row, &col);
     bar.set_help_place(row + 2, col + 2);

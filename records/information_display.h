@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/records.h"
+#include "kit/menu.h"
 #include "kit/window.h"
 #include "relay/relay_context.h"
 #include "records/record_files.h"
@@ -67,6 +68,9 @@ struct InformationContext {
     // The list window (or the form of a single record) while it stands; none: a negative id.
     kit::OwnedWindow list_window;
 };
+
+// The nine entries of the information menu's bar and pull-downs, with their texts and help lines.
+void add_information_entries(kit::MenuBar& bar);
 
 // Runs the menu of `kind` until the user leaves (entry 488, Esc, or after clearing). Returns 0.
 int information_menu(InformationContext& context, InfoRecord& kind);

@@ -230,13 +230,7 @@ void keep_all_groups(const SettingsMenuContext& context) {
         if (g && !context.kept->known(*g)) context.kept->take(*g);
 }
 
-// The bar sits in "barrmenu.win" as the window's own menu line: the values the group display
-// draws begin on the fourth row, and a bar framed in the kit's default place would cover them.
-int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
-    kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "barrmenu.win"));
-    print_title(window, 0);
-
-    kit::MenuBar bar;
+void add_settings_entries(kit::MenuBar& bar) {
     add(bar, SETTINGS_EDIT, false);
     add(bar, SETTINGS_FILE, true);
     add_item(bar, SETTINGS_FILE, SETTINGS_LOAD);
@@ -246,6 +240,16 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
     add_item(bar, SETTINGS_RELAY, SETTINGS_WRITE);
     add(bar, SETTINGS_ACTIVATE, false);
     add(bar, SETTINGS_BACK, false);
+}
+
+// The bar sits in "barrmenu.win" as the window's own menu line: the values the group display
+// draws begin on the fourth row, and a bar framed in the kit's default place would cover them.
+int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
+    kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "barrmenu.win"));
+    print_title(window, 0);
+
+    kit::MenuBar bar;
+    add_settings_entries(bar);
 
     int row, col;
     text::program_text(HELP_PLACE_MESSAGE, &row, &col);
