@@ -181,7 +181,7 @@ bool ask_to_leave() {
     kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
     kit::set_label(w, kit::SIDE_TOP, 0, std::string(" ") + text::program_text(MAIN_EXIT) + " ", 2);
     kit::write_text(w, 3, 5, text::program_text(LEAVE_QUESTION), 13);
-    int key = wait_key();
+    int key = answer_key(help::QUESTION);
     kit::hide_window(w);
     return key == 'S' || key == 's' || key == 'Y' || key == 'y';
 }
