@@ -27,6 +27,8 @@ namespace {
 constexpr int BIT_FIELD_WIDTH = 8;
 // The program message that says what the form's marks mean.
 constexpr int NOT_ON_RELAY_LEGEND = 713;
+// The way on after a refused key, over the keys row while the field holds it.
+constexpr int REFUSAL_HINT = 1385;
 
 const ItemDescriptor* item_of(const SettingsFormContext& c, int field) {
     if (field < 0 || size_t(field) >= c.items.size()) return nullptr;
@@ -154,6 +156,7 @@ int edit_bit_list(const ItemDescriptor& item, kit::WindowId window, char display
     };
     kit::Form bits(1, 0);
     kit::define_yes_no_list(bits, 0, 2, 40, pointers, kit::YES_NO_VISIBLE, moved);
+    bits.set_help(help_key(help::BIT_EDITOR));
     int result = bits.run(window);
     kit::hide_window(window);
     if (result != kit::FORM_ACCEPTED) {
@@ -284,9 +287,11 @@ int edit_bits(const SettingsFormContext& context, kit::Form& form, int field) {
         show_error(text::program_text(498));
         return 1;
     }
-    // The field takes the text as if typed; a cancelled editor ends the form before it is read.
+    // The field takes the text as if typed: the new value, or on Esc the value as it was, and the
+    // cursor goes on; Esc closes the editor alone, not the form.
     form.set_key_source(bits_feeder(fit_to_field(*item, text)));
-    return result;
+    (void)result;
+    return 0;
 }
 
 int choose_option(const SettingsFormContext& c, kit::Form& form, int field) {
@@ -316,7 +321,11 @@ int choose_option(const SettingsFormContext& c, kit::Form& form, int field) {
     list.set_help(help_key(help::OPTION_LIST));
     list.preselect_text(current_option_text(*item));
     std::optional<int> chosen = list.run();
-    if (!chosen) return 1;
+    // Esc closes the list alone: the value stays as it was and the cursor goes on, as after a choice.
+    if (!chosen) {
+        form.set_key_source(option_feeder(fit_to_field(*item, current_option_text(*item))));
+        return 0;
+    }
     *static_cast<uint8_t*>(item->value) = uint8_t(*chosen);
     form.set_key_source(option_feeder(fit_to_field(*item, text::device_text(options[*chosen].label))));
     return 0;
@@ -446,6 +455,9 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     const char* keys_text = text::program_text(500, &row, &col);
     form->define_prompt(0, row, col, keys_text, display_kind == 'C' ? 18 : 9);
     form->set_help(help_key(help::SETTINGS_FORM));
+    // After a refused key, the way on stands over the keys row until the field is corrected.
+    const char* hint = text::program_text(REFUSAL_HINT, &row, &col);
+    form->set_refusal_hint(row, col, hint, display_kind == 'C' ? 18 : 9);
     // What the marks mean, when the form marks values not yet on the relay.
     if (copies) {
         const char* legend = text::program_text(NOT_ON_RELAY_LEGEND, &row, &col);

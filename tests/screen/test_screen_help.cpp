@@ -145,9 +145,9 @@ TEST_F(ScreenHelp, TheFileListNamesItsKeysOnTheBottomRowAndF1OpensItsHelp) {
 // The form's option list, which the form's keys row says takes the help key, opens a help of
 // its own and names the key on its bottom row; the list goes on as it was.
 TEST_F(ScreenHelp, TheFormsOptionListHasItsHelp) {
-    screen.push_keys({keys::F1, ' ', keys::ESC});
+    screen.push_keys({keys::F1, ' ', keys::ESC, keys::ESC});
     EXPECT_EQ(edit_settings_group(*find_group('G'), "KVX1201A", 'C'), 0);
-    ASSERT_EQ(waits.size(), 3u);
+    ASSERT_EQ(waits.size(), 4u);
     expect_help_at(1, {1030, 832, 833, 836});
     EXPECT_EQ(waits[2], waits[0]);
     expect_help_key_on_bottom_row(0);
