@@ -106,9 +106,15 @@ void relay_holds_group(SettingsMenuContext& context, const GroupRecord& group) {
 bool read_group(SettingsMenuContext& context, GroupRecord& group) {
     if (!context.relay) return false;
     int unsent = values_not_on_relay(context, group);
-    if (unsent > 0 && !ask_yes_no(text::device_text(group.title), text::program_text(MSG_UNSENT_HEADING) + std::to_string(unsent),
-                                  {}, text::program_text(MSG_READ_OVER_THEM)))
-        return false;
+    if (unsent > 0) {
+        // Each value the read replaces, as it is now and as the relay was last read to hold it.
+        std::span<const uint8_t> relay, kept;
+        if (context.relay_copies && context.relay_copies->known(group)) relay = context.relay_copies->copy(group);
+        else if (context.kept) kept = context.kept->copy(group);
+        if (!ask_yes_no(text::device_text(group.title), text::program_text(MSG_UNSENT_HEADING) + std::to_string(unsent),
+                        read_question_lines(group, relay, kept), text::program_text(MSG_READ_OVER_THEM)))
+            return false;
+    }
     if (!transfer_group(*context.relay, group, 'L')) return false;
     relay_holds_group(context, group);
     return true;
