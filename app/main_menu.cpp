@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <tuple>
 
 #include "kit/window.h"
 #include "screen/conventions.h"
@@ -16,6 +17,10 @@ constexpr int HELP_PLACE_MESSAGE = 49;
 constexpr int BAR_SPACING = 5;
 constexpr int MODEL_COLOUR = 9;
 constexpr int LEAVE_QUESTION = 840;
+// The help line of a pull-down head that has nothing for the model.
+constexpr int NO_COMMANDS = 1387;
+constexpr int NO_INFORMATION = 1388;
+constexpr int NO_MEASUREMENTS = 1389;
 
 bool is_kind(char kind, char upper) { return kind == upper || kind == char(upper - 'A' + 'a'); }
 
@@ -112,6 +117,14 @@ bool MainMenu::build(const RunState& run) {
     std::memcpy(model_, run.model.selected_model, sizeof model_);
     model_[sizeof model_ - 1] = '\0';
     print_coloured(kit::top_window(), 1, 3, MODEL_COLOUR, " %s ", model_);
+    // A pull-down with nothing for this model cannot be opened, and says so on the help line.
+    for (auto [head, items, note] : {std::tuple{MAIN_COMMANDS, &commands_, NO_COMMANDS},
+                                     std::tuple{MAIN_INFORMATION, &information_, NO_INFORMATION},
+                                     std::tuple{MAIN_MEASUREMENTS, &measurements_, NO_MEASUREMENTS}})
+        if (items->empty()) {
+            bar_.set_enabled(head, false);
+            bar_.set_help_text(head, text::program_text(note));
+        }
     if (run.run_mode == MODE_OFFLINE) {
         bar_.set_enabled(MAIN_MEASUREMENTS, false);
         bar_.set_enabled(MAIN_COMMANDS, false);

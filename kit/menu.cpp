@@ -52,6 +52,13 @@ bool MenuBar::set_enabled(int id, bool enabled) {
     return true;
 }
 
+bool MenuBar::set_help_text(int id, std::string_view help) {
+    Entry* e = find(id);
+    if (!e) return false;
+    e->help = std::string(help);
+    return true;
+}
+
 bool MenuBar::is_enabled(int id) const {
     const Entry* e = find(id);
     return e && e->enabled;
@@ -256,7 +263,9 @@ void MenuBar::show_help() {
     if (!help_.placed()) return;
     int colour = help_colour_ >= 0 ? help_colour_ : look_.colours.item;
     std::string_view text;
-    if (open_ >= 0 && item_ >= 0)
+    if (!note_.empty())
+        text = note_;
+    else if (open_ >= 0 && item_ >= 0)
         text = entries_[size_t(open_)].items[size_t(item_)].help;
     else if (current_ >= 0)
         text = entries_[size_t(current_)].help;
@@ -294,6 +303,7 @@ std::optional<int> MenuBar::run() {
 
     for (;;) {
         show_help();
+        note_.clear();
         int key = read_key();
         if (help_window_ && is_help_key(key)) {
             help_window_();
@@ -316,6 +326,13 @@ std::optional<int> MenuBar::run() {
                         hot_key_matches(key, entries_[k].text[0])) {
                         target = int(k);
                         activate = true;
+                        break;
+                    }
+                // A disabled entry's hot key says why it cannot be chosen.
+                for (size_t k = 0; target < 0 && k < entries_.size(); ++k)
+                    if (!entries_[k].enabled && !entries_[k].text.empty() && hot_key_matches(key, entries_[k].text[0])) {
+                        beep();
+                        note_ = entries_[k].help;
                         break;
                     }
             }
