@@ -380,8 +380,12 @@ int view_record_list(InformationContext& context, uint16_t n, size_t width, cons
             kit::set_visible_part(win, LIST_SCREEN_ROW, LIST_SCREEN_COL, LIST_SHOWN_ROWS, shown_cols, first_col);
             break;
         default:
-            // Any other key is the menu's (a hot key, the help key): the list leaves it to the
-            // bar, which stands above it.
+            if (kit::is_help_key(key)) {
+                show_screen_help(help::RECORD_LIST);
+                break;
+            }
+            // Any other key is the menu's (a hot key): the list leaves it to the bar, which
+            // stands above it.
             kit::hand_back_key(key);
             return 1;
         }

@@ -83,8 +83,8 @@ int show_records(InformationContext& context, InfoRecord& kind, uint16_t n, uint
 
 // Shows n lines of `width` characters under `headings` in the list window, titled `title`, until
 // Enter or Esc; PgUp and PgDn page by LIST_LINES lines, Left and Right move the shown part by
-// LIST_SCROLL columns; any other key is handed back for the menu above it (its hot keys, its
-// help). Lines that fit the shown part get a window no wider, framed whole. The window stays in
+// LIST_SCROLL columns; F1 (or '?') shows the list's help; any other key is handed back for the
+// menu above it (its hot keys). Lines that fit the shown part get a window no wider, framed whole. The window stays in
 // `context.list_window`. Returns 1.
 int view_record_list(InformationContext& context, uint16_t n, size_t width, const std::vector<std::string>& lines,
                      const std::vector<uint16_t>& colours, const char* title, const std::string& headings,

@@ -48,6 +48,7 @@ constexpr int KEYS_BITS_ACCEPT = 838;
 constexpr int KEYS_QUESTION_ANSWER = 1381;
 constexpr int KEYS_CURVE_PREVIEW = 1384;
 constexpr int MONITOR_READINGS_WAIT = 1394;
+constexpr int KEYS_RECORD_LIST = 1399;
 
 // The help window's colours: dark text on the light background of the program's dialogs.
 constexpr int HELP_COLOUR = 24;
@@ -74,6 +75,7 @@ const std::vector<int> OPTION_LIST = {OPTION_LIST_PURPOSE, KEYS_LIST_MOVE, KEYS_
 const std::vector<int> RELAY_NUMBER = {RELAY_NUMBER_PURPOSE, KEYS_DIALOG_ACCEPT, KEYS_HELP};
 const std::vector<int> QUESTION = {QUESTION_PURPOSE, KEYS_QUESTION_ANSWER, KEYS_LIST_MOVE, KEYS_HELP};
 const std::vector<int> LINE_LIST = {LINE_LIST_PURPOSE, KEYS_LIST_MOVE, KEYS_HELP};
+const std::vector<int> RECORD_LIST = {INFORMATION_MENU_PURPOSE, KEYS_RECORD_LIST, KEYS_HELP};
 const std::vector<int> CURVE_PREVIEW = {CURVE_PREVIEW_PURPOSE, KEYS_CURVE_PREVIEW, KEYS_HELP};
 }  // namespace help
 

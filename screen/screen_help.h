@@ -25,6 +25,7 @@ extern const std::vector<int> RELAY_NUMBER;
 extern const std::vector<int> QUESTION;
 extern const std::vector<int> LINE_LIST;
 extern const std::vector<int> CURVE_PREVIEW;
+extern const std::vector<int> RECORD_LIST;
 }  // namespace help
 
 // The help window's texts for the lines `messages` of the program catalogue.

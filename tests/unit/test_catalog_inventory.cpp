@@ -63,7 +63,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {1032, 1032},  // a write stopped with Esc whose values the relay holds
     {1033, 1036},  // the notice of a terminal too small for the screen
     {1037, 1037},  // the title of the window that tells an exchange stopped with Esc
-    {1380, 1398},  // keys as the help says: questions' and preview's help, refusal hint, empty heads, records' result lines, axes
+    {1380, 1399},  // keys as the help says: questions' and preview's help, refusal hint, empty heads, records' result lines, axes
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
