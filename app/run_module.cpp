@@ -89,6 +89,18 @@ void end_on_catalogue_failure(const text::CatalogsLoad& load) {
     }
 }
 
+// A window library that cannot serve (empty, short, oversized, an image damaged): its name and
+// the reason in the error window (a plain one where the library's own cannot be built) and on
+// the error output, and the end of the program with status 1, as for a damaged catalogue.
+void end_on_unusable_library(const WindowLibrary& library) {
+    LibraryCheck check = library.check();
+    if (check) return;
+    std::string heading = text::program_text(MSG_LIBRARY_UNUSABLE);
+    std::string reason = kit::screen_text(library.name()) + ": " + library_damage_text(check);
+    show_error(heading.c_str(), std::vector<std::string>{reason});
+    end_program_with_message(1, kit::terminal_text(kit::cp437_to_utf8(heading + ": " + reason)));
+}
+
 // A model database that cannot be used: the reader's own words first (the file is missing or
 // damaged), then program message 5; the module then goes back to the launcher. No memory for
 // the model list ends the program.
@@ -136,6 +148,7 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
         return 0;
     }
     end_on_catalogue_failure(text::load_catalogs(run.config.language));
+    end_on_unusable_library(*run.window_library);
     // A terminal made too small from now on says so in the configured language.
     if (backend) {
         auto shown = [](int n) { return kit::cp437_to_utf8(text::program_text(n)); };

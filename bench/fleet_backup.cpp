@@ -98,7 +98,7 @@ void FleetBackup(benchmark::State& state) {
     state.counters["cpu_ms_per_relay"] = median(cpus) * 1e3 / lines;
 }
 
-BENCHMARK(FleetBackup)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FleetBackup)->Arg(1)->Arg(8)->Arg(32)->Arg(64)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,10 @@
 // database, first screen drawn, the hand-back and exit), against /bin/true run the same way on
 // the same pseudo-terminal, the two interleaved. The counters are medians of the wall time from
 // fork to the parent seeing the exit.
+//
+// BM_StartUp80x24Against80x25: the same run on a pseudo-terminal of 80 x 24, which is asked to
+// grow and (being no terminal emulator) never does, against 80 x 25, interleaved; the ratio of
+// the two medians says what a terminal that ignores the request costs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -35,9 +39,9 @@ namespace fs = std::filesystem;
 // parent reads all it is sent while the run lasts.
 class Pty {
 public:
-    Pty() {
+    explicit Pty(unsigned short rows = 25) {
         winsize ws{};
-        ws.ws_row = 25;
+        ws.ws_row = rows;
         ws.ws_col = 80;
         ok_ = openpty(&master_, &slave_, nullptr, nullptr, &ws) == 0;
         if (ok_) fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -138,6 +142,29 @@ void BM_StartUpAgainstTrue(benchmark::State& state) {
     state.counters["screen_bytes"] = double(screen_bytes);
 }
 BENCHMARK(BM_StartUpAgainstTrue)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartUp80x24Against80x25(benchmark::State& state) {
+    Suite suite;
+    Pty full(25), short_one(24);
+    if (!full.ok() || !short_one.ok()) return state.SkipWithError("no pseudo-terminal");
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    const std::vector<std::string> program = {bench_support::program_binary(), "1234", "0"};
+    std::vector<double> at25, at24;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        double a = full.run(program, suite.module(), bytes);
+        double b = short_one.run(program, suite.module(), bytes);
+        if (a < 0 || b < 0) return state.SkipWithError("a run failed");
+        at25.push_back(a);
+        at24.push_back(b);
+    }
+    state.counters["ms_80x25"] = median(at25) * 1e3;
+    state.counters["ms_80x24"] = median(at24) * 1e3;
+    state.counters["ratio_24_to_25"] = median(at24) / median(at25);
+}
+BENCHMARK(BM_StartUp80x24Against80x25)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,6 +24,7 @@ std::atomic<bool> installed{false};
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t pending_termination = 0;
 volatile sig_atomic_t pending_resize = 0;
+volatile sig_atomic_t pending_continue = 0;
 // Set when a byte was written to the wake pipe: the pipe needs emptying only then.
 volatile sig_atomic_t woken = 0;
 void (*exit_hook)() = nullptr;
@@ -53,11 +54,12 @@ void wake() {
     errno = saved;
 }
 
-// Async-signal-safe: plain writes and tcsetattr only.
-void write_restore() {
+// Async-signal-safe: plain writes and tcsetattr only. `disarm`: the reset is written once (a way
+// out); a stop keeps it for the next way out.
+void write_restore(bool disarm = true) {
     int saved = errno;
     if (armed) {
-        armed = 0;
+        if (disarm) armed = 0;
         const char* p = restore_bytes;
         size_t left = size_t(restore_length);
         while (left > 0) {
@@ -106,6 +108,33 @@ void on_resize(int) {
     wake();
 }
 
+void install(int sig, void (*handler)(int));
+
+// Ctrl+Z: the terminal is given back as the user had it, the process stops by the signal's own
+// action, and once continued the run is told to take the terminal up again.
+void on_stop(int sig) {
+    int saved = errno;
+    write_restore(false);
+    signal(sig, SIG_DFL);
+    sigset_t set, old;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, &old);
+    raise(sig);  // stopped here until SIGCONT
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    install(sig, on_stop);
+    pending_continue = 1;
+    wake();
+    errno = saved;
+}
+
+// A stop by SIGSTOP, which nothing catches, is seen when it ends: the shell may have set the
+// terminal's modes and drawn on it meanwhile.
+void on_continue(int) {
+    pending_continue = 1;
+    wake();
+}
+
 void on_crash(int sig) {
     write_restore();
     die_by(sig);
@@ -143,6 +172,8 @@ bool install_signal_handlers() {
     for (int sig : CRASH_SIGNALS) install(sig, on_crash);
     for (int sig : FAILED_WRITE_SIGNALS) install(sig, on_failed_write);
     install(SIGWINCH, on_resize);
+    install(SIGTSTP, on_stop);
+    install(SIGCONT, on_continue);
 
     os::KeyWaitWatch watch;
     watch.wake_fd = wake_pipe[0];
@@ -164,6 +195,12 @@ void drain_wake() {
 }
 
 int termination_signal() { return pending_termination; }
+
+bool take_continued() {
+    if (!pending_continue) return false;
+    pending_continue = 0;
+    return true;
+}
 
 bool take_resize() {
     if (!pending_resize) return false;

@@ -8,6 +8,11 @@
 // same signal). A second one before the run got to the first ends the run at once, with the
 // terminal given back. SIGWINCH notes a resize. Both wake whoever waits on wake_descriptor().
 //
+// SIGTSTP (Ctrl+Z) gives the terminal back as a crash does (the prepared reset and the modes the
+// terminal had at installation), then stops the process. SIGCONT (after `fg`, or a stop by
+// SIGSTOP) notes that the run goes on and wakes the waiter, which sets the terminal's modes again
+// and draws the whole screen.
+//
 // Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) write the prepared
 // terminal reset and end by the signal.
 //
@@ -35,6 +40,8 @@ void drain_wake();
 int termination_signal();
 // True once after each resize of the terminal.
 bool take_resize();
+// True once after the process was continued from a stop.
+bool take_continued();
 
 // What a crash or a repeated termination signal gives the terminal: `bytes` written to `fd`
 // (attributes off, cursor shown, modes left) and, when `modes` is given, those terminal modes

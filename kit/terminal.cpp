@@ -139,8 +139,14 @@ private:
     // Tells curses the terminal's size as the system has it now.
     void read_size();
     // A terminal smaller than 80 x 25 is asked to grow (xterm's window-size control) once, at the
-    // start; the answer, when there is one, is the resize it causes, waited for a moment.
+    // start, and nothing is waited for: the answer, when there is one, is the resize it causes.
     void ask_for_full_size();
+    // True when the terminal's size now differs from the one it had when asked to grow.
+    bool size_changed_since_asked() const {
+        winsize ws{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return false;
+        return ws.ws_row != asked_from_rows_ || ws.ws_col != asked_from_cols_;
+    }
     // The backdrop around the screen, in the terminal cells a larger terminal has beside and
     // below it (after an erase).
     void draw_backdrop();
@@ -295,8 +301,9 @@ void TerminalBackend::restore(bool clear) {
     // without one is cleared instead.
     if (clear) {
         if (!alternate_screen_) write_all(clear_screen_);
-        // The user's terminal gets its own size back; the launcher keeps the full screen.
-        if (asked_from_rows_ > 0)
+        // The user's terminal gets its own size back when it took the one asked for; the
+        // launcher keeps the full screen.
+        if (asked_from_rows_ > 0 && size_changed_since_asked())
             write_all("\x1b[8;" + std::to_string(asked_from_rows_) + ";" + std::to_string(asked_from_cols_) + "t");
         asked_from_rows_ = 0;
     } else if (!too_small_) {
@@ -372,6 +379,15 @@ void TerminalBackend::act_on_signals() {
         restore(true);
         end_by_signal(sig);
     }
+    if (take_continued() && active_) {
+        // Stopped and continued: the shell had the terminal meanwhile. Curses is ended and taken
+        // up again (its modes, the alternate screen, the keypad), and the screen drawn whole.
+        endwin();
+        active_ = false;
+        resume();
+        take_resize();
+        return;
+    }
     if (take_resize() && active_) resize();
 }
 
@@ -387,19 +403,9 @@ void TerminalBackend::ask_for_full_size() {
     if (request.empty()) return;
     asked_from_rows_ = LINES;
     asked_from_cols_ = COLS;
+    // Nothing is waited for: a terminal that honours it resizes, and the resize draws the screen
+    // again; one that does not is used as it is.
     write_all(request);
-    // A terminal that honours it answers with a resize at once; one that does not is used as it is.
-    pollfd p{wake_descriptor(), POLLIN, 0};
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (p.fd >= 0 && !termination_signal()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
-        drain_wake();
-        if (take_resize()) break;
-    }
-    read_size();
-    // Not honoured: the user's size stays, and the way out leaves it alone.
-    if (LINES == asked_from_rows_ && COLS == asked_from_cols_) asked_from_rows_ = 0;
 }
 
 void TerminalBackend::resize() {

@@ -31,7 +31,10 @@ struct SaveOutcome {
 };
 
 // Saves `size` bytes as the file named by `dos_path` (see resolve_path). On any failure nothing
-// of the target has changed and no temporary file is left.
+// of the target has changed and no temporary file is left. The new file has no name until it is
+// complete where the file system allows it (O_TMPFILE), so that a save killed on the way leaves
+// nothing; where it does not, or a kill comes in the moment between naming and renaming, the
+// temporary (".telvara-<target's name>.XXXXXX") is removed by the next save of the target.
 SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size);
 
 // The system's words for a failed save ("not a regular file", "Permission denied", ...).

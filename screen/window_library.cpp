@@ -11,6 +11,8 @@
 #include "kit/screen.h"
 #include "os/data_file.h"
 #include "screen/conventions.h"
+#include "text/catalog.h"
+#include "kit/shown_text.h"
 
 namespace {
 
@@ -59,6 +61,53 @@ WindowLibrary::WindowLibrary(std::string library_name) : name_(std::move(library
     os::FileBytes read = os::read_data_file(name_, MAX_WINDOW_LIBRARY);
     if (read.ok()) bytes_ = std::move(read.bytes);
     else fault_ = fault_of(read.fault);
+    too_large_ = read.fault == os::FileFault::too_large;
+}
+
+LibraryCheck WindowLibrary::check() const {
+    LibraryCheck c;
+    c.size = bytes_.size();
+    if (fault_ == WINDOW_LIBRARY_MISSING) return c;  // reported as missing
+    if (too_large_) c.damage = LibraryDamage::too_large;
+    else if (bytes_.empty()) c.damage = LibraryDamage::empty;
+    else if (bytes_.size() < size_t(WINDOW_DIRECTORY_SIZE)) c.damage = LibraryDamage::too_short;
+    if (c.damage != LibraryDamage::none) return c;
+    const unsigned char* dir = bytes_.data() + bytes_.size() - WINDOW_DIRECTORY_SIZE;
+    int count = std::min<int>(os::le16(dir), WINDOW_DIRECTORY_ENTRIES);
+    for (int k = 0; k < count; ++k) {
+        const unsigned char* entry = dir + 2 + 18 * k;
+        char name[15];
+        std::memcpy(name, entry, 14);
+        name[14] = 0;
+        uint32_t offset = os::le32(entry + 14);
+        kit::WindowId w = WINDOW_DAMAGED;
+        if (offset < bytes_.size() - WINDOW_DIRECTORY_SIZE) {
+            std::unique_ptr<FILE, FileCloser> f(fmemopen(const_cast<unsigned char*>(bytes_.data()), bytes_.size(), "r"));
+            if (!f) return c;  // no memory: nothing said against the library
+            if (std::fseek(f.get(), long(offset), SEEK_SET) == 0) w = load_window_image(f.get());
+        }
+        if (w >= 0) {
+            kit::destroy_window(w);
+        } else if (w == WINDOW_DAMAGED || w == kit::WINDOW_BAD_SIZE) {  // not a shortage of memory or windows
+            c.damage = LibraryDamage::damaged_window;
+            c.window = name;
+            return c;
+        }
+    }
+    return c;
+}
+
+std::string library_damage_text(const LibraryCheck& check) {
+    switch (check.damage) {
+        case LibraryDamage::none: return {};
+        case LibraryDamage::empty: return text::program_text(MSG_LIBRARY_EMPTY);
+        case LibraryDamage::too_short:
+            return std::string(text::program_text(MSG_LIBRARY_TOO_SHORT)) + " " + std::to_string(check.size);
+        case LibraryDamage::too_large: return text::program_text(MSG_LIBRARY_TOO_LARGE);
+        case LibraryDamage::damaged_window:
+            return std::string(text::program_text(MSG_LIBRARY_WINDOW_DAMAGED)) + " " + kit::screen_text(check.window);
+    }
+    return {};
 }
 
 kit::WindowId WindowLibrary::open(const std::string& window_name) const {

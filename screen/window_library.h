@@ -46,6 +46,34 @@ struct WindowImageHeader {
     int16_t signed_word(int offset) const { return int16_t(word(offset)); }
 };
 
+// What makes a library unusable as a whole, whatever window is asked of it. A directory that
+// lacks a window's name is not among them: that window is named in the error window when it is
+// asked for, and the library's first window serves in its place.
+enum class LibraryDamage {
+    none,
+    empty,           // a file of no bytes
+    too_short,       // fewer bytes than its directory takes
+    too_large,       // larger than a library can be (MAX_WINDOW_LIBRARY)
+    damaged_window,  // an image of the directory lies outside the file or fails its checks
+};
+struct LibraryCheck {
+    LibraryDamage damage = LibraryDamage::none;
+    size_t size = 0;     // the file's bytes (too_short)
+    std::string window;  // the image's name (damaged_window)
+    explicit operator bool() const { return damage == LibraryDamage::none; }
+};
+
+// Program messages of an unusable library: the heading and each reason.
+constexpr int MSG_LIBRARY_UNUSABLE = 1320;  // "The window library cannot be used"
+constexpr int MSG_LIBRARY_EMPTY = 1321;
+constexpr int MSG_LIBRARY_TOO_SHORT = 1322;
+constexpr int MSG_LIBRARY_TOO_LARGE = 1323;
+constexpr int MSG_LIBRARY_WINDOW_DAMAGED = 1324;
+
+// The reason in the program's language: "the file is empty", "it holds too few bytes: 8", "it is
+// larger than a library can be", "a window in it is damaged: vacia.win".
+std::string library_damage_text(const LibraryCheck& check);
+
 // A window library read once, through the data-file reader, and kept for the run: windows are
 // then opened from its bytes, with no file read. The images are checked as they are opened, the
 // same way as from the file (load_window_image).
@@ -59,10 +87,14 @@ public:
     kit::WindowId fault() const { return fault_; }
     // Opens window `window_name` as open_library_window does.
     kit::WindowId open(const std::string& window_name) const;
+    // Whether the library read can serve at all (not for a library that cannot be opened: see
+    // fault()): every image its directory names is built once and dropped.
+    LibraryCheck check() const;
 
 private:
     std::string name_;
     kit::WindowId fault_ = 0;
+    bool too_large_ = false;
     std::vector<unsigned char> bytes_;
 };
 

@@ -45,7 +45,7 @@ struct Suite {
     int master = -1;
 };
 
-enum class Thing { fifo, dev_zero, dev_urandom, sparse, directory, nothing };
+enum class Thing { fifo, dev_zero, dev_urandom, sparse, directory, nothing, empty, eight_bytes, damaged_image };
 
 // Puts `thing` in the place of `file` (relative to the suite directory).
 void replace(const Suite& s, const std::string& file, Thing thing) {
@@ -57,6 +57,15 @@ void replace(const Suite& s, const std::string& file, Thing thing) {
         case Thing::dev_urandom: ASSERT_EQ(symlink("/dev/urandom", path.c_str()), 0); break;
         case Thing::directory: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
         case Thing::nothing: break;
+        case Thing::empty: write_file(path, ""); break;
+        case Thing::eight_bytes: write_file(path, std::string(8, '\0')); break;
+        case Thing::damaged_image: {
+            // The shipped file with its first image's check word off by one.
+            std::string bytes = read_file(data_file(std::filesystem::path(file).filename().string()));
+            bytes[6] ^= 1;
+            write_file(path, bytes);
+            break;
+        }
         case Thing::sparse: {
             int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
             ASSERT_GE(fd, 0);
@@ -124,6 +133,16 @@ const Hostile HOSTILE_FILES[] = {
     {"CatalogueSparse", "KVX/MSJKVXE.CMP", Thing::sparse, "1", {"MSJKVXE.CMP"}, 1, ""},
     {"LibraryFifo", "KVX/conexion.win", Thing::fifo, "1", {"conexion.win NOT FOUND"}, 0, ""},
     {"LibraryDevZero", "KVX/conexion.win", Thing::dev_zero, "1", {"conexion.win NOT FOUND"}, 0, ""},
+    // A library that can be read but cannot serve: named with its reason, on the screen and on
+    // the error output once the terminal is given back, and the end with status 1.
+    {"LibraryEmpty", "KVX/conexion.win", Thing::empty, "1", {"conexion.win: el fichero está vacío"}, 1,
+     "no se puede usar: conexion.win: el fichero"},
+    {"LibraryOfEightBytes", "KVX/conexion.win", Thing::eight_bytes, "1", {"conexion.win: tiene muy pocos bytes: 8"}, 1,
+     "no se puede usar: conexion.win: tiene muy"},
+    {"LibrarySparse", "KVX/conexion.win", Thing::sparse, "1", {"conexion.win: es más grande de lo que puede ser"}, 1,
+     "no se puede usar: conexion.win: es más"},
+    {"LibraryImageDamaged", "KVX/conexion.win", Thing::damaged_image, "1",
+     {"conexion.win: tiene una ventana dañada: vacia.win"}, 1, "no se puede usar: conexion.win: tiene una"},
     {"DatabaseMissing", "KVX/MODELKVX.DBF", Thing::nothing, "1", {"MODELKVX.DBF NOT FOUND", "#5"}, 0, ""},
     {"DatabaseFifo", "KVX/MODELKVX.DBF", Thing::fifo, "1", {"MODELKVX.DBF DAMAGED", "#5"}, 0, ""},
     {"DatabaseDevUrandom", "KVX/MODELKVX.DBF", Thing::dev_urandom, "1", {"MODELKVX.DBF DAMAGED", "#5"}, 0, ""},

@@ -1,6 +1,7 @@
 // The terminal backend on an 80 x 24 pseudo-terminal of the test's own, which plays a terminal
 // that honours the window-size request (it takes 25 rows when asked) or one that does not: the
-// probe asks, then draws on the rows it got, and gives the user's size back as it leaves.
+// probe asks, draws on the rows it has at once, draws again on the rows it gets, and gives the
+// user's size back as it leaves when it got another.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -85,8 +86,11 @@ TEST(TerminalSizeRequest, ATerminalThatHonoursItGetsTheScreenOnTwentyFiveRowsAnd
     ASSERT_TRUE(probe.started());
     ASSERT_TRUE(probe.wait_for(REQUEST)) << probe.out;
     size_t asked = probe.out.find(REQUEST) + REQUEST.size();
-    probe.resize(25, 80);  // what an xterm does with the request
+    // The screen is drawn on the rows there are, without waiting for an answer; the resize the
+    // request causes (what an xterm does with it, here late) draws it again on the new size.
     ASSERT_TRUE(probe.wait_for("pid ", asked)) << probe.out;
+    ASSERT_TRUE(probe.wait_for("\x1b[24;1H", asked)) << probe.out;
+    probe.resize(25, 80);
     // The bottom frame line goes to row 25 (cursor addresses count from 1).
     ASSERT_TRUE(probe.wait_for("\x1b[25;1H", asked)) << probe.out;
     probe.type("\x1b\x1b");

@@ -239,6 +239,50 @@ TEST_F(Windows, ALibraryReadOnceFailsAsItsFileWould) {
     unlink("conexion.win");
 }
 
+// The check at the start of a run: what cannot serve whatever window is asked of it, and only that
+// (a directory without a name leaves its windows to the error window when they are asked for).
+TEST_F(Windows, ALibraryThatCannotServeIsToldByWhatIsWrongWithIt) {
+    ChangeDir cd(dir.path());
+    std::string damaged = lib;
+    damaged[image_offset("centro.win") + window_header::CHECK_WORD] ^= 1;
+    std::string beyond = lib;  // centro.win's offset past the images
+    for (int k = 0; k < WINDOW_DIRECTORY_ENTRIES; ++k) {
+        char* e = beyond.data() + beyond.size() - WINDOW_DIRECTORY_SIZE + 2 + 18 * k;
+        if (std::string(e) == "centro.win") {
+            uint32_t past = uint32_t(beyond.size());
+            for (int b = 0; b < 4; ++b) e[14 + b] = char(past >> (8 * b));
+        }
+    }
+    std::string unnamed = lib.substr(lib.size() - WINDOW_DIRECTORY_SIZE);
+    std::memset(unnamed.data(), 0, unnamed.size());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        LibraryDamage damage;
+        std::string window;
+    } cases[] = {
+        {"the shipped library", lib, LibraryDamage::none, ""},
+        {"a directory of no windows", unnamed, LibraryDamage::none, ""},
+        {"empty", "", LibraryDamage::empty, ""},
+        {"eight bytes", std::string(8, 'x'), LibraryDamage::too_short, ""},
+        {"an image's check word wrong", damaged, LibraryDamage::damaged_window, "centro.win"},
+        {"an image past the end", beyond, LibraryDamage::damaged_window, "centro.win"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("conexion.win", c.bytes);
+        LibraryCheck check = WindowLibrary("conexion.win").check();
+        EXPECT_EQ(check.damage, c.damage);
+        EXPECT_EQ(check.window, c.window);
+        EXPECT_EQ(kit::window_count(), windows_before);  // what the check built is gone
+    }
+    write_file("conexion.win", "");
+    ASSERT_EQ(truncate("conexion.win", off_t(2) << 30), 0);
+    EXPECT_EQ(WindowLibrary("conexion.win").check().damage, LibraryDamage::too_large);
+    unlink("conexion.win");
+    EXPECT_EQ(WindowLibrary("conexion.win").check().damage, LibraryDamage::none);  // missing: told as such
+}
+
 // Standard input made a pseudo-terminal with one key typed on it, for the life of the object.
 class TypedTerminalOnStdin {
 public:

@@ -1,7 +1,11 @@
 // The one save of the program: whole or not at all, never in place of something that is not a
 // regular file, never over a file the user may not write, and with the old file's permissions.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <vector>
 
 #include "os/save_file.h"
 #include "support/paths.h"
@@ -169,4 +175,59 @@ TEST(SaveFile, AHardLinkKeepsTheOldContent) {
     ASSERT_TRUE(os::save_file("one.bin", "new", 3).ok());
     EXPECT_EQ(read_file("one.bin"), "new");
     EXPECT_EQ(read_file("two.bin"), "old");
+}
+
+// Saves killed at random moments, by a signal nothing can catch: the target is always the old or
+// the new content whole, and the next save leaves nothing of the killed ones behind.
+TEST(SaveFile, AKilledSaveLeavesTheTargetWholeAndNothingBehind) {
+    TempDir dir;
+    ChangeDir cd(dir.path());
+    const std::string one(1 << 20, 'a'), other((1 << 20) + 1, 'b');
+    write_file("t.bin", one);
+    std::mt19937 random(27);
+    int left_by_kills = 0;
+    for (int k = 0; k < 40; ++k) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (unsigned i = 0;; ++i) {
+                const std::string& c = i % 2 ? one : other;
+                os::save_file("t.bin", c.data(), c.size());
+            }
+        }
+        usleep(useconds_t(random() % 6000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        std::string now = read_file("t.bin");
+        EXPECT_TRUE(now == one || now == other) << "torn: " << now.size() << " bytes";
+        left_by_kills += !leftovers(dir.path()).empty();
+    }
+    ASSERT_TRUE(os::save_file("t.bin", "done", 4).ok());
+    EXPECT_EQ(read_file("t.bin"), "done");
+    EXPECT_EQ(leftovers(dir.path()), "") << left_by_kills << " kills left a temporary";
+}
+
+// What a killed save left is told from a save under way by the lock every save holds on its
+// temporary: only the save's own names, unlocked, regular files, are removed.
+TEST(SaveFile, OnlyStaleTemporariesOfTheSameTargetAreRemoved) {
+    TempDir dir;
+    ChangeDir cd(dir.path());
+    write_file(".telvara-t.bin.Stale1", "left by a kill");
+    write_file(".telvara-t.bin.Alive1", "a save under way");
+    write_file(".telvara-other.bin.Stale2", "another target's");
+    write_file("elsewhere", "kept");
+    ASSERT_EQ(symlink("elsewhere", ".telvara-t.bin.Link01"), 0);
+    int alive = open(".telvara-t.bin.Alive1", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(alive, 0);
+    ASSERT_EQ(flock(alive, LOCK_EX), 0);
+    ASSERT_TRUE(os::save_file("t.bin", "new", 3).ok());
+    close(alive);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".telvara-other.bin.Stale2", ".telvara-t.bin.Alive1",
+                                              ".telvara-t.bin.Link01", "elsewhere", "t.bin"}));
+    EXPECT_EQ(read_file("elsewhere"), "kept");
+    EXPECT_EQ(read_file("t.bin"), "new");
 }
