@@ -456,7 +456,9 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     form->define_prompt(0, row, col, keys_text, display_kind == 'C' ? 18 : 9);
     form->set_help(help_key(help::SETTINGS_FORM));
     // After a refused key, the way on stands over the keys row until the field is corrected.
-    const char* hint = text::program_text(REFUSAL_HINT, &row, &col);
+    std::string hint = text::program_text(REFUSAL_HINT, &row, &col);
+    // The whole row to the frame: it covers the legend that stands after the keys.
+    hint.resize(size_t(std::max(int(hint.size()), kit::window_cols(window) - 2 - col)), ' ');
     form->set_refusal_hint(row, col, hint, display_kind == 'C' ? 18 : 9);
     // What the marks mean, when the form marks values not yet on the relay.
     if (copies) {
