@@ -28,6 +28,7 @@
 #include "support/curve_catalogue.h"
 #include "support/info_catalogue.h"
 #include "support/settings_screen.h"
+#include "support/shipped_main_menu.h"
 
 using namespace testing_support;
 namespace keys = kit::keys;
@@ -59,31 +60,10 @@ protected:
         write_file(dir / "ajs/ONE.AJS", "x");
     }
 
-    // Group "P" with values its rules accept, so that the cursor may leave each field.
-    static void fill_p() {
-        GroupRecord& p = *find_group('P');
-        float reals[] = {15.0f, 0.1f, 10.0f};
-        int real_items[] = {0, 3, 4};
-        for (int k = 0; k < 3; ++k) std::memcpy(p.items[real_items[k]].value, &reals[k], 4);
-        int16_t words[][2] = {{1, 10}, {2, 20}, {6, 40}, {7, 50}, {8, 30}, {9, 50}, {10, 30}};
-        for (auto& w : words) std::memcpy(p.items[w[0]].value, &w[1], 2);
-        for (int i : {5, 11, 12, 13, 14}) *static_cast<uint8_t*>(p.items[i].value) = 0x01;
-        for (int i : {15, 16}) *static_cast<uint8_t*>(p.items[i].value) = 0x02;
-    }
-
-    // The main menu of the shipped family, offline, on its background.
     void main_menu() {
-        kit::OwnedWindow background(open_library_window(WINDOW_LIBRARY, "vacia.win"));
         RunState run;
-        run.config.display_kind = 'C';
-        run.run_mode = MODE_OFFLINE;
-        std::strcpy(run.model.selected_model, "KVX1201A");
-        for (char code : {'G', 'P'}) run.model.menu_selection.entries.push_back({code, 'A', 0, '*', 0});
-        for (char code : {'R', 'D'}) run.model.menu_selection.entries.push_back({code, 'D', 0, '*', 0});
-        count_menu_kinds(run.model.menu_selection);
-        MainMenu menu;
-        ASSERT_TRUE(menu.build(run));
-        menu.run(MainMenuScreens{});
+        ShippedMainMenu m(run);
+        m.menu.run(MainMenuScreens{});
     }
     void settings_menu_of_p() {
         SettingsFiles files;
@@ -111,13 +91,7 @@ protected:
     }
     void curve_preview() {
         CatalogueView shipped = install_curve_catalogue();
-        CurveFileContent content;
-        content.number = 5;
-        content.formula = true;
-        content.exponent = 0.02;
-        content.constant = 0.14;
-        std::string error;
-        ASSERT_TRUE(formula_points(0.02, 0.14, 2, 20, 20, content.points, error)) << error;
+        CurveFileContent content = standard_inverse_curve();
         std::vector<uint8_t> bytes = curve_file_bytes(content);
         write_file(dir / "crv/SI.CRV", std::string(bytes.begin(), bytes.end()));
         Curves curves;
@@ -176,7 +150,7 @@ TEST_F(EveryScreen, F1OpensHelpAndGivesTheScreenBackAndEscClosesOneLevel) {
     for (const Screen& s : screens) {
         SCOPED_TRACE(s.name);
         clear_groups();
-        fill_p();
+        fill_group_p();
         std::vector<std::string> seen;
         std::vector<int> windows;
         screen.on_key = [&](kit::HeadlessBackend& b) {

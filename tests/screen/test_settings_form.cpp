@@ -14,6 +14,7 @@
 #include "settings/settings_form.h"
 #include "catalogue/value_rules.h"
 #include "support/paths.h"
+#include "support/settings_screen.h"
 #include "text/catalog.h"
 
 using namespace testing_support;
@@ -45,16 +46,7 @@ protected:
         std::memset(group_g_storage, 0, sizeof group_g_storage);
     }
     // Values of group "P" that every rule accepts.
-    void fill_p() {
-        GroupRecord& p = *find_group('P');
-        float reals[] = {15.0f, 0.1f, 10.0f};
-        int real_items[] = {0, 3, 4};
-        for (int k = 0; k < 3; ++k) std::memcpy(p.items[real_items[k]].value, &reals[k], 4);
-        int16_t words[][2] = {{1, 10}, {2, 20}, {6, 40}, {7, 50}, {8, 30}, {9, 50}, {10, 30}};
-        for (auto& w : words) std::memcpy(p.items[w[0]].value, &w[1], 2);
-        for (int i : {5, 11, 12, 13, 14}) *static_cast<uint8_t*>(p.items[i].value) = 0x01;
-        for (int i : {15, 16}) *static_cast<uint8_t*>(p.items[i].value) = 0x02;
-    }
+    void fill_p() { fill_group_p(); }
     // Where the field of the item with `label` starts: just after its prompt.
     std::pair<int, int> field_place(int label) {
         int row, col;
