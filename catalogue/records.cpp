@@ -41,3 +41,11 @@ size_t request_prefix(const GroupRecord& group, uint8_t* out) {
 size_t request_prefix(const InfoRecord& record, uint8_t* out) {
     return prefix(record.code, record.mask, record.item_count, out);
 }
+
+int option_list_length(const OptionEntry* options) {
+    int n = 0;
+    if (!options) return 0;
+    // A table of this kind ends at its first incomplete entry; 256 entries cover every byte.
+    while (n < 256 && options[n].set_text != 0 && options[n].clear_text != 0 && options[n].label != 0) ++n;
+    return n;
+}

@@ -177,6 +177,10 @@ inline size_t mask_length(uint16_t item_count) { return (size_t(item_count) + 7)
 // Whether item `i` is set in `mask` (most significant bit first).
 inline bool mask_has(const uint8_t* mask, size_t i) { return (mask[i / 8] & (0x80 >> (i % 8))) != 0; }
 
+// The number of entries of a kind-15 option table: entries are taken from the first while their
+// set, clear and label message numbers are all non-zero.
+int option_list_length(const OptionEntry* options);
+
 // The request prefix of a group or information record: the code byte then the mask bytes.
 // Writes it to `out` (room for 1 + MASK_BYTES bytes) and returns its length.
 size_t request_prefix(const GroupRecord& group, uint8_t* out);

@@ -20,10 +20,10 @@
 #include "os/data_file.h"
 #include "os/save_file.h"
 #include "settings/relay_copies.h"
-#include "settings/rule_for_model.h"
+#include "catalogue/rule_for_model.h"
 #include "settings/settings_files.h"
 #include "settings/settings_form.h"
-#include "settings/value_check.h"
+#include "catalogue/value_check.h"
 #include "settings/write_check.h"
 #include "text/catalog.h"
 

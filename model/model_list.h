@@ -8,7 +8,7 @@
 
 #include "model/menu_selection.h"
 #include "model/model_database.h"
-#include "settings/rule_for_model.h"
+#include "catalogue/rule_for_model.h"
 
 // One 17-byte entry per model, in database order (name, NUL-terminated).
 struct ModelName {

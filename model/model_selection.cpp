@@ -19,7 +19,7 @@
 #include "screen/exchange_window.h"
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
-#include "settings/rule_for_model.h"
+#include "catalogue/rule_for_model.h"
 #include "catalogue/value_rules.h"
 #include "text/catalog.h"
 
@@ -110,53 +110,56 @@ int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answe
     return 0;
 }
 
+void apply_group_defaults(const GroupRecord& group, const char* model) {
+    const GroupRecord* g = &group;
+    for (int i = 0; i < g->item_count; ++i) {
+        const ItemDescriptor& item = g->items[i];
+        uint8_t* value = static_cast<uint8_t*>(item.value);
+        const void* rule = rule_for_model(item, model);
+        const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
+        switch (item.kind & KIND_MASK) {
+            case KIND_REAL:
+                if (rule) std::memcpy(value, &static_cast<const RealRule*>(rule)->default_value, 4);
+                break;
+            case KIND_LONG:
+                if (rule) std::memcpy(value, &static_cast<const LongRule*>(rule)->default_value, 4);
+                break;
+            case KIND_WORD:
+                if (rule) std::memcpy(value, &static_cast<const WordRule*>(rule)->default_value, 2);
+                break;
+            case KIND_BYTE:
+                if (rule) *value = static_cast<const ByteRule*>(rule)->default_value;
+                break;
+            case KIND_BITS:
+            case KIND_TEXTS:
+            case KIND_BIT_LIST:
+            case KIND_STATUS_BITS:
+                if (options) *value = uint8_t(options[0].label & 0xFF);
+                break;
+            case KIND_ONE_OF_EIGHT:
+                std::memset(value, 0, 2);
+                if (options)
+                    for (int k = 0; k < 8; ++k)
+                        if (options[k].label != 0) {
+                            *value = uint8_t(0x80 >> k);
+                            break;
+                        }
+                break;
+            case KIND_OPTION:
+                *value = 1;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 void apply_default_settings(const ModelChoice& model) {
     const CatalogueView& view = catalogue();
     for (const SelectionEntry& e : model.menu_selection.entries) {
         if (e.menu_kind != 'A' && e.menu_kind != 'a') continue;
-        for (GroupRecord* g = view.groups; g && g->code != 0; ++g) {
-            if (g->code != e.group_code || g->variant != e.variant) continue;
-            for (int i = 0; i < g->item_count; ++i) {
-                const ItemDescriptor& item = g->items[i];
-                uint8_t* value = static_cast<uint8_t*>(item.value);
-                const void* rule = rule_for_model(item, model.selected_model);
-                const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
-                switch (item.kind & KIND_MASK) {
-                    case KIND_REAL:
-                        if (rule) std::memcpy(value, &static_cast<const RealRule*>(rule)->default_value, 4);
-                        break;
-                    case KIND_LONG:
-                        if (rule) std::memcpy(value, &static_cast<const LongRule*>(rule)->default_value, 4);
-                        break;
-                    case KIND_WORD:
-                        if (rule) std::memcpy(value, &static_cast<const WordRule*>(rule)->default_value, 2);
-                        break;
-                    case KIND_BYTE:
-                        if (rule) *value = static_cast<const ByteRule*>(rule)->default_value;
-                        break;
-                    case KIND_BITS:
-                    case KIND_TEXTS:
-                    case KIND_BIT_LIST:
-                    case KIND_STATUS_BITS:
-                        if (options) *value = uint8_t(options[0].label & 0xFF);
-                        break;
-                    case KIND_ONE_OF_EIGHT:
-                        std::memset(value, 0, 2);
-                        if (options)
-                            for (int k = 0; k < 8; ++k)
-                                if (options[k].label != 0) {
-                                    *value = uint8_t(0x80 >> k);
-                                    break;
-                                }
-                        break;
-                    case KIND_OPTION:
-                        *value = 1;
-                        break;
-                    default:
-                        break;
-                }
-            }
-        }
+        for (GroupRecord* g = view.groups; g && g->code != 0; ++g)
+            if (g->code == e.group_code && g->variant == e.variant) apply_group_defaults(*g, model.selected_model);
     }
 }
 

@@ -10,7 +10,7 @@
 #include "model/menu_selection.h"
 #include "model/model_list.h"
 #include "relay/relay_context.h"
-#include "settings/rule_for_model.h"
+#include "catalogue/rule_for_model.h"
 
 // The run modes of the launcher's second argument.
 using RunMode = uint16_t;
@@ -70,3 +70,6 @@ constexpr int MSG_IDENTIFYING = 773;
 
 // Gives the settings groups of the selection their offline starting values.
 void apply_default_settings(const ModelChoice& model);
+// Gives one group its offline starting values for `model`: each typed item its rule's default, a
+// one-of-eight item its first option, an option item option 1.
+void apply_group_defaults(const GroupRecord& group, const char* model);

@@ -155,6 +155,7 @@ void FrameTrace::damaged(const uint8_t* bytes, size_t length, const char* reason
 }
 void FrameTrace::noise(const uint8_t* bytes, size_t length) { line("NOISE", bytes, length, nullptr); }
 void FrameTrace::echo() { line("ECHO", nullptr, 0, "skipped"); }
+void FrameTrace::stale() { line("STALE", nullptr, 0, "skipped"); }
 void FrameTrace::timeout() { line("TIMEOUT", nullptr, 0, nullptr); }
 
 void FrameTrace::retry(bool repeat, unsigned failures, unsigned limit) {

@@ -10,6 +10,8 @@
 //   BAD      bytes of a frame that failed: "header-check", "data-check" or "incomplete"
 //   NOISE    bytes thrown away while waiting for a frame's start byte
 //   ECHO     the frame just received is the request handed back by a two-wire line: skipped
+//   STALE    the frame just received does not answer the request (another relay's, another
+//            operation's, items not asked for): a reply left over from an earlier exchange, skipped
 //   TIMEOUT  no start byte came within the silence budget
 //   RETRY    the engine asks again ("repeat", the repeat request follows) or waits again
 //            ("wait"), after F failed tries of the L it allows: "RETRY repeat F/L"
@@ -51,6 +53,7 @@ public:
     void damaged(const uint8_t* bytes, size_t length, const char* reason);
     void noise(const uint8_t* bytes, size_t length);
     void echo();
+    void stale();
     void timeout();
     void retry(bool repeat, unsigned failures, unsigned limit);
     // The engine is about to wait for the line: a good moment to write out (see above).

@@ -95,6 +95,42 @@ void send_frame(LineEngine& e) {
     if (e.trace) e.trace->sent(e.transmit_frame, e.transmit_length);
 }
 
+void settle_line(LineEngine& e) {
+    serial::Port* port = e.port;
+    if (!port || (!e.unsettled && !port->byte_waiting())) return;
+    os::Clock& clock = os::clock();
+    uint32_t start = clock.ticks();
+    unsigned quiet = 0;
+    NoiseTrace noise{e.trace};
+    while (quiet < QUIET_TICKS && clock.ticks() - start < e.byte_tries && !e.stopping()) {
+        for (int c = port->take_byte(); c >= 0; c = port->take_byte()) {
+            noise.add(uint8_t(c));
+            quiet = 0;
+        }
+        if (e.trace) e.trace->idle();
+        if (!port->wait_byte_until_tick()) ++quiet;
+    }
+    e.unsettled = false;
+}
+
+bool answers_request(const LineEngine& e) {
+    const uint8_t* sent = e.transmit_frame;
+    const uint8_t* got = e.received_frame;
+    using namespace frame_header;
+    if (sent[UNIT] != 0 && got[UNIT] != sent[UNIT]) return false;
+    if (got[OPERATION] != sent[OPERATION] || got[SUBCODE] != sent[SUBCODE]) return false;
+    // A read's reply opens with the status and the mask of the items it carries: with status 0,
+    // items the request did not ask for say it answers another request.
+    bool read = (sent[OPERATION] == 'A' || sent[OPERATION] == 'I') && sent[SUBCODE] == 'L';
+    size_t prefix = frame_length(sent);
+    if (!read || (frame_kind(sent) & (FLAG_REPEAT | FLAG_CONFIRM)) || prefix < 2 || reply_status(e) != 0 ||
+        reply_length(e) < prefix)
+        return true;
+    for (size_t i = 1; i < prefix; ++i)
+        if (reply_data(e)[i] & ~frame_data(sent)[i]) return false;
+    return true;
+}
+
 int receive_frame(LineEngine& e) {
     uint8_t* received_frame = e.received_frame;
     uint16_t& link_error = e.link_error;
@@ -146,7 +182,7 @@ int transact(LineEngine& e) {
     uint16_t& link_error = e.link_error;
     link_error = 0;
     unsigned failures = 0;
-    size_t echoes = 0;
+    size_t echoes = 0, stale = 0;
     send_frame(e);
     if (!e.reply_expected) return 1;
     for (;;) {
@@ -154,9 +190,16 @@ int transact(LineEngine& e) {
             // A two-wire line hands the request back before the reply: skip it, uncounted.
             size_t n = FRAME_HEADER + reply_length(e);
             bool echo = e.transmit_length >= n + 1 && std::memcmp(received_frame, transmit_frame, n) == 0;
-            if (!echo) return 1;
-            if (e.trace) e.trace->echo();
-            if (++echoes <= NOISE_FRAMES) continue;
+            if (!echo && answers_request(e)) return 1;
+            if (echo) {
+                if (e.trace) e.trace->echo();
+                if (++echoes <= NOISE_FRAMES) continue;
+            } else {
+                // Another exchange's reply: the relay's own answer may still follow it.
+                e.unsettled = true;
+                if (e.trace) e.trace->stale();
+                if (++stale <= NOISE_FRAMES) continue;
+            }
             link_error = LINK_TIMEOUT;
         }
         if (link_error == LINK_TIMEOUT) {

@@ -74,12 +74,29 @@ inline uint8_t sent_sequence(const LineEngine& e) { return frame_sequence(e.tran
 // Discards what is pending on the port, then sends the transmit frame.
 void send_frame(LineEngine& engine);
 
+// Tick boundaries in a row without a byte that make a quiet line: at least one whole tick (55 ms),
+// a few character times even at 300 bit/s.
+constexpr unsigned QUIET_TICKS = 2;
+
+// Before a new request: when the engine is `unsettled` or bytes are waiting, throws away what the
+// line carries until it has been quiet for QUIET_TICKS tick boundaries (traced as NOISE), at most
+// `byte_tries` ticks in all, so that what an earlier, interrupted exchange left on the line is
+// not taken for the new request's reply. A line with nothing waiting costs nothing.
+void settle_line(LineEngine& engine);
+
+// Whether the frame in `received_frame` answers the frame sent: the relay addressed (unless the
+// request went to unit 0), the operation and subcode sent, and for a read ('L') with no item in
+// its mask that the request did not ask for. A frame that does not is a reply left on the line by
+// an earlier exchange.
+bool answers_request(const LineEngine& engine);
+
 // 1 when a valid frame is in `received_frame`; 0 with `link_error` set otherwise.
 int receive_frame(LineEngine& engine);
 
 // Sends the transmit frame; when a reply is expected, 1 with a valid reply in `received_frame`
-// or 0 with `link_error` set. Echoes of the request are skipped; a damaged reply is answered
-// with the repeat frame. Without a port a reply never comes (LINK_TIMEOUT); neither does it
+// or 0 with `link_error` set. Echoes of the request and frames that do not answer it (a reply
+// left over from an earlier exchange) are skipped, up to NOISE_FRAMES of each, uncounted; a
+// damaged reply is answered with the repeat frame. Without a port a reply never comes (LINK_TIMEOUT); neither does it
 // once the engine's stop_requested says the run must end.
 int transact(LineEngine& engine);
 

@@ -52,6 +52,11 @@ struct LineEngine {
     bool gave_up = false;
     bool stopping() const { return gave_up || (stop_requested && stop_requested()); }
 
+    // Whether the line may still carry bytes of an earlier exchange (one that failed, was stopped
+    // or met a reply that was not its own): the next request first waits for the line to fall
+    // quiet (settle_line in protocol/frames.h).
+    bool unsettled = false;
+
     // Set by the owner to trace every frame and event of the line (protocol/frame_trace.h);
     // nullptr traces nothing. The owner keeps it open as long as the engine runs.
     FrameTrace* trace = nullptr;

@@ -196,6 +196,8 @@ int read_group_items(LineEngine& e, ProtocolRequest& request, GroupRecord& group
     if (!data_frame(e, request, FRAME_LAST, 0)) return link_failure(e, request);
     bool first_taken = false;
     size_t prefix = request.data_length;
+    uint8_t asked[MASK_BYTES] = {};
+    std::memcpy(asked, request.data + 1, prefix - 1);
     ExchangeStep step;
     for (size_t i = 0; i < group.item_count; ++i)
         if (mask_has(request.data + 1, i)) step.bytes_total += group.items[i].wire_size;
@@ -213,6 +215,8 @@ int read_group_items(LineEngine& e, ProtocolRequest& request, GroupRecord& group
         e.link_error = LINK_BAD_DATA;
         return link_failure(e, request);
     }
+    // The items it carried are taken; a reply that left out some asked for is no complete read.
+    if (!items_left_out(group, asked, request.data + 1).empty()) request.result = RESULT_INCOMPLETE;
     return ok;
 }
 
@@ -437,7 +441,10 @@ int run_operation(LineEngine& e, ProtocolRequest& request);
 
 int run_request(LineEngine& e, ProtocolRequest& request) {
     Watch watch(e);
+    settle_line(e);
     int ok = run_operation(e, request);
+    // An exchange that ended on the line's account may leave bytes behind it for the next one.
+    if (request.result > RESULT_LINK) e.unsettled = true;
     // A wait the observer gave up ends as a stop, not as the relay's silence.
     if (e.gave_up && request.result > RESULT_LINK && request.result != RESULT_STOPPED) request.result = RESULT_STOPPED;
     return ok;
@@ -511,19 +518,9 @@ int run_operation(LineEngine& e, ProtocolRequest& request) {
 
 }  // namespace
 
-uint16_t check_group_values(const GroupRecord& group, const uint8_t* mask, size_t* bad_item) {
-    // A group sent as its storage block carries its bytes as they stand: nothing to convert.
-    if (!group.convert_on_write) return RESULT_OK;
-    uint8_t scratch[FRAME_DATA_MAX + 8];
-    for (size_t i = 0; i < group.item_count; ++i) {
-        if (!mask_has(mask, i)) continue;
-        const ItemDescriptor& item = group.items[i];
-        if (!item.to_wire || item.wire_size > FRAME_DATA_MAX) continue;
-        uint16_t offset = 0;
-        if (!item.to_wire(&item, scratch, &offset)) {
-            if (bad_item) *bad_item = i;
-            return RESULT_BAD_VALUE;
-        }
-    }
-    return RESULT_OK;
+std::vector<size_t> items_left_out(const GroupRecord& group, const uint8_t* asked, const uint8_t* replied) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < group.item_count && i / 8 < MASK_BYTES; ++i)
+        if (mask_has(asked, i) && !mask_has(replied, i)) out.push_back(i);
+    return out;
 }

@@ -3,6 +3,7 @@
 // the active one, ask a group's state, read or clear information records, send a command.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "protocol/frames.h"
 #include "protocol/request.h"
@@ -25,6 +26,9 @@ constexpr uint16_t RESULT_LINK = 100;          // plus link_error: the exchange 
 constexpr uint16_t RESULT_STOPPED = 256;       // the engine's observer asked to stop: the operation
                                                // ended at a frame boundary, or gave up waiting for
                                                // a silent relay; no frame went out half-sent
+constexpr uint16_t RESULT_INCOMPLETE = 257;    // a group read whose reply left out items asked for:
+                                               // the items it carried are in the storage, the others
+                                               // kept their values (items_left_out names them)
 
 // Reply frames in a row that carry no payload before a read ends as LINK_OVERFLOW: such a relay
 // would never fill the reply buffer. Frames that carry payload are bounded by the buffer alone.
@@ -37,7 +41,6 @@ constexpr size_t MAX_EMPTY_REPLY_FRAMES = 255;
 // 0. Every failure leaves the catalogue's storage as it was.
 int run_request(LineEngine& engine, ProtocolRequest& request);
 
-// Checks that every value a write of `group` would send with `mask` has a relay form, without
-// sending anything: RESULT_OK, or RESULT_BAD_VALUE with the 0-based index of the first item
-// without one in `bad_item` (when given).
-uint16_t check_group_values(const GroupRecord& group, const uint8_t* mask, size_t* bad_item = nullptr);
+// The items a group read asked for (`asked`, the mask sent) that the relay's reply (`replied`,
+// the mask it answered with) left out, in item order.
+std::vector<size_t> items_left_out(const GroupRecord& group, const uint8_t* asked, const uint8_t* replied);

@@ -70,9 +70,10 @@ uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
     return r.result;
 }
 
-uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode) {
+uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode, std::vector<size_t>* left_out) {
     ProtocolRequest r = relay_request(line, 'A', subcode, &group, group.code, group.mask);
     run_exchange(line, r);
+    if (left_out) *left_out = r.result == RESULT_INCOMPLETE ? items_left_out(group, group.mask, r.data + 1) : std::vector<size_t>{};
     return r.result;
 }
 
@@ -85,9 +86,12 @@ uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char
 
 GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, const GroupWriteSteps& steps) {
     GroupWriteOutcome out;
-    // A value the relay cannot be sent is named now, before the question and the broadcast.
-    if (check_group_values(group, group.mask, &out.bad_item) != RESULT_OK) {
+    // A value outside its rule, without a relay form or not known is named now, before the
+    // question and the broadcast.
+    out.bad_values = check_group_rules(group, steps.model, {}, steps.origins ? steps.origins->unknown_items(group) : std::vector<size_t>{});
+    if (!out.bad_values.empty()) {
         out.stage = GroupWriteOutcome::bad_value;
+        out.bad_item = out.bad_values.front().item;
         return out;
     }
     if (group.confirm == 1) {

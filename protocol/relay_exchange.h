@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "catalogue/records.h"
+#include "catalogue/value_check.h"
+#include "catalogue/value_origins.h"
 #include "protocol/line_engine.h"
 #include "protocol/request.h"
 
@@ -53,24 +56,31 @@ uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
                           const std::function<void(uint16_t)>& broadcast_failed = {});
 
 // Reads ('L') the group, or writes ('E') it plainly (no check, no broadcast: see write_group). The
-// result code; the engine's observer, when there is one, is told each frame.
-uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode);
+// result code; the engine's observer, when there is one, is told each frame. A read whose reply
+// left out items asked for ends with RESULT_INCOMPLETE, the items it carried taken, and names
+// the others in `left_out` (when given; emptied otherwise).
+uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode,
+                        std::vector<size_t>* left_out = nullptr);
 
 // Reads ('L') or clears ('R') the relay's records of the kind. The result code; `count` receives
 // the number of records stored.
 uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count);
 
-// The write of a group: first every value is checked for a relay form (none: nothing is sent);
-// then a group that asks for confirmation is confirmed, the access code broadcast and
+// The write of a group: first every value it sends is checked by its rule for the model and for a
+// relay form, and must be known (check_group_rules; any fault: nothing is sent, not even the
+// question); then a group that asks for confirmation is confirmed, the access code broadcast and
 // ACCESS_CODE_WAIT_WRITE ticks waited; then the group goes out. A stop the engine's observer asks
 // during the wait sends nothing of the group (result RESULT_STOPPED, not on the line).
 struct GroupWriteSteps {
     std::function<bool()> confirm;                   // none: confirmed
     std::function<void(uint16_t)> broadcast_failed;  // told the result of a failed broadcast
+    const char* model = nullptr;                     // the model whose rules apply (nullptr: the first)
+    const ValueOrigins* origins = nullptr;           // what is known of the values (nullptr: all of them)
 };
 struct GroupWriteOutcome {
     enum Stage { bad_value, declined, sent } stage = sent;
-    size_t bad_item = 0;   // bad_value: the first item without a relay form
+    std::vector<RuleFault> bad_values;  // bad_value: every value that does not stand, in item order
+    size_t bad_item = 0;   // bad_value: the first of them
     bool on_line = false;  // the group's own request went on the line (a port was there)
     uint16_t result = 0;   // sent: the result code
     bool ok() const { return stage == sent && result == 0; }

@@ -7,8 +7,8 @@
 #include "catalogue/value_rules.h"
 #include "kit/window.h"
 #include "screen/conventions.h"
-#include "settings/rule_for_model.h"
-#include "settings/value_check.h"
+#include "catalogue/rule_for_model.h"
+#include "catalogue/value_check.h"
 #include "text/catalog.h"
 
 namespace {

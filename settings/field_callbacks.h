@@ -11,7 +11,7 @@
 #include "catalogue/records.h"
 #include "kit/form.h"
 #include "settings/relay_copies.h"
-#include "settings/rule_for_model.h"
+#include "catalogue/rule_for_model.h"
 
 // The current rule of each layout: set on a field's entry, used on the exit that follows.
 struct CurrentRules {

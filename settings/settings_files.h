@@ -16,7 +16,7 @@
 
 #include "catalogue/records.h"
 #include "kit/window.h"
-#include "settings/rule_for_model.h"
+#include "catalogue/rule_for_model.h"
 
 constexpr size_t SETTINGS_HEADER_SIZE = 48;
 constexpr size_t SETTINGS_MODEL_OFFSET = 15;

@@ -17,7 +17,7 @@
 #include "screen/window_library.h"
 #include "settings/byte_conversions.h"
 #include "settings/field_callbacks.h"
-#include "settings/rule_for_model.h"
+#include "catalogue/rule_for_model.h"
 #include "catalogue/value_rules.h"
 #include "text/catalog.h"
 
@@ -228,14 +228,6 @@ std::string option_field_text(std::string_view label) {
 
 std::string option_text_before_bracket(std::string_view label) {
     return std::string(label.substr(0, label.find('[')));
-}
-
-int option_list_length(const OptionEntry* options) {
-    int n = 0;
-    if (!options) return 0;
-    // A table of this kind ends at its first incomplete entry; 256 entries cover every byte.
-    while (n < 256 && options[n].set_text != 0 && options[n].clear_text != 0 && options[n].label != 0) ++n;
-    return n;
 }
 
 std::string current_option_text(const ItemDescriptor& item) {

@@ -55,10 +55,6 @@ std::string option_field_text(std::string_view label);
 // The same text as the bit editor hands it back: cut at the first '['.
 std::string option_text_before_bracket(std::string_view label);
 
-// The number of entries of a kind-15 option table: entries are taken from the first while their
-// set, clear and label message numbers are all non-zero.
-int option_list_length(const OptionEntry* options);
-
 // The text a field shows for the current value of a kind-6 or kind-15 item: the label of the
 // entry that belongs to it; empty for a one-of-eight value that is neither 0 nor a single bit
 // and for an option number beyond the item's list.

@@ -72,6 +72,15 @@ bool parse_fault(const std::string& text, Fault& fault, std::string& error) {
         fault.value = std::uint8_t(n);
         return true;
     }
+    if (spec.rfind("few-items=", 0) == 0) {
+        if (!parse_number(spec.substr(10), 0, 255, n)) {
+            error = "few-items must be 0..255: '" + text + "'";
+            return false;
+        }
+        fault.kind = FaultKind::FEW_ITEMS;
+        fault.value = std::uint8_t(n);
+        return true;
+    }
     error = "unknown fault '" + text + "'";
     return false;
 }
@@ -92,6 +101,7 @@ FaultSet faults_for(const std::vector<Fault>& faults, unsigned request) {
         case FaultKind::CONFIRM: set.confirm = true; break;
         case FaultKind::WRONG_MASK: set.wrong_mask = true; break;
         case FaultKind::SHORT_MASK: set.short_mask = true; break;
+        case FaultKind::FEW_ITEMS: set.few_items = f.value; break;
         case FaultKind::CUT: set.cut = true; break;
         }
     }

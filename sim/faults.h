@@ -19,12 +19,13 @@ enum class FaultKind {
     CONFIRM,      // the reply asks for the confirmation echo before the final reply
     WRONG_MASK,   // a write is confirmed with another mask
     SHORT_MASK,   // a read reply leaves out items 2 and 3
+    FEW_ITEMS,    // a read reply carries only the first N items asked for
     CUT,          // the line goes dead half-way through the reply and comes back a second later
 };
 
 struct Fault {
     FaultKind kind;
-    std::uint8_t value = 0;        // CLASS: the bits; STATUS: the status byte
+    std::uint8_t value = 0;        // CLASS: the bits; STATUS: the status byte; FEW_ITEMS: N
     std::vector<unsigned> frames;  // empty: every request
 };
 
@@ -35,6 +36,7 @@ struct FaultSet {
     bool cut = false;
     std::uint8_t class_bits = 0;
     std::uint8_t status = 0;   // 0: no refusal
+    int few_items = -1;        // >= 0: a read reply carries only the first this many items asked for
 };
 
 // Parses "KIND[@N[,N...]]"; false with `error` set when the text is not a fault.

@@ -181,6 +181,11 @@ bool Server::read_group(const Frame& f) {
         mask_set(taken, 2, false);
         mask_set(taken, 3, false);
     }
+    if (faults_.few_items >= 0) {
+        int kept = 0;
+        for (int i = 0; i < MASK_BYTES * 8; ++i)
+            if (mask_has(taken, i) && kept++ >= faults_.few_items) mask_set(taken, i, false);
+    }
     Bytes payload = state_.read_items(*group, taken);
     Bytes head = status_and(STATUS_OK, mask_bytes(taken));
 

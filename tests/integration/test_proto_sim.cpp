@@ -160,13 +160,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, ProtoSimFaults,
                              return name + "_" + info.param.group + "_" + info.param.subcode;
                          });
 
-TEST_F(ProtoSim, ShortMaskKeepsTheMissingItems) {
+TEST_F(ProtoSim, ShortMaskKeepsTheMissingItemsAndNamesThem) {
     start({"--fault", "short-mask"});
     std::memset(p.storage, 0x33, p.size);
     ProtocolRequest req = request(p, 'L');
     ASSERT_EQ(run_request(*line.engine, req), 1);
-    ASSERT_EQ(req.result, 0);
+    ASSERT_EQ(req.result, RESULT_INCOMPLETE);
     EXPECT_EQ(req.data[1], 0xCF);  // items 2 and 3 left out
+    EXPECT_EQ(items_left_out(p, p.mask, req.data + 1), (std::vector<size_t>{2, 3}));
     EXPECT_EQ(Bytes(p.storage + 6, p.storage + 12), Bytes(6, 0x33));
     EXPECT_NE(Bytes(p.storage + 4, p.storage + 6), Bytes(2, 0x33));
     EXPECT_NE(Bytes(p.storage + 12, p.storage + 16), Bytes(4, 0x33));

@@ -61,6 +61,12 @@ TEST(SimFaults, EachFaultShowsOnTheReplyBytes) {
              // Items 2 and 3 are gone from the mask and from the payload.
              EXPECT_EQ(data_of(line), (Bytes{0x00, 0xC8, 0x00, 0x00, 0xC8, 0x00, 0xC4, 0x00, 0xE6, 0x00}));
          }},
+        {"few-items=1",
+         [](int, const Bytes& line) {
+             expect_sound_reply(line, 1);
+             // Item 0 alone, in the mask and in the payload.
+             EXPECT_EQ(data_of(line), (Bytes{0x00, 0x80, 0x00, 0x00, 0xC8, 0x00}));
+         }},
         {"wrong-mask", [](int, const Bytes& line) { EXPECT_EQ(line, R_REPLY); }},   // reads keep their mask
     };
     for (const Case& c : cases) {

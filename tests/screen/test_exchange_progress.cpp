@@ -8,6 +8,7 @@
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
+#include "model/model_selection.h"
 #include "link/script_port.h"
 #include "os/ticks.h"
 #include "protocol/operations.h"
@@ -234,6 +235,7 @@ TEST_F(ExchangeProgressScreen, EscStopsAMultiFrameWriteWhichIsThenReadBack) {
     view.groups = groups;
     install_catalogue(view);
     GroupRecord& g = groups[0];
+    apply_group_defaults(g, "KVX1201A");  // values that stand by their rules
     const size_t payload = p_payload_size();
     const unsigned frames_total = unsigned(1 + (payload - 8 + 7) / 8);
     ASSERT_GE(frames_total, 4u);

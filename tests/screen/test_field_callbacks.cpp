@@ -8,7 +8,7 @@
 #include "kit/headless.h"
 #include "screen/window_library.h"
 #include "settings/field_callbacks.h"
-#include "settings/rule_for_model.h"
+#include "catalogue/rule_for_model.h"
 #include "catalogue/value_rules.h"
 #include "support/paths.h"
 #include "text/catalog.h"

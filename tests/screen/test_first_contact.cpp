@@ -210,7 +210,7 @@ TEST_F(FirstContact, ASilentRelayGetsTheDialogAgainWithItsNumber) {
         std::string id = "KVX 14   KVX1201A";
         data.insert(data.end(), id.begin(), id.end());
         data.resize(4 + payload, 0);
-        s.arrive(relay_frame(FRAME_LAST, 1, 'D', 'L', data, 14, sent[frame_header::UNIT]));
+        s.arrive(relay_frame(FRAME_LAST, 1, 'A', 'L', data, 14, sent[frame_header::UNIT]));
     };
     std::vector<std::string> fields, lines;
     std::vector<uint32_t> ticks;

@@ -6,6 +6,7 @@
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
+#include "model/model_selection.h"
 #include "link/port.h"
 #include "link/script_port.h"
 #include "os/ticks.h"
@@ -144,6 +145,7 @@ TEST_F(RelayOperationsScreen, TheQuestionIsOffTheTerminalBeforeTheLineIsUsed) {
     std::strcpy(relay.access_code, "1234");
     GroupRecord& p = *find_group('P');
     ASSERT_EQ(p.confirm, 1);
+    apply_group_defaults(p, "KVX1201A");  // values that stand by their rules
     int presents_at_answer = -1;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         if (presents_at_answer < 0) presents_at_answer = s.presents;

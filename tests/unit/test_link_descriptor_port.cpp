@@ -53,6 +53,7 @@ protected:
         request.operation = 'A';
         request.subcode = 'L';
         request.data[0] = 'R';
+        request.data[1] = 0xF8;
         request.data_length = 4;
         prepare_header(engine, request);
         ASSERT_EQ(data_frame(engine, request, FRAME_LAST, 0), 1);
@@ -86,8 +87,8 @@ protected:
     Bytes request_frame, sent;
     std::deque<Bytes> pieces;
     int waits = 0;
-    const Bytes reply = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00});
-    const Bytes next = relay_frame(0x03, 2, 'A', 'L', {0x00, 0xF8, 0x07, 0x00});
+    const Bytes reply = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00}, 14, 3);
+    const Bytes next = relay_frame(0x03, 2, 'A', 'L', {0x00, 0xF8, 0x07, 0x00}, 14, 3);
 };
 
 TEST_F(DescriptorFrames, AReplyIsFoundWholeHoweverTheDescriptorHandsItOver) {

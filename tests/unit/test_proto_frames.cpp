@@ -34,7 +34,7 @@ protected:
 
     testing_support::ScriptedLine line;
     Bytes request_frame;
-    const Bytes reply = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00});
+    const Bytes reply = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00}, 14, 3);
 };
 
 TEST_F(ProtoFrames, ChecksAndEmptyData) {
@@ -102,7 +102,7 @@ TEST_F(ProtoFrames, DamagedReplies) {
 TEST_F(ProtoFrames, ReceiverResynchronisesWithMoreTries) {
     // After a damaged header the receiver hunts for the next start byte, and takes the good
     // frame behind the damaged one on its next try.
-    Bytes clean = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x22, 0x33});
+    Bytes clean = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x22, 0x33}, 14, 3);
     Bytes bad_header = clean;
     bad_header[8] ^= 0x40;
     line.engine.retry_limit = 2;
@@ -143,7 +143,7 @@ TEST_F(ProtoFrames, ErrorClasses) {
     } cases[] = {{0x03, 0}, {0x13, 0}, {0x53, 0}, {0x23, 1}, {0x63, 2}, {0x43, 3}, {0x33, 4}, {0x73, 4}};
     for (auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
-        line.port.reply(relay_frame(c.kind, 1, 'A', 'L', {0x00}));
+        line.port.reply(relay_frame(c.kind, 1, 'A', 'L', {0x00}, 14, 3));
         EXPECT_EQ(transact(line.engine), c.error == 0 ? 1 : 0);
         EXPECT_EQ(line.engine.link_error, c.error);
     }

@@ -83,22 +83,21 @@ TEST_F(ProtoOperations, WriteOf60HzByteForByte) {
               (Bytes{0x01, 0x0E, 0x00, 0x03, 0x01, 0x41, 0x45, 0x06, 0x0F, 0x47, 0x80, 0x00, 0x00, 0x3C, 0x00, 0xFB}));
 }
 
-TEST_F(ProtoOperations, ReplyMaskLackingItemsChangesOnlyThosePresent) {
-    // Items 2 and 3 missing; the relay also claims unused item 20, which is not the program's.
-    Bytes data = {0x00, 0xCF, 0xFF, 0x88};
+TEST_F(ProtoOperations, ReplyMaskLackingItemsChangesOnlyThosePresentAndSaysWhichItLeftOut) {
+    // Items 2 and 3 missing.
+    Bytes data = {0x00, 0xCF, 0xFF, 0x80};
     for (int i = 0; i < 15; ++i) {  // items 0, 1, 4, 5, ..., 16 in order, 2 bytes each
         data.push_back(uint8_t(10 + i));
         data.push_back(0);
     }
-    data.push_back(0x77);  // what the relay would send for item 20: ignored
-    data.push_back(0x77);
     line.port.reply(relay_frame(0x03, 1, 'A', 'L', data));
     Bytes before = storage_of(p);
     ProtocolRequest req = group_request(p, 'L');
     EXPECT_EQ(run_request(line.engine, req), 1);
-    ASSERT_EQ(req.result, 0);
+    // The items it carried are taken, but it is no complete read.
+    ASSERT_EQ(req.result, RESULT_INCOMPLETE);
+    EXPECT_EQ(items_left_out(p, p.mask, req.data + 1), (std::vector<size_t>{2, 3}));
     EXPECT_EQ(req.data[1], 0xCF);
-    EXPECT_EQ(req.data[3], 0x80);  // cut to the program's own items
     EXPECT_EQ(real_at(p.storage + 0), float(10 * 0.1));  // item 0 through tenths_from_wire
     EXPECT_EQ(word_at(p.storage + 4), 11);               // item 1 copied
     EXPECT_EQ(Bytes(p.storage + 6, p.storage + 12), Bytes(before.begin() + 6, before.begin() + 12));  // 2, 3 kept
@@ -449,7 +448,7 @@ TEST_F(ProtoOperations, AccessCodeBroadcastDoesNotWait) {
 TEST_F(ProtoOperations, ConfirmedCommandRefused) {
     const uint8_t payload[2] = {0x10, 0x20};
     CommandRecord cmd = {'*', 1, 'T', 0, 1, 0, nullptr, 2, payload};
-    line.port.reply(relay_frame(0x03, 1, 'O', 'T', {0x02}));
+    line.port.reply(relay_frame(0x03, 1, 'O', 'T', {0x02}, 14, 9));
     ProtocolRequest req{};
     req.family = 14;
     req.unit = 9;
@@ -461,7 +460,7 @@ TEST_F(ProtoOperations, ConfirmedCommandRefused) {
     EXPECT_EQ(line.port.frames[0], relay_frame(0x03, 1, 'O', 'T', {0x10, 0x20}, 14, 9));
 
     cmd.confirm = 0;  // the reply is awaited but not judged
-    line.port.reply(relay_frame(0x03, 1, 'O', 'T', {0x02}));
+    line.port.reply(relay_frame(0x03, 1, 'O', 'T', {0x02}, 14, 9));
     EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
 }

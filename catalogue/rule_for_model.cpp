@@ -1,4 +1,4 @@
-#include "settings/rule_for_model.h"
+#include "catalogue/rule_for_model.h"
 
 #include <cstring>
 
