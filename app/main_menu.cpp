@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <tuple>
+#include <utility>
 
 #include "kit/window.h"
 #include "screen/conventions.h"
@@ -21,6 +21,7 @@ constexpr int LEAVE_QUESTION = 840;
 constexpr int NO_COMMANDS = 1387;
 constexpr int NO_INFORMATION = 1388;
 constexpr int NO_MEASUREMENTS = 1389;
+constexpr int MSG_JOURNAL_ITEM = 1551;  // and its help line
 
 bool is_kind(char kind, char upper) { return kind == upper || kind == char(upper - 'A' + 'a'); }
 
@@ -101,6 +102,12 @@ bool MainMenu::build(const RunState& run) {
                 i = current;
             }
         }
+        // The journal of the writes to the relay in hand, last of the Information items.
+        if (run.journal) {
+            journal_id_ = next_id_++;
+            bar_.add_item(MAIN_INFORMATION, journal_id_, text::program_text(MSG_JOURNAL_ITEM),
+                          text::program_text(MSG_JOURNAL_ITEM + 1));
+        }
         bar_.add_entry(MAIN_EXIT, text::program_text(MAIN_EXIT), text::program_text(MAIN_EXIT + 1));
     } catch (const std::bad_alloc&) {
         show_error(text::program_text(498));
@@ -118,10 +125,9 @@ bool MainMenu::build(const RunState& run) {
     model_[sizeof model_ - 1] = '\0';
     print_coloured(kit::top_window(), 1, 3, MODEL_COLOUR, " %s ", model_);
     // A pull-down with nothing for this model cannot be opened, and says so on the help line.
-    for (auto [head, items, note] : {std::tuple{MAIN_COMMANDS, &commands_, NO_COMMANDS},
-                                     std::tuple{MAIN_INFORMATION, &information_, NO_INFORMATION},
-                                     std::tuple{MAIN_MEASUREMENTS, &measurements_, NO_MEASUREMENTS}})
-        if (items->empty()) {
+    for (auto [head, note] : {std::pair{MAIN_COMMANDS, NO_COMMANDS}, std::pair{MAIN_INFORMATION, NO_INFORMATION},
+                              std::pair{MAIN_MEASUREMENTS, NO_MEASUREMENTS}})
+        if (bar_.texts(head).empty()) {
             bar_.set_enabled(head, false);
             bar_.set_help_text(head, text::program_text(note));
         }
@@ -186,6 +192,8 @@ void MainMenu::run(const MainMenuScreens& screens) {
             }
         } else if (CommandRecord* k = command_record(id)) {
             if (screens.command) screens.command(*k);
+        } else if (id == journal_id_ && screens.journal) {
+            screens.journal();
         }
     }
 }

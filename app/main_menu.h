@@ -24,6 +24,7 @@ struct MainMenuScreens {
     std::function<void(GroupRecord&)> measurements;  // the measurement monitor of a group
     std::function<void(InfoRecord&)> information;    // the information display of a kind
     std::function<void(CommandRecord&)> command;     // sending a command
+    std::function<void()> journal;                   // the relay's last writes, from the journal
     // Asked when the user leaves (the exit item or Esc): false keeps the menu running. None:
     // the menu leaves without a question.
     std::function<bool()> may_leave;
@@ -66,6 +67,7 @@ private:
     kit::MenuBar bar_;
     std::vector<Item> settings_, curves_, measurements_, information_, commands_;
     int next_id_ = 1000;
+    int journal_id_ = -1;  // the Information item of the journal's last writes (online only)
     char model_[MODEL_NAME_SIZE] = {};  // the model named on the screens' top lines
 };
 

@@ -6,6 +6,8 @@
 #include "records/information_display.h"
 #include "records/measurement_monitor.h"
 #include "relay/relay_operations.h"
+#include "screen/relay_screens.h"
+#include "settings/relay_journal.h"
 #include "settings/settings_menu.h"
 #include "text/catalog.h"
 
@@ -54,6 +56,14 @@ MainMenuScreens program_screens(RunState& run) {
         context.display_kind = run.config.display_kind;
         context.files = files.get();
         information_menu(context, record);
+    };
+    screens.journal = [&run] {
+        constexpr int MSG_TITLE = 1551, MSG_HEADING = 1553, MSG_NONE = 1554, LAST = 40;
+        if (!run.journal) return;
+        std::vector<std::string> lines = last_journal_lines(run.journal->directory(), run.relay.relay_number, LAST);
+        std::string heading = text::program_text(MSG_HEADING) + std::to_string(run.relay.relay_number);
+        if (lines.empty()) lines.push_back(text::program_text(MSG_NONE));
+        show_line_list(text::program_text(MSG_TITLE), heading, lines, {});
     };
     // The tables of a curve load belong to the menu's run; every load overwrites them.
     auto curves = std::make_shared<Curves>();

@@ -19,6 +19,7 @@
 #include "model/model_database.h"
 #include "model/model_selection.h"
 #include "os/launcher.h"
+#include "os/paths.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
@@ -122,6 +123,24 @@ void report_selection_failure(SelectionFailure failure) {
     }
 }
 
+// The journal of the run's writes: the line and the relay as they were identified. Offline
+// nothing is written to a relay.
+void start_journal(RunState& run) {
+    if (!run.relay.engine) return;
+    JournalLine line;
+    line.program = "telvara";
+    line.port = run.relay.port_number ? "COM" + std::to_string(run.relay.port_number) : std::string();
+    line.device = run.relay.device;
+    line.speed = run.relay.line_speed;
+    line.relay = run.relay.relay_number;
+    line.model = run.model.selected_model;
+    if (const GroupRecord* d = find_group('D', '*'); d && d->item_count > 0 && d->items[0].value)
+        line.identification = kit::cp437_to_utf8(std::string(static_cast<const char*>(d->items[0].value),
+                                                            strnlen(static_cast<const char*>(d->items[0].value), 24)));
+    run.journal = std::make_unique<RelayJournal>(journal::journal_directory(os::suite_directory()), std::move(line));
+    run.relay.journal = run.journal.get();
+}
+
 }  // namespace
 
 int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
@@ -176,7 +195,10 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     // The main menu runs on the model that the selection settles; without one the module goes
     // straight back to the launcher.
     SelectionResult selection = select_model(run.model, run.relay, run.run_mode, run.config.display_kind, run.config.language);
-    if (selection) run_main_menu(run, program_screens(run));
+    if (selection) {
+        start_journal(run);
+        run_main_menu(run, program_screens(run));
+    }
     else report_selection_failure(selection.failure);
     return hand_back(run, backend, first, second, link_reason);
 }

@@ -14,6 +14,7 @@
 #include "relay/relay_context.h"
 #include "screen/window_library.h"
 #include "settings/relay_copies.h"
+#include "settings/relay_journal.h"
 #include "settings/settings_files.h"
 
 struct RunState {
@@ -25,6 +26,8 @@ struct RunState {
     // The frame trace the engine writes to, when TELVARA_TRACE names one (app/start_trace.h).
     std::unique_ptr<FrameTrace> trace;
     RelayContext relay;  // its engine is set when the link opens
+    // The journal of the run's writes, once the relay is known (online only).
+    std::unique_ptr<RelayJournal> journal;
     ModelChoice model;
     // The current settings file name and header buffer, for the whole run.
     SettingsFiles settings_files;

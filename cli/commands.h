@@ -26,6 +26,11 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run);
 void add_monitor(CLI::App& app, CommonOptions& common, Runner& run);
 void add_records(CLI::App& app, CommonOptions& common, Runner& run);
 void add_fleet(CLI::App& app, CommonOptions& common, Runner& run);
+void add_journal(CLI::App& app, CommonOptions& common, Runner& run);
+void add_sheet(CLI::App& app, CommonOptions& common, Runner& run);
+
+// "The journal cannot be written: nothing sent: <reason>".
+std::string journal_fault_text(const journal::AppendFault& fault);
 
 // The output formats a subcommand takes, checked by the command line.
 inline CLI::IsMember formats(std::vector<std::string> names) { return CLI::IsMember(std::move(names)); }

@@ -18,6 +18,7 @@ constexpr int EXIT_USAGE = 2;      // the command line
 constexpr int EXIT_LINE = 3;       // the line or the relay failed
 constexpr int EXIT_REFUSED = 4;    // access, the relay's refusal, a model that does not match
 constexpr int EXIT_FILE = 5;       // a file that cannot be used
+constexpr int EXIT_JOURNAL = 8;    // the journal cannot be written: nothing sent
 
 // A subcommand that cannot go on: its status and what it says on the error output (UTF-8).
 struct Failure {

@@ -1,7 +1,8 @@
 // telvara-cli: the relay's settings, measurements and records from a shell, a script or a
 // scheduler, through the same line engine, catalogue, value rules, model database and settings
 // files as the screens. Exit statuses: 0 done or equal, 1 differences or a write that did not
-// verify, 2 usage, 3 the line or the relay failed, 4 refused, 5 a file that cannot be used.
+// verify, 2 usage, 3 the line or the relay failed, 4 refused, 5 a file that cannot be used, 8 the
+// journal cannot be written (nothing sent).
 #include <cstdio>
 
 #include <CLI/CLI.hpp>
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     add_monitor(app, common, run);
     add_records(app, common, run);
     add_fleet(app, common, run);
+    add_journal(app, common, run);
+    add_sheet(app, common, run);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -21,9 +21,14 @@ RelaySession::~RelaySession() {
     trace.close();
 }
 
-std::string result_text(uint16_t result) { return message(relay_error_message(result)); }
+std::string result_text(uint16_t result) {
+    return message(result == RESULT_NOT_JOURNALLED ? MSG_NOT_JOURNALLED : relay_error_message(result));
+}
 
-int result_status(uint16_t result) { return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE; }
+int result_status(uint16_t result) {
+    if (result == RESULT_NOT_JOURNALLED) return EXIT_JOURNAL;
+    return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE;
+}
 
 void open_line(RelaySession& session, Environment& env, const CommonOptions& options) {
     uint16_t speed = uint16_t(options.speed > 0 ? options.speed : env.config.line_speed);
@@ -34,6 +39,10 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
     bool as_given = all_digits(port) || port.rfind("tcp:", 0) == 0;
     LinkOpenError error = open_link_spec(session.link, as_given ? port : user_path(env, port), speed, stop_bits);
     session.port_name = session.link.device.empty() ? port : session.link.device;
+    session.journal_line.program = "telvara-cli";
+    session.journal_line.port = all_digits(port) ? "COM" + port : port;
+    session.journal_line.device = link_device_meant(session.link);
+    session.journal_line.speed = speed;
     if (error != LinkOpenError::none) {
         // The reason in the configured language, as the screens give it.
         std::string reason = message(link_open_error_message(error));
@@ -64,6 +73,13 @@ void identify_relay(RelaySession& session, Environment& env, int relay) {
     if (read_menu_selection(env.database, env.models, session.model_position, session.selection) !=
         SelectionFailure::none)
         throw Failure{EXIT_FILE, message(498)};
+    JournalLine line = session.journal_line;
+    line.relay = relay;
+    line.model = session.model;
+    line.identification = cp437_text(std::string(session.identification, strnlen(session.identification, 24)));
+    session.line.journal = nullptr;
+    session.journal = std::make_unique<RelayJournal>(journal::journal_directory(env.suite_dir), std::move(line));
+    session.line.journal = session.journal.get();
 }
 
 void open_session(RelaySession& session, Environment& env, const CommonOptions& options) {

@@ -14,6 +14,7 @@
 #include "protocol/frame_trace.h"
 #include "protocol/line_engine.h"
 #include "protocol/relay_exchange.h"
+#include "settings/relay_journal.h"
 
 namespace cli {
 
@@ -28,6 +29,9 @@ struct RelaySession {
     char model[MODEL_NAME_SIZE] = {};  // the relay's model, from its identification
     int model_position = 0;            // 1-based in the database's list
     MenuSelection selection;
+    // The journal of the writes to the relay identified (the line's journal).
+    JournalLine journal_line;
+    std::unique_ptr<RelayJournal> journal;
     ~RelaySession();
 };
 

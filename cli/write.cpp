@@ -72,8 +72,10 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
             SettingsDocument before = read_settings_from_relay(session, {});
             RelayCopies copies;
             for (GroupRecord* g : before.groups) copies.take(*g);
+            std::string backup_name;
             if (!options->no_backup) {
-                std::string name = options->backup.empty()
+                std::string& name = backup_name;
+                name = options->backup.empty()
                                        ? std::string(session.model) + "-" + std::to_string(session.relay_number) + "-" +
                                              utc_stamp() + SETTINGS_EXTENSION
                                        : options->backup;
@@ -106,6 +108,9 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
 
             int status = EXIT_DONE;
             for (GroupRecord* g : groups) {
+                // The journal's entry names the backup and the file written from.
+                if (!options->no_backup) session.journal->name_file("backup", user_path(env, backup_name));
+                session.journal->name_file("settings", user_path(env, options->in));
                 GroupWriteOutcome outcome;
                 auto write = [&](bool& sent) {
                     outcome = write_group(session.line, *g);
@@ -113,11 +118,13 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                     return outcome.ok();
                 };
                 auto read = [&] { return exchange_group(session.line, *g, 'L') == RESULT_OK; };
-                VerifiedWrite v = write_then_read_back(*g, copies, write, read);
+                VerifiedWrite v = write_then_read_back(*g, copies, write, read, session.journal.get());
                 std::string title = device_message(g->title) + " (" + std::string(1, g->code) + "): ";
                 if (outcome.stage == GroupWriteOutcome::bad_value)
                     throw Failure{EXIT_FILE, title + message(MSG_NOT_SENDABLE) + " " +
                                                  shown(cp437_text(item_label_text(g->items[outcome.bad_item])))};
+                if (outcome.stage == GroupWriteOutcome::not_journalled)
+                    throw Failure{EXIT_JOURNAL, title + journal_fault_text(session.journal->fault)};
                 if (!v.sent) throw Failure{result_status(outcome.result), title + message(MSG_NOT_WRITTEN) + ": " + result_text(outcome.result)};
                 if (!v.read_back) {
                     std::printf("%s%s\n", title.c_str(), message(MSG_READ_BACK_UNANSWERED).c_str());

@@ -47,14 +47,26 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
     TransferReport report;
     TransferOptions write;
     write.report = &report;
+    // The journal's entry names the file, and the relay is read back for it: what the relay
+    // held of the curve before is not known.
+    if (relay.journal) {
+        relay.journal->name_file("curve", path);
+        relay.journal->expect_group({});
+    }
     if (!transfer_group(relay, group, 'E', write)) {
         // Stopped with Esc after frames went out: what the relay holds now is read back and said.
         if (report.sent && report.result == RESULT_STOPPED) {
             show_wrapped_error(read_back_after_stop(relay, group));
             return 0;
         }
+        if (relay.journal) relay.journal->not_read_back();
         show_error(text::program_text(MESSAGE_CURVE_NOT_WRITTEN));
         return 0;
+    }
+    if (relay.journal) {
+        std::string said = read_back_after_stop(relay, group);
+        // Said only when the relay holds otherwise than sent, or did not answer.
+        if (said.rfind(text::program_text(MSG_FAILED_BUT_HELD), 0) != 0) show_wrapped_error(said);
     }
     return 1;
 }
@@ -66,6 +78,7 @@ std::string read_back_after_stop(RelayContext& relay, GroupRecord& group) {
     int read = transfer_group(relay, group, 'L', quiet);
     const std::vector<uint8_t> held(group.storage, group.storage + group.size);
     std::memcpy(group.storage, sent.data(), sent.size());  // the group keeps the curve loaded
+    if (relay.journal) relay.journal->read_back(read != 0, held);
     if (!read) return text::program_text(MSG_READ_BACK_UNANSWERED);
     ReadBack check = compare_read_back(group, sent, held);
     if (check.differing.empty()) return text::program_text(MSG_FAILED_BUT_HELD) + values_count_text(check.values_sent);

@@ -223,6 +223,42 @@ SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size)
     return outcome;
 }
 
+SaveOutcome append_file(std::string_view dos_path, const void* bytes, size_t size) {
+    Target target;
+    if (SaveOutcome checked = examine(resolve_path(dos_path), target); !checked.ok()) return checked;
+    // O_NOFOLLOW: a link put in its place since it was examined is refused, not followed.
+    int fd = ::open(target.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    new_mode(target));
+    if (fd < 0) {
+        if (errno == ELOOP) return fault(SaveFault::not_regular);
+        return fault(is_permission_error(errno) ? SaveFault::not_writable : SaveFault::cannot_create, errno);
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fault(SaveFault::not_regular);
+    }
+    SaveOutcome outcome;
+    if (!write_all(fd, bytes, size) || ::fsync(fd) != 0) {
+        outcome = fault(SaveFault::write_failed, errno ? errno : EIO);
+        // What went in of the bytes is taken out again.
+        if (::ftruncate(fd, st.st_size) == 0) ::fsync(fd);
+        if (!target.exists) ::unlink(target.path.c_str());
+    }
+    if (::close(fd) != 0 && outcome.ok()) outcome = fault(SaveFault::write_failed, errno);
+    if (outcome.ok() && !target.exists) {
+        // A new file's name is on the disk too.
+        size_t slash = target.path.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
+        int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+    return outcome;
+}
+
 std::string save_fault_text(const SaveOutcome& outcome) {
     switch (outcome.fault) {
         case SaveFault::none: return "no fault";

@@ -37,6 +37,13 @@ struct SaveOutcome {
 // temporary (".telvara-<target's name>.XXXXXX") is removed by the next save of the target.
 SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size);
 
+// Adds `size` bytes at the end of the file named by `dos_path`, made when it is not there (with
+// the permission bits an ordinary new file gets), under the save's rules: a symbolic link or
+// anything else but a regular file in its place is refused, the file keeps its owner and bits,
+// and the bytes are on the disk (fsync) before it returns. On any failure the file is cut back
+// to the size it had, so that it never ends in part of what was added.
+SaveOutcome append_file(std::string_view dos_path, const void* bytes, size_t size);
+
 // The system's words for a failed save ("not a regular file", "Permission denied", ...).
 std::string save_fault_text(const SaveOutcome& outcome);
 

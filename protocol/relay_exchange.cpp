@@ -57,16 +57,23 @@ uint16_t broadcast_access_code(const RelayChannel& line) {
 
 uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
                           const std::function<void(uint16_t)>& broadcast_failed) {
+    // The access code is no write of its own: it goes ahead of one.
+    const bool journalled = command.code != 'Z' && line.journal;
+    if (journalled && !line.journal->open_command(command)) return RESULT_NOT_JOURNALLED;
     if (command.code != 'Z') {
         uint16_t sent = broadcast_access_code(line);
         if (sent != RESULT_OK && broadcast_failed) broadcast_failed(sent);
         wait_line_ticks(line, ACCESS_CODE_WAIT_COMMAND);
         // Stopped while waiting: the command does not go out.
-        if (observer_stop(line)) return RESULT_STOPPED;
+        if (observer_stop(line)) {
+            if (journalled) line.journal->exchanged(RESULT_STOPPED, false);
+            return RESULT_STOPPED;
+        }
     }
     ProtocolRequest r = relay_request(line, 'O', command.code, &command, command.code, nullptr);
     if (command.addressing == BROADCAST) r.unit = r.family = 0;
     run_exchange(line, r);
+    if (journalled) line.journal->exchanged(r.result, line.engine != nullptr);
     return r.result;
 }
 
@@ -78,8 +85,11 @@ uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subco
 }
 
 uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count) {
+    const bool journalled = subcode == 'R' && line.journal;
+    if (journalled && !line.journal->open_clear(record)) return RESULT_NOT_JOURNALLED;
     ProtocolRequest r = relay_request(line, 'I', subcode, &record, record.code, record.mask);
     run_exchange(line, r);
+    if (journalled) line.journal->exchanged(r.result, line.engine != nullptr);
     if (count) *count = r.result == RESULT_OK ? r.record_count : 0;
     return r.result;
 }
@@ -94,21 +104,27 @@ GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, cons
         out.bad_item = out.bad_values.front().item;
         return out;
     }
+    if (group.confirm == 1 && steps.confirm && !steps.confirm()) {
+        out.stage = GroupWriteOutcome::declined;
+        return out;
+    }
+    if (line.journal && !line.journal->open_group(group)) {
+        out.stage = GroupWriteOutcome::not_journalled;
+        return out;
+    }
     if (group.confirm == 1) {
-        if (steps.confirm && !steps.confirm()) {
-            out.stage = GroupWriteOutcome::declined;
-            return out;
-        }
         uint16_t sent = broadcast_access_code(line);
         if (sent != RESULT_OK && steps.broadcast_failed) steps.broadcast_failed(sent);
         wait_line_ticks(line, ACCESS_CODE_WAIT_WRITE);
         // Stopped before the write went out: nothing of the group was sent.
         if (observer_stop(line)) {
             out.result = RESULT_STOPPED;
+            if (line.journal) line.journal->exchanged(out.result, false);
             return out;
         }
     }
     out.result = exchange_group(line, group, 'E');
     out.on_line = line.engine != nullptr;
+    if (line.journal) line.journal->exchanged(out.result, out.on_line);
     return out;
 }

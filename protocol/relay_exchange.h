@@ -12,6 +12,7 @@
 #include "catalogue/records.h"
 #include "catalogue/value_check.h"
 #include "catalogue/value_origins.h"
+#include "protocol/journal.h"
 #include "protocol/line_engine.h"
 #include "protocol/request.h"
 
@@ -27,7 +28,13 @@ struct RelayChannel {
     const char* access_code = "";
     // Called before each request goes on the line (a screen shows itself as it stands).
     std::function<void()> before_exchange;
+    // The journal of every write (a group, a command but the access code, a clear); nullptr: none.
+    // A write whose opening entry it cannot write is not sent.
+    WriteJournal* journal = nullptr;
 };
+
+// The result of a command or a clear the journal could not take: nothing was sent.
+constexpr uint16_t RESULT_NOT_JOURNALLED = 257;
 
 // A request of `operation` for `record` to the relay, with the record's code and `mask` (or none)
 // as its prefix.
@@ -51,7 +58,7 @@ uint16_t broadcast_access_code(const RelayChannel& line);
 
 // Sends the command: the access code first (but for the access-code command itself) and
 // ACCESS_CODE_WAIT_COMMAND ticks, then the command. The result code (RESULT_STOPPED when the
-// observer asked to stop during the wait: the command did not go out).
+// observer asked to stop during the wait: the command did not go out; RESULT_NOT_JOURNALLED).
 uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
                           const std::function<void(uint16_t)>& broadcast_failed = {});
 
@@ -62,13 +69,14 @@ uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
 uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode,
                         std::vector<size_t>* left_out = nullptr);
 
-// Reads ('L') or clears ('R') the relay's records of the kind. The result code; `count` receives
+// Reads ('L') or clears ('R', journalled) the relay's records of the kind. The result code; `count` receives
 // the number of records stored.
 uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count);
 
 // The write of a group: first every value it sends is checked by its rule for the model and for a
 // relay form, and must be known (check_group_rules; any fault: nothing is sent, not even the
-// question); then a group that asks for confirmation is confirmed, the access code broadcast and
+// question); then a group that asks for confirmation is confirmed, the journal's opening entry
+// written (none: nothing is sent, stage not_journalled), the access code broadcast and
 // ACCESS_CODE_WAIT_WRITE ticks waited; then the group goes out. A stop the engine's observer asks
 // during the wait sends nothing of the group (result RESULT_STOPPED, not on the line).
 struct GroupWriteSteps {
@@ -78,7 +86,7 @@ struct GroupWriteSteps {
     const ValueOrigins* origins = nullptr;           // what is known of the values (nullptr: all of them)
 };
 struct GroupWriteOutcome {
-    enum Stage { bad_value, declined, sent } stage = sent;
+    enum Stage { bad_value, declined, not_journalled, sent } stage = sent;
     std::vector<RuleFault> bad_values;  // bad_value: every value that does not stand, in item order
     size_t bad_item = 0;   // bad_value: the first of them
     bool on_line = false;  // the group's own request went on the line (a port was there)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/journal.h"
 #include "protocol/line_engine.h"
 
 using AccessLevel = uint16_t;
@@ -23,4 +24,6 @@ struct RelayContext {
     uint16_t port_number = 0;
     std::string device;
     uint32_t line_speed = 0;
+    // The journal every write goes through (nullptr: none).
+    WriteJournal* journal = nullptr;
 };

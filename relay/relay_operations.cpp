@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/cp437.h"
 #include "kit/screen.h"
 #include "protocol/operations.h"
 #include "protocol/relay_exchange.h"
@@ -25,6 +26,7 @@ RelayChannel line_of(const RelayContext& relay) {
     line.engine = relay.engine;
     line.unit = relay.relay_number;
     line.access_code = relay.access_code;
+    line.journal = relay.journal;
     line.before_exchange = [] { kit::flush(); };
     return line;
 }
@@ -32,6 +34,15 @@ RelayChannel line_of(const RelayContext& relay) {
 // "Reading <title>" and the like.
 std::string exchange_text(uint16_t verb, uint16_t title) {
     return std::string(text::program_text(verb)) + text::device_text(title);
+}
+
+// A write the journal could not take: nothing was sent, and why.
+void show_not_journalled(const RelayContext& relay) {
+    std::string reason = relay.journal ? kit::utf8_to_cp437(relay.journal->fault.reason) : std::string();
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < reason.size() && lines.size() < 4; at += ERROR_TEXT_WIDTH)
+        lines.push_back(reason.substr(at, ERROR_TEXT_WIDTH));
+    show_error(text::program_text(MSG_NOT_JOURNALLED), lines);
 }
 
 bool full_access(const RelayContext& relay) {
@@ -89,6 +100,11 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
             return 0;
         }
         if (out.stage == GroupWriteOutcome::declined) return 0;
+        if (out.stage == GroupWriteOutcome::not_journalled) {
+            if (progress) progress->finish();
+            show_not_journalled(relay);
+            return 0;
+        }
         result = out.result;
         // Not on the line when stopped before the group went out: nothing of it was sent.
         on_line = out.on_line;
@@ -159,6 +175,10 @@ int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRe
 
 void show_exchange_failure(const RelayContext& relay, uint16_t result, ExchangeProgress* progress) {
     if (progress) progress->finish();
+    if (result == RESULT_NOT_JOURNALLED) {
+        show_not_journalled(relay);
+        return;
+    }
     if (result == RESULT_STOPPED) {
         unsigned sent = progress ? progress->frames_sent() : 0;
         if (progress && progress->step().sending && sent > 0) {

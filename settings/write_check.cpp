@@ -198,17 +198,22 @@ std::string values_count_text(int n) {
 }
 
 VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool&)>& write,
-                                   const std::function<bool()>& read) {
+                                   const std::function<bool()>& read, WriteJournal* journal) {
     VerifiedWrite v;
     v.before.assign(copies.copy(group).begin(), copies.copy(group).end());
     v.values_sent.assign(group.storage, group.storage + group.size);
+    if (journal) journal->expect_group(v.before);
     v.written = write(v.sent);
-    if (!v.sent) return v;
+    if (!v.sent) {
+        if (journal) journal->read_back(false, {});
+        return v;
+    }
     // What the relay holds now, read into the group and kept aside; the group then gets back the
     // values sent, whatever the read found (a failed read leaves them as they were).
     v.read_back = read();
     v.held.assign(group.storage, group.storage + group.size);
     std::memcpy(group.storage, v.values_sent.data(), v.values_sent.size());
+    if (journal) journal->read_back(v.read_back, v.held);
     if (!v.read_back) return v;
     copies.take(group, v.held);
     v.check = compare_read_back(group, v.values_sent, v.held);
@@ -233,7 +238,7 @@ WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopi
         quiet.show_failure = false;
         return transfer_group(relay, group, 'L', quiet) != 0;
     };
-    VerifiedWrite v = write_then_read_back(group, copies, write, read);
+    VerifiedWrite v = write_then_read_back(group, copies, write, read, relay.journal);
     if (!v.sent) return {v.written ? std::string() : std::string(text::program_text(MSG_NOT_WRITTEN))};
     if (!v.read_back) return {text::program_text(MSG_READ_BACK_UNANSWERED)};
     const ReadBack& check = v.check;

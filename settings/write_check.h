@@ -52,7 +52,8 @@ std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBac
 // line), `read` reads the group back into its storage (true when the relay answered). The group
 // then gets back the values sent; `copies` takes what the relay was read to hold (and stays as it
 // was when the read-back got no answer). The screens' write and the shell program's write both
-// go through it.
+// go through it. The journal, when given, hears what the relay held before and was read back to
+// hold.
 struct VerifiedWrite {
     bool sent = false;       // the write's frames went on the line
     bool written = false;    // the relay took the write
@@ -63,7 +64,7 @@ struct VerifiedWrite {
     std::vector<uint8_t> held;         // the block the read-back found
 };
 VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool& sent)>& write,
-                                   const std::function<bool()>& read);
+                                   const std::function<bool()>& read, WriteJournal* journal = nullptr);
 
 // Writes the group, asking with its list of changes first, then reads it back into a scratch
 // copy whatever became of the write once its frames went out. The group keeps the values sent;

@@ -15,8 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "curves/curve_table.h"
 #include "kit/cp437.h"
+#include "support/cli_run.h"
 #include "support/curve_catalogue.h"
 #include "support/model_db.h"
 #include "support/paths.h"
@@ -142,6 +145,24 @@ TEST(CurvesInATerminal, AChosenCurveFileReachesTheRelayOverSeveralFrames) {
     auto codes = received(sim, 'O', 'Z');
     ASSERT_FALSE(codes.empty());
     EXPECT_LT(codes.back().time, writes.front().time);
+    // Read back after the write, for its one journal entry: the file by name and SHA-256, the
+    // curve's items as sent and as read.
+    EXPECT_EQ(received(sim, 'A', 'L').size() >= 1, true);
+    ASSERT_TRUE(term.wait_for(program_message(308), 10));
+    CliRun listed = run_cli(s.suite.suite(), {"--suite", s.suite.suite(), "--language", "I", "journal", "--format", "json"});
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    nlohmann::json entries = nlohmann::json::parse(listed.output);
+    ASSERT_EQ(entries.size(), 1u) << listed.output;
+    EXPECT_EQ(entries[0]["what"], "K");
+    EXPECT_EQ(entries[0]["status"], "verified") << listed.output;
+    ASSERT_EQ(entries[0]["files"].size(), 1u);
+    EXPECT_EQ(entries[0]["files"][0]["role"], "curve");
+    EXPECT_EQ(entries[0]["files"][0]["name"], s.suite.module() + "/crv/SI.CRV");
+    ASSERT_EQ(entries[0]["items"].size(), 2u) << listed.output;
+    EXPECT_EQ(entries[0]["items"][0]["before"], "");
+    EXPECT_EQ(entries[0]["items"][0]["sent"], "05C00.02000.14");
+    EXPECT_EQ(entries[0]["items"][0]["read"], "05C00.02000.14");
+    EXPECT_EQ(entries[0]["items"][1]["sent"], entries[0]["items"][1]["read"]);
 
     // Back in the main menu, which still leads out.
     ASSERT_TRUE(term.wait_for(program_message(308), 10));
@@ -195,6 +216,21 @@ TEST(CurvesInATerminal, CommandsGoToTheRelayAndARefusalShows558) {
     // Back on the bar with no error window: nothing waited for a reply.
     ASSERT_TRUE(term.wait_for(program_message(305), 10)) << screen_text(term);
     EXPECT_EQ(screen_text(term).find(program_message(547)), std::string::npos);
+
+    // Each command is one entry of the journal, with what the relay answered; the access code
+    // that went ahead of them is none, and its word is nowhere.
+    CliRun listed = run_cli(s.suite.suite(), {"--suite", s.suite.suite(), "--language", "I", "journal", "--format", "json"});
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    nlohmann::json entries = nlohmann::json::parse(listed.output);
+    ASSERT_EQ(entries.size(), 3u) << listed.output;
+    const char* whats[] = {"B", "X", "S"};
+    const char* statuses[] = {"done", "failed", "done"};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(entries[k]["kind"], "command");
+        EXPECT_EQ(entries[k]["what"], whats[k]);
+        EXPECT_EQ(entries[k]["status"], statuses[k]) << entries[k].dump();
+    }
+    EXPECT_EQ(listed.output.find("1234"), std::string::npos);
 }
 
 }  // namespace

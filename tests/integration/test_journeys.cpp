@@ -601,4 +601,45 @@ TEST(Journeys, TheShellProgramSeesWhatTheScreensWroteAndWritesItAsTheyDo) {
     EXPECT_GE(screens[1].time - screens[0].time, 0.7);
 }
 
+TEST(Journeys, AWriteOnTheScreensIsJournalledAndTheInformationMenuShowsIt) {
+    constexpr int JOURNAL_ITEM = 1551, JOURNAL_HEADING = 1553, VERIFIED_WORD = 1540;
+    LaunchRecordingSuite suite(false);
+    SimProcess sim(suite.com1(), {"--relay", "1", "--no-drift"});
+    ASSERT_TRUE(sim.running());
+    TempDir work;
+    {
+        ProgramRun run(suite, "1234 4");
+        ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
+        ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
+        ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
+        ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
+        ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED) + " 17", 10)) << run.screen_text();
+        run.term().send_keys({hot_key(SETTINGS_BACK)});
+        ASSERT_NO_FATAL_FAILURE(run.main_menu());
+        // Information > the journal: the write, newest last, with its outcome.
+        run.term().send_keys({hot_key(MAIN_INFORMATION)});
+        ASSERT_TRUE(run.term().wait_for(program_message(JOURNAL_ITEM), 5)) << run.screen_text();
+        run.term().send_keys({"Enter"});
+        ASSERT_TRUE(run.term().wait_for(program_message(JOURNAL_HEADING) + " 1", 5)) << run.screen_text();
+        EXPECT_TRUE(run.term().wait_for(device_message(PROTECTION_TITLE) + ": " + program_message(VERIFIED_WORD), 2))
+            << run.screen_text();
+        run.term().send_keys({"Enter"});
+        ASSERT_TRUE(wait_gone(run.term(), program_message(JOURNAL_HEADING), 5)) << run.screen_text();
+        run.term().send_keys({hot_key(MAIN_EXIT)});
+        ASSERT_TRUE(run.term().wait_for(program_message(LEAVE_QUESTION), 5)) << run.screen_text();
+        run.term().send_keys({"S"});
+        ASSERT_TRUE(wait_file(suite.launch_record(), 10)) << run.screen_text();
+    }
+    // One entry: the screens' program, the line, and the value before, sent and read back.
+    ShellRun listed = shell_program(suite, work, "journal --format json");
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(listed.output.find("\"program\": \"telvara\""), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("\"port\": \"COM1\""), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("\"status\": \"verified\""), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("\"before\": \"15.00\",\n        \"sent\": \"20.50\",\n        \"read\": \"20.50\""),
+              std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.find("\"seq\": 3"), std::string::npos) << "one write, one entry: " << listed.output;
+    EXPECT_EQ(shell_program(suite, work, "journal verify").status, 0);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "kit/cp437.h"
 #include "kit/headless.h"
 #include "kit/menu.h"
+#include "settings/relay_journal.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
 #include "model/model_list.h"
@@ -70,10 +71,14 @@ void check_every_model(const std::string& path, char language) {
             count_menu_kinds(run.model.menu_selection);
             std::memcpy(run.model.selected_model, name.data(), std::min(name.size(), sizeof run.model.selected_model - 1));
             run.run_mode = online ? MODE_DIRECT : MODE_OFFLINE;
+            // Online, the journal's item stands last under Information.
+            TempDir journal_dir;
+            if (online) run.journal = std::make_unique<RelayJournal>(journal_dir.path(), JournalLine{});
             kit::OwnedWindow background(open_library_window(WINDOW_LIBRARY, "vacia.win"));
             MainMenu menu;
             ASSERT_TRUE(menu.build(run));
             EXPECT_EQ(menu.bar().texts().size(), 5u);
+            if (online) EXPECT_FALSE(menu.bar().texts(MAIN_INFORMATION).empty());
             auto clashes = menu.bar().hot_key_clashes();
             EXPECT_TRUE(clashes.empty()) << "clashing hot keys:\n" << described(clashes);
         }

@@ -1,0 +1,162 @@
+// journal: the journal of every write to a relay, listed (by relay, since a date) or checked
+// link by link, with the files its entries name.
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "protocol/journal.h"
+#include "settings/relay_journal.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int MSG_INTACT = 1555;
+constexpr int MSG_ENTRIES = 1556;
+constexpr int MSG_LAST_ENTRY = 1557;
+constexpr int MSG_CHANGED = 1558;
+constexpr int MSG_OUT_OF_PLACE = 1559;
+constexpr int MSG_EXPECTED = 1560;
+constexpr int MSG_FILE_CHANGED = 1561;
+constexpr int MSG_FILE_MISSING = 1562;
+constexpr int MSG_UNUSABLE = 1563;
+constexpr int MSG_LINE = 1564;
+constexpr int MSG_ENTRY = 1565;
+constexpr int MSG_EMPTY = 1566;
+constexpr int MSG_BEFORE_SENT_READ = 1567;
+constexpr int MSG_ROLES = 1568;  // backup, settings file, curve file
+
+struct JournalOptions {
+    std::string since;
+    std::string format = "text";
+};
+
+std::string role_text(const std::string& role) {
+    if (role == "backup") return message(MSG_ROLES);
+    if (role == "settings") return message(MSG_ROLES + 1);
+    if (role == "curve") return message(MSG_ROLES + 2);
+    return role;
+}
+
+std::string line_text(const journal::Entry& e) {
+    std::string s = e.port;
+    if (!e.device.empty() && e.device != e.port) s += " = " + e.device;
+    if (e.speed) s += ", " + std::to_string(e.speed) + " bit/s";
+    return s;
+}
+
+std::string write_text(const journal::Write& w) {
+    const journal::Entry& e = *w.opening;
+    const journal::Entry* o = w.outcome;
+    std::string out = "#" + std::to_string(e.seq) + " " + e.time + " " + e.user + "@" + e.host + " " + e.program + " " +
+                      e.version + "\n";
+    out += "  " + message(1572) + " " + std::to_string(e.relay) + " " + e.model + " (" + e.identification + "), " + line_text(e) + "\n";
+    out += "  " + e.title + " (" + e.what + "): " + journal_status_text(o);
+    if (o) out += " - " + o->result;
+    out += "\n";
+    if (!e.items.empty()) out += "    " + message(MSG_BEFORE_SENT_READ) + "\n";
+    const std::vector<journal::Item>& items = o ? o->items : e.items;
+    for (const journal::Item& it : items)
+        out += "    " + it.label + (it.unit.empty() ? "" : " (" + it.unit + ")") + ": " + it.before + " / " + it.sent + " / " +
+               it.read + "\n";
+    for (const journal::FileMark& f : e.files) out += "  " + role_text(f.role) + ": " + f.name + " sha256 " + f.sha256 + "\n";
+    return out;
+}
+
+nlohmann::ordered_json write_json(const journal::Write& w) {
+    const journal::Entry& e = *w.opening;
+    nlohmann::ordered_json j = {{"seq", e.seq}, {"time", e.time}, {"user", e.user}, {"host", e.host},
+                                {"program", e.program}, {"version", e.version}, {"port", e.port}, {"device", e.device},
+                                {"speed", e.speed}, {"relay", e.relay}, {"model", e.model},
+                                {"identification", e.identification}, {"kind", e.kind}, {"what", e.what},
+                                {"title", e.title}};
+    const journal::Entry* o = w.outcome;
+    j["status"] = o ? o->status : "not-recorded";
+    j["result"] = o ? o->result : journal_status_text(nullptr);
+    j["code"] = o ? o->code : -1;
+    j["items"] = nlohmann::ordered_json::array();
+    for (const journal::Item& it : o ? o->items : e.items)
+        j["items"].push_back({{"label", it.label}, {"unit", it.unit}, {"before", it.before}, {"sent", it.sent}, {"read", it.read}});
+    j["files"] = nlohmann::ordered_json::array();
+    for (const journal::FileMark& f : e.files) j["files"].push_back({{"role", f.role}, {"name", f.name}, {"sha256", f.sha256}});
+    return j;
+}
+
+std::string where(const std::string& file, size_t line) { return file + " " + message(MSG_LINE) + " " + std::to_string(line); }
+
+int verify(const Environment& env) {
+    const std::string directory = journal::journal_directory(env.suite_dir);
+    journal::Reading reading = journal::read_journal(directory);
+    journal::Check check = journal::check_journal(reading);
+    int status = EXIT_DONE;
+    for (const journal::Finding& f : check.findings) {
+        switch (f.kind) {
+            case journal::Finding::changed:
+                std::printf("%s: %s (%s %llu)\n", message(MSG_CHANGED).c_str(), where(f.file, f.line).c_str(),
+                            message(MSG_ENTRY).c_str(), (unsigned long long)(f.seq ? f.seq : f.expected));
+                status = EXIT_DIFFERENT;
+                break;
+            case journal::Finding::out_of_place:
+                std::printf("%s: %s %llu, %s; %s %llu\n", message(MSG_OUT_OF_PLACE).c_str(), message(MSG_ENTRY).c_str(),
+                            (unsigned long long)f.seq, where(f.file, f.line).c_str(), message(MSG_EXPECTED).c_str(),
+                            (unsigned long long)f.expected);
+                status = EXIT_DIFFERENT;
+                break;
+            case journal::Finding::file_changed:
+                std::printf("%s: %s\n", message(MSG_FILE_CHANGED).c_str(), shown(f.file).c_str());
+                status = EXIT_DIFFERENT;
+                break;
+            case journal::Finding::file_missing:
+                std::printf("%s: %s\n", message(MSG_FILE_MISSING).c_str(), shown(f.file).c_str());
+                break;
+        }
+    }
+    if (!check.unusable.empty()) {
+        std::printf("%s: %s\n", message(MSG_UNUSABLE).c_str(), shown(check.unusable).c_str());
+        return EXIT_FILE;
+    }
+    if (status != EXIT_DONE) return status;
+    if (check.entries == 0) std::printf("%s\n", message(MSG_EMPTY).c_str());
+    else
+        std::printf("%s: %zu %s; %s %s\n", message(MSG_INTACT).c_str(), check.entries, message(MSG_ENTRIES).c_str(),
+                    message(MSG_LAST_ENTRY).c_str(), check.head.c_str());
+    return EXIT_DONE;
+}
+
+}  // namespace
+
+std::string journal_fault_text(const journal::AppendFault& fault) {
+    return message(MSG_NOT_JOURNALLED) + ": " + shown(fault.reason);
+}
+
+void add_journal(CLI::App& app, CommonOptions& common, Runner& run) {
+    auto options = std::make_shared<JournalOptions>();
+    CLI::App* sub = app.add_subcommand("journal", "list the journal of writes to relays, or check it (journal verify)");
+    sub->add_option("--since", options->since, "only writes since this UTC date or time (2027-01-04)");
+    sub->add_option("--format", options->format, "text or json")->check(formats({"text", "json"}));
+    CLI::App* check = sub->add_subcommand("verify", "check the journal's chain and the files its entries name");
+    sub->require_subcommand(0, 1);
+    sub->callback([&common, &run, options, check] {
+        if (check->parsed()) {
+            run = [](Environment& env) { return verify(env); };
+            return;
+        }
+        run = [&common, options](Environment& env) {
+            journal::Reading reading = journal::read_journal(journal::journal_directory(env.suite_dir));
+            std::vector<journal::Write> writes = journal::journal_writes(reading, common.relay, options->since);
+            if (options->format == "json") {
+                nlohmann::ordered_json out = nlohmann::ordered_json::array();
+                for (const journal::Write& w : writes) out.push_back(write_json(w));
+                std::printf("%s\n", out.dump(2).c_str());
+            } else {
+                for (const journal::Write& w : writes) std::printf("%s", write_text(w).c_str());
+            }
+            if (!reading.unusable.empty()) {
+                std::fflush(stdout);
+                throw Failure{EXIT_FILE, message(MSG_UNUSABLE) + ": " + shown(reading.unusable)};
+            }
+            return EXIT_DONE;
+        };
+    });
+}
+
+}  // namespace cli
