@@ -78,7 +78,9 @@ void check_every_model(const std::string& path, char language) {
             MainMenu menu;
             ASSERT_TRUE(menu.build(run));
             EXPECT_EQ(menu.bar().texts().size(), 5u);
-            if (online) EXPECT_FALSE(menu.bar().texts(MAIN_INFORMATION).empty());
+            if (online) {
+                EXPECT_FALSE(menu.bar().texts(MAIN_INFORMATION).empty());
+            }
             auto clashes = menu.bar().hot_key_clashes();
             EXPECT_TRUE(clashes.empty()) << "clashing hot keys:\n" << described(clashes);
         }
