@@ -266,15 +266,15 @@ int edit_bits(const SettingsFormContext& context, kit::Form& form, int field) {
     char display_kind = context.display_kind;
     bit_characters();
     std::string text;
-    int result;
     try {
         kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "botones.win"));
         // The catalogue pads labels to line values up on the form; the frame takes the words alone.
         std::string title = text::device_text(item->label);
         while (!title.empty() && title.back() == ' ') title.pop_back();
         kit::set_label(window, kit::SIDE_TOP, 0, title, 1);
-        result = item->count > 1 ? edit_bit_list(*item, window, display_kind, text)
-                                 : edit_bit_buttons(*item, window, text);
+        // Confirmed or left with Esc, the field gets the value's text (the editors say which).
+        if (item->count > 1) edit_bit_list(*item, window, display_kind, text);
+        else edit_bit_buttons(*item, window, text);
     } catch (const std::bad_alloc&) {
         show_error(text::program_text(498));
         return 1;
@@ -282,7 +282,6 @@ int edit_bits(const SettingsFormContext& context, kit::Form& form, int field) {
     // The field takes the text as if typed: the new value, or on Esc the value as it was, and the
     // cursor goes on; Esc closes the editor alone, not the form.
     form.set_key_source(bits_feeder(fit_to_field(*item, text)));
-    (void)result;
     return 0;
 }
 
