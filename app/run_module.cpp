@@ -36,14 +36,16 @@ constexpr int MSG_TOO_SMALL_END_KEY = 1036;
 // Leaving: back to the suite directory, the link closed, the launcher started in the program's
 // place with the two arguments unchanged. The screen is handed over as it stands; without a
 // launcher the user's own screen comes back as it was before the program started. A reason the
-// line would not open goes to the error output once the terminal is given back.
+// line would not open, and a trace that could not be written, go to the error output once the
+// terminal is given back.
 int hand_back(RunState& run, kit::Backend* backend, const std::string& first, const std::string& second,
-              const std::string& link_reason) {
+              std::string link_reason) {
     if (chdir("..") != 0) {
     }
     close_link(run.link);
     run.engine->port = nullptr;
-    end_trace(run);
+    if (std::string trace_end = end_trace(run); !trace_end.empty())
+        link_reason += (link_reason.empty() ? "" : "\n") + trace_end;
     kit::flush();  // the launcher gets the screen as it stands now
     auto tell_link_reason = [&link_reason] {
         // The screen said "communication failure"; here, with the terminal given back, is why

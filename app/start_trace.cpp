@@ -15,7 +15,14 @@ std::string start_trace(RunState& run) {
     return {};
 }
 
-void end_trace(RunState& run) {
+std::string end_trace(RunState& run) {
     run.engine->trace = nullptr;
+    if (!run.trace) return {};
+    run.trace->close();
+    std::string told;
+    if (!run.trace->failure().empty())
+        told = "the trace " + run.trace->path() + " could not be written whole: " + run.trace->failure() +
+               " (what it holds ends with the last line written)";
     run.trace.reset();
+    return told;
 }

@@ -11,5 +11,6 @@ constexpr const char* TRACE_VARIABLE = "TELVARA_TRACE";
 // to open or it opened; otherwise the sentence for the error output (the run goes on untraced).
 std::string start_trace(RunState& run);
 
-// Writes out and closes the trace, before the hand-back replaces the program.
-void end_trace(RunState& run);
+// Writes out and closes the trace, before the hand-back replaces the program. Empty when it was
+// written whole (or there was none); otherwise the sentence for the error output.
+std::string end_trace(RunState& run);

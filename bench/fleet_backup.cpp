@@ -1,9 +1,10 @@
 // telvara-cli fleet backup as a whole process against N simulated relays, each on a line of its
-// own paced at 9600 bit/s (as a real serial line would be), for N = 1, 2, 4 and 8. Every line has
-// its own worker, so the wall time of a run should stay near that of one line while the relays
-// backed up per second grow with N. The counters: the median wall time of a run, the relays backed
-// up per second, and the CPU time (user and system, of telvara-cli and its line workers, from
-// getrusage of the children it left) per relay.
+// own paced at 9600 bit/s (as a real serial line would be), for N = 1, 8, 32 and 64. The lines are
+// worked at once (as many as the default cap allows: all of them here), so the wall time of a run
+// should stay near that of one line while the relays backed up per second grow with N. The
+// counters: the median wall time of a run, its ratio to the one-line run, the relays backed up per
+// second, and the CPU time (user and system, of telvara-cli and its line workers, from getrusage
+// of the children it left) per relay.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -94,6 +95,10 @@ void FleetBackup(benchmark::State& state) {
     double wall = median(walls);
     state.counters["lines"] = lines;
     state.counters["wall_ms"] = wall * 1e3;
+    // The runs go in order of N: the one-line run comes first.
+    static double one_line_wall = 0;
+    if (lines == 1) one_line_wall = wall;
+    if (one_line_wall > 0) state.counters["wall_to_one_line"] = wall / one_line_wall;
     state.counters["relays_per_s"] = lines / wall;
     state.counters["cpu_ms_per_relay"] = median(cpus) * 1e3 / lines;
 }

@@ -36,6 +36,7 @@ struct CommonOptions {
     std::string language;          // --language E|I ("": the configuration's)
     std::string access_word_file;  // --access-word-file FILE
     std::string trace;             // --trace FILE
+    int jobs = 0;                  // fleet --jobs N: lines worked at once (0: fleet_jobs' default)
 };
 
 // What the options lead to.
@@ -48,6 +49,9 @@ struct Environment {
     char language = 'I';
     ModelDatabase database;
     ModelList models;        // the database's models, as a relay's identification finds them
+    // A frame trace (--trace) stopped because it could not be written: told on the error output
+    // as it closed, and a run that did its work otherwise ends with EXIT_FILE.
+    bool trace_failed = false;
 };
 
 // The module directory: that of --suite DIR, else the one installed beside the program

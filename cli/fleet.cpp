@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/fleet_inventory.h"
 #include "cli/fleet_lines.h"
+#include "cli/fleet_workers.h"
 #include "kit/signals.h"
 #include "protocol/operations.h"
 
@@ -204,6 +205,7 @@ void add_fleet(CLI::App& app, CommonOptions& common, Runner& run) {
     m->add_option("--interval", o->interval, "milliseconds between two turns of a line (default 1000)")->check(CLI::Range(0, 3600000));
     m->add_option("--count", o->count, "turns (default: until Ctrl+C)")->check(CLI::NonNegativeNumber);
     m->add_option("--group", o->group, "D or R")->check(formats({"D", "R"}));
+    add_jobs_option(fleet, common);
     b->callback([&common, &run, o] { run = [&common, o](Environment& env) { return backup(env, common, *o); }; });
     c->callback([&common, &run, o] { run = [&common, o](Environment& env) { return check(env, common, *o); }; });
     m->callback([&common, &run, o] { run = [&common, o](Environment& env) { return monitor(env, common, *o); }; });

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 
+#include "cli/fleet_workers.h"
 #include "cli/settings_document.h"
 #include "kit/signals.h"
 
@@ -26,6 +28,8 @@ constexpr int MSG_DONE = 1004;
 constexpr int MSG_FAILED = 1005;
 constexpr int MSG_LEFT = 1006;
 constexpr int MSG_WORKER_LOST = 1007;
+constexpr int MSG_WORKER_NOT_STARTED = 1326;  // "the line's worker could not start"
+constexpr int MSG_TOO_FEW_WORKERS = 1327;     // a watch until Ctrl+C with more lines than workers
 
 bool stopping() { return kit::termination_signal() != 0; }
 
@@ -154,6 +158,10 @@ CommonOptions options_for(const CommonOptions& common, const FleetRelay& relay) 
     }
     for (LineRelay& lr : line) lr.session.engine->port = nullptr;
     if (owner) close_link(owner->link);
+    // The process ends without its destructors: the line's trace is written out here, and one
+    // that could not be written is told to the fleet.
+    for (LineRelay& lr : line)
+        if (std::string told = close_trace(lr.session); !told.empty()) send(fd, {{"type", "trace"}, {"text", told}});
     _exit(0);
 }
 
@@ -183,52 +191,73 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
     }
     kit::install_signal_handlers();
 
-    // The lines in the order their first relay stands in the inventory.
+    // The lines in the order their first relay stands in the inventory, each once however the
+    // inventory names it.
     std::vector<std::string> keys;
     std::map<std::string, std::vector<size_t>> members;
     for (size_t i = 0; i < relays.size(); ++i) {
-        std::string key = line_key(relays[i]);
+        std::string key = line_identity(relays[i]);
         if (!members.count(key)) keys.push_back(key);
         members[key].push_back(i);
     }
+    const size_t jobs = fleet_jobs(common.jobs, keys.size());
+    // A watch until Ctrl+C never hands its worker on: every line needs its own from the start.
+    if (options.turns == 0 && jobs < keys.size())
+        throw Failure{EXIT_USAGE, message(MSG_TOO_FEW_WORKERS) + ": " + std::to_string(keys.size()) + " / " + std::to_string(jobs)};
 
     std::fflush(stdout);
     std::fflush(stderr);
     std::vector<Worker> workers;
     std::vector<bool> reported(relays.size(), false);
-    // A relay whose line's worker could not start, or ended without its result.
-    auto lost = [&](size_t i) {
+    size_t done = 0, failed = 0, total = relays.size();
+    // A relay whose line's worker ended without its result (a crash, a kill), or could not start.
+    auto lost = [&](size_t i, const std::string& reason) {
         run.results[i].result = "failed";
         run.results[i].status = EXIT_LINE;
-        run.results[i].reason = message(MSG_WORKER_LOST);
+        run.results[i].reason = reason;
     };
-    for (const std::string& key : keys) {
+    // Starts the worker of the next line. False when it cannot start now but may once a running
+    // worker has ended (no descriptor or process left for it); a line whose worker cannot start
+    // while none runs has its relays failed with the reason.
+    size_t next = 0, running = 0;
+    auto start_next = [&]() -> bool {
+        const std::string& key = keys[next];
         int fds[2];
-        if (pipe(fds) != 0) break;
-        pid_t pid = fork();
-        if (pid == 0) {
-            // Out of the terminal's process group: a Ctrl+C reaches the fleet, which passes it on once.
-            setpgid(0, 0);
-            close(fds[0]);
-            for (const Worker& w : workers) close(w.fd);
-            std::deque<LineRelay> line;
-            for (size_t i : members[key]) line.emplace_back(i, &relays[i]);
-            work_line(fds[1], env, common, line, work, options);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            for (size_t i : members[key]) {
-                lost(i);
-                reported[i] = true;
+        pid_t pid = -1;
+        int error = 0;
+        if (pipe(fds) != 0) {
+            error = errno;
+        } else {
+            pid = fork();
+            if (pid == 0) {
+                // Out of the terminal's process group: a Ctrl+C reaches the fleet, which passes it on once.
+                setpgid(0, 0);
+                close(fds[0]);
+                for (const Worker& w : workers)
+                    if (w.fd >= 0) close(w.fd);
+                std::deque<LineRelay> line;
+                for (size_t i : members[key]) line.emplace_back(i, &relays[i]);
+                work_line(fds[1], env, common, line, work, options);
             }
-            continue;
+            error = errno;
+            close(fds[1]);
+            if (pid < 0) close(fds[0]);
         }
-        workers.push_back({pid, fds[0], {}});
-    }
+        if (pid < 0) {
+            if (running > 0 && (error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOMEM)) return false;
+            for (size_t i : members[key]) {
+                lost(i, message(MSG_WORKER_NOT_STARTED) + ": " + std::strerror(error));
+                reported[i] = true;
+                ++failed;
+            }
+        } else {
+            workers.push_back({pid, fds[0], {}});
+            ++running;
+        }
+        ++next;
+        return true;
+    };
 
-    size_t done = 0, failed = 0, total = relays.size();
-    for (bool r : reported) failed += r;
     auto show_progress = [&](bool last) {
         if (!options.progress || options.turns != 1) return;
         std::fprintf(stderr, "\r%s %zu, %s %zu, %s %zu%s", message(MSG_DONE).c_str(), done, message(MSG_FAILED).c_str(),
@@ -238,39 +267,58 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
     show_progress(false);
 
     bool passed_on = false;
-    size_t open_workers = workers.size();
-    while (open_workers > 0) {
+    for (;;) {
         // Output nobody reads any more (a pipe closed by its reader) ends the run as Ctrl+C does.
         if ((stopping() || std::ferror(stdout)) && !passed_on) {
             for (const Worker& w : workers)
-                if (w.pid > 0) kill(w.pid, SIGINT);
+                if (w.pid > 0 && w.fd >= 0) kill(w.pid, SIGINT);
             passed_on = true;
             run.interrupted = true;
         }
+        // Lines not started once the run is stopped stay not done.
+        while (!passed_on && running < jobs && next < keys.size())
+            if (!start_next()) break;
+        if (running == 0) break;
         std::vector<pollfd> fds;
-        for (const Worker& w : workers) fds.push_back({w.fd, POLLIN, 0});
+        std::vector<size_t> polled;
+        for (size_t w = 0; w < workers.size(); ++w)
+            if (workers[w].fd >= 0) {
+                fds.push_back({workers[w].fd, POLLIN, 0});
+                polled.push_back(w);
+            }
         fds.push_back({kit::wake_descriptor(), POLLIN, 0});
         int n = poll(fds.data(), nfds_t(fds.size()), 1000);
         if (n < 0 && errno != EINTR) break;
         if (fds.back().revents) kit::drain_wake();
-        for (size_t w = 0; w < workers.size(); ++w) {
-            if (workers[w].fd < 0 || !(fds[w].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        for (size_t k = 0; k < polled.size(); ++k) {
+            Worker& worker = workers[polled[k]];
+            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[4096];
-            ssize_t got = read(workers[w].fd, buf, sizeof buf);
+            ssize_t got = read(worker.fd, buf, sizeof buf);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
-                close(workers[w].fd);
-                workers[w].fd = -1;
-                --open_workers;
+                // The worker has ended: its place goes to the next line.
+                close(worker.fd);
+                worker.fd = -1;
+                int st;
+                while (waitpid(worker.pid, &st, 0) < 0 && errno == EINTR) {
+                }
+                worker.pid = -1;
+                --running;
                 continue;
             }
-            workers[w].pending.append(buf, size_t(got));
+            worker.pending.append(buf, size_t(got));
             size_t end;
-            while ((end = workers[w].pending.find('\n')) != std::string::npos) {
-                std::string text = workers[w].pending.substr(0, end);
-                workers[w].pending.erase(0, end + 1);
+            while ((end = worker.pending.find('\n')) != std::string::npos) {
+                std::string text = worker.pending.substr(0, end);
+                worker.pending.erase(0, end + 1);
                 nlohmann::json m = nlohmann::json::parse(text, nullptr, false);
                 if (m.is_discarded()) continue;
+                if (m.value("type", "") == "trace") {
+                    std::fprintf(stderr, "telvara-cli: %s\n", m.value("text", "").c_str());
+                    env.trace_failed = true;
+                    continue;
+                }
                 if (m.value("type", "") == "output") {
                     std::printf("%s\n", m.value("text", "").c_str());
                     std::fflush(stdout);
@@ -290,8 +338,9 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
         }
     }
     for (Worker& w : workers) {
+        if (w.fd >= 0) close(w.fd);
         int st;
-        while (waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
+        while (w.pid > 0 && waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
         }
     }
     if (stopping()) run.interrupted = true;
@@ -299,7 +348,7 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
     // lost its worker (a crash, a kill).
     if (!run.interrupted)
         for (size_t i = 0; i < relays.size(); ++i)
-            if (!reported[i] && run.results[i].result == "not done") lost(i);
+            if (!reported[i] && run.results[i].result == "not done") lost(i, message(MSG_WORKER_LOST));
     show_progress(true);
     return run;
 }

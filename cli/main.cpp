@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
     Environment env;
     try {
         prepare(env, common, argc > 0 ? argv[0] : "telvara-cli");
-        return run ? run(env) : EXIT_USAGE;
+        int status = run ? run(env) : EXIT_USAGE;
+        // The work was done, but the trace asked for was not written whole.
+        return status == EXIT_DONE && env.trace_failed ? EXIT_FILE : status;
     } catch (const Failure& f) {
         std::fflush(stdout);
         std::fprintf(stderr, "telvara-cli: %s\n", f.message.c_str());

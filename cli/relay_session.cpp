@@ -1,5 +1,6 @@
 #include "cli/relay_session.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/start_link.h"
@@ -14,11 +15,25 @@ bool all_digits(const std::string& s) { return !s.empty() && s.find_first_not_of
 
 }  // namespace
 
+// The heading of a frame trace that stopped.
+constexpr int MSG_TRACE_FAILED = 1325;
+
 RelaySession::~RelaySession() {
     close_link(link);
     engine->port = nullptr;
-    engine->trace = nullptr;
-    trace.close();
+    std::string told = close_trace(*this);
+    if (!told.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "telvara-cli: %s\n", told.c_str());
+        if (env) env->trace_failed = true;
+    }
+}
+
+std::string close_trace(RelaySession& session) {
+    session.engine->trace = nullptr;
+    session.trace.close();
+    if (session.trace.failure().empty() || !session.trace.take_failure_news()) return {};
+    return message(MSG_TRACE_FAILED) + ": " + shown(session.trace.path()) + ": " + shown(session.trace.failure());
 }
 
 std::string result_text(uint16_t result) {
@@ -55,6 +70,7 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
         if (!session.trace.open(user_path(env, options.trace), &reason))
             throw Failure{EXIT_FILE, shown(options.trace) + ": " + shown(reason)};
         session.engine->trace = &session.trace;
+        session.env = &env;
     }
 }
 

@@ -32,8 +32,13 @@ struct RelaySession {
     // The journal of the writes to the relay identified (the line's journal).
     JournalLine journal_line;
     std::unique_ptr<RelayJournal> journal;
+    Environment* env = nullptr;  // of the run, once the line is open: told of a trace that failed
     ~RelaySession();
 };
+
+// Closes the session's trace. Empty when it was written whole (or there is none); otherwise the
+// sentence that says it was not ("The frame trace cannot be written: FILE: reason").
+std::string close_trace(RelaySession& session);
 
 // Opens the port and identifies the relay (group "D" item 0) against the model database. Throws
 // Failure: EXIT_USAGE without a relay number, EXIT_LINE when the port does not open or the relay

@@ -75,6 +75,8 @@ bool FrameTrace::open(const std::string& path, std::string* reason) {
     // Writes may wait for a slow reader of a FIFO rather than lose lines.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     attach(fd, true);
+    regular_ = S_ISREG(st.st_mode);
+    path_ = path;
     return true;
 }
 
@@ -83,22 +85,39 @@ void FrameTrace::attach(int fd, bool owns) {
     fd_ = fd;
     owns_ = owns;
     used_ = 0;
+    regular_ = false;
+    whole_ = 0;
+    failure_.clear();
+    failure_told_ = false;
+    path_.clear();
+}
+
+void FrameTrace::fail(int error) {
+    if (failure_.empty()) failure_ = std::strerror(error ? error : EIO);
+    // What went out of a line cut short goes again: the file ends with its last whole line.
+    if (regular_ && ftruncate(fd_, off_t(whole_)) != 0) {
+    }
+    used_ = 0;
+    if (owns_) ::close(fd_);
+    fd_ = -1;
 }
 
 bool FrameTrace::flush() {
     if (fd_ < 0) return false;
     size_t done = 0;
+    const long long base = whole_;  // every flush before ended on a whole line
     while (done < used_) {
         ssize_t n = write(fd_, buffer_ + done, used_ - done);
         if (n > 0) {
+            // The buffer holds whole lines: those wholly written count.
+            const char* end = static_cast<const char*>(memrchr(buffer_ + done, '\n', size_t(n)));
             done += size_t(n);
+            if (end) whole_ = base + (end - buffer_) + 1;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        // A full disk or a closed reader: the trace stops, the line goes on.
-        used_ = 0;
-        if (owns_) ::close(fd_);
-        fd_ = -1;
+        // A full disk, a file size limit or a closed reader: the trace stops, the line goes on.
+        fail(n < 0 ? errno : ENOSPC);
         return false;
     }
     used_ = 0;
@@ -107,8 +126,9 @@ bool FrameTrace::flush() {
 
 void FrameTrace::close() {
     if (fd_ < 0) return;
-    flush();
-    if (fd_ >= 0 && owns_) ::close(fd_);
+    if (!flush()) return;
+    // A file system may tell only now that the data could not be kept.
+    if (owns_ && ::close(fd_) != 0 && failure_.empty()) failure_ = std::strerror(errno);
     fd_ = -1;
 }
 

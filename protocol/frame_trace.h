@@ -47,6 +47,20 @@ public:
     // Writes out what is gathered and closes the file. Idempotent.
     void close();
 
+    // A trace that could not be written (a full disk, /dev/full, a reader gone, a file size
+    // limit, a close that failed) stops and keeps the reason, in the system's words; empty while
+    // every write went out. A regular file is cut back to its last whole line, so what was
+    // written stays whole.
+    const std::string& failure() const { return failure_; }
+    // True once, the first time it is asked after the trace failed: for telling it as it happens.
+    bool take_failure_news() {
+        if (failure_.empty() || failure_told_) return false;
+        failure_told_ = true;
+        return true;
+    }
+    // The path open() was given (empty for attach()).
+    const std::string& path() const { return path_; }
+
     // What the engine tells it (protocol/frames.cpp).
     void sent(const uint8_t* frame, size_t length);
     void received(const uint8_t* frame, size_t length);
@@ -64,8 +78,16 @@ private:
     void append(const char* text, size_t length);
 
     static constexpr size_t BUFFER = 16384;
+    // Stops the trace after a failed write or close with errno `error`.
+    void fail(int error);
+
     int fd_ = -1;
     bool owns_ = false;
+    bool regular_ = false;      // a regular file: a failure cuts it back to whole lines
+    long long whole_ = 0;       // bytes of whole lines written to it
+    std::string failure_;
+    bool failure_told_ = false;
+    std::string path_;
     size_t used_ = 0;
     long long first_ns_ = 0;  // monotonic time of the first line gathered
     char buffer_[BUFFER];

@@ -4,7 +4,12 @@
 #include <cmath>
 
 #include "kit/screen.h"
+#include "kit/shown_text.h"
 #include "os/ticks.h"
+#include "protocol/frame_trace.h"
+#include "protocol/line_engine.h"
+#include "screen/conventions.h"
+#include "text/catalog.h"
 
 ExchangeProgress::ExchangeProgress(RelayContext& relay, std::string what, std::string where)
     : engine_(relay.engine), start_(os::clock().ticks()) {
@@ -19,8 +24,13 @@ ExchangeProgress::~ExchangeProgress() { finish(); }
 
 void ExchangeProgress::finish() {
     if (engine_) engine_->observer = previous_;
+    FrameTrace* trace = engine_ ? engine_->trace : nullptr;
     engine_ = nullptr;
     window_.reset();
+    // A trace that stopped during the exchange is told now, once: the run goes on untraced.
+    if (trace && trace->take_failure_news())
+        show_error(text::program_text(MSG_TRACE_FAILED),
+                   std::vector<std::string>{kit::screen_text(trace->path() + ": " + trace->failure())});
 }
 
 void ExchangeProgress::show_when_due(unsigned silent) {

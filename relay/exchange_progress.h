@@ -13,6 +13,10 @@
 #include "relay/relay_context.h"
 #include "screen/exchange_window.h"
 
+// The heading of the error window that tells a frame trace that stopped ("The frame trace cannot
+// be written"), its path and the reason below it.
+constexpr int MSG_TRACE_FAILED = 1325;
+
 // Ticks an exchange runs before its window opens (about 0.16 s), and ticks of silence before the
 // countdown shows (about 0.5 s).
 constexpr uint32_t EXCHANGE_SHOW_AFTER_TICKS = 3;
@@ -37,7 +41,8 @@ public:
     unsigned frames_sent() const { return step_.frames + (stopped_waiting_ ? 1u : 0u); }
     bool window_shown() const { return window_ && window_->shown(); }
     // Ends the watch before the exchange's outcome is shown: the window goes, the engine has its
-    // observer of before back.
+    // observer of before back, and a frame trace that stopped meanwhile is told in the error
+    // window.
     void finish();
     // The window opens only when the relay has been silent for EXCHANGE_COUNTDOWN_AFTER_TICKS.
     void set_when_silent(bool only_then) { when_silent_ = only_then; }

@@ -55,6 +55,26 @@ kit::WindowId open_window_of(FILE* library, const std::string& window_name) {
 
 const WindowLibrary* run_library = nullptr;
 
+struct DirectoryEntry {
+    std::string name;
+    uint32_t offset;
+};
+
+// The entries of a library's directory (its last WINDOW_DIRECTORY_SIZE bytes): only ten fit,
+// whatever its count says.
+std::vector<DirectoryEntry> directory_entries(const unsigned char* dir) {
+    std::vector<DirectoryEntry> out;
+    int count = std::min<int>(os::le16(dir), WINDOW_DIRECTORY_ENTRIES);
+    for (int k = 0; k < count; ++k) {
+        const unsigned char* entry = dir + 2 + 18 * k;
+        char name[15];
+        std::memcpy(name, entry, 14);
+        name[14] = 0;
+        out.push_back({name, os::le32(entry + 14)});
+    }
+    return out;
+}
+
 }  // namespace
 
 WindowLibrary::WindowLibrary(std::string library_name) : name_(std::move(library_name)) {
@@ -72,14 +92,9 @@ LibraryCheck WindowLibrary::check() const {
     else if (bytes_.empty()) c.damage = LibraryDamage::empty;
     else if (bytes_.size() < size_t(WINDOW_DIRECTORY_SIZE)) c.damage = LibraryDamage::too_short;
     if (c.damage != LibraryDamage::none) return c;
-    const unsigned char* dir = bytes_.data() + bytes_.size() - WINDOW_DIRECTORY_SIZE;
-    int count = std::min<int>(os::le16(dir), WINDOW_DIRECTORY_ENTRIES);
-    for (int k = 0; k < count; ++k) {
-        const unsigned char* entry = dir + 2 + 18 * k;
-        char name[15];
-        std::memcpy(name, entry, 14);
-        name[14] = 0;
-        uint32_t offset = os::le32(entry + 14);
+    for (const DirectoryEntry& e : directory_entries(bytes_.data() + bytes_.size() - WINDOW_DIRECTORY_SIZE)) {
+        const uint32_t offset = e.offset;
+        const std::string& name = e.name;
         kit::WindowId w = WINDOW_DAMAGED;
         if (offset < bytes_.size() - WINDOW_DIRECTORY_SIZE) {
             std::unique_ptr<FILE, FileCloser> f(fmemopen(const_cast<unsigned char*>(bytes_.data()), bytes_.size(), "r"));
@@ -137,15 +152,8 @@ long find_window_offset(FILE* library, const std::string& window_name) {
     unsigned char dir[WINDOW_DIRECTORY_SIZE];
     if (std::fseek(library, -WINDOW_DIRECTORY_SIZE, SEEK_END) != 0) return -1;
     if (std::fread(dir, 1, sizeof dir, library) != sizeof dir) return -1;
-    // Only ten entries fit in the directory, whatever its count says.
-    int count = std::min<int>(os::le16(dir), WINDOW_DIRECTORY_ENTRIES);
-    for (int k = 0; k < count; ++k) {
-        const unsigned char* entry = dir + 2 + 18 * k;
-        char name[15];
-        std::memcpy(name, entry, 14);
-        name[14] = 0;
-        if (window_name == name) return long(os::le32(entry + 14));
-    }
+    for (const DirectoryEntry& e : directory_entries(dir))
+        if (window_name == e.name) return long(e.offset);
     show_error(window_name.c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,69 @@ struct FleetFixture : ::testing::Test {
         return out;
     }
 };
+
+// telvara-cli run in `dir` with at most `descriptors` open files (as `ulimit -n` gives it), its
+// standard output and error together.
+CliRun run_with_descriptors(const std::string& dir, const std::vector<std::string>& args, rlim_t descriptors) {
+    int out[2];
+    CliRun r;
+    if (pipe(out) != 0) return r;
+    std::vector<std::string> copy = {binary("telvara-cli")};
+    copy.insert(copy.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        rlimit limit{descriptors, descriptors};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || chdir(dir.c_str()) != 0) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, size_t(n));
+    close(out[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+// Sixty-four lines with 64 descriptors: more workers than the descriptors allow at once would
+// fail relays that answer; the fleet works as many lines at once as it can, and the others after
+// them. The same with --jobs 4.
+TEST(FleetWorkers, SixtyFourLinesWithSixtyFourDescriptorsAreAllDone) {
+    TempSuite suite;
+    TempDir work;
+    suite.write_config(TempSuite::default_config());
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    std::string csv = "name,port,speed,relay\n";
+    for (int i = 1; i <= 64; ++i) {
+        std::string link = work / ("line" + std::to_string(i));
+        sims.push_back(std::make_unique<SimProcess>(link, std::vector<std::string>{"--no-drift"}));
+        ASSERT_TRUE(sims.back()->running()) << i;
+        csv += "relay" + std::to_string(i) + "," + link + ",9600,1\n";
+    }
+    write_file(work / "inventory.csv", csv);
+    for (const std::vector<std::string>& jobs : {std::vector<std::string>{}, std::vector<std::string>{"--jobs", "4"}}) {
+        std::string into = jobs.empty() ? "bk" : "bk4";
+        SCOPED_TRACE(into);
+        std::vector<std::string> args = {"--suite", suite.suite(), "--language", "I", "fleet", "backup",
+                                         "--inventory", "inventory.csv", "--into", into};
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        CliRun r = run_with_descriptors(work.path(), args, 64);
+        EXPECT_EQ(r.status, 0) << r.output;
+        nlohmann::json doc = nlohmann::json::parse(read_file(work / (into + "/fleet.json")), nullptr, false);
+        ASSERT_FALSE(doc.is_discarded()) << r.output;
+        ASSERT_EQ(doc["relays"].size(), 64u);
+        for (const auto& relay : doc["relays"]) EXPECT_EQ(relay["result"], "done") << relay.dump();
+    }
+}
 
 TEST_F(FleetFixture, ABackupOfEightRelaysGivesTheirFilesAndAStableTextAndACheckFindsNothing) {
     start();

@@ -81,6 +81,17 @@ TEST_F(CliFixture, IdentifyGivesTheTextTheModelAndWhatItOffers) {
     EXPECT_TRUE(contains(r.output, "Protection settings (P)")) << r.output;
 }
 
+// A trace that cannot be written stops the trace, not the work: the work's output stands, the
+// trace's failure is told with its reason, and the status says a file could not be used.
+TEST_F(CliFixture, ATraceThatCannotBeWrittenIsToldAndEndsWithTheFileStatus) {
+    start();
+    CliRun r = cli({"--trace", "/dev/full", "identify"});
+    EXPECT_EQ(r.status, 5) << r.output;
+    EXPECT_TRUE(contains(r.output, "Model: KVX1201A")) << r.output;
+    EXPECT_TRUE(contains(r.output, "telvara-cli: The frame trace cannot be written: /dev/full: No space left on device"))
+        << r.output;
+}
+
 TEST_F(CliFixture, ReadShowAndImportGiveBackTheFileByteForByte) {
     start();
     CliRun read = cli({"read", "--out", "REL1.AJS"});

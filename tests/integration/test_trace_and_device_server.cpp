@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "app/main_menu.h"
@@ -28,6 +30,7 @@ constexpr int LEAVE_QUESTION = 840;  // the question before leaving Telvara
 constexpr int GENERAL_TITLE = 20;
 constexpr int PROTECTION_TITLE = 22;
 constexpr int FIRST_P_LABEL = 40;
+constexpr int TRACE_FAILED = 1325;  // the error window's heading of a trace that stopped
 
 // A line of a trace or of the simulator's log: its tag and its bytes (-1 for a masked byte).
 struct Logged {
@@ -166,6 +169,48 @@ TEST(TraceAndDeviceServer, ARunEndedBySignalLeavesTheWholeTrace) {
     std::string trace = suite.suite().suite() + "/signal.trace";
     ASSERT_NO_FATAL_FAILURE(journey(suite, trace, false, End::signal));
     ASSERT_NO_FATAL_FAILURE(expect_same_frames(trace, sim, false));
+}
+
+// A trace that cannot be written (a device that is always full) is told on the screen when it
+// stops, once, and on the error output at the end; the run goes on untraced.
+TEST(TraceAndDeviceServer, ATraceThatCannotBeWrittenIsToldWhenItStopsAndAtTheEnd) {
+    LaunchRecordingSuite suite(false);
+    SimProcess sim(suite.com1(), {"--relay", "1"});
+    ASSERT_TRUE(sim.running());
+    TmuxSession term("env TELVARA_TRACE=/dev/full " + shell_quote(binary("telvara")) + " 1234 4", suite.suite().module());
+    auto screen = [&term] {
+        std::string s;
+        for (auto& r : term.screen()) s += r + "\n";
+        return s;
+    };
+    ASSERT_TRUE(term.wait_for(program_message(NUMBER_PROMPT), 10)) << screen();
+    term.send_keys({"1", "Enter"});
+    ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 15)) << screen();
+    // The identification's lines are written out at the first wait for the line once they are
+    // 0.2 s old: the group read, a moment later, is where the trace stops.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    term.send_keys({hot_key(MAIN_SETTINGS)});
+    ASSERT_TRUE(term.wait_for(device_message(GENERAL_TITLE), 5));
+    term.send_keys({"Down", "Enter"});
+    ASSERT_TRUE(term.wait_for(program_message(TRACE_FAILED), 10)) << screen();
+    EXPECT_TRUE(term.wait_for("/dev/full: No space left on device", 2)) << screen();
+    term.send_keys({"Enter"});
+    ASSERT_TRUE(wait_value(term, device_message(FIRST_P_LABEL), "15.00", 10)) << screen();
+    // Told once: another read says nothing more of it.
+    term.send_keys({hot_key(SETTINGS_BACK)});
+    ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 5)) << screen();
+    term.send_keys({hot_key(MAIN_SETTINGS)});
+    ASSERT_TRUE(term.wait_for(device_message(GENERAL_TITLE), 5));
+    term.send_keys({"Down", "Enter"});
+    ASSERT_TRUE(term.wait_for(program_message(SETTINGS_BACK), 10)) << screen();
+    EXPECT_FALSE(term.wait_for(program_message(TRACE_FAILED), 1)) << screen();
+    term.send_keys({hot_key(SETTINGS_BACK)});
+    ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 5)) << screen();
+    term.send_keys({hot_key(MAIN_EXIT)});
+    ASSERT_TRUE(term.wait_for(program_message(LEAVE_QUESTION), 5)) << screen();
+    term.send_keys({"S"});
+    ASSERT_TRUE(term.wait_for("telvara: the trace /dev/full could not be written whole: No space left on device", 10))
+        << screen();
 }
 
 TEST(TraceAndDeviceServer, ThroughSer2netIdentifyReadAndWriteFromAComTextFile) {

@@ -67,6 +67,8 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {1540, 1595},  // the journal of writes, its check and listing, and the settings sheet
     {1100, 1112},  // where values came from, values that do not stand, a read that left items out
     {1320, 1324},  // a window library that cannot be used: the heading and its reasons
+    {1325, 1325},  // a frame trace that stopped: the error window's heading
+    {1326, 1327},  // telvara-cli fleet: a line's worker that could not start, too few workers for a watch
 });
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.

@@ -2,6 +2,8 @@
 // comments and quoted fields that hold line ends counted), faults of the heading, names and relay
 // numbers given twice, and the line a relay is on whatever name its device is given.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "cli/fleet_inventory.h"
+#include "cli/fleet_workers.h"
 #include "support/paths.h"
 #include "text/catalog.h"
 
@@ -201,6 +204,53 @@ TEST_F(FleetInventory, TwoNamesOfOneDeviceAreOneLine) {
     EXPECT_EQ(relative.relays[2].port, "tcp:127.0.0.1:4001");
     ASSERT_EQ(relative.problems.size(), 1u);
     EXPECT_EQ(relative.problems[0].line, 3u);
+}
+
+// One line however it is named: a device server by its address (names resolved, the case of a
+// name left aside), a device by its real path, a suite's port number by what its COM<N> names.
+TEST(FleetLineIdentity, OneLineIsCountedOnceWhateverItIsCalled) {
+    TempDir suite;
+    ASSERT_EQ(mkdir((suite / "KVX").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/null", (suite / "COM3").c_str()), 0);
+    write_file(suite / "COM4", "tcp:localhost:7000\n");
+    ASSERT_EQ(symlink("/dev/null", (suite / "null-link").c_str()), 0);
+    ChangeDir module(suite / "KVX");
+    auto id = [](const std::string& port) {
+        cli::FleetRelay r;
+        r.port = port;
+        return cli::line_identity(r);
+    };
+    const std::vector<std::vector<std::string>> same = {
+        {"tcp:127.0.0.1:7000", "tcp:localhost:7000", "tcp:LocalHost:7000", "4"},
+        {"/dev/null", suite / "null-link", "3"},
+        {"tcp:[::1]:7000"},
+        {"tcp:127.0.0.1:7001"},
+        {"5"},  // no COM5: the system's fifth serial port
+    };
+    std::vector<std::string> seen;
+    for (const auto& names : same) {
+        for (const std::string& n : names) EXPECT_EQ(id(n), id(names[0])) << n << " and " << names[0];
+        seen.push_back(id(names[0]));
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "two lines taken for one";
+    EXPECT_EQ(id("5"), "/dev/ttyS4");
+}
+
+// The workers at once: as asked, else what the descriptors allow; never more than the lines.
+TEST(FleetLineIdentity, TheWorkersAtOnceFollowTheDescriptorsAndTheLines) {
+    EXPECT_EQ(cli::fleet_jobs(4, 64), 4u);
+    EXPECT_EQ(cli::fleet_jobs(100, 3), 3u);
+    EXPECT_EQ(cli::fleet_jobs(0, 1), 1u);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    size_t jobs = cli::fleet_jobs(0, 1000);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_GE(jobs, 1u);
+    EXPECT_LT(jobs, 64u - 3u);  // room is left for what the fleet itself opens
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 // The frame trace of a scripted line: every frame as it went, the engine's events, and the access
 // code never in the clear.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <regex>
 
 #include <algorithm>
 #include <sstream>
@@ -196,6 +204,52 @@ TEST(FrameTraceFile, ASymbolicLinkIsRefusedAndAFileReplaced) {
     trace.close();
     std::string text = testing_support::read_file(dir / "old");
     EXPECT_EQ(text.substr(text.find(' ')), " TIMEOUT\n");
+}
+
+// A trace that cannot be written keeps why, tells it once, and leaves what went out whole: a
+// device that is always full, and a file that meets a size limit in the middle of a line.
+TEST(FrameTraceFile, AFailedWriteIsKeptWithItsReasonAndWhatWentOutStaysWhole) {
+    const uint8_t frame[] = {0x02, 0x01, 0x01, 0x0E, 0x00, 'A', 'L', 0x00, 0x04, 0x10, 0x20, 0x30, 0x40};
+    {
+        FrameTrace trace;
+        ASSERT_TRUE(trace.open("/dev/full"));
+        EXPECT_EQ(trace.failure(), "");
+        EXPECT_FALSE(trace.take_failure_news());
+        trace.sent(frame, sizeof frame);
+        EXPECT_FALSE(trace.flush());
+        EXPECT_FALSE(trace.is_open());
+        EXPECT_EQ(trace.failure(), std::strerror(ENOSPC));
+        EXPECT_TRUE(trace.take_failure_news());
+        EXPECT_FALSE(trace.take_failure_news());  // told once
+        trace.close();
+        EXPECT_EQ(trace.failure(), std::strerror(ENOSPC));
+        EXPECT_EQ(trace.path(), "/dev/full");
+    }
+    testing_support::TempDir dir;
+    const std::string path = dir / "trace";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // 1000 bytes fall in the middle of a line: the write that crosses them is cut short.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        FrameTrace trace;
+        if (!trace.open(path)) _exit(2);
+        for (int i = 0; i < 200; ++i) trace.sent(frame, sizeof frame);
+        trace.close();
+        _exit(trace.failure() == std::strerror(EFBIG) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string text = testing_support::read_file(path);
+    ASSERT_GT(text.size(), 0u);
+    EXPECT_LE(text.size(), 1000u);
+    EXPECT_EQ(text.back(), '\n');
+    std::istringstream in(text);
+    const std::regex whole(R"([0-9]+\.[0-9]{6} TX 02 01 01 0E 00 41 4C 00 04 10 20 30 40)");
+    for (std::string l; std::getline(in, l);) EXPECT_TRUE(std::regex_match(l, whole)) << l;
 }
 
 }  // namespace
