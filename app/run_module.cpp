@@ -10,6 +10,7 @@
 #include "app/main_menu.h"
 #include "app/program_screens.h"
 #include "app/end_program.h"
+#include "app/first_run.h"
 #include "app/start_link.h"
 #include "app/start_trace.h"
 #include "kit/cp437.h"
@@ -176,6 +177,7 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
         backend->set_too_small_texts({shown(MSG_TOO_SMALL), shown(MSG_TOO_SMALL_NEEDS), shown(MSG_TOO_SMALL_ENLARGE),
                                       shown(MSG_TOO_SMALL_END_KEY)});
     }
+    tell_older_data_files(run.config.language);
     run.relay.access_level = access_level_from_argument(run.config, first.c_str());
     std::memcpy(run.relay.access_code, run.config.full_word, sizeof run.relay.access_code);
     run.relay.access_code[sizeof run.relay.access_code - 1] = '\0';

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/first_run.h"
 #include "app/program_usage.h"
 #include "app/run_module.h"
 #include "app/run_state.h"
@@ -51,6 +53,12 @@ int run_in_terminal(int argc, char** argv) {
     if (argc == 2 && print_program_usage(argv[1], stdout)) return 0;
     RunState run;
     if (argc < 3) return run_module(run, argc, argv, nullptr);
+    // Started where there is no suite: what is missing and how to make one, before the terminal
+    // is taken.
+    std::vector<std::string> missing = missing_suite_lines();
+    for (size_t i = 0; i < missing.size(); ++i)
+        std::fprintf(stderr, "%s%s\n", i == 0 ? "telvara: " : "", missing[i].c_str());
+    if (!missing.empty()) return EXIT_NO_SUITE;
     the_run = &run;
     // First of all: every key wait from here on ends on a termination signal, and every way out
     // by a signal gives the terminal its modes back.

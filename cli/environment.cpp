@@ -11,6 +11,7 @@
 #include "kit/shown_text.h"
 #include "os/data_file.h"
 #include "os/paths.h"
+#include "os/program_files.h"
 #include "text/catalog.h"
 
 namespace cli {
@@ -40,20 +41,18 @@ constexpr size_t ACCESS_WORD_FILE_MAX = 256;
 
 }  // namespace
 
-std::string find_module_directory(const std::string& suite, const std::string& program) {
+std::string find_module_directory(const std::string& suite) {
     if (!suite.empty()) return os::resolve_path(suite + "/KVX");
-    char real[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", real, sizeof real - 1);
-    std::string self = n > 0 ? std::string(real, size_t(n)) : program;
-    std::string installed = parent_of(parent_of(self)) + "/share/telvara/KVX";
-    if (is_directory(installed)) return installed;
-    return TELVARA_BUILD_MODULE_DIR;
+    return os::installed_data_directory();
 }
 
-void prepare(Environment& env, const CommonOptions& options, const std::string& program) {
+void prepare(Environment& env, const CommonOptions& options) {
     char cwd[PATH_MAX];
     env.start_dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    env.module_dir = find_module_directory(options.suite.empty() ? "" : user_path(env, options.suite), program);
+    env.module_dir = find_module_directory(options.suite.empty() ? "" : user_path(env, options.suite));
+    if (env.module_dir.empty())
+        throw Failure{EXIT_FILE, "the data files of this program are not found beside it (reinstall the package, "
+                                 "or name a suite with --suite DIR)"};
     if (!is_directory(env.module_dir))
         throw Failure{EXIT_FILE, shown(env.module_dir) + ": no module directory"};
     if (chdir(env.module_dir.c_str()) != 0)

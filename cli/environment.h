@@ -54,13 +54,13 @@ struct Environment {
     bool trace_failed = false;
 };
 
-// The module directory: that of --suite DIR, else the one installed beside the program
-// (../share/telvara/KVX from the program's real location), else the build's suite/KVX.
-std::string find_module_directory(const std::string& suite, const std::string& program);
+// The module directory: that of --suite DIR, else the data files that came with the program
+// (os::installed_data_directory: an installed tree's, or the build's suite/KVX); "" when neither.
+std::string find_module_directory(const std::string& suite);
 
 // Settles the environment: the module directory (made the current directory), the suite's
 // configuration, the message catalogues of the language, the model database. Throws Failure.
-void prepare(Environment& env, const CommonOptions& options, const std::string& program);
+void prepare(Environment& env, const CommonOptions& options);
 
 // A path the user gave, made absolute against the directory the program was started in.
 std::string user_path(const Environment& env, const std::string& path);

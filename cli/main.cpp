@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     }
     Environment env;
     try {
-        prepare(env, common, argc > 0 ? argv[0] : "telvara-cli");
+        prepare(env, common);
         int status = run ? run(env) : EXIT_USAGE;
         // The work was done, but the trace asked for was not written whole.
         return status == EXIT_DONE && env.trace_failed ? EXIT_FILE : status;

@@ -21,6 +21,7 @@
 #include "os/save_file.h"
 #include "settings/relay_copies.h"
 #include "catalogue/rule_for_model.h"
+#include "settings/relay_journal.h"
 #include "settings/settings_files.h"
 #include "settings/settings_form.h"
 #include "catalogue/value_check.h"
@@ -460,13 +461,7 @@ ItemText item_text(const GroupRecord& group, size_t index, std::span<const uint8
     const ItemDescriptor& item = group.items[index];
     ItemText t;
     t.label = utf8(item_label_text(item));
-    if (!t.label.empty() && t.label.back() == ')') {
-        size_t open = t.label.rfind(" (");
-        if (open != std::string::npos) {
-            t.unit = t.label.substr(open + 2, t.label.size() - open - 3);
-            t.label = t.label.substr(0, open);
-        }
-    }
+    split_label_unit(t.label, t.unit);
     t.text = utf8(item_value_text(group, item, block));
     if ((item.kind & KIND_MASK) == KIND_STATUS_BITS) {
         std::string text;

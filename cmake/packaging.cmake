@@ -4,11 +4,61 @@
 # build directory makes the Debian package of the same tree (scripts/package).
 include(GNUInstallDirs)
 
+# The project's address: the package's maintainer, the changelog's and the copyright file's
+# contact (the README gives it too).
+set(TELVARA_CONTACT "Telvara maintainers <maintainers@users.noreply.c-seed-c05d5201.example>")
+
 install(TARGETS ${TELVARA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (cpack, cmake --install --strip) also drops the compilers' notes (.comment),
+# as Debian's own packages do.
+find_program(TELVARA_STRIP NAMES strip)
+if(TELVARA_STRIP)
+  foreach(target ${TELVARA_PROGRAMS})
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${TELVARA_STRIP}\" --remove-section=.comment --remove-section=.note
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+  endforeach()
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The changelog (docs/changelog, Debian's format) gzipped without a time stamp, and the copyright
+# file: the project's licence (LICENSE) and those of the libraries the programs are linked to.
+# The date of the changelog's newest entry is the release's date, which the man pages carry.
+find_program(GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/docs/changelog > ${CMAKE_BINARY_DIR}/doc/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/docs/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE license_text)
+string(STRIP "${license_text}" license_text)
+string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REGEX REPLACE "\n" "\n " TELVARA_LICENSE_TEXT " ${license_text}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/copyright.in ${CMAKE_BINARY_DIR}/doc/copyright @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_BINARY_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/docs/changelog)
+file(STRINGS ${CMAKE_SOURCE_DIR}/docs/changelog release_line REGEX "^ -- .*  [A-Z][a-z][a-z], [0-9]+ [A-Z][a-z][a-z] [0-9]+ " LIMIT_COUNT 1)
+if(NOT release_line MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+  message(FATAL_ERROR "docs/changelog: its newest entry has no date line")
+endif()
+set(release_day ${CMAKE_MATCH_1})
+set(release_year ${CMAKE_MATCH_3})
+list(FIND "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec" ${CMAKE_MATCH_2} release_month)
+math(EXPR release_month "${release_month} + 1")
+string(LENGTH "${release_day}" day_digits)
+if(day_digits EQUAL 1)
+  set(release_day 0${release_day})
+endif()
+if(release_month LESS 10)
+  set(release_month 0${release_month})
+endif()
+set(TELVARA_RELEASE_DATE ${release_year}-${release_month}-${release_day})
+
 # Man pages: docs/man/<program>.md, in go-md2man's Markdown (@PROJECT_VERSION@ stands for the
-# version), made into gzipped roff pages.
+# version, @TELVARA_RELEASE_DATE@ for the release's date), made into gzipped roff pages.
 option(TELVARA_MAN_PAGES "Build and install the man pages (needs go-md2man)" ON)
 if(TELVARA_MAN_PAGES)
   find_program(GO_MD2MAN go-md2man)
@@ -16,7 +66,6 @@ if(TELVARA_MAN_PAGES)
     message(FATAL_ERROR "go-md2man is needed for the man pages (scripts/setup installs it), "
                         "or configure with -DTELVARA_MAN_PAGES=OFF")
   endif()
-  find_program(GZIP gzip REQUIRED)
   set(man_pages)
   foreach(target ${TELVARA_PROGRAMS})
     get_target_property(program ${target} OUTPUT_NAME)
@@ -42,13 +91,25 @@ endif()
 
 set(CPACK_PACKAGE_NAME telvara)
 set(CPACK_PACKAGE_VENDOR "Telvara")
-set(CPACK_PACKAGE_CONTACT "Telvara developers <telvara@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TELVARA_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "read, edit, save and write the settings of KVX protective relays")
+# The extended description: lines of at most 80 characters; CPack strips the blanks off the
+# last line, so it is not one of the indented list.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Telvara is a full-screen terminal program with which protection engineers identify, read, edit,
-save and write the settings of the KVX family of protective relays over a serial line, and watch
-their measurements. The package holds the program, the relay simulator telvara-sim, the curve
-file writer telvara-curve and telvara-config, which lays out a suite for the program.")
+  "Telvara is a full-screen terminal program with which protection engineers
+identify, read, edit, save and write the settings of the KVX family of
+protective relays over a serial line or a serial device server, and watch
+their measurements. The package holds five programs:
+ telvara        the full-screen program itself;
+ telvara-cli    the relay from a shell: identify, read, show, import, diff,
+                write, monitor, records and fleets of relays;
+ telvara-config lays out a suite for the program, shows and changes its
+                configuration and brings its data files up to date;
+ telvara-curve  writes, shows and plots the curve files of the curve transfer;
+ telvara-sim    plays a relay on a pseudo-terminal, to try it all without one.
+Each has its man page; the guide is /usr/share/doc/telvara/guide.md.")
+# Printed pages go to the system's spooler (lp) unless the suite names another place.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client | lpr")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

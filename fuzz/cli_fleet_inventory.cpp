@@ -18,8 +18,9 @@ void prepare_once() {
         static cli::Environment env;
         cli::CommonOptions options;
         options.language = "I";
+        options.suite = TELVARA_FUZZ_SUITE;
         try {
-            cli::prepare(env, options, "fuzz_cli_fleet_inventory");
+            cli::prepare(env, options);
         } catch (const cli::Failure& f) {
             std::fprintf(stderr, "fuzz_cli_fleet_inventory: %s\n", f.message.c_str());
             std::abort();

@@ -17,8 +17,9 @@ cli::Environment& environment() {
         auto* e = new cli::Environment;
         cli::CommonOptions options;
         options.language = "I";
+        options.suite = TELVARA_FUZZ_SUITE;
         try {
-            cli::prepare(*e, options, "fuzz_cli_import");
+            cli::prepare(*e, options);
         } catch (const cli::Failure& f) {
             std::fprintf(stderr, "fuzz_cli_import: %s\n", f.message.c_str());
             std::abort();

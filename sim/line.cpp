@@ -111,7 +111,7 @@ bool Line::send(const Bytes& bytes) {
     return true;
 }
 
-bool open_pty(const std::string& link, int& master_fd, int& slave_fd, std::string& slave_path,
+bool open_pty(int& master_fd, int& slave_fd, std::string& slave_path,
               std::string& error) {
     if (openpty(&master_fd, &slave_fd, nullptr, nullptr, nullptr) != 0) {
         error = std::string("openpty: ") + std::strerror(errno);
@@ -132,15 +132,6 @@ bool open_pty(const std::string& link, int& master_fd, int& slave_fd, std::strin
     fcntl(master_fd, F_SETFD, FD_CLOEXEC);
     fcntl(slave_fd, F_SETFD, FD_CLOEXEC);
 
-    // A new link is made beside the old one and renamed over it, so that a reader never finds
-    // the name missing or pointing at a dead terminal half-way.
-    std::string temp = link + ".new." + std::to_string(getpid());
-    unlink(temp.c_str());
-    if (symlink(slave_path.c_str(), temp.c_str()) != 0 || rename(temp.c_str(), link.c_str()) != 0) {
-        error = "cannot make the link " + link + ": " + std::strerror(errno);
-        unlink(temp.c_str());
-        return false;
-    }
     return true;
 }
 

@@ -47,10 +47,8 @@ private:
     double tx_free_ = 0;   // when the transmit wire is free for the next byte
 };
 
-// Opens a raw pseudo-terminal pair and points `link` at the slave (an old link or file there is
-// replaced). False with `error` set on failure.
-bool open_pty(const std::string& link, int& master_fd, int& slave_fd, std::string& slave_path,
-              std::string& error);
+// Opens a raw pseudo-terminal pair; `slave_path` names the slave. False with `error` set on failure.
+bool open_pty(int& master_fd, int& slave_fd, std::string& slave_path, std::string& error);
 
 // One line per frame: "<seconds> <tag> <hex bytes>", flushed at once. Tags: RX a frame received,
 // TX a frame (or echo) sent, BAD a damaged frame received and ignored (followed by the reason),

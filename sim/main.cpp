@@ -16,6 +16,7 @@
 #include "frames.h"
 #include "information.h"
 #include "line.h"
+#include "pty_link.h"
 #include "relay_state.h"
 #include "server.h"
 #include "telvara_version.h"
@@ -153,10 +154,11 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO, slave_fd = -1;
+    sim::PtyLink link;
     if (!use_stdio) {
         int master_fd = -1;
         std::string slave_path, error;
-        if (!sim::open_pty(pty_link, master_fd, slave_fd, slave_path, error)) {
+        if (!sim::open_pty(master_fd, slave_fd, slave_path, error) || !link.make(pty_link, slave_path, error)) {
             std::fprintf(stderr, "telvara-sim: %s\n", error.c_str());
             return 1;
         }
@@ -227,6 +229,6 @@ int main(int argc, char** argv) {
         if (!going && !stop_requested && use_stdio) break;
     }
 
-    if (!use_stdio) unlink(pty_link.c_str());
+    link.remove();
     return status;
 }

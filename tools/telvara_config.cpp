@@ -4,12 +4,14 @@
 //                  [--language E|I] --read-word W --full-word W [--modem TEXT] [--display C|M]
 //   telvara-config show FILE
 //   telvara-config set FILE [the same options]
+//   telvara-config refresh DIR
 //
 // Every value is checked against its field before anything is written: a value that does not fit
 // is refused with its reason (status 1) and no file changes; a bad command line gives status 2.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -29,6 +31,7 @@
 #include "kit/shown_text.h"
 #include "link/relay_link.h"
 #include "os/data_file.h"
+#include "os/data_version.h"
 #include "os/paths.h"
 #include "os/program_files.h"
 #include "os/save_file.h"
@@ -42,6 +45,7 @@ namespace {
 const char USAGE[] =
     "usage: telvara-config suite DIR [--port N] [--port-device DEV] [--speed S] [--stop-bits N]\n"
     "                     [--language E|I] --read-word W --full-word W [--modem TEXT] [--display C|M]\n"
+    "       telvara-config refresh DIR\n"
     "       telvara-config show FILE\n"
     "       telvara-config set FILE [--port N] [--port-device DEV] [--speed S] [--stop-bits N]\n"
     "                     [--language E|I] [--read-word W] [--full-word W] [--modem TEXT] [--display C|M]\n"
@@ -54,6 +58,10 @@ const char HELP[] =
     "                 with this installation's data files, the settings (ajs/), curve (crv/) and\n"
     "                 record directories, and with --port-device the entry COM<N> for the port.\n"
     "                 A DIR that already has a configuration is left as it is (use set).\n"
+    "  refresh DIR    brings the data files of the suite DIR (KVX/) up to those of this\n"
+    "                 installation, after a newer package, and says which it replaced; the\n"
+    "                 configuration, the port entries and every settings, curve and record file\n"
+    "                 stay as they are.\n"
     "  show FILE      prints the configuration FILE field by field; the access words are masked.\n"
     "  set FILE ...   changes the fields named by the options in FILE and keeps the others;\n"
     "                 --port-device makes the suite's COM<N> beside FILE name DEV.\n"
@@ -316,6 +324,55 @@ void write_port_entry(const std::string& entry, const std::string& dev, bool tcp
     }
 }
 
+// What a copy of the installed data files did with one of them.
+enum class DataCopy { added, replaced, unchanged };
+struct CopiedFile {
+    std::string name;
+    DataCopy what;
+};
+
+// Copies every data file of the installation (`data`) into the module directory `module`, each
+// saved whole in the place of the module's file of that name (whatever the case of its name), and
+// says what it did with each, in name order. A failure ends the program, saying `left` after it.
+std::vector<CopiedFile> copy_data_files(const std::string& data, const std::string& module, const char* left) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(data, ec))
+        if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    if (ec) cannot_write(module, "cannot list " + data + ": " + ec.message(), left);
+    std::sort(names.begin(), names.end());
+    std::vector<CopiedFile> copied;
+    for (const std::string& name : names) {
+        const std::string from = data + "/" + name, to = os::resolve_path(module + "/" + name);
+        if (same_file(from, to)) {  // the build's own suite holds the data files already
+            copied.push_back({name, DataCopy::unchanged});
+            continue;
+        }
+        os::FileBytes bytes = os::read_data_file(from, DATA_FILE_MAX);
+        if (!bytes.ok()) refuse("cannot read " + from + ": " + os::file_fault_text(bytes.fault, bytes.system_error));
+        os::FileBytes old = os::read_data_file(to, DATA_FILE_MAX);
+        if (old.ok() && old.bytes == bytes.bytes) {
+            copied.push_back({name, DataCopy::unchanged});
+            continue;
+        }
+        os::SaveOutcome saved = os::save_file(to, bytes.bytes.data(), bytes.bytes.size());
+        if (!saved.ok()) cannot_write(to, os::save_fault_text(saved), left);
+        copied.push_back({name, old.fault == os::FileFault::missing ? DataCopy::added : DataCopy::replaced});
+    }
+    return copied;
+}
+
+// The data files of this installation, or the refusal that there are none.
+std::string installed_data() {
+    std::string data = os::installed_data_directory();
+    if (data.empty()) {
+        std::string bin = os::program_directory();
+        refuse("the data files of this installation are missing (looked for " + bin + "/../share/telvara/" +
+               MODULE_NAME + " and " + bin + "/suite/" + MODULE_NAME + ")");
+    }
+    return data;
+}
+
 ConfigRecord default_record() {
     ConfigRecord c{};
     c.language = 'E';
@@ -329,12 +386,7 @@ ConfigRecord default_record() {
 int lay_out_suite(const std::string& dir, const Options& o) {
     if (!o.read_word || !o.full_word)
         usage_error("a suite needs its access words: --read-word W --full-word W");
-    std::string data = os::installed_data_directory();
-    if (data.empty()) {
-        std::string bin = os::program_directory();
-        refuse("the data files of this installation are missing (looked for " + bin + "/../share/telvara/" +
-               MODULE_NAME + " and " + bin + "/suite/" + MODULE_NAME + ")");
-    }
+    std::string data = installed_data();
     ConfigRecord c = default_record();
     apply(o, c, data);
     const std::string config = dir + "/" + CONFIG_NAME;
@@ -351,18 +403,7 @@ int lay_out_suite(const std::string& dir, const Options& o) {
     const std::string module = dir + "/" + MODULE_NAME;
     make_directory(module);
     for (const std::string& sub : module_subdirectories()) make_directory(module + "/" + sub);
-    int copied = 0;
-    for (const auto& e : std::filesystem::directory_iterator(data, ec)) {
-        if (!e.is_regular_file()) continue;
-        const std::string from = e.path().string(), to = module + "/" + e.path().filename().string();
-        ++copied;
-        if (same_file(from, to)) continue;  // the build's own suite holds the data files already
-        os::FileBytes bytes = os::read_data_file(from, DATA_FILE_MAX);
-        if (!bytes.ok()) refuse("cannot read " + from + ": " + os::file_fault_text(bytes.fault, bytes.system_error));
-        os::SaveOutcome saved = os::save_file(to, bytes.bytes.data(), bytes.bytes.size());
-        if (!saved.ok()) cannot_write(to, os::save_fault_text(saved), SUITE_INCOMPLETE);
-    }
-    if (ec) cannot_write(module, "cannot list " + data + ": " + ec.message(), SUITE_INCOMPLETE);
+    int copied = int(copy_data_files(data, module, SUITE_INCOMPLETE).size());
     if (o.port_device) write_port_entry(entry, *o.port_device, tcp, SUITE_INCOMPLETE);
     uint8_t bytes[64];
     config_to_bytes(c, bytes);
@@ -374,6 +415,46 @@ int lay_out_suite(const std::string& dir, const Options& o) {
     else std::printf("  port %u is /dev/ttyS%u (make %s a link to another device)\n", c.port_number, c.port_number - 1u,
                      shown(entry).c_str());
     std::printf("start the program with:  cd %s/%s && telvara WORD 4\n", shown(dir).c_str(), MODULE_NAME);
+    return 0;
+}
+
+// Brings the data files of the suite `dir` up to those of this installation: each one replaced
+// whole (or added), every other file of the suite left as it is, the module's directories made
+// where a newer layout has more. Says what it did with each file.
+int refresh_suite(const std::string& dir) {
+    std::string data = installed_data();
+    const std::string module = os::resolve_path(dir + "/" + MODULE_NAME);
+    struct stat st{};
+    if (stat(module.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        refuse(dir + " is not a suite: it has no module directory " + MODULE_NAME + "/ (lay one out with telvara-config suite)");
+    const char* left = "the suite's other files are as they were";
+    std::vector<unsigned> before = os::data_version(module);
+    std::vector<std::string> made;
+    for (const std::string& sub : module_subdirectories()) {
+        std::string path = os::resolve_path(module + "/" + sub);
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        make_directory(path);
+        made.push_back(sub + "/");
+    }
+    std::vector<CopiedFile> copied = copy_data_files(data, module, left);
+    std::string was = before.empty() ? "of no version" : "of version " + os::version_text(before);
+    std::string now = os::version_text(os::data_version(data));
+    std::printf("telvara-config: brought the data files of %s/%s/ (%s) up to those of %s (version %s):\n", shown(dir).c_str(),
+                MODULE_NAME, was.c_str(), shown(data).c_str(), now.empty() ? "unknown" : now.c_str());
+    for (DataCopy what : {DataCopy::replaced, DataCopy::added, DataCopy::unchanged}) {
+        std::string names;
+        for (const CopiedFile& f : copied)
+            if (f.what == what) names += " " + shown(f.name);
+        if (names.empty()) continue;
+        const char* label = what == DataCopy::replaced ? "replaced " : what == DataCopy::added ? "added    " : "unchanged";
+        std::printf("  %s%s\n", label, names.c_str());
+    }
+    if (!made.empty()) {
+        std::string names;
+        for (const std::string& m : made) names += " " + m;
+        std::printf("  made     %s\n", names.c_str());
+    }
+    std::printf("  kept: the configuration, the port entries and every other file of the suite\n");
     return 0;
 }
 
@@ -449,7 +530,7 @@ int change(const std::string& path, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) usage_error("say what to do: suite, show or set");
+    if (argc < 2) usage_error("say what to do: suite, refresh, show or set");
     std::string command = argv[1];
     if (command == "--help" || command == "-h") {
         std::fputs(HELP, stdout);
@@ -461,12 +542,17 @@ int main(int argc, char** argv) {
         std::printf("telvara-config %s\n", TELVARA_VERSION);
         return 0;
     }
-    if (command != "suite" && command != "show" && command != "set") usage_error("unknown command '" + command + "'");
-    if (argc < 3 || argv[2][0] == '\0') usage_error(command + " needs a " + (command == "suite" ? "directory" : "file"));
+    if (command != "suite" && command != "show" && command != "set" && command != "refresh")
+        usage_error("unknown command '" + command + "'");
+    if (argc < 3 || argv[2][0] == '\0') usage_error(command + " needs a " + (command == "suite" || command == "refresh" ? "directory" : "file"));
     std::string target = argv[2];
     if (command == "show") {
         if (argc > 3) usage_error("show takes one file");
         return show(target);
+    }
+    if (command == "refresh") {
+        if (argc > 3) usage_error("refresh takes one directory");
+        return refresh_suite(target);
     }
     Options o = parse_options(argc, argv, 3);
     if (command == "suite") return lay_out_suite(target, o);

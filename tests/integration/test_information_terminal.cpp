@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "support/cli_run.h"
 #include "support/info_catalogue.h"
 #include "support/model_db.h"
 #include "support/paths.h"
@@ -115,6 +118,13 @@ TEST(InformationInATerminal, ReadListSaveClearLoadAndPrint) {
     term.send_keys({"Y"});
     ASSERT_TRUE(wait_until([&] { return information_requests(sim, 'R') == 1; }, 5));
     ASSERT_TRUE(term.wait_for("no records", 5)) << screen_text(term);
+    // The clear is one entry of the journal, with the relay's answer.
+    CliRun listed = run_cli(suite.suite(), {"--suite", suite.suite(), "--language", "I", "journal", "--format", "json"});
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    nlohmann::json entries = nlohmann::json::parse(listed.output);
+    ASSERT_EQ(entries.size(), 1u) << listed.output;
+    EXPECT_EQ(entries[0]["kind"], "clear");
+    EXPECT_EQ(entries[0]["status"], "done") << listed.output;
     term.send_keys({"Enter"});
     ASSERT_TRUE(wait_until([&] { return screen_text(term).find("Information : KVX1201A") == std::string::npos; }, 5))
         << "back in the main menu";

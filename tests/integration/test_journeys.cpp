@@ -642,4 +642,25 @@ TEST(Journeys, AWriteOnTheScreensIsJournalledAndTheInformationMenuShowsIt) {
     EXPECT_EQ(shell_program(suite, work, "journal verify").status, 0);
 }
 
+TEST(Journeys, AJournalThatCannotBeWrittenKeepsTheScreensWriteOffTheLine) {
+    constexpr int NOT_JOURNALLED = 1550;
+    LaunchRecordingSuite suite(false);
+    // The journal's place holds a link: it is not followed, and no entry can be written.
+    TempDir elsewhere;
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), (suite.suite().suite() + "/JOURNAL").c_str()), 0);
+    SimProcess sim(suite.com1(), {"--relay", "1", "--no-drift"});
+    ASSERT_TRUE(sim.running());
+    ProgramRun run(suite, "1234 4");
+    ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
+    ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
+    size_t first = sim.received().size();
+    ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
+    ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
+    ASSERT_TRUE(run.term().wait_for(program_message(NOT_JOURNALLED), 10)) << run.screen_text();
+    EXPECT_TRUE(run.term().wait_for("JOURNAL", 1)) << run.screen_text();
+    EXPECT_TRUE(write_frames(sim, first).empty());
+    for (const SimLogLine& l : sim.received()) EXPECT_NE(l.bytes.size() > 5 ? l.bytes[5] : 0, 'O') << "a command went out";
+    unlink((suite.suite().suite() + "/JOURNAL").c_str());
+}
+
 }  // namespace

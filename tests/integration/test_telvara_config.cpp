@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "support/command_run.h"
 #include "support/paths.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
@@ -23,20 +24,6 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun run(const TempDir& dir, const std::string& command) {
-    std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
-    int status = std::system((command + " >" + shell_quote(out) + " 2>" + shell_quote(err) + " </dev/null").c_str());
-    ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return r;
-}
 
 std::string config_tool() { return binary("telvara-config"); }
 
@@ -55,7 +42,7 @@ struct ConfigFixture : ::testing::Test {
         std::strcpy(c.modem_string, "ATDT5550");
         suite.write_config(c);
     }
-    ToolRun tool(const std::string& args) { return run(scratch, config_tool() + " " + args); }
+    CommandRun tool(const std::string& args) { return run_command(scratch, config_tool() + " " + args); }
 };
 
 TEST_F(ConfigFixture, EveryValueThatDoesNotFitItsFieldIsRefusedWithItsReasonAndNothingWritten) {
@@ -88,7 +75,7 @@ TEST_F(ConfigFixture, EveryValueThatDoesNotFitItsFieldIsRefusedWithItsReasonAndN
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        ToolRun r = tool("set " + shell_quote(config) + " " + c.args);
+        CommandRun r = tool("set " + shell_quote(config) + " " + c.args);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
@@ -99,7 +86,7 @@ TEST_F(ConfigFixture, EveryValueThatDoesNotFitItsFieldIsRefusedWithItsReasonAndN
 TEST_F(ConfigFixture, ALanguageWhoseCataloguesTheSuiteLacksIsRefused) {
     suite.remove("MSJPROGI.CMP");
     const std::string before = read_file(config);
-    ToolRun r = tool("set " + shell_quote(config) + " --language I");
+    CommandRun r = tool("set " + shell_quote(config) + " --language I");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("MSJPROGI.CMP"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(config), before);
@@ -112,7 +99,7 @@ TEST_F(ConfigFixture, SetChangesTheNamedFieldsAndKeepsEveryOtherByte) {
     bytes[60] = 'y';
     bytes += "tail";
     write_file(config, bytes);
-    ToolRun r = tool("set " + shell_quote(config) + " --language i --speed 19200 --stop-bits 2 --modem '' --display m");
+    CommandRun r = tool("set " + shell_quote(config) + " --language i --speed 19200 --stop-bits 2 --modem '' --display m");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string after = read_file(config);
     ASSERT_EQ(after.size(), bytes.size());
@@ -133,7 +120,7 @@ TEST_F(ConfigFixture, SetChangesTheNamedFieldsAndKeepsEveryOtherByte) {
 
 TEST_F(ConfigFixture, SetPointsThePortEntryBesideTheFileAtAnotherDevice) {
     const std::string entry = suite.suite() + "/COM2";
-    ToolRun r = tool("set " + shell_quote(config) + " --port 2 --port-device /dev/null");
+    CommandRun r = tool("set " + shell_quote(config) + " --port 2 --port-device /dev/null");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fs::read_symlink(entry), "/dev/null");
     // A link is replaced by a device server's entry, and that by a link again.
@@ -159,7 +146,7 @@ TEST_F(ConfigFixture, CannotWriteSaysWhyAndLeavesTheTargetAsItIs) {
     std::string link = scratch / "linked.cfg";
     ASSERT_EQ(symlink(config.c_str(), link.c_str()), 0);
     const std::string before = read_file(config);
-    ToolRun r = tool("set " + shell_quote(link) + " --language I");
+    CommandRun r = tool("set " + shell_quote(link) + " --language I");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write " + link + ": not a regular file"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(config), before);
@@ -174,7 +161,7 @@ TEST_F(ConfigFixture, CannotWriteSaysWhyAndLeavesTheTargetAsItIs) {
 
 TEST_F(ConfigFixture, ShowPrintsEveryFieldWithTheAccessWordsMasked) {
     ASSERT_EQ(symlink("/dev/null", (suite.suite() + "/COM1").c_str()), 0);
-    ToolRun r = tool("show " + shell_quote(config));
+    CommandRun r = tool("show " + shell_quote(config));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("LEER"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("1234"), std::string::npos) << r.out;
@@ -197,7 +184,7 @@ TEST_F(ConfigFixture, ShowPrintsEveryFieldWithTheAccessWordsMasked) {
 TEST(ConfigSuite, ASuiteIsLaidOutWithTheDataFilesItsDirectoriesAndThePortEntry) {
     TempDir dir;
     std::string suite = dir / "relays";
-    ToolRun r = run(dir, config_tool() + " suite " + shell_quote(suite) +
+    CommandRun r = run_command(dir, config_tool() + " suite " + shell_quote(suite) +
                          " --port 3 --port-device /dev/null --read-word R --full-word 4321 --language I --speed 19200");
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* name : {"MSJPROGE.CMP", "MSJPROGI.CMP", "MSJKVXE.CMP", "MSJKVXI.CMP", "conexion.win", "MODELKVX.DBF"}) {
@@ -220,7 +207,7 @@ TEST(ConfigSuite, ASuiteIsLaidOutWithTheDataFilesItsDirectoriesAndThePortEntry) 
     EXPECT_EQ(c.display_kind, 'C');
 
     // A second layout over it would replace the configuration: refused, the file as it was.
-    r = run(dir, config_tool() + " suite " + shell_quote(suite) + " --read-word A --full-word B");
+    r = run_command(dir, config_tool() + " suite " + shell_quote(suite) + " --read-word A --full-word B");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("varodine.cfg exists"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(suite + "/varodine.cfg"), bytes);
@@ -242,13 +229,13 @@ TEST(ConfigSuite, ARefusedSuiteLeavesNothingBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        ToolRun r = run(dir, config_tool() + " suite " + shell_quote(suite) + " " + c.args);
+        CommandRun r = run_command(dir, config_tool() + " suite " + shell_quote(suite) + " " + c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_FALSE(exists(suite));
     }
     // Without its access words a suite would have none: a usage error.
-    ToolRun r = run(dir, config_tool() + " suite " + shell_quote(suite));
+    CommandRun r = run_command(dir, config_tool() + " suite " + shell_quote(suite));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--read-word W --full-word W"), std::string::npos) << r.err;
     EXPECT_FALSE(exists(suite));
@@ -257,11 +244,11 @@ TEST(ConfigSuite, ARefusedSuiteLeavesNothingBehind) {
 TEST(ConfigSuite, ADeviceServerIsATextFileNamingIt) {
     TempDir dir;
     std::string suite = dir / "relays";
-    ToolRun r = run(dir, config_tool() + " suite " + shell_quote(suite) +
+    CommandRun r = run_command(dir, config_tool() + " suite " + shell_quote(suite) +
                          " --port-device tcp:serial-server.local:4001 --read-word R --full-word F");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(suite + "/COM1"), "tcp:serial-server.local:4001\n");
-    r = run(dir, config_tool() + " show " + shell_quote(suite + "/varodine.cfg"));
+    r = run_command(dir, config_tool() + " show " + shell_quote(suite + "/varodine.cfg"));
     EXPECT_NE(r.out.find("COM1 holds tcp:serial-server.local:4001"), std::string::npos) << r.out;
 }
 
@@ -276,11 +263,11 @@ TEST(DemoSuite, TheBuildNeverWritesOverAConfigurationTheUserChanged) {
     const std::string lay_out = std::string(TELVARA_CMAKE_COMMAND) + " -DCONFIG_TOOL=" + shell_quote(config_tool()) +
                                 " -DSUITE=" + shell_quote(suite) + " -P " +
                                 shell_quote(source_dir() + "/data/demo_config.cmake");
-    ToolRun r = run(dir, lay_out);
+    CommandRun r = run_command(dir, lay_out);
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(run(dir, config_tool() + " set " + shell_quote(suite + "/varodine.cfg") + " --language I").status, 0);
+    ASSERT_EQ(run_command(dir, config_tool() + " set " + shell_quote(suite + "/varodine.cfg") + " --language I").status, 0);
     const std::string changed = read_file(suite + "/varodine.cfg");
-    r = run(dir, lay_out);
+    r = run_command(dir, lay_out);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(suite + "/varodine.cfg"), changed);
     EXPECT_EQ(changed[16], 'I');
@@ -289,11 +276,11 @@ TEST(DemoSuite, TheBuildNeverWritesOverAConfigurationTheUserChanged) {
 // scripts/run-demo --help says what it does, and starts nothing.
 TEST(DemoSuite, RunDemoHelpSaysWhatItDoes) {
     TempDir dir;
-    ToolRun r = run(dir, source_dir() + "/scripts/run-demo --help");
+    CommandRun r = run_command(dir, source_dir() + "/scripts/run-demo --help");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("usage: scripts/run-demo [--english | --spanish]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("never writes over that configuration"), std::string::npos) << r.out;
-    r = run(dir, source_dir() + "/scripts/run-demo --bogus");
+    r = run_command(dir, source_dir() + "/scripts/run-demo --bogus");
     EXPECT_EQ(r.status, 2);
 }
 
@@ -303,25 +290,25 @@ TEST(ProgramVersions, EveryProgramPrintsTheVersionAndItsHelp) {
     TempDir dir;
     for (const char* program : {"telvara", "telvara-sim", "telvara-curve", "telvara-config"}) {
         SCOPED_TRACE(program);
-        ToolRun r = run(dir, binary(program) + " --version");
+        CommandRun r = run_command(dir, binary(program) + " --version");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, std::string(program) + " " + TELVARA_VERSION + "\n");
-        r = run(dir, binary(program) + " --help");
+        r = run_command(dir, binary(program) + " --help");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
     }
-    ToolRun r = run(dir, binary("telvara") + " --help");
+    CommandRun r = run_command(dir, binary("telvara") + " --help");
     const std::string parts[] = {"KVX protective relays", "telvara-config suite",
                                  "cd ~/relays/KVX && telvara ACCESS-WORD RUN-MODE",
                                  "Data files of this program: " + fs::canonical(build_dir() + "/suite/KVX").string()};
     for (const std::string& part : parts)
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     // Anything else alone is still the usage error; two arguments are the launcher's, run as ever.
-    r = run(dir, binary("telvara") + " --helpme");
+    r = run_command(dir, binary("telvara") + " --helpme");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("usage:"), std::string::npos);
     fs::create_directory(dir / "KVX");
-    r = run(dir, "cd " + shell_quote(dir / "KVX") + " && " + binary("telvara") + " --help 4");
+    r = run_command(dir, "cd " + shell_quote(dir / "KVX") + " && " + binary("telvara") + " --help 4");
     EXPECT_EQ(r.out.find("KVX protective relays"), std::string::npos) << r.out;
 }
 
@@ -329,7 +316,7 @@ TEST(ProgramVersions, EveryProgramPrintsTheVersionAndItsHelp) {
 // a suite is laid out from them, and the installed program runs in it against the simulator.
 TEST(InstalledTree, ProgramsFindTheirDataBesideThemWhereverTheTreeIs) {
     TempDir dir;
-    ToolRun r = run(dir, std::string(TELVARA_CMAKE_COMMAND) + " --install " + shell_quote(build_dir()) + " --prefix " +
+    CommandRun r = run_command(dir, std::string(TELVARA_CMAKE_COMMAND) + " --install " + shell_quote(build_dir()) + " --prefix " +
                          shell_quote(dir / "first"));
     ASSERT_EQ(r.status, 0) << r.err;
     fs::rename(dir / "first", dir / "moved");
@@ -341,12 +328,12 @@ TEST(InstalledTree, ProgramsFindTheirDataBesideThemWhereverTheTreeIs) {
         EXPECT_TRUE(exists(prefix + "/" + p)) << p;
     EXPECT_FALSE(exists(prefix + "/share/telvara/KVX/varodine.cfg"));  // the demo's is the build's own
 
-    r = run(dir, prefix + "/bin/telvara --help");
+    r = run_command(dir, prefix + "/bin/telvara --help");
     EXPECT_NE(r.out.find("Data files of this program: " + prefix + "/share/telvara/KVX"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("The guide: " + prefix + "/bin/../share/doc/telvara/guide.md"), std::string::npos) << r.out;
 
     const std::string suite = dir / "relays";
-    r = run(dir, prefix + "/bin/telvara-config suite " + shell_quote(suite) + " --read-word R --full-word 1234 --language I");
+    r = run_command(dir, prefix + "/bin/telvara-config suite " + shell_quote(suite) + " --read-word R --full-word 1234 --language I");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(suite + "/KVX/MSJPROGI.CMP"), read_file(prefix + "/share/telvara/KVX/MSJPROGI.CMP"));
 

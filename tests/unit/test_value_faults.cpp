@@ -148,7 +148,7 @@ TEST_F(ValueFaults, AnImportWithABadValueIsRefusedNamingIt) {
     cli::CommonOptions options;
     options.suite = std::filesystem::path(dir).parent_path().string();
     options.language = "I";
-    ASSERT_NO_THROW(cli::prepare(env, options, testing_support::binary("telvara-cli")));
+    ASSERT_NO_THROW(cli::prepare(env, options));
     cli::SettingsDocument doc = cli::document_of({&g, &p});
     nlohmann::ordered_json json = cli::settings_json(doc);
     json["model"] = MODEL;
