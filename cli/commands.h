@@ -45,7 +45,11 @@ void save_text(const std::string& path, const std::string& shown_name, const std
 // The relay's settings groups named by their codes (all the model offers when none are) read into
 // a document; a settings file holds the model's groups in their order, so the groups before the
 // last one named are read too.
+// A reply that leaves out items marks them unknown in the document (whose `unknown` is then not
+// empty); any other failure throws Failure.
 SettingsDocument read_settings_from_relay(RelaySession& session, const std::vector<std::string>& codes);
+// The same for the groups given.
+SettingsDocument read_groups_from_relay(RelaySession& session, const std::vector<GroupRecord*>& groups);
 
 // One item whose value differs between two documents, as the screens show its values.
 struct ItemDifference {

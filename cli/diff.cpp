@@ -14,6 +14,8 @@ namespace {
 
 constexpr int MSG_EQUAL = 941;
 constexpr int MSG_DIFFERENT = 942;
+constexpr int MSG_NOT_COMPARED = 1191;
+constexpr int MSG_NOTHING_COMPARED = 1198;
 
 struct Diff {
     std::vector<std::string> files;
@@ -32,7 +34,7 @@ std::vector<ItemDifference> item_differences(const SettingsDocument& a, const Se
             if (!item_shown(*g, i)) continue;
             std::string name = std::string(1, g->code) + "." + std::to_string(i);
             if (ignore.count(name) || !item_values_differ(*g, g->items[i], old_block, new_block)) continue;
-            ItemText was = item_text(*g, i, old_block), now = item_text(*g, i, new_block);
+            ItemText was = document_item(a, *g, i).text, now = document_item(b, *g, i).text;
             out.push_back({name, was.label, was.unit, was.text, now.text});
         }
     }
@@ -64,8 +66,23 @@ void add_diff(CLI::App& app, CommonOptions& common, Runner& run) {
                 open_session(session, env, common);
                 if (!same_model(a.model, session.model))
                     throw Failure{EXIT_REFUSED, shown(a.model) + " / " + shown(session.model) + ": " + message(2)};
-                b = read_settings_from_relay(session, {});
+                // The groups the file holds, and only those.
+                std::vector<std::string> codes;
+                for (GroupRecord* g : a.groups) codes.push_back(std::string(1, g->code));
+                b = read_settings_from_relay(session, codes);
+                if (!b.unknown.empty()) throw incomplete_read(b, message(MSG_NOTHING_COMPARED));
             }
+            // A file of some groups is compared for the groups both hold; the others are named.
+            auto not_compared = [](const SettingsDocument& one, const SettingsDocument& other) {
+                std::vector<GroupRecord*> out;
+                for (GroupRecord* g : one.groups)
+                    if (other.block(*g).empty()) out.push_back(g);
+                if (!out.empty())
+                    std::printf("%s %s: %s\n", message(MSG_NOT_COMPARED).c_str(), shown(other.source).c_str(),
+                                group_titles(out).c_str());
+            };
+            not_compared(a, b);
+            not_compared(b, a);
             std::vector<std::string> lines;
             for (const ItemDifference& d : item_differences(a, b, ignore)) lines.push_back(difference_line(d));
             if (lines.empty()) {

@@ -18,6 +18,8 @@ constexpr int EXIT_USAGE = 2;      // the command line
 constexpr int EXIT_LINE = 3;       // the line or the relay failed
 constexpr int EXIT_REFUSED = 4;    // access, the relay's refusal, a model that does not match
 constexpr int EXIT_FILE = 5;       // a file that cannot be used
+constexpr int EXIT_INCOMPLETE = 6; // a read that is not complete: the file is not a backup
+constexpr int EXIT_INTERRUPTED = 130;  // ended by Ctrl+C (128 + SIGINT), as a shell shows it
 constexpr int EXIT_JOURNAL = 8;    // the journal cannot be written: nothing sent
 
 // A subcommand that cannot go on: its status and what it says on the error output (UTF-8).

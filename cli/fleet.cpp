@@ -25,9 +25,9 @@ constexpr int MSG_FAILED = 1005;
 constexpr int MSG_DONE = 1004;
 constexpr int MSG_NOT_DONE = 1012;
 constexpr int MSG_NO_DIRECTORY = 1013;
-
-// Exit status of a run ended by Ctrl+C (128 + SIGINT), as a shell shows it.
-constexpr int EXIT_INTERRUPTED = 130;
+constexpr int MSG_NOT_IN_BASELINE = 1194;
+constexpr int MSG_NO_FILE_WRITTEN = 1189;
+constexpr int MSG_NOTHING_COMPARED = 1198;
 
 struct FleetCommand {
     std::string inventory;
@@ -86,6 +86,8 @@ int backup(Environment& env, const CommonOptions& common, const FleetCommand& o)
     std::string started = utc_now();
     RelayWork work = [&dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
         SettingsDocument doc = read_settings_from_relay(session, relay.groups);
+        // A read that left items out is no backup: its files are not written.
+        if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
         result.read_at = doc.read_at;
         save_settings(doc, dir + "/" + relay.name + ".AJS", relay.name + ".AJS");
         // The text holds no time: the same values give the same bytes, so the directory can be
@@ -100,13 +102,14 @@ int backup(Environment& env, const CommonOptions& common, const FleetCommand& o)
     FleetRun run = run_fleet(env, common, inv.relays, work, options);
     nlohmann::ordered_json summary = run_json("backup", o.inventory, started, inv, run);
     save_text(dir + "/fleet.json", "fleet.json", summary.dump(2) + "\n");
-    bool failed = !inv.problems.empty();
+    bool failed = !inv.problems.empty(), incomplete = false;
     for (const RelayResult& r : run.results) {
         print_outcome(r, state_of(r));
         failed |= r.result != "done";
+        incomplete |= r.status == EXIT_INCOMPLETE;
     }
     if (run.interrupted) return EXIT_INTERRUPTED;
-    return failed ? EXIT_LINE : EXIT_DONE;
+    return incomplete ? EXIT_INCOMPLETE : failed ? EXIT_LINE : EXIT_DONE;
 }
 
 int check(Environment& env, const CommonOptions& common, const FleetCommand& o) {
@@ -120,36 +123,46 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
         std::vector<std::string> codes;
         for (GroupRecord* g : baseline.groups) codes.push_back(std::string(1, g->code));
         SettingsDocument now = read_settings_from_relay(session, codes);
+        if (!now.unknown.empty()) throw incomplete_read(now, message(MSG_NOTHING_COMPARED));
         result.read_at = now.read_at;
         nlohmann::ordered_json drift = nlohmann::ordered_json::array();
         for (const ItemDifference& d : item_differences(baseline, now, {}))
             drift.push_back({{"item", d.item}, {"label", d.label}, {"unit", d.unit}, {"baseline", d.was}, {"now", d.now}});
         result.detail["same"] = drift.empty();
         result.detail["drift"] = drift;
+        // A baseline of some groups is checked for those; the others are named.
+        nlohmann::ordered_json not_in_baseline = nlohmann::ordered_json::array();
+        for (const GroupRecord* g : baseline.missing) not_in_baseline.push_back(std::string(1, g->code));
+        result.detail["not_in_baseline"] = not_in_baseline;
     };
     FleetOptions options;
     options.progress = isatty(STDERR_FILENO);
     FleetRun run = run_fleet(env, common, inv.relays, work, options);
     if (!o.json.empty()) save_text(user_path(env, o.json), o.json, run_json("check", o.inventory, started, inv, run).dump(2) + "\n");
-    bool failed = !inv.problems.empty(), drifted = false;
+    bool failed = !inv.problems.empty(), drifted = false, incomplete = false;
     for (const RelayResult& r : run.results) {
         if (r.result != "done") {
             print_outcome(r, state_of(r));
             failed = true;
+            incomplete |= r.status == EXIT_INCOMPLETE;
             continue;
         }
         const nlohmann::ordered_json& drift = r.detail["drift"];
+        std::string unchecked;
+        for (const auto& code : r.detail.value("not_in_baseline", nlohmann::ordered_json::array()))
+            unchecked += (unchecked.empty() ? " (" + message(MSG_NOT_IN_BASELINE) + ": " : ", ") + code.get<std::string>();
+        if (!unchecked.empty()) unchecked += ")";
         if (drift.empty()) {
-            std::printf("%s: %s\n", r.name.c_str(), message(MSG_SAME).c_str());
+            std::printf("%s: %s%s\n", r.name.c_str(), message(MSG_SAME).c_str(), unchecked.c_str());
             continue;
         }
         drifted = true;
-        std::printf("%s: %s: %zu\n", r.name.c_str(), message(MSG_DRIFTED).c_str(), drift.size());
+        std::printf("%s: %s: %zu%s\n", r.name.c_str(), message(MSG_DRIFTED).c_str(), drift.size(), unchecked.c_str());
         for (const auto& d : drift)
             std::printf("  %s\n", shown(difference_line({d["item"], d["label"], d["unit"], d["baseline"], d["now"]})).c_str());
     }
     if (run.interrupted) return EXIT_INTERRUPTED;
-    return failed ? EXIT_LINE : drifted ? EXIT_DIFFERENT : EXIT_DONE;
+    return incomplete ? EXIT_INCOMPLETE : failed ? EXIT_LINE : drifted ? EXIT_DIFFERENT : EXIT_DONE;
 }
 
 int monitor(Environment& env, const CommonOptions& common, const FleetCommand& o) {

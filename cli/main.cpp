@@ -1,8 +1,8 @@
 // telvara-cli: the relay's settings, measurements and records from a shell, a script or a
 // scheduler, through the same line engine, catalogue, value rules, model database and settings
 // files as the screens. Exit statuses: 0 done or equal, 1 differences or a write that did not
-// verify, 2 usage, 3 the line or the relay failed, 4 refused, 5 a file that cannot be used, 8 the
-// journal cannot be written (nothing sent).
+// verify, 2 usage, 3 the line or the relay failed, 4 refused, 5 a file that cannot be used, 6 a
+// read that is not complete, 8 the journal cannot be written (nothing sent), 130 ended by Ctrl+C.
 #include <cstdio>
 
 #include <CLI/CLI.hpp>
@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
         int status = run ? run(env) : EXIT_USAGE;
         // The work was done, but the trace asked for was not written whole.
         return status == EXIT_DONE && env.trace_failed ? EXIT_FILE : status;
-    } catch (const Failure& f) {
+    } catch (const Failure& caught) {
+        // Whatever an exchange that Ctrl+C ended made of it, it is told as an interrupt.
+        Failure f = caught.status != EXIT_INTERRUPTED && interrupted() ? interruption() : caught;
         std::fflush(stdout);
         std::fprintf(stderr, "telvara-cli: %s\n", f.message.c_str());
         return f.status;

@@ -3,10 +3,13 @@
 #include "cli/relay_session.h"
 #include "cli/settings_document.h"
 #include "model/menu_selection.h"
+#include "protocol/operations.h"
 
 namespace cli {
 
 namespace {
+
+constexpr int MSG_NO_FILE_WRITTEN = 1189;
 
 struct Read {
     std::vector<std::string> groups;
@@ -23,8 +26,19 @@ SettingsDocument read_settings_from_relay(RelaySession& session, const std::vect
         for (GroupRecord* g : chosen)
             if (g == offered[i]) last = i + 1;
     std::vector<GroupRecord*> groups(offered.begin(), offered.begin() + long(codes.empty() ? offered.size() : last));
-    for (GroupRecord* g : groups) read_group(session, *g);
+    return read_groups_from_relay(session, groups);
+}
+
+SettingsDocument read_groups_from_relay(RelaySession& session, const std::vector<GroupRecord*>& groups) {
+    std::map<const GroupRecord*, std::vector<size_t>> unknown;
+    for (GroupRecord* g : groups) {
+        std::vector<size_t> left_out;
+        uint16_t result = exchange_group(session.line, *g, 'L', &left_out);
+        if (result == RESULT_INCOMPLETE && !interrupted()) unknown[g] = left_out;
+        else if (result != RESULT_OK) throw exchange_failure(*g, result);
+    }
     SettingsDocument doc = document_of(groups);
+    doc.unknown = unknown;
     doc.model = session.model;
     doc.relay = session.relay_number;
     doc.source = "relay";
@@ -40,8 +54,16 @@ void add_read(CLI::App& app, CommonOptions& common, Runner& run) {
     sub->callback([&common, &run, options] {
         run = [&common, options](Environment& env) {
             RelaySession session;
-            open_session(session, env, common);
-            SettingsDocument doc = read_settings_from_relay(session, options->groups);
+            SettingsDocument doc;
+            try {
+                open_session(session, env, common);
+                doc = read_settings_from_relay(session, options->groups);
+            } catch (const Failure& f) {
+                if (f.status == EXIT_INTERRUPTED) throw interruption(message(MSG_NO_FILE_WRITTEN));
+                throw;
+            }
+            // A file that holds values the relay did not send would pass for its settings.
+            if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
             save_settings(doc, user_path(env, options->out), options->out);
             return EXIT_DONE;
         };

@@ -1,9 +1,11 @@
 #include "cli/relay_session.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "app/start_link.h"
+#include "kit/signals.h"
 #include "protocol/operations.h"
 #include "screen/relay_screens.h"
 
@@ -13,7 +15,19 @@ namespace {
 
 bool all_digits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
+constexpr int MSG_INTERRUPTED = 1180;
+
 }  // namespace
+
+bool InterruptWatch::stop_asked() { return interrupted(); }
+
+bool interrupted() { return kit::termination_signal() != 0; }
+
+Failure interruption(const std::string& outcome) {
+    return Failure{EXIT_INTERRUPTED, message(MSG_INTERRUPTED) + (outcome.empty() ? "" : ": " + outcome)};
+}
+
+RelaySession::RelaySession() { engine->observer = &interrupt; }
 
 // The heading of a frame trace that stopped.
 constexpr int MSG_TRACE_FAILED = 1325;
@@ -42,13 +56,18 @@ std::string result_text(uint16_t result) {
 
 int result_status(uint16_t result) {
     if (result == RESULT_NOT_JOURNALLED) return EXIT_JOURNAL;
+    if (result == RESULT_INCOMPLETE) return EXIT_INCOMPLETE;
     return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE;
 }
 
 void open_line(RelaySession& session, Environment& env, const CommonOptions& options) {
     uint16_t speed = uint16_t(options.speed > 0 ? options.speed : env.config.line_speed);
     uint16_t stop_bits = uint16_t(options.stop_bits > 0 ? options.stop_bits : env.config.stop_bits);
+    // Ctrl+C from here on stops the exchange at hand at a frame boundary, and the subcommand says
+    // what became of its work.
+    kit::install_signal_handlers();
     std::string port = options.port.empty() ? std::to_string(env.config.port_number) : options.port;
+    session.port_spec = port;
     // A device path is the user's, taken from where the program started; a port number or a
     // device server is named as it stands.
     bool as_given = all_digits(port) || port.rfind("tcp:", 0) == 0;
@@ -65,6 +84,9 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
         throw Failure{EXIT_LINE, message(7) + ": " + shown(session.port_name) + ": " + reason};
     }
     session.engine->port = session.link.port.get();
+    // A line just opened may still carry the tail of a reply to a run before this one (stopped by
+    // Ctrl+C on a slow line): the first request waits for it to fall quiet.
+    session.engine->unsettled = true;
     if (!options.trace.empty()) {
         std::string reason;
         if (!session.trace.open(user_path(env, options.trace), &reason))
@@ -127,10 +149,24 @@ std::vector<GroupRecord*> chosen_groups(const std::vector<GroupRecord*>& offered
     return chosen;
 }
 
+Failure exchange_failure(const GroupRecord& group, uint16_t result) {
+    if (interrupted() || result == RESULT_STOPPED) return interruption();
+    return Failure{result_status(result), device_message(group.title) + ": " + result_text(result)};
+}
+
 void read_group(RelaySession& session, GroupRecord& group) {
     uint16_t result = exchange_group(session.line, group, 'L');
-    if (result != RESULT_OK)
-        throw Failure{result_status(result), device_message(group.title) + ": " + result_text(result)};
+    if (result != RESULT_OK) throw exchange_failure(group, result);
+}
+
+std::string line_tag(const std::string& port_spec) {
+    std::string tag;
+    if (all_digits(port_spec)) tag = "COM" + port_spec;
+    else if (port_spec.rfind("tcp:", 0) == 0) tag = port_spec;
+    else tag = port_spec.substr(port_spec.find_last_of('/') == std::string::npos ? 0 : port_spec.find_last_of('/') + 1);
+    for (char& c : tag)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') c = '-';
+    return tag.empty() ? "line" : tag;
 }
 
 }  // namespace cli

@@ -48,6 +48,12 @@ constexpr int MSG_NOT_IMPORTABLE = 932;
 constexpr int MSG_VALUES_REFUSED = 933;
 constexpr int MSG_UNREADABLE_FILE = 934;
 constexpr int MSG_SHORT_FILE = 935;
+constexpr int MSG_NOT_IN_FILE = 1190;
+constexpr int MSG_NOT_COMPLETE = 1195;
+constexpr int MSG_LEFT_OUT = 1196;
+constexpr int MSG_VALUE_UNKNOWN = 1100;
+constexpr int MSG_ENDS_INSIDE_GROUP = 1192;
+constexpr int MSG_NO_GROUP = 1193;
 constexpr int WHOLE_NUMBERS_ONLY = 701;
 constexpr int REAL_NUMBER_ONLY = 702;
 
@@ -155,6 +161,20 @@ nlohmann::ordered_json item_json_value(const GroupRecord& group, const ItemDescr
         default: break;
     }
     return utf8(item_value_text(group, item, block));
+}
+
+// The name of a breach as the JSON export gives it.
+const char* rule_breach_name(RuleBreach breach) {
+    switch (breach) {
+        case RuleBreach::below_range: return "below_range";
+        case RuleBreach::above_range: return "above_range";
+        case RuleBreach::not_in_list: return "not_in_list";
+        case RuleBreach::no_relay_form: return "no_relay_form";
+        case RuleBreach::option_not_in_table: return "option_not_in_table";
+        case RuleBreach::bit_outside_mask: return "bit_outside_mask";
+        case RuleBreach::unknown: return "unknown";
+    }
+    return "unknown";
 }
 
 std::string number_text(double d) {
@@ -432,10 +452,17 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
     std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     // The catalogue's storage is the one place a file is read into; it is kept as it was.
     SettingsDocument kept = document_of(groups);
-    SettingsLoad load = read_settings(files, bytes, run_model, file_model, groups);
-    SettingsDocument doc = document_of(groups);
+    size_t whole = 0;
+    SettingsLoad load = read_settings(files, bytes, run_model, file_model, groups, &whole);
+    std::vector<GroupRecord*> held(groups.begin(), groups.begin() + long(whole));
+    SettingsDocument doc = document_of(held);
     put_into_storage(kept);
-    if (load != SettingsLoad::loaded) throw fail(message(load == SettingsLoad::wrong_model ? 2 : MSG_SHORT_FILE));
+    if (load == SettingsLoad::wrong_model) throw fail(message(2));
+    if (load != SettingsLoad::loaded && load != SettingsLoad::short_file) throw fail(message(MSG_SHORT_FILE));
+    if (whole == 0) throw fail(message(MSG_NO_GROUP));
+    if (bytes.size() != settings_file_size(held) && load == SettingsLoad::short_file)
+        throw fail(message(MSG_ENDS_INSIDE_GROUP) + ": " + group_titles({groups[whole]}));
+    doc.missing.assign(groups.begin() + long(whole), groups.end());
     doc.model = model;
     doc.source = shown_name;
     struct stat st{};
@@ -443,14 +470,21 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
     return doc;
 }
 
-void save_settings(const SettingsDocument& doc, const std::string& path, const std::string& shown_name) {
+void save_settings(const SettingsDocument& doc, const std::string& path, const std::string& shown_name, os::SaveMode mode) {
     SettingsDocument kept = document_of(doc.groups);
     put_into_storage(doc);
     SettingsFiles files;
     std::vector<uint8_t> bytes = settings_file_bytes(files, doc.model.c_str(), doc.groups);
     put_into_storage(kept);
-    os::SaveOutcome saved = os::save_file(path, bytes.data(), bytes.size());
+    os::SaveOutcome saved = os::save_file(path, bytes.data(), bytes.size(), mode);
     if (!saved.ok()) throw Failure{EXIT_FILE, shown(shown_name) + ": " + message(4) + ": " + os::save_fault_text(saved)};
+}
+
+std::string group_titles(const std::vector<GroupRecord*>& groups) {
+    std::string out;
+    for (const GroupRecord* g : groups)
+        out += (out.empty() ? "" : ", ") + device_message(g->title) + " (" + std::string(1, g->code) + ")";
+    return out;
 }
 
 bool item_shown(const GroupRecord& group, size_t index) {
@@ -471,11 +505,61 @@ ItemText item_text(const GroupRecord& group, size_t index, std::span<const uint8
     return t;
 }
 
+DocumentItem document_item(const SettingsDocument& doc, const GroupRecord& group, size_t index) {
+    DocumentItem out;
+    std::span<const uint8_t> block = doc.block(group);
+    out.text = item_text(group, index, block);
+    auto unknown = doc.unknown.find(&group);
+    if (unknown != doc.unknown.end() && std::count(unknown->second.begin(), unknown->second.end(), index)) {
+        out.fault = RuleBreach::unknown;
+        out.text.text = message(MSG_VALUE_UNKNOWN);
+        return out;
+    }
+    for (const RuleFault& f : check_group_rules(group, doc.model.c_str(), block))
+        if (f.item == index) {
+            out.fault = f.breach;
+            out.text.text = utf8(rule_fault_text(f, doc.model.c_str(), block));
+        }
+    return out;
+}
+
+std::string named_rule_fault(const RuleFault& fault, const std::string& model, std::span<const uint8_t> block) {
+    return std::string(1, fault.group->code) + "." + std::to_string(fault.item) + " " +
+           utf8(rule_fault_line(fault, model.c_str(), block));
+}
+
+std::vector<std::string> rule_fault_lines(const SettingsDocument& doc) {
+    std::vector<std::string> lines;
+    for (const GroupRecord* g : doc.groups)
+        for (const RuleFault& f : check_group_rules(*g, doc.model.c_str(), doc.block(*g)))
+            lines.push_back(named_rule_fault(f, doc.model, doc.block(*g)));
+    return lines;
+}
+
+std::vector<std::string> left_out_lines(const SettingsDocument& doc) {
+    std::vector<std::string> lines;
+    for (GroupRecord* g : doc.groups) {
+        auto it = doc.unknown.find(g);
+        if (it == doc.unknown.end() || it->second.empty()) continue;
+        std::string items;
+        for (size_t i : it->second) items += (items.empty() ? "" : ", ") + item_name(*g, i);
+        lines.push_back(group_titles({g}) + ": " + message(MSG_LEFT_OUT) + " " + items);
+    }
+    return lines;
+}
+
+Failure incomplete_read(const SettingsDocument& doc, const std::string& outcome) {
+    std::string text = message(MSG_NOT_COMPLETE) + ": " + outcome;
+    for (const std::string& line : left_out_lines(doc)) text += "\n  " + shown(line);
+    return Failure{EXIT_INCOMPLETE, text};
+}
+
 nlohmann::ordered_json settings_json(const SettingsDocument& doc) {
     nlohmann::ordered_json out;
-    out["model"] = doc.model;
+    // The model and the source as a file or the command line gave them, made text JSON can hold.
+    out["model"] = shown(doc.model);
     out["relay"] = doc.relay ? nlohmann::ordered_json(doc.relay) : nlohmann::ordered_json(nullptr);
-    out["source"] = doc.source;
+    out["source"] = shown(doc.source);
     out["read_at"] = doc.read_at;
     out["groups"] = nlohmann::ordered_json::object();
     for (size_t g = 0; g < doc.groups.size(); ++g) {
@@ -483,12 +567,18 @@ nlohmann::ordered_json settings_json(const SettingsDocument& doc) {
         nlohmann::ordered_json items = nlohmann::ordered_json::array();
         for (size_t i = 0; i < group.item_count; ++i) {
             if (!item_shown(group, i)) continue;
-            ItemText t = item_text(group, i, doc.blocks[g]);
-            items.push_back({{"index", i}, {"label", t.label}, {"unit", t.unit},
-                             {"value", item_json_value(group, group.items[i], doc.blocks[g])}, {"text", t.text}});
+            DocumentItem d = document_item(doc, group, i);
+            const ItemText& t = d.text;
+            // A value outside its rule or unknown has no value to take: its text says what it is.
+            nlohmann::ordered_json value = d.fault ? nullptr : item_json_value(group, group.items[i], doc.blocks[g]);
+            items.push_back({{"index", i}, {"label", t.label}, {"unit", t.unit}, {"value", value}, {"text", t.text}});
+            if (d.fault) items.back()["fault"] = rule_breach_name(*d.fault);
         }
         out["groups"][std::string(1, group.code)] = items;
     }
+    nlohmann::ordered_json missing = nlohmann::ordered_json::array();
+    for (const GroupRecord* g : doc.missing) missing.push_back(std::string(1, g->code));
+    out["missing_groups"] = missing;
     return out;
 }
 
@@ -498,10 +588,11 @@ std::string settings_csv(const SettingsDocument& doc) {
         const GroupRecord& group = *doc.groups[g];
         for (size_t i = 0; i < group.item_count; ++i) {
             if (!item_shown(group, i)) continue;
-            ItemText t = item_text(group, i, doc.blocks[g]);
-            nlohmann::ordered_json v = item_json_value(group, group.items[i], doc.blocks[g]);
-            std::string value = v.is_string() ? v.get<std::string>() : v.dump();
-            out += csv_field(doc.model) + "," + (doc.relay ? std::to_string(doc.relay) : "") + "," +
+            DocumentItem d = document_item(doc, group, i);
+            const ItemText& t = d.text;
+            nlohmann::ordered_json v = d.fault ? nullptr : item_json_value(group, group.items[i], doc.blocks[g]);
+            std::string value = v.is_null() ? "" : v.is_string() ? v.get<std::string>() : v.dump();
+            out += csv_field(shown(doc.model)) + "," + (doc.relay ? std::to_string(doc.relay) : "") + "," +
                    std::string(1, group.code) + "," + std::to_string(i) + "," + csv_field(t.label) + "," +
                    csv_field(t.unit) + "," + csv_field(value) + "," + csv_field(t.text) + "\r\n";
         }
@@ -520,7 +611,8 @@ std::string settings_text(const SettingsDocument& doc) {
         out += "\n" + device_message(group.title) + " (" + std::string(1, group.code) + ")\n";
         for (size_t i = 0; i < group.item_count; ++i) {
             if (!item_shown(group, i)) continue;
-            ItemText t = item_text(group, i, doc.blocks[g]);
+            DocumentItem d = document_item(doc, group, i);
+            const ItemText& t = d.text;
             std::string label = std::to_string(i);
             label.resize(std::max<size_t>(label.size(), 3), ' ');
             label += " " + t.label;
@@ -528,9 +620,10 @@ std::string settings_text(const SettingsDocument& doc) {
             size_t width = 0;
             for (unsigned char c : label) width += (c & 0xC0) != 0x80;
             if (width < 40) label.append(40 - width, ' ');
-            out += "  " + label + " " + t.text + (t.unit.empty() ? "" : " " + t.unit) + "\n";
+            out += "  " + label + " " + t.text + (t.unit.empty() || d.fault ? "" : " " + t.unit) + "\n";
         }
     }
+    if (!doc.missing.empty()) out += "\n" + message(MSG_NOT_IN_FILE) + " " + group_titles(doc.missing) + "\n";
     out += "\n" + message(MSG_CHECKED_BY) + ": ____________________   " + message(MSG_DATE) + ": ____________   " +
            message(MSG_SIGNATURE) + ": ____________________\n";
     return out;
@@ -549,6 +642,15 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
         SelectionFailure::none)
         throw Failure{EXIT_FILE, message(498)};
     std::vector<GroupRecord*> groups = offered_settings_groups(selection);
+    // A file of some groups: the groups after the last one given a value are not in it (a file
+    // holds the first groups of the model, in order).
+    size_t last_given = 0;
+    for (size_t i = 0; i < groups.size(); ++i)
+        for (const Given& given : givens)
+            if (given.group.size() == 1 && groups[i]->code == given.group[0]) last_given = i + 1;
+    size_t held = std::min(groups.size(), std::max<size_t>(last_given, 1));
+    std::vector<GroupRecord*> missing(groups.begin() + long(held), groups.end());
+    groups.resize(held);
 
     // The values go into zeroed blocks of the catalogue's storage, which is kept and put back.
     SettingsDocument kept = document_of(groups);
@@ -580,6 +682,10 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
             if (item_shown(*g, i) && !seen.count({g, i})) refused.push_back(item_name(*g, i) + ": " + message(MSG_NO_VALUE));
     SettingsDocument doc = document_of(groups);
     put_into_storage(kept);
+    doc.model = model;
+    // What a write checks, the file built here passes: the same check, over the whole block.
+    if (refused.empty())
+        for (const std::string& line : rule_fault_lines(doc)) refused.push_back(line);
     if (!refused.empty()) {
         std::string text = message(MSG_VALUES_REFUSED);
         for (const std::string& r : refused) text += "\n  " + shown(r);
@@ -588,6 +694,7 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
     doc.model = model;
     doc.source = format;
     doc.read_at = utc_now();
+    doc.missing = missing;
     return doc;
 }
 

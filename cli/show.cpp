@@ -7,6 +7,8 @@ namespace cli {
 
 namespace {
 
+constexpr int MSG_SHOWN_UNKNOWN = 1199;
+
 struct Show {
     std::string file;
     std::vector<std::string> groups;
@@ -53,14 +55,11 @@ void add_show(CLI::App& app, CommonOptions& common, Runner& run) {
                 for (GroupRecord* g : offered_groups(session.selection, 'D')) offered.push_back(g);
                 std::vector<GroupRecord*> groups =
                     options->groups.empty() ? offered_groups(session.selection, 'A') : chosen_groups(offered, options->groups);
-                for (GroupRecord* g : groups) read_group(session, *g);
-                doc = document_of(groups);
-                doc.model = session.model;
-                doc.relay = session.relay_number;
-                doc.source = "relay";
-                doc.read_at = utc_now();
+                doc = read_groups_from_relay(session, groups);
             }
             put_output(env, options->out, formatted(doc, options->format));
+            // Values the relay's reply left out are shown as unknown, and named.
+            if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_SHOWN_UNKNOWN));
             return EXIT_DONE;
         };
     });

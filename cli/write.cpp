@@ -1,12 +1,17 @@
 // write: a settings file's values to the relay with the screens' checks, question, broadcast and
 // write, a backup of what the relay held first, and a read-back that proves what it holds.
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
+#include "catalogue/value_origins.h"
 #include "cli/commands.h"
+#include "kit/signals.h"
+#include "os/save_file.h"
 #include "protocol/operations.h"
 #include "settings/relay_copies.h"
 #include "settings/settings_files.h"
@@ -16,7 +21,6 @@ namespace cli {
 
 namespace {
 
-constexpr int MSG_NOT_SENDABLE = 562;
 constexpr int MSG_ACCESS_DENIED = 503;
 constexpr int MSG_WRONG_MODEL = 2;
 constexpr int MSG_NEEDS_WORD = 943;
@@ -30,14 +34,112 @@ constexpr int MSG_READ_BACK_HEADING = 738;
 constexpr int MSG_READ_BACK_UNANSWERED = 739;
 constexpr int MSG_FAILED_BUT_HELD = 740;
 constexpr int MSG_NOT_WRITTEN = 762;
+constexpr int MSG_NOTHING_WRITTEN = 1181;
+constexpr int MSG_WRITTEN_UNVERIFIED = 1182;
+constexpr int MSG_SENT_UNCONFIRMED = 1183;
+constexpr int MSG_UNCHANGED_NOT_SENT = 1184;
+constexpr int MSG_NOTHING_SENT = 1185;
+constexpr int MSG_NOT_IN_FILE = 1186;
+constexpr int MSG_BACKUP_EXISTS = 1187;
+constexpr int MSG_BACKUP_IS_INPUT = 1188;
+constexpr int MSG_OUTSIDE_RULES = 1197;
+
+// Default backup names tried with a counter before giving up.
+constexpr int BACKUP_NAMES = 1000;
 
 struct Write {
     std::string in;
     std::vector<std::string> groups;
     bool yes = false;
+    bool force = false;
     std::string backup;
     bool no_backup = false;
 };
+
+// What became of one group of the write, as the relay holds it.
+enum class GroupState { not_written, sent_unconfirmed, written_unverified, verified, other_values, unanswered };
+
+struct GroupOutcome {
+    GroupRecord* group;
+    GroupState state = GroupState::not_written;
+    std::string line;  // how the outcome was told
+};
+
+std::string group_title(GroupRecord& g) { return group_titles({&g}); }
+
+// The refusal of values outside their rules, every one named with its group, item, value and rule.
+Failure outside_rules(const std::vector<std::string>& lines) {
+    std::string text = message(MSG_OUTSIDE_RULES);
+    for (const std::string& line : lines) text += "\n  " + shown(line);
+    return Failure{EXIT_FILE, text};
+}
+
+// The backup's file: an explicit name must be free (and not the file to write) before anything
+// goes on the line; it is then made only as a new file, never in place of another.
+void check_backup_name(const Environment& env, const Write& o) {
+    if (o.no_backup || o.backup.empty()) return;
+    struct stat backup{}, in{};
+    if (lstat(user_path(env, o.backup).c_str(), &backup) != 0) return;
+    bool same = stat(user_path(env, o.in).c_str(), &in) == 0 && in.st_dev == backup.st_dev && in.st_ino == backup.st_ino;
+    throw Failure{EXIT_FILE, shown(o.backup) + ": " + message(same ? MSG_BACKUP_IS_INPUT : MSG_BACKUP_EXISTS)};
+}
+
+// Saves the relay's values as a new file: the name given, or <model>-<relay>-<line>-<UTC time>
+// with a counter when that name is taken (two writes in one second). The name it was saved under.
+std::string save_backup(const Environment& env, const RelaySession& session, const SettingsDocument& before,
+                        const std::string& given) {
+    if (!given.empty()) {
+        save_settings(before, user_path(env, given), given, os::SaveMode::new_only);
+        return given;
+    }
+    std::string base = std::string(session.model) + "-" + std::to_string(session.relay_number) + "-" +
+                       line_tag(session.port_spec) + "-" + utc_stamp();
+    for (int n = 1;; ++n) {
+        std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + SETTINGS_EXTENSION;
+        try {
+            save_settings(before, user_path(env, name), name, os::SaveMode::new_only);
+            return name;
+        } catch (const Failure&) {
+            struct stat st{};
+            if (n >= BACKUP_NAMES || lstat(user_path(env, name).c_str(), &st) != 0) throw;
+        }
+    }
+}
+
+// The answer to the question, typed on the terminal; Ctrl+C while it waits ends the write with
+// nothing sent.
+bool confirmed() {
+    std::printf("%s ", message(MSG_ASK).c_str());
+    std::fflush(stdout);
+    std::string answer;
+    for (;;) {
+        if (interrupted()) {
+            std::printf("\n");
+            throw interruption(message(MSG_NOTHING_WRITTEN));
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {kit::wake_descriptor(), POLLIN, 0}};
+        if (poll(fds, fds[1].fd >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) break;
+        if (fds[1].revents) kit::drain_wake();
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char c;
+        ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || c == '\n') break;
+        answer += c;
+    }
+    return !answer.empty() && std::string("SsYy").find(answer[0]) != std::string::npos;
+}
+
+// After Ctrl+C: what stands on the relay, group by group.
+Failure interrupted_write(const std::vector<GroupOutcome>& outcomes) {
+    bool any_sent = false;
+    for (const GroupOutcome& o : outcomes) any_sent |= o.state != GroupState::not_written;
+    if (!any_sent) return interruption(message(MSG_NOTHING_WRITTEN));
+    Failure f = interruption();
+    for (const GroupOutcome& o : outcomes)
+        f.message += "\n  " + group_title(*o.group) + ": " + (o.line.empty() ? message(MSG_NOT_WRITTEN) : o.line);
+    return f;
+}
 
 }  // namespace
 
@@ -47,7 +149,9 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
     sub->add_option("--in", options->in, "the settings file (.AJS) to write")->required();
     sub->add_option("--group", options->groups, "a group code to write; may be given again; default every group the file holds");
     sub->add_flag("--yes", options->yes, "write without asking");
-    auto* backup = sub->add_option("--backup", options->backup, "the backup file (default <model>-<relay>-<UTC time>.AJS)");
+    sub->add_flag("--force", options->force, "write the groups whose values the relay already holds as well");
+    auto* backup = sub->add_option("--backup", options->backup,
+                                   "the backup file, which must not exist (default <model>-<relay>-<line>-<UTC time>.AJS)");
     sub->add_flag("--no-backup", options->no_backup, "write no backup")->excludes(backup);
     sub->callback([&common, &run, options] {
         run = [&common, options](Environment& env) {
@@ -60,84 +164,122 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
             char access_code[8] = {};
             std::memcpy(access_code, env.config.full_word, sizeof access_code - 1);
 
+            // Everything that can be told from the files is told before the line is opened.
             SettingsDocument file = load_settings(env, user_path(env, options->in), options->in);
+            if (std::vector<std::string> bad = rule_fault_lines(file); !bad.empty()) throw outside_rules(bad);
+            check_backup_name(env, *options);
             RelaySession session;
-            open_session(session, env, common);
-            session.line.access_code = access_code;
-            if (!same_model(file.model, session.model))
-                throw Failure{EXIT_REFUSED, shown(file.model) + " / " + shown(session.model) + ": " + message(MSG_WRONG_MODEL)};
-
-            // What the relay holds now: the copies the change list and the read-back compare with,
-            // and the backup.
-            SettingsDocument before = read_settings_from_relay(session, {});
+            SettingsDocument before;
+            try {
+                open_session(session, env, common);
+                session.line.access_code = access_code;
+                if (!same_model(file.model, session.model))
+                    throw Failure{EXIT_REFUSED, shown(file.model) + " / " + shown(session.model) + ": " + message(MSG_WRONG_MODEL)};
+                // What the relay holds now: the copies the change list and the read-back compare
+                // with, and the backup.
+                before = read_settings_from_relay(session, {});
+            } catch (const Failure& f) {
+                if (f.status == EXIT_INTERRUPTED) throw interruption(message(MSG_NOTHING_WRITTEN));
+                throw;
+            }
+            // What the relay holds must be known whole: for the backup, and for the change list
+            // and the read-back that compare with it.
+            if (!before.unknown.empty()) throw incomplete_read(before, message(MSG_NOTHING_WRITTEN));
             RelayCopies copies;
             for (GroupRecord* g : before.groups) copies.take(*g);
             std::string backup_name;
             if (!options->no_backup) {
-                std::string& name = backup_name;
-                name = options->backup.empty()
-                                       ? std::string(session.model) + "-" + std::to_string(session.relay_number) + "-" +
-                                             utc_stamp() + SETTINGS_EXTENSION
-                                       : options->backup;
-                save_settings(before, user_path(env, name), name);
-                std::printf("%s: %s\n", message(MSG_BACKUP).c_str(), shown(name).c_str());
+                backup_name = save_backup(env, session, before, options->backup);
+                std::printf("%s: %s\n", message(MSG_BACKUP).c_str(), shown(backup_name).c_str());
             }
 
+            // The groups the file holds; those it does not are left as the relay holds them.
             std::vector<GroupRecord*> offered;
-            for (GroupRecord* g : before.groups)
-                if (!file.block(*g).empty()) offered.push_back(g);
-            std::vector<GroupRecord*> groups = chosen_groups(offered, options->groups);
+            std::vector<GroupRecord*> left_out;
+            for (GroupRecord* g : before.groups) (file.block(*g).empty() ? left_out : offered).push_back(g);
+            std::vector<GroupRecord*> chosen = chosen_groups(offered, options->groups);
+            if (!left_out.empty() && options->groups.empty())
+                std::printf("%s %s\n", message(MSG_NOT_IN_FILE).c_str(), group_titles(left_out).c_str());
             put_into_storage(file);
 
-            // The list of changes, group by group, as the screens' question gives it.
-            for (GroupRecord* g : groups) {
+            // The list of changes, group by group, as the screens' question gives it. A group
+            // whose values the relay already holds is not sent, unless --force.
+            std::vector<GroupRecord*> groups;
+            for (GroupRecord* g : chosen) {
                 WriteQuestion q = write_question(*g, copies);
-                std::printf("%s (%c)\n%s\n", device_message(g->title).c_str(), g->code, shown(cp437_text(q.heading)).c_str());
+                std::printf("%s\n%s\n", group_title(*g).c_str(), shown(cp437_text(q.heading)).c_str());
                 for (const std::string& line : q.lines) std::printf("  %s\n", shown(cp437_text(line)).c_str());
+                if (q.lines.empty() && !options->force) std::printf("  %s\n", message(MSG_UNCHANGED_NOT_SENT).c_str());
+                else groups.push_back(g);
+            }
+            if (groups.empty()) {
+                std::printf("%s\n", message(MSG_NOTHING_SENT).c_str());
+                return EXIT_DONE;
             }
             std::fflush(stdout);
             if (!options->yes) {
                 if (!isatty(STDIN_FILENO)) throw Failure{EXIT_REFUSED, message(MSG_NO_TERMINAL)};
-                std::printf("%s ", message(MSG_ASK).c_str());
-                std::fflush(stdout);
-                std::string answer;
-                if (!std::getline(std::cin, answer)) answer.clear();
-                if (answer.empty() || std::string("SsYy").find(answer[0]) == std::string::npos)
-                    throw Failure{EXIT_REFUSED, message(MSG_NOT_CONFIRMED)};
+                if (!confirmed()) throw Failure{EXIT_REFUSED, message(MSG_NOT_CONFIRMED)};
             }
 
+            // Every value the write sends comes from the file; the write checks them again by the
+            // relay's model, before anything of the group goes out.
+            ValueOrigins origins;
+            for (GroupRecord* g : groups) origins.set(*g, ValueOrigin::file);
+            GroupWriteSteps steps;
+            steps.model = session.model;
+            steps.origins = &origins;
             int status = EXIT_DONE;
-            for (GroupRecord* g : groups) {
+            std::vector<GroupOutcome> outcomes;
+            for (GroupRecord* g : groups) outcomes.push_back({g});
+            for (GroupOutcome& o : outcomes) {
+                GroupRecord* g = o.group;
+                if (interrupted()) throw interrupted_write(outcomes);
                 // The journal's entry names the backup and the file written from.
                 if (!options->no_backup) session.journal->name_file("backup", user_path(env, backup_name));
                 session.journal->name_file("settings", user_path(env, options->in));
                 GroupWriteOutcome outcome;
                 auto write = [&](bool& sent) {
-                    outcome = write_group(session.line, *g);
+                    outcome = write_group(session.line, *g, steps);
                     sent = outcome.stage == GroupWriteOutcome::sent && outcome.on_line;
                     return outcome.ok();
                 };
-                auto read = [&] { return exchange_group(session.line, *g, 'L') == RESULT_OK; };
+                auto read = [&] { return !interrupted() && exchange_group(session.line, *g, 'L') == RESULT_OK; };
                 VerifiedWrite v = write_then_read_back(*g, copies, write, read, session.journal.get());
-                std::string title = device_message(g->title) + " (" + std::string(1, g->code) + "): ";
-                if (outcome.stage == GroupWriteOutcome::bad_value)
-                    throw Failure{EXIT_FILE, title + message(MSG_NOT_SENDABLE) + " " +
-                                                 shown(cp437_text(item_label_text(g->items[outcome.bad_item])))};
+                std::string title = group_title(*g) + ": ";
+                if (outcome.stage == GroupWriteOutcome::bad_value) {
+                    std::vector<std::string> bad;
+                    for (const RuleFault& f : outcome.bad_values) bad.push_back(named_rule_fault(f, session.model));
+                    throw outside_rules(bad);
+                }
                 if (outcome.stage == GroupWriteOutcome::not_journalled)
                     throw Failure{EXIT_JOURNAL, title + journal_fault_text(session.journal->fault)};
-                if (!v.sent) throw Failure{result_status(outcome.result), title + message(MSG_NOT_WRITTEN) + ": " + result_text(outcome.result)};
+                if (!v.sent) {
+                    if (interrupted()) throw interrupted_write(outcomes);
+                    throw Failure{result_status(outcome.result), title + message(MSG_NOT_WRITTEN) + ": " + result_text(outcome.result)};
+                }
                 if (!v.read_back) {
-                    std::printf("%s%s\n", title.c_str(), message(MSG_READ_BACK_UNANSWERED).c_str());
+                    if (interrupted()) {
+                        o.state = v.written ? GroupState::written_unverified : GroupState::sent_unconfirmed;
+                        o.line = message(v.written ? MSG_WRITTEN_UNVERIFIED : MSG_SENT_UNCONFIRMED);
+                        throw interrupted_write(outcomes);
+                    }
+                    o.state = GroupState::unanswered;
+                    o.line = message(MSG_READ_BACK_UNANSWERED);
+                    std::printf("%s%s\n", title.c_str(), o.line.c_str());
                     status = EXIT_LINE;
                     continue;
                 }
                 if (v.check.differing.empty()) {
-                    std::printf("%s%s %s\n", title.c_str(), message(v.written ? MSG_VERIFIED : MSG_FAILED_BUT_HELD).c_str(),
-                                shown(cp437_text(values_count_text(v.check.values_sent))).c_str());
+                    o.state = GroupState::verified;
+                    o.line = message(v.written ? MSG_VERIFIED : MSG_FAILED_BUT_HELD) + " " +
+                             shown(cp437_text(values_count_text(v.check.values_sent)));
+                    std::printf("%s%s\n", title.c_str(), o.line.c_str());
                     continue;
                 }
-                std::printf("%s%s %zu\n  %s\n", title.c_str(), message(MSG_OTHER_VALUES).c_str(), v.check.differing.size(),
-                            message(MSG_READ_BACK_HEADING).c_str());
+                o.state = GroupState::other_values;
+                o.line = message(MSG_OTHER_VALUES) + " " + std::to_string(v.check.differing.size());
+                std::printf("%s%s\n  %s\n", title.c_str(), o.line.c_str(), message(MSG_READ_BACK_HEADING).c_str());
                 for (const std::string& line : read_back_lines(*g, v.check, v.before, v.values_sent, v.held))
                     std::printf("  %s\n", shown(cp437_text(line)).c_str());
                 int failed = v.written ? EXIT_DIFFERENT : result_status(outcome.result);

@@ -2,37 +2,15 @@
 // format), through the data-file reader, against the model database and catalogues of the
 // build's module directory: every input ends in a settings document or a refusal, never a fault.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "cli/environment.h"
 #include "cli/settings_document.h"
+#include "fuzz/cli_environment.h"
 #include "fuzz/scratch_file.h"
 
-namespace {
-
-cli::Environment& environment() {
-    static cli::Environment* env = [] {
-        auto* e = new cli::Environment;
-        cli::CommonOptions options;
-        options.language = "I";
-        options.suite = TELVARA_FUZZ_SUITE;
-        try {
-            cli::prepare(*e, options);
-        } catch (const cli::Failure& f) {
-            std::fprintf(stderr, "fuzz_cli_import: %s\n", f.message.c_str());
-            std::abort();
-        }
-        return e;
-    }();
-    return *env;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    cli::Environment& env = environment();
+    cli::Environment& env = fuzz_support::cli_environment("fuzz_cli_import");
     if (size == 0) return 0;
     const char* format = (data[0] & 1) ? "csv" : "json";
     std::string path = fuzz_support::write_scratch_file("cli_import", (data[0] & 1) ? ".csv" : ".json", data + 1, size - 1);

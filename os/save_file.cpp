@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct Target {
     struct stat st{};
 };
 
-SaveOutcome examine(const std::string& named, Target& t) {
+SaveOutcome examine(const std::string& named, Target& t, SaveMode mode = SaveMode::replace) {
     t.path = named;
     // lstat: a symbolic link is not followed. Where it points is not the program's to decide (a
     // link to /proc/self/fd/1 would name whatever the output goes to), so it is refused as every
@@ -37,6 +38,7 @@ SaveOutcome examine(const std::string& named, Target& t) {
         if (errno == ENOENT) return {};
         return fault(is_permission_error(errno) ? SaveFault::not_writable : SaveFault::cannot_create, errno);
     }
+    if (mode == SaveMode::new_only) return fault(SaveFault::exists, EEXIST);
     if (!S_ISREG(t.st.st_mode)) return fault(SaveFault::not_regular);
     t.exists = true;
     // The permission of the user the program runs as, not of the one who started it.
@@ -144,6 +146,17 @@ bool link_temporary(Temporary& tmp, int dfd, const std::string& prefix) {
     return false;
 }
 
+// Gives the complete temporary file the target's name without replacing anything that stands
+// there: false with errno EEXIST when something does. A file system that cannot rename so takes
+// a second link to the file instead, which fails the same way.
+bool place_new(int dfd, const std::string& from, const std::string& to) {
+    if (::renameat2(dfd, from.c_str(), dfd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::linkat(dfd, from.c_str(), dfd, to.c_str(), 0) != 0) return false;
+    ::unlinkat(dfd, from.c_str(), 0);
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -151,7 +164,7 @@ namespace {
 // One try of the save into the open directory `dfd`: with a nameless file when `nameless`. Sets
 // `unlinkable` (and writes nothing over the target) when the nameless file could not be named.
 SaveOutcome save_into(int dfd, const std::string& dir, const std::string& base, const Target& target,
-                      const void* bytes, size_t size, bool nameless, bool& unlinkable) {
+                      const void* bytes, size_t size, bool nameless, SaveMode mode, bool& unlinkable) {
     const std::string prefix = temporary_prefix(base);
     Temporary tmp;
     if (nameless) {
@@ -194,8 +207,13 @@ SaveOutcome save_into(int dfd, const std::string& dir, const std::string& base, 
     }
     // What stood at the target may have changed while the file was written: a regular file is
     // still only replaced by a regular file.
-    if (outcome.ok() && !still_replaceable(target)) outcome = fault(SaveFault::not_regular);
-    if (outcome.ok() && ::renameat(dfd, tmp.name.c_str(), dfd, base.c_str()) != 0) fail(errno);
+    if (mode == SaveMode::new_only) {
+        if (outcome.ok() && !place_new(dfd, tmp.name, base))
+            outcome = errno == EEXIST ? fault(SaveFault::exists, EEXIST) : fault(SaveFault::write_failed, errno);
+    } else {
+        if (outcome.ok() && !still_replaceable(target)) outcome = fault(SaveFault::not_regular);
+        if (outcome.ok() && ::renameat(dfd, tmp.name.c_str(), dfd, base.c_str()) != 0) fail(errno);
+    }
     if (!outcome.ok()) ::unlinkat(dfd, tmp.name.c_str(), 0);
     if (::close(tmp.fd) != 0) fail(errno);
     return outcome;
@@ -203,9 +221,9 @@ SaveOutcome save_into(int dfd, const std::string& dir, const std::string& base, 
 
 }  // namespace
 
-SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size) {
+SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size, SaveMode mode) {
     Target target;
-    if (SaveOutcome checked = examine(resolve_path(dos_path), target); !checked.ok()) return checked;
+    if (SaveOutcome checked = examine(resolve_path(dos_path), target, mode); !checked.ok()) return checked;
     size_t slash = target.path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
     std::string base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
@@ -216,8 +234,8 @@ SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size)
     // save killed before then leaves nothing; elsewhere it is made under a temporary name, which
     // the next save of the target removes when a kill left it.
     bool unlinkable = false;
-    SaveOutcome outcome = save_into(dfd, dir, base, target, bytes, size, true, unlinkable);
-    if (unlinkable) outcome = save_into(dfd, dir, base, target, bytes, size, false, unlinkable);
+    SaveOutcome outcome = save_into(dfd, dir, base, target, bytes, size, true, mode, unlinkable);
+    if (unlinkable) outcome = save_into(dfd, dir, base, target, bytes, size, false, mode, unlinkable);
     if (outcome.ok()) ::fsync(dfd);
     ::close(dfd);
     return outcome;
@@ -263,6 +281,7 @@ std::string save_fault_text(const SaveOutcome& outcome) {
     switch (outcome.fault) {
         case SaveFault::none: return "no fault";
         case SaveFault::not_regular: return "not a regular file";
+        case SaveFault::exists: return std::strerror(EEXIST);
         case SaveFault::not_writable:
         case SaveFault::cannot_create:
         case SaveFault::write_failed:

@@ -9,6 +9,10 @@
 //
 // Because the file is replaced rather than written into, another hard link to the old file keeps
 // the old content.
+//
+// A save may instead be only of a new file (a backup, which must never take the place of another
+// file): the name must then be free, and it is taken in one step as the file appears whole, so
+// that of two saves to one name at once only one makes the file and the other is refused.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,6 +26,13 @@ enum class SaveFault {
     not_writable,   // this user may not write the target or its directory: system_error tells why
     cannot_create,  // the temporary file could not be made (no such directory, ...): system_error
     write_failed,   // writing, flushing or renaming failed (a full disk, ...): system_error
+    exists,         // a new file only: something stands at the target already
+};
+
+// Whether the save may take the place of a file that stands at the target.
+enum class SaveMode {
+    replace,   // a regular file at the target is replaced
+    new_only,  // the target must not exist; it is never replaced
 };
 
 struct SaveOutcome {
@@ -35,7 +46,7 @@ struct SaveOutcome {
 // complete where the file system allows it (O_TMPFILE), so that a save killed on the way leaves
 // nothing; where it does not, or a kill comes in the moment between naming and renaming, the
 // temporary (".telvara-<target's name>.XXXXXX") is removed by the next save of the target.
-SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size);
+SaveOutcome save_file(std::string_view dos_path, const void* bytes, size_t size, SaveMode mode = SaveMode::replace);
 
 // Adds `size` bytes at the end of the file named by `dos_path`, made when it is not there (with
 // the permission bits an ordinary new file gets), under the save's rules: a symbolic link or

@@ -21,6 +21,7 @@
 
 #include "support/paths.h"
 #include "support/ser2net.h"
+#include "support/cli_fixture.h"
 #include "support/cli_run.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
@@ -30,47 +31,6 @@ using namespace testing_support;
 namespace {
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-// A suite with the relay simulator on its port 1, and a scratch working directory.
-struct CliFixture : ::testing::Test {
-    TempSuite suite;
-    TempDir work;
-    std::unique_ptr<SimProcess> sim;
-
-    void start(const std::vector<std::string>& sim_args = {"--no-drift"}) {
-        ConfigRecord c = TempSuite::default_config();
-        suite.write_config(c);
-        sim = std::make_unique<SimProcess>(suite.suite() + "/COM1", sim_args);
-        ASSERT_TRUE(sim->running());
-    }
-    std::vector<std::string> common(std::vector<std::string> args) const {
-        std::vector<std::string> out = {"--suite", suite.suite(), "--relay", "1", "--language", "I"};
-        out.insert(out.end(), args.begin(), args.end());
-        return out;
-    }
-    CliRun cli(std::vector<std::string> args, const std::string& input = "", const std::vector<std::string>& env = {},
-               bool no_terminal = false) {
-        return run_cli(work.path(), common(std::move(args)), input, env, !no_terminal);
-    }
-    // The write frames ('A' 'E') the relay received.
-    size_t writes_received() const {
-        size_t n = 0;
-        for (const SimLogLine& l : sim->received())
-            if (l.bytes.size() > 7 && l.bytes[5] == 'A' && l.bytes[6] == 'E') ++n;
-        return n;
-    }
-    // Makes a settings file of the relay's values with the phase pickup (P.0) changed.
-    std::string file_with_pickup(double value) {
-        CliRun read = cli({"show", "--format", "json"});
-        EXPECT_EQ(read.status, 0) << read.output;
-        nlohmann::json doc = nlohmann::json::parse(read.output);
-        doc["groups"]["P"][0]["value"] = value;
-        write_file(work / "changed.json", doc.dump());
-        CliRun import = cli({"import", "changed.json", "--out", "CHANGED.AJS"});
-        EXPECT_EQ(import.status, 0) << import.output;
-        return "CHANGED.AJS";
-    }
-};
 
 TEST_F(CliFixture, IdentifyGivesTheTextTheModelAndWhatItOffers) {
     start();
@@ -162,7 +122,8 @@ TEST_F(CliFixture, AWriteBacksUpShowsItsChangesAndVerifiesTheReadBack) {
     EXPECT_TRUE(contains(r.output, "Phase pickup (A)              15.00 -> 20.50")) << r.output;
     EXPECT_TRUE(contains(r.output, "Write these values to the relay? (Y/N)")) << r.output;
     EXPECT_TRUE(contains(r.output, "Written and verified: 17 values")) << r.output;
-    EXPECT_TRUE(contains(r.output, "Written and verified: 1 value")) << r.output;
+    // The group the file does not change is not sent.
+    EXPECT_TRUE(contains(r.output, "not sent: nothing to change")) << r.output;
     // The backup holds what the relay held before.
     std::string backup;
     DIR* d = opendir(work.path().c_str());
@@ -170,7 +131,7 @@ TEST_F(CliFixture, AWriteBacksUpShowsItsChangesAndVerifiesTheReadBack) {
         if (std::strncmp(e->d_name, "KVX1201A-1-", 11) == 0) backup = e->d_name;
     closedir(d);
     ASSERT_FALSE(backup.empty()) << r.output;
-    EXPECT_EQ(backup.size(), std::string("KVX1201A-1-20261219T054341Z.AJS").size()) << backup;
+    EXPECT_EQ(backup.size(), std::string("KVX1201A-1-COM1-20261219T054341Z.AJS").size()) << backup;
     CliRun show = cli({"show", backup, "--format", "json"});
     EXPECT_EQ(nlohmann::json::parse(show.output)["groups"]["P"][0]["value"], 15.0);
     // The relay holds the new value; the file and the relay are equal.

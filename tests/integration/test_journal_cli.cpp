@@ -152,7 +152,8 @@ void make_writable(const std::string& dir) {
 
 TEST_F(JournalCli, AJournalThatCannotBeWrittenKeepsTheWriteOffTheLine) {
     std::string file = file_with_pickup(20.5);
-    const std::vector<std::string> write = {"write", "--in", file, "--group", "P", "--yes", "--no-backup"};
+    // Forced: the relay may hold these values already, and an unforced write would send nothing.
+    const std::vector<std::string> write = {"write", "--in", file, "--group", "P", "--yes", "--no-backup", "--force"};
     const std::vector<std::string> word = {"TELVARA_ACCESS_WORD=1234"};
     // One write journalled, so that the full disk meets a file with entries in it.
     ASSERT_EQ(cli(write, word).status, 0);
@@ -222,7 +223,7 @@ TEST_F(JournalCli, TheCheckSaysIntactBrokenOrUnusableByItsStatus) {
     CliRun unusable = cli({"journal", "verify"});
     EXPECT_EQ(unusable.status, 5) << unusable.output;
     EXPECT_TRUE(contains(unusable.output, "Journal file unusable: " + months[0])) << unusable.output;
-    CliRun refused = cli({"write", "--in", file, "--group", "P", "--yes", "--no-backup"}, {"TELVARA_ACCESS_WORD=1234"});
+    CliRun refused = cli({"write", "--in", file, "--group", "P", "--yes", "--no-backup", "--force"}, {"TELVARA_ACCESS_WORD=1234"});
     EXPECT_EQ(refused.status, 8) << refused.output;
     rmdir(path.c_str());
 }

@@ -588,11 +588,12 @@ TEST(Journeys, TheShellProgramSeesWhatTheScreensWroteAndWritesItAsTheyDo) {
     EXPECT_NE(diff.output.find("Values that differ: 1"), std::string::npos) << diff.output;
 
     // The same values written by the shell program go on the line as the screens sent them: the
-    // access code broadcast, the wait after it, and the write's own frame, byte for byte.
+    // access code broadcast, the wait after it, and the write's own frame, byte for byte (forced:
+    // the relay holds them already).
     ShellRun after = shell_program(suite, work, "read --out AFTER.AJS");
     ASSERT_EQ(after.status, 0) << after.output;
     size_t shell_first = sim.received().size();
-    ShellRun write = shell_program(suite, work, "write --in AFTER.AJS --group P --yes --no-backup");
+    ShellRun write = shell_program(suite, work, "write --in AFTER.AJS --group P --yes --no-backup --force");
     ASSERT_EQ(write.status, 0) << write.output;
     std::vector<SimLogLine> shell = write_frames(sim, shell_first);
     ASSERT_EQ(shell.size(), 2u);

@@ -12,7 +12,8 @@ struct CommandRun {
     std::string out, err;
 };
 
-// Runs `command` with sh; its outputs go through files in `scratch`, removed again.
+// Runs the command line `command` (a pipeline or list too) with sh; its outputs go through files in
+// `scratch`, removed again.
 CommandRun run_command(const TempDir& scratch, const std::string& command);
 
 }  // namespace testing_support

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -175,6 +177,44 @@ TEST(SaveFile, AHardLinkKeepsTheOldContent) {
     ASSERT_TRUE(os::save_file("one.bin", "new", 3).ok());
     EXPECT_EQ(read_file("one.bin"), "new");
     EXPECT_EQ(read_file("two.bin"), "old");
+}
+
+// A save of a new file only never takes the place of anything, of whatever kind, and of many
+// saves to one free name at once exactly one makes the file, whole.
+TEST(SaveFile, ANewFileOnlyIsNeverPutInPlaceOfAnother) {
+    TempDir dir;
+    ChangeDir cd(dir.path());
+    write_file("old.bin", "old");
+    ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+    ASSERT_EQ(mkdir("directory", 0755), 0);
+    for (const char* taken : {"old.bin", "dangling", "directory"}) {
+        os::SaveOutcome o = os::save_file(taken, "new", 3, os::SaveMode::new_only);
+        EXPECT_EQ(o.fault, os::SaveFault::exists) << taken;
+        EXPECT_EQ(os::save_fault_text(o), std::strerror(EEXIST));
+    }
+    EXPECT_EQ(read_file("old.bin"), "old");
+    ASSERT_TRUE(os::save_file("fresh.bin", "new", 3, os::SaveMode::new_only).ok());
+    EXPECT_EQ(read_file("fresh.bin"), "new");
+    EXPECT_EQ(mode_of("fresh.bin") & 0777, mode_of("old.bin") & 0777);  // an ordinary new file's bits
+
+    std::vector<std::thread> savers;
+    std::atomic<int> made{0}, refused{0};
+    for (int i = 0; i < 8; ++i)
+        savers.emplace_back([&, i] {
+            std::string bytes(4096, char('a' + i));
+            os::SaveOutcome o = os::save_file("race.bin", bytes.data(), bytes.size(), os::SaveMode::new_only);
+            ++(o.ok() ? made : refused);
+            if (!o.ok()) {
+                EXPECT_EQ(o.fault, os::SaveFault::exists);
+            }
+        });
+    for (std::thread& t : savers) t.join();
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_EQ(refused.load(), 7);
+    std::string won = read_file("race.bin");
+    EXPECT_EQ(won.size(), 4096u);
+    EXPECT_EQ(std::count(won.begin(), won.end(), won[0]), 4096);
+    EXPECT_EQ(leftovers(dir.path()), "");
 }
 
 // Saves killed at random moments, by a signal nothing can catch: the target is always the old or
