@@ -156,7 +156,9 @@ std::string sheet_html(const Sheet& s) {
          "body { font-family: 'DejaVu Sans', Arial, sans-serif; font-size: 10pt; color: #000; margin: 0 auto; max-width: 190mm; }\n"
          "h1 { font-size: 16pt; margin: 0 0 4mm; } h2 { font-size: 12pt; margin: 5mm 0 2mm; }\n"
          "table { border-collapse: collapse; width: 100%; margin-bottom: 3mm; }\n"
-         "th, td { border: 1px solid #555; padding: 1.5mm 2mm; text-align: left; vertical-align: top; word-break: break-word; }\n"
+         "th, td { border: 1px solid #555; padding: 1.5mm 2mm; text-align: left; vertical-align: top; overflow-wrap: break-word; }\n"
+         "table.items { table-layout: fixed; }\n"
+         ".mark.why { display: block; font-size: 8.5pt; }\n"
          "th { background: #e8e8e8; }\n"
          "table.head th { width: 32mm; white-space: nowrap; }\n"
          "thead { display: table-header-group; }\n"
@@ -175,14 +177,17 @@ std::string sheet_html(const Sheet& s) {
         h += "<tr><th>" + html_text(label) + "</th><td>" + html_text(value) + "</td></tr>\n";
     h += "</table>\n<p class=\"legend\"><span class=\"mark\">!</span> " + html_text(message(MSG_LEGEND)) + "</p>\n";
     for (const SheetGroup& g : s.groups) {
-        h += "<section class=\"group\">\n<h2>" + html_text(g.title) + "</h2>\n<table>\n<thead><tr><th>" +
+        h += "<section class=\"group\">\n<h2>" + html_text(g.title) +
+             "</h2>\n<table class=\"items\">\n<colgroup><col style=\"width: 34%\"><col style=\"width: 24%\">"
+             "<col style=\"width: 10%\"><col style=\"width: 32%\"></colgroup>\n<thead><tr><th>" +
              html_text(message(MSG_SETTING)) + "</th><th>" + html_text(message(MSG_VALUE)) + "</th><th>" +
              html_text(message(MSG_UNIT)) + "</th><th>" + html_text(message(MSG_RULE)) + "</th></tr></thead>\n<tbody>\n";
         for (const SheetItem& it : g.items) {
             h += it.fault.empty() ? "<tr>" : "<tr class=\"outside\">";
             h += "<td>" + html_text(it.label) + "</td><td class=\"value\">" + html_text(it.value);
             if (!it.fault.empty())
-                h += " <span class=\"mark\">! " + html_text(message(MSG_OUTSIDE)) + ": " + html_text(it.fault) + "</span>";
+                h += " <span class=\"mark\">! " + html_text(message(MSG_OUTSIDE)) + "</span><span class=\"mark why\">" +
+                     html_text(it.fault) + "</span>";
             h += "</td><td>" + html_text(it.unit) + "</td><td>" + html_text(it.rule) + "</td></tr>\n";
         }
         h += "</tbody>\n</table>\n</section>\n";

@@ -2,6 +2,7 @@
 // or build a window, never read outside what was read from the file; every window built is then
 // shown and drawn on the headless screen, written into, and composed, so that whatever place,
 // size, label or shadow an image gives cannot make the drawing overflow or touch a cell outside.
+// The library's start-up check goes over the same bytes.
 #include <unistd.h>
 
 #include <cstdint>
@@ -58,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (offset > 0 && std::fseek(f, offset, SEEK_SET) == 0) draw(load_window_image(f), screen);
     }
     std::fclose(f);
+    // The start-up check of a whole library: every image its directory names, built and dropped.
+    volatile bool usable = bool(WindowLibrary(path).check());
+    (void)usable;
     kit::set_backend(nullptr);
     return 0;
 }

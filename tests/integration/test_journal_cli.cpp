@@ -127,6 +127,22 @@ TEST_F(JournalCli, AWriteGivesOneEntryWithBeforeSentAndReadBackAndTheChainVerifi
         << changed.output;
 }
 
+TEST_F(JournalCli, AWriteThatWentOutButWasNotReadBackSaysSo) {
+    std::string file = file_with_pickup(20.5);
+    // The relay takes the write (its fourth request) and then answers nothing.
+    sim.reset();
+    sim = std::make_unique<SimProcess>(suite.suite() + "/COM1", std::vector<std::string>{"--no-drift", "--fault", "silence@5"});
+    ASSERT_TRUE(sim->running());
+    CliRun w = cli({"write", "--in", file, "--group", "P", "--yes", "--no-backup"}, {"TELVARA_ACCESS_WORD=1234"});
+    EXPECT_EQ(w.status, 3) << w.output;
+    nlohmann::json writes = nlohmann::json::parse(cli({"journal", "--format", "json"}).output);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["status"], "unverified") << writes.dump();
+    EXPECT_EQ(writes[0]["result"], "The relay did not answer the read-back: its values are unknown");
+    EXPECT_EQ(writes[0]["items"][0]["sent"], "20.50");
+    EXPECT_EQ(writes[0]["items"][0]["read"], "");
+}
+
 // Makes a directory that nobody may make files in, the administrator included; false when this
 // file system cannot.
 bool make_unwritable(const std::string& dir) {
@@ -263,6 +279,13 @@ TEST_F(JournalCli, TheSheetIsSelfContainedAndItsPdfHoldsEveryValueOfTheFile) {
     ASSERT_GT(values.size(), 15u);
     const std::string text = cli({"sheet", file, "--format", "text"}).output;
     for (const std::string& v : values) EXPECT_TRUE(contains(text, ": " + v)) << v << "\n" << text;
+
+    // Of the relay itself: its identification and line, read now.
+    const std::string of_relay = cli({"sheet", "--format", "text"}).output;
+    EXPECT_TRUE(contains(of_relay, "Identification: KVX 14   KVX1201A")) << of_relay;
+    EXPECT_TRUE(contains(of_relay, "Line: COM1 = ")) << of_relay;
+    EXPECT_TRUE(contains(of_relay, "Source: the relay")) << of_relay;
+    EXPECT_TRUE(contains(of_relay, "Phase pickup: 20.50 A")) << of_relay;
 
     // A value outside its rule is marked, in both forms: the phase pickup at 1 A (the rule
     // begins at 2), in a copy of the file with its float changed (after the header and "G").
