@@ -24,6 +24,7 @@ SettingsMenuContext settings_context(RunState& run) {
     context.files = &run.settings_files;
     context.relay_copies = &run.relay_copies;
     context.kept = &run.kept_copies;
+    context.origins = &run.origins;
     return context;
 }
 

@@ -199,6 +199,9 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     // The main menu runs on the model that the selection settles; without one the module goes
     // straight back to the launcher.
     SelectionResult selection = select_model(run.model, run.relay, run.run_mode, run.config.display_kind, run.config.language);
+    // Offline the settings start from the model's defaults; online nothing is known before a read.
+    if (selection && run.run_mode == MODE_OFFLINE)
+        for (GroupRecord* g : offered_settings_groups(run.model.menu_selection)) run.origins.set(*g, ValueOrigin::defaults);
     if (selection) {
         start_journal(run);
         run_main_menu(run, program_screens(run));

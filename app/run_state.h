@@ -13,6 +13,7 @@
 #include "protocol/line_engine.h"
 #include "relay/relay_context.h"
 #include "screen/window_library.h"
+#include "catalogue/value_origins.h"
 #include "settings/relay_copies.h"
 #include "settings/relay_journal.h"
 #include "settings/settings_files.h"
@@ -36,6 +37,9 @@ struct RunState {
     // What each settings group held when it was last read, written, saved or loaded: what
     // differs from it is neither on the relay nor in a file.
     RelayCopies kept_copies;
+    // Where each settings group's values came from: none is known before a read, a load, or
+    // (offline) the model's defaults.
+    ValueOrigins origins;
     // The window library, read once at start-up; every window of the run is opened from it.
     std::unique_ptr<WindowLibrary> window_library;
     // The full-screen background window; the settings forms reuse it.

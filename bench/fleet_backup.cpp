@@ -4,7 +4,8 @@
 // should stay near that of one line while the relays backed up per second grow with N. The
 // counters: the median wall time of a run, its ratio to the one-line run, the relays backed up per
 // second, and the CPU time (user and system, of telvara-cli and its line workers, from getrusage
-// of the children it left) per relay.
+// of the children it left) per relay, and the largest resident set of one of its processes (the
+// program or a line's worker).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -101,6 +102,9 @@ void FleetBackup(benchmark::State& state) {
     if (one_line_wall > 0) state.counters["wall_to_one_line"] = wall / one_line_wall;
     state.counters["relays_per_s"] = lines / wall;
     state.counters["cpu_ms_per_relay"] = median(cpus) * 1e3 / lines;
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    state.counters["max_rss_mb"] = double(ru.ru_maxrss) / 1024;
 }
 
 BENCHMARK(FleetBackup)->Arg(1)->Arg(8)->Arg(32)->Arg(64)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

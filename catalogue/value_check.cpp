@@ -319,12 +319,23 @@ std::vector<RuleFault> check_group_rules(const GroupRecord& group, const char* m
     return faults;
 }
 
+std::string rule_fault_value(const RuleFault& fault, const char* model, std::span<const uint8_t> block) {
+    if (!fault.group || fault.item >= fault.group->item_count || fault.breach == RuleBreach::unknown) return {};
+    const GroupRecord& group = *fault.group;
+    return raw_value_text(group, group.items[fault.item], model, block_or_storage(group, block));
+}
+
 std::string rule_fault_text(const RuleFault& fault, const char* model, std::span<const uint8_t> block) {
     if (!fault.group || fault.item >= fault.group->item_count) return {};
+    if (fault.breach == RuleBreach::unknown) return rule_fault_reason(fault, model);
+    return rule_fault_value(fault, model, block) + " " + rule_fault_reason(fault, model);
+}
+
+std::string rule_fault_reason(const RuleFault& fault, const char* model) {
+    if (!fault.group || fault.item >= fault.group->item_count) return {};
     if (fault.breach == RuleBreach::unknown) return text::program_text(MSG_VALUE_UNKNOWN);
-    const GroupRecord& group = *fault.group;
-    const ItemDescriptor& item = group.items[fault.item];
-    std::string out = raw_value_text(group, item, model, block_or_storage(group, block)) + " ";
+    const ItemDescriptor& item = fault.group->items[fault.item];
+    std::string out;
     std::string range = rule_range_text(item, rule_for_model(item, model));
     auto with_range = [&](int message) { return out + text::program_text(message) + (range.empty() ? "" : " " + range); };
     switch (fault.breach) {

@@ -78,5 +78,9 @@ std::vector<RuleFault> check_group_rules(const GroupRecord& group, const char* m
 // rule 10 / 500", "0.00 (0x00000000) below its rule 2.00 / 90.00", "0x0000 not one of its
 // options"; an unknown value says what to do about it.
 std::string rule_fault_text(const RuleFault& fault, const char* model, std::span<const uint8_t> block = {});
+// The value part of it alone: "60000 (0xEA60)"; empty for a value not known.
+std::string rule_fault_value(const RuleFault& fault, const char* model, std::span<const uint8_t> block = {});
+// Why it does not stand, alone: "above its rule 10 / 500".
+std::string rule_fault_reason(const RuleFault& fault, const char* model);
 // The same after the item's label: "Ground delay (ms): 60000 (0xEA60) above its rule 10 / 500".
 std::string rule_fault_line(const RuleFault& fault, const char* model, std::span<const uint8_t> block = {});

@@ -31,6 +31,13 @@ void ValueOrigins::forget_items(const GroupRecord& group, const std::vector<size
         if (i < e.known.size()) e.known[i] = false;
 }
 
+void ValueOrigins::set_known(const GroupRecord& group, const std::vector<size_t>& items) {
+    Entry& e = groups_[&group];
+    e.known.resize(group.item_count, false);
+    for (size_t i : items)
+        if (i < e.known.size()) e.known[i] = true;
+}
+
 ValueOrigin ValueOrigins::origin(const GroupRecord& group) const {
     auto found = groups_.find(&group);
     return found == groups_.end() ? ValueOrigin::unknown : found->second.origin;

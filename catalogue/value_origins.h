@@ -29,6 +29,8 @@ public:
     void set_except(const GroupRecord& group, ValueOrigin origin, const std::vector<size_t>& left_out);
     // The items of `items` are no longer known (the rest of the group keeps its origin).
     void forget_items(const GroupRecord& group, const std::vector<size_t>& items);
+    // The items of `items` are known now (typed in by the user); the group keeps its origin.
+    void set_known(const GroupRecord& group, const std::vector<size_t>& items);
     // Nothing of any group is known (a new relay, a new run).
     void clear() { groups_.clear(); }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -35,11 +36,17 @@ std::string journal_fault_text(const journal::AppendFault& fault);
 // The output formats a subcommand takes, checked by the command line.
 inline CLI::IsMember formats(std::vector<std::string> names) { return CLI::IsMember(std::move(names)); }
 
-// Writes `text` to standard output, or to the file `path` (made absolute) through the one save.
+// Whether a file name the user gave means standard output: "-", /dev/stdout or /dev/fd/1.
+bool is_standard_output(const std::string& path);
+// Writes `bytes` to standard output; throws Failure (EXIT_FILE) when it cannot be written.
+void put_standard_output(std::string_view bytes);
+
+// Writes `text` to standard output when `path` is empty or names it, else to the file `path`
+// (made absolute) through the one save.
 void put_output(const Environment& env, const std::string& path, const std::string& text);
 
-// Writes `text` to the file `path` through the one save; `shown_name` names it in the failure
-// (EXIT_FILE), which gives the system's reason.
+// Writes `text` to the file `path` through the one save (to standard output when either name
+// means it); `shown_name` names it in the failure (EXIT_FILE), which gives the system's reason.
 void save_text(const std::string& path, const std::string& shown_name, const std::string& text);
 
 // The relay's settings groups named by their codes (all the model offers when none are) read into
@@ -56,13 +63,20 @@ struct ItemDifference {
     std::string item;   // "P.0"
     std::string label;  // without its unit
     std::string unit;
-    std::string was, now;
+    std::string was, now;  // the values' texts
+    nlohmann::ordered_json was_value, now_value;  // the values as JSON gives them (numbers as numbers)
 };
 // The items of the groups both documents hold whose values differ, but those of `ignore`.
 std::vector<ItemDifference> item_differences(const SettingsDocument& a, const SettingsDocument& b,
                                             const std::set<std::string>& ignore);
 // "P.0 Phase pickup (A): 15.00 -> 20.50"
 std::string difference_line(const ItemDifference& d);
+// {"item": "P.0", "label": ..., "unit": "A", <old>: 15.0, "now": 20.5, <old>_text: "15.00",
+// "now_text": "20.50"}, `old` naming the first value ("was", or a check's "baseline").
+nlohmann::ordered_json difference_json(const ItemDifference& d, const std::string& old = "was");
+// The items of the groups a document holds, as --ignore names them ("P.3"); throws Failure
+// (EXIT_USAGE) for a name among `names` that is none of them, naming those it knows.
+void check_item_names(const SettingsDocument& doc, const std::vector<std::string>& names);
 
 // The document in a format: "text", "json" or "csv".
 std::string formatted(const SettingsDocument& doc, const std::string& format);

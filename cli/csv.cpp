@@ -9,6 +9,7 @@ std::vector<CsvRow> csv_numbered_rows(std::string_view bytes) {
     bool quoted = false, any = false;
     size_t line = 1;
     row.line = line;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     for (size_t i = 0; i < bytes.size(); ++i) {
         char c = bytes[i];
         if (quoted) {
@@ -54,6 +55,12 @@ std::string csv_field(const std::string& s) {
     std::string out = "\"";
     for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
+}
+
+std::string csv_line(const std::vector<std::string>& fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csv_field(fields[i]);
+    return out + "\r\n";
 }
 
 }  // namespace cli

@@ -1,7 +1,9 @@
 #pragma once
 // Comma-separated rows as RFC 4180 has them: fields split at commas; a quoted field may hold
 // commas, doubled quotes and line ends. Each row knows the line of the file it starts on, so a
-// reader can name the line of a bad row.
+// reader can name the line of a bad row. A UTF-8 byte order mark before the first field, as
+// spreadsheets save it, is no part of the data. Every CSV the program writes is made here: rows
+// ended by CR LF, fields quoted where they must be.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,5 +24,8 @@ std::vector<std::vector<std::string>> csv_rows(std::string_view bytes);
 
 // A field as a CSV writer puts it: quoted when it holds a comma, a quote or a line end.
 std::string csv_field(const std::string& s);
+
+// One row as a CSV writer puts it: its fields, each by csv_field, joined by commas, ended by CR LF.
+std::string csv_line(const std::vector<std::string>& fields);
 
 }  // namespace cli

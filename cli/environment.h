@@ -38,6 +38,8 @@ struct CommonOptions {
     std::string language;          // --language E|I ("": the configuration's)
     std::string access_word_file;  // --access-word-file FILE
     std::string trace;             // --trace FILE
+    bool quiet = false;            // --quiet: only what went wrong, and the data asked for
+    bool verbose = false;          // --verbose: also the relay's line and model, and each relay's time
     int jobs = 0;                  // fleet --jobs N: lines worked at once (0: fleet_jobs' default)
 };
 

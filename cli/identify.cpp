@@ -34,6 +34,29 @@ std::vector<std::string> titles(const MenuSelection& selection, char kind) {
     return out;
 }
 
+// The model's groups with their codes, titles and kinds, as JSON lists them.
+nlohmann::ordered_json groups_json(const MenuSelection& selection) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (auto [kind, name] : {std::pair{'A', "settings"}, {'D', "measurements"}})
+        for (GroupRecord* g : offered_groups(selection, kind))
+            out.push_back({{"code", std::string(1, g->code)}, {"title", device_message(g->title)}, {"kind", name}});
+    for (const SelectionEntry& e : selection.entries)
+        if (e.menu_kind == 'I' || e.menu_kind == 'i')
+            if (InfoRecord* r = find_info_record(e.group_code, e.variant))
+                out.push_back({{"code", std::string(1, r->code)}, {"title", device_message(r->title)}, {"kind", "records"}});
+    return out;
+}
+
+// The model's entry as the database holds it ("KVX1*0*A"): the list the relay is matched
+// against has the lookup mask's '*' in place of some of its characters.
+std::string database_entry(Environment& env, int position) {
+    ModelList entries;
+    if (read_model_list(env.database, MODEL_DATABASE, false, entries) == SelectionFailure::none &&
+        size_t(position) <= entries.names.size())
+        return entries.names[size_t(position) - 1].name;
+    return env.models.names[size_t(position) - 1].name;
+}
+
 std::string joined(const std::vector<std::string>& parts) {
     std::string s;
     for (const std::string& p : parts) s += (s.empty() ? "" : ", ") + p;
@@ -50,8 +73,9 @@ void add_identify(CLI::App& app, CommonOptions& common, Runner& run) {
         run = [&common, options](Environment& env) {
             RelaySession session;
             open_session(session, env, common);
+            // The identification as the relay gives it, every character of it.
             std::string identification = shown(std::string(session.identification, strnlen(session.identification, 24)));
-            std::string database_name = env.models.names[size_t(session.model_position) - 1].name;
+            std::string database_name = database_entry(env, session.model_position);
             const MenuSelection& sel = session.selection;
             if (options->format == "json") {
                 nlohmann::ordered_json out = {{"relay", session.relay_number},
@@ -60,7 +84,8 @@ void add_identify(CLI::App& app, CommonOptions& common, Runner& run) {
                                       {"database_model", shown(database_name)},
                                       {"settings", titles(sel, 'A')},
                                       {"measurements", titles(sel, 'D')},
-                                      {"records", titles(sel, 'I')}};
+                                      {"records", titles(sel, 'I')},
+                                      {"groups", groups_json(sel)}};
                 std::printf("%s\n", out.dump(2).c_str());
                 return EXIT_DONE;
             }

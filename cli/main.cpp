@@ -2,7 +2,8 @@
 // scheduler, through the same line engine, catalogue, value rules, model database and settings
 // files as the screens. Exit statuses: 0 done or equal, 1 differences or a write that did not
 // verify, 2 usage, 3 the line or the relay failed, 4 refused, 5 a file that cannot be used, 6 a
-// read that is not complete, 8 the journal cannot be written (nothing sent), 130 ended by Ctrl+C.
+// read that is not complete, 8 the journal cannot be written (nothing sent), 130 ended by Ctrl+C;
+// a fleet check 4 for drift and failures together.
 #include <cstdio>
 
 #include <CLI/CLI.hpp>
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--trace", common.trace, "write every frame and event of the line to FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    auto* quiet = app.add_flag("--quiet,-q", common.quiet, "say only what went wrong, besides the data asked for");
+    app.add_flag("--verbose,-v", common.verbose, "also say which line and relay each command works on, and each relay's time")
+        ->excludes(quiet);
     Runner run;
     add_identify(app, common, run);
     add_read(app, common, run);

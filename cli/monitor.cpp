@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "cli/commands.h"
+#include "cli/csv.h"
 #include "kit/signals.h"
 #include "protocol/operations.h"
 
@@ -49,11 +50,17 @@ void add_monitor(CLI::App& app, CommonOptions& common, Runner& run) {
             session.engine->stop_requested = stopping;
             std::vector<GroupRecord*> groups = chosen_groups(offered_groups(session.selection, 'D'), {options->group});
             GroupRecord& g = *groups[0];
+            // The heading names each column by the item, its label and unit ("R.3 Phase A current (A)"),
+            // as a difference names it; an item's label alone may stand more than once in a group.
             if (options->format == "csv") {
-                std::string head = "time";
+                std::vector<std::string> head = {"time"};
                 for (size_t i = 0; i < g.item_count; ++i)
-                    if (item_shown(g, i)) head += "," + std::to_string(i);
-                std::printf("%s\r\n", head.c_str());
+                    if (item_shown(g, i)) {
+                        ItemText t = item_text(g, i, std::span<const uint8_t>(g.storage, g.size));
+                        head.push_back(shown(std::string(1, g.code) + "." + std::to_string(i) + " " + t.label +
+                                             (t.unit.empty() ? "" : " (" + t.unit + ")")));
+                    }
+                std::printf("%s", csv_line(head).c_str());
             }
             for (long turn = 0; (options->count == 0 || turn < options->count) && !stopping(); ++turn) {
                 if (turn > 0) pause_for(options->interval);
@@ -70,16 +77,22 @@ void add_monitor(CLI::App& app, CommonOptions& common, Runner& run) {
                     nlohmann::ordered_json out = {{"time", time}, {"relay", session.relay_number}, {"group", std::string(1, g.code)},
                                           {"values", values}};
                     line = out.dump();
+                } else if (options->format == "csv") {
+                    std::vector<std::string> fields = {time};
+                    for (size_t i = 0; i < g.item_count; ++i)
+                        if (item_shown(g, i)) fields.push_back(shown(item_text(g, i, doc.blocks[0]).text));
+                    line = csv_line(fields);
                 } else {
-                    line = options->format == "csv" ? time : time + " ";
+                    line = time + " ";
                     for (size_t i = 0; i < g.item_count; ++i) {
                         if (!item_shown(g, i)) continue;
                         ItemText t = item_text(g, i, doc.blocks[0]);
-                        if (options->format == "csv") line += "," + t.text;
-                        else line += "  " + t.label + "=" + t.text + (t.unit.empty() ? "" : " " + t.unit);
+                        line += "  " + t.label + "=" + t.text + (t.unit.empty() ? "" : " " + t.unit);
                     }
+                    line = shown(line) + "\n";
                 }
-                std::printf("%s%s", shown(line).c_str(), options->format == "csv" ? "\r\n" : "\n");
+                if (options->format == "json") line = shown(line) + "\n";
+                std::printf("%s", line.c_str());
                 // A reader that has gone (a pipe into head) ends the run as Ctrl+C does: the
                 // write fails, since a broken pipe ends nothing here.
                 if (std::fflush(stdout) != 0 || std::ferror(stdout)) break;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "cli/csv.h"
 #include "protocol/operations.h"
 #include "records/record_text.h"
 
@@ -20,6 +21,35 @@ struct Records {
     std::string format = "text";
     bool clear = false;
 };
+
+std::string trimmed(const std::string& s) {
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The records as CSV: a heading of the items' labels, one row a record, one field an item as the
+// record list shows it (its lines cut at the items' columns).
+std::string records_csv(const InfoRecord& kind, uint16_t count) {
+    RecordLines lines;
+    records_to_text(kind, count, RECORD_TEXT_SCREEN, lines);
+    std::vector<std::pair<size_t, int>> columns;  // item, column
+    for (size_t d = 0; d < lines.columns.size(); ++d)
+        if (lines.columns[d] != NO_COLUMN) columns.push_back({d, lines.columns[d]});
+    std::vector<std::string> head;
+    for (auto [d, column] : columns) head.push_back(shown(device_message(kind.items[d].label)));
+    std::string out = csv_line(head);
+    for (const std::string& l : lines.lines) {
+        std::vector<std::string> fields;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            size_t from = std::min(size_t(columns[c].second), l.size());
+            size_t to = c + 1 < columns.size() ? std::min(size_t(columns[c + 1].second), l.size()) : l.size();
+            fields.push_back(shown(cp437_text(trimmed(l.substr(from, to > from ? to - from : 0)))));
+        }
+        out += csv_line(fields);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -53,6 +83,10 @@ void add_records(CLI::App& app, CommonOptions& common, Runner& run) {
                 std::printf("%s: %s\n", device_message(kind->title).c_str(), message(MSG_CLEARED).c_str());
                 return EXIT_DONE;
             }
+            if (options->format == "csv") {
+                put_standard_output(records_csv(*kind, count));
+                return EXIT_DONE;
+            }
             RecordLines lines;
             records_to_text(*kind, count, options->format == "text" ? RECORD_TEXT_SCREEN : RECORD_TEXT_FILE, lines);
             if (options->format == "json") {
@@ -64,10 +98,7 @@ void add_records(CLI::App& app, CommonOptions& common, Runner& run) {
                 return EXIT_DONE;
             }
             if (lines.lines.empty() && options->format == "text") std::printf("%s\n", message(MSG_NONE_STORED).c_str());
-            for (std::string l : lines.lines) {
-                if (options->format == "csv" && !l.empty() && l.back() == ',') l.pop_back();
-                std::printf("%s%s", shown(cp437_text(l)).c_str(), options->format == "csv" ? "\r\n" : "\n");
-            }
+            for (const std::string& l : lines.lines) std::printf("%s\n", shown(cp437_text(l)).c_str());
             return EXIT_DONE;
         };
     });

@@ -13,6 +13,8 @@ namespace cli {
 
 namespace {
 
+constexpr int MSG_RELAY_WORD = 925;
+
 bool all_digits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
 constexpr int MSG_INTERRUPTED = 1180;
@@ -124,6 +126,9 @@ void open_session(RelaySession& session, Environment& env, const CommonOptions& 
     if (options.relay < 1 || options.relay > 255) throw Failure{EXIT_USAGE, "--relay N (1 to 255) is needed"};
     open_line(session, env, options);
     identify_relay(session, env, options.relay);
+    if (options.verbose)
+        std::fprintf(stderr, "telvara-cli: %s, %s %d: %s\n", shown(session.port_name).c_str(), message(MSG_RELAY_WORD).c_str(),
+                     options.relay, shown(session.model).c_str());
 }
 
 std::vector<GroupRecord*> offered_groups(const MenuSelection& selection, char menu_kind) {

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "catalogue/relay_value.h"
+#include "cli/commands.h"
 #include "cli/csv.h"
 #include "catalogue/value_rules.h"
 #include "kit/cp437.h"
@@ -476,8 +477,14 @@ void save_settings(const SettingsDocument& doc, const std::string& path, const s
     SettingsFiles files;
     std::vector<uint8_t> bytes = settings_file_bytes(files, doc.model.c_str(), doc.groups);
     put_into_storage(kept);
+    if (is_standard_output(shown_name) || is_standard_output(path))
+        return put_standard_output(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     os::SaveOutcome saved = os::save_file(path, bytes.data(), bytes.size(), mode);
     if (!saved.ok()) throw Failure{EXIT_FILE, shown(shown_name) + ": " + message(4) + ": " + os::save_fault_text(saved)};
+}
+
+nlohmann::ordered_json item_value(const GroupRecord& group, size_t index, std::span<const uint8_t> block) {
+    return item_json_value(group, group.items[index], block);
 }
 
 std::string group_titles(const std::vector<GroupRecord*>& groups) {
@@ -583,7 +590,7 @@ nlohmann::ordered_json settings_json(const SettingsDocument& doc) {
 }
 
 std::string settings_csv(const SettingsDocument& doc) {
-    std::string out = "model,relay,group,index,label,unit,value,text\r\n";
+    std::string out = csv_line({"model", "relay", "group", "index", "label", "unit", "value", "text"});
     for (size_t g = 0; g < doc.groups.size(); ++g) {
         const GroupRecord& group = *doc.groups[g];
         for (size_t i = 0; i < group.item_count; ++i) {
@@ -592,9 +599,8 @@ std::string settings_csv(const SettingsDocument& doc) {
             const ItemText& t = d.text;
             nlohmann::ordered_json v = d.fault ? nullptr : item_json_value(group, group.items[i], doc.blocks[g]);
             std::string value = v.is_null() ? "" : v.is_string() ? v.get<std::string>() : v.dump();
-            out += csv_field(shown(doc.model)) + "," + (doc.relay ? std::to_string(doc.relay) : "") + "," +
-                   std::string(1, group.code) + "," + std::to_string(i) + "," + csv_field(t.label) + "," +
-                   csv_field(t.unit) + "," + csv_field(value) + "," + csv_field(t.text) + "\r\n";
+            out += csv_line({shown(doc.model), doc.relay ? std::to_string(doc.relay) : "", std::string(1, group.code),
+                             std::to_string(i), t.label, t.unit, value, t.text});
         }
     }
     return out;

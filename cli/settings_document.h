@@ -68,6 +68,9 @@ struct ItemText {
     std::string text;   // the value as the screens show it
 };
 ItemText item_text(const GroupRecord& group, size_t index, std::span<const uint8_t> block);
+// The item's value as JSON gives it: numbers as numbers, options by their names, status bits as
+// an object of their states, anything else as the screens show it.
+nlohmann::ordered_json item_value(const GroupRecord& group, size_t index, std::span<const uint8_t> block);
 
 // One item of a document as every format shows it: a value outside its rule (check_group_rules
 // for the document's model) as the file holds it, with its bytes and the rule it breaks, and a

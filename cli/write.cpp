@@ -54,6 +54,7 @@ struct Write {
     bool force = false;
     std::string backup;
     bool no_backup = false;
+    std::string format = "text";
 };
 
 // What became of one group of the write, as the relay holds it.
@@ -64,6 +65,29 @@ struct GroupOutcome {
     GroupState state = GroupState::not_written;
     std::string line;  // how the outcome was told
 };
+
+const char* state_name(GroupState s) {
+    switch (s) {
+        case GroupState::sent_unconfirmed: return "sent_unconfirmed";
+        case GroupState::written_unverified: return "written_unverified";
+        case GroupState::verified: return "verified";
+        case GroupState::other_values: return "other_values";
+        case GroupState::unanswered: return "unanswered";
+        default: return "not_written";
+    }
+}
+
+// The outcome of a write as --format json gives it.
+std::string outcome_json(const std::string& model, int relay, const std::string& backup,
+                         const std::vector<GroupOutcome>& outcomes, int status) {
+    nlohmann::ordered_json out = {{"model", shown(model)}, {"relay", relay},
+                                  {"backup", backup.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(backup)},
+                                  {"groups", nlohmann::ordered_json::array()}, {"status", status}};
+    for (const GroupOutcome& o : outcomes)
+        out["groups"].push_back({{"group", std::string(1, o.group->code)}, {"title", device_message(o.group->title)},
+                                 {"result", state_name(o.state)}, {"text", o.line}});
+    return out.dump(2) + "\n";
+}
 
 std::string group_title(GroupRecord& g) { return group_titles({&g}); }
 
@@ -108,13 +132,13 @@ std::string save_backup(const Environment& env, const RelaySession& session, con
 
 // The answer to the question, typed on the terminal; Ctrl+C while it waits ends the write with
 // nothing sent.
-bool confirmed() {
-    std::printf("%s ", message(MSG_ASK).c_str());
-    std::fflush(stdout);
+bool confirmed(FILE* out) {
+    std::fprintf(out, "%s ", message(MSG_ASK).c_str());
+    std::fflush(out);
     std::string answer;
     for (;;) {
         if (interrupted()) {
-            std::printf("\n");
+            std::fprintf(out, "\n");
             throw interruption(message(MSG_NOTHING_WRITTEN));
         }
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {kit::wake_descriptor(), POLLIN, 0}};
@@ -153,8 +177,14 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
     auto* backup = sub->add_option("--backup", options->backup,
                                    "the backup file, which must not exist (default <model>-<relay>-<line>-<UTC time>.AJS)");
     sub->add_flag("--no-backup", options->no_backup, "write no backup")->excludes(backup);
+    sub->add_option("--format", options->format, "text, or json (the outcome as one object; the rest then goes to the error output)")
+        ->check(formats({"text", "json"}));
     sub->callback([&common, &run, options] {
         run = [&common, options](Environment& env) {
+            // With --format json the outcome is one object on standard output, and what is said
+            // on the way (the backup, the changes, the question) goes to the error output.
+            bool json = options->format == "json";
+            FILE* out = json ? stderr : stdout;
             // The rights first: the full access word of the suite's configuration, from a file or
             // the environment only.
             std::string word = access_word(env, common);
@@ -190,7 +220,7 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
             std::string backup_name;
             if (!options->no_backup) {
                 backup_name = save_backup(env, session, before, options->backup);
-                std::printf("%s: %s\n", message(MSG_BACKUP).c_str(), shown(backup_name).c_str());
+                std::fprintf(out, "%s: %s\n", message(MSG_BACKUP).c_str(), shown(backup_name).c_str());
             }
 
             // The groups the file holds; those it does not are left as the relay holds them.
@@ -199,7 +229,7 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
             for (GroupRecord* g : before.groups) (file.block(*g).empty() ? left_out : offered).push_back(g);
             std::vector<GroupRecord*> chosen = chosen_groups(offered, options->groups);
             if (!left_out.empty() && options->groups.empty())
-                std::printf("%s %s\n", message(MSG_NOT_IN_FILE).c_str(), group_titles(left_out).c_str());
+                std::fprintf(out, "%s %s\n", message(MSG_NOT_IN_FILE).c_str(), group_titles(left_out).c_str());
             put_into_storage(file);
 
             // The list of changes, group by group, as the screens' question gives it. A group
@@ -207,19 +237,20 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
             std::vector<GroupRecord*> groups;
             for (GroupRecord* g : chosen) {
                 WriteQuestion q = write_question(*g, copies);
-                std::printf("%s\n%s\n", group_title(*g).c_str(), shown(cp437_text(q.heading)).c_str());
-                for (const std::string& line : q.lines) std::printf("  %s\n", shown(cp437_text(line)).c_str());
-                if (q.lines.empty() && !options->force) std::printf("  %s\n", message(MSG_UNCHANGED_NOT_SENT).c_str());
+                std::fprintf(out, "%s\n%s\n", group_title(*g).c_str(), shown(cp437_text(q.heading)).c_str());
+                for (const std::string& line : q.lines) std::fprintf(out, "  %s\n", shown(cp437_text(line)).c_str());
+                if (q.lines.empty() && !options->force) std::fprintf(out, "  %s\n", message(MSG_UNCHANGED_NOT_SENT).c_str());
                 else groups.push_back(g);
             }
             if (groups.empty()) {
-                std::printf("%s\n", message(MSG_NOTHING_SENT).c_str());
+                std::fprintf(out, "%s\n", message(MSG_NOTHING_SENT).c_str());
+                if (json) put_standard_output(outcome_json(session.model, session.relay_number, backup_name, {}, EXIT_DONE));
                 return EXIT_DONE;
             }
-            std::fflush(stdout);
+            std::fflush(out);
             if (!options->yes) {
                 if (!isatty(STDIN_FILENO)) throw Failure{EXIT_REFUSED, message(MSG_NO_TERMINAL)};
-                if (!confirmed()) throw Failure{EXIT_REFUSED, message(MSG_NOT_CONFIRMED)};
+                if (!confirmed(out)) throw Failure{EXIT_REFUSED, message(MSG_NOT_CONFIRMED)};
             }
 
             // Every value the write sends comes from the file; the write checks them again by the
@@ -266,7 +297,7 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                     }
                     o.state = GroupState::unanswered;
                     o.line = message(MSG_READ_BACK_UNANSWERED);
-                    std::printf("%s%s\n", title.c_str(), o.line.c_str());
+                    std::fprintf(out, "%s%s\n", title.c_str(), o.line.c_str());
                     status = EXIT_LINE;
                     continue;
                 }
@@ -274,17 +305,18 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
                     o.state = GroupState::verified;
                     o.line = message(v.written ? MSG_VERIFIED : MSG_FAILED_BUT_HELD) + " " +
                              shown(cp437_text(values_count_text(v.check.values_sent)));
-                    std::printf("%s%s\n", title.c_str(), o.line.c_str());
+                    std::fprintf(out, "%s%s\n", title.c_str(), o.line.c_str());
                     continue;
                 }
                 o.state = GroupState::other_values;
                 o.line = message(MSG_OTHER_VALUES) + " " + std::to_string(v.check.differing.size());
-                std::printf("%s%s\n  %s\n", title.c_str(), o.line.c_str(), message(MSG_READ_BACK_HEADING).c_str());
+                std::fprintf(out, "%s%s\n  %s\n", title.c_str(), o.line.c_str(), message(MSG_READ_BACK_HEADING).c_str());
                 for (const std::string& line : read_back_lines(*g, v.check, v.before, v.values_sent, v.held))
-                    std::printf("  %s\n", shown(cp437_text(line)).c_str());
+                    std::fprintf(out, "  %s\n", shown(cp437_text(line)).c_str());
                 int failed = v.written ? EXIT_DIFFERENT : result_status(outcome.result);
                 status = std::max(status, failed);
             }
+            if (json) put_standard_output(outcome_json(session.model, session.relay_number, backup_name, outcomes, status));
             return status;
         };
     });

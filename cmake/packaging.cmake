@@ -22,6 +22,15 @@ endif()")
   endforeach()
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# telvara-cli's bash completion, and the systemd units of a periodic fleet check and backup of
+# one inventory (templates whose instance is the inventory's name).
+install(FILES ${CMAKE_SOURCE_DIR}/data/completion/telvara-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${CMAKE_SOURCE_DIR}/data/systemd/telvara-fleet-check@.service
+              ${CMAKE_SOURCE_DIR}/data/systemd/telvara-fleet-check@.timer
+              ${CMAKE_SOURCE_DIR}/data/systemd/telvara-fleet-backup@.service
+              ${CMAKE_SOURCE_DIR}/data/systemd/telvara-fleet-backup@.timer
+        DESTINATION lib/systemd/system)
 
 # The changelog (docs/changelog, Debian's format) gzipped without a time stamp, and the copyright
 # file: the project's licence (LICENSE) and those of the libraries the programs are linked to.

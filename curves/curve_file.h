@@ -21,7 +21,6 @@ constexpr size_t CURVE_FILE_MAX = 1 << 20;
 // Program messages of curve loads.
 constexpr int MESSAGE_CURVE_FILE_INVALID = 2;    // not a curve file, or it cannot be used
 constexpr int MESSAGE_CURVE_HEADER_SHORT = 4;    // shorter than its header
-constexpr int MESSAGE_CURVE_NOT_WRITTEN = 7;     // the group was not written
 constexpr int MESSAGE_CURVE_TABLE_UNREADABLE = 489;  // the finished table cannot be read; no memory
 constexpr int MESSAGE_CURVE_POINT_COUNT = 563;   // a point count outside 2 to 255
 constexpr int MESSAGE_CURVE_OVERFLOW = 880;      // a sample's code or rate would pass 16 bits

@@ -6,6 +6,7 @@
 
 #include "curves/curve_file.h"
 #include "curves/curve_preview.h"
+#include "screen/exchange_window.h"
 #include "kit/cp437.h"
 #include "protocol/operations.h"
 #include "relay/relay_operations.h"
@@ -15,6 +16,13 @@
 #include "text/catalog.h"
 
 namespace {
+
+constexpr int MSG_CURVE_WRITTEN = 1120;      // "Curve written: " and the frames
+constexpr int MSG_CURVE_FRAMES = 1121;       // " frames, " and the bytes
+constexpr int MSG_CURVE_BYTES = 1122;        // " bytes sent"
+constexpr int MSG_CURVE_CONFIRMED = 1123;    // the relay confirmed every value sent
+constexpr int MSG_CURVE_NOT_WRITTEN = 1124;  // "Curve not written; frames sent: " and "N of M"
+constexpr int MSG_CURVE_NOTHING_SENT = 1125; // the write did not go out at all
 
 // A line longer than the error window's row goes on two rows, cut at a blank.
 void show_wrapped_error(const std::string& line) {
@@ -60,14 +68,25 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
             return 0;
         }
         if (relay.journal) relay.journal->not_read_back();
-        show_error(text::program_text(MESSAGE_CURVE_NOT_WRITTEN));
+        // What went out, and what the relay answered, in words.
+        if (!report.sent) {
+            show_error(text::program_text(MSG_CURVE_NOTHING_SENT));
+            return 0;
+        }
+        std::string line = text::program_text(MSG_CURVE_NOT_WRITTEN) + std::to_string(report.step.frames) +
+                           text::program_text(MSG_OF) + std::to_string(report.step.frames_total);
+        show_error(line.c_str(), text::program_text(relay_error_message(report.result)));
         return 0;
     }
-    if (relay.journal) {
-        std::string said = read_back_after_stop(relay, group);
-        // Said only when the relay holds otherwise than sent, or did not answer.
-        if (said.rfind(text::program_text(MSG_FAILED_BUT_HELD), 0) != 0) show_wrapped_error(said);
-    }
+    std::string said;
+    if (relay.journal) said = read_back_after_stop(relay, group);
+    // The result: what was sent, and that the relay confirmed it (its reply carried the mask sent).
+    std::string line = text::program_text(MSG_CURVE_WRITTEN) + std::to_string(report.step.frames) +
+                       text::program_text(MSG_CURVE_FRAMES) + std::to_string(report.step.bytes) +
+                       text::program_text(MSG_CURVE_BYTES);
+    show_notice(line.c_str(), {text::program_text(MSG_CURVE_CONFIRMED)});
+    // The read-back is said only when the relay holds otherwise than sent, or did not answer.
+    if (!said.empty() && said.rfind(text::program_text(MSG_FAILED_BUT_HELD), 0) != 0) show_wrapped_error(said);
     return 1;
 }
 

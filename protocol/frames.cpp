@@ -97,9 +97,14 @@ void send_frame(LineEngine& e) {
 
 void settle_line(LineEngine& e) {
     serial::Port* port = e.port;
-    if (!port || (!e.unsettled && !port->byte_waiting())) return;
+    if (!port) return;
     os::Clock& clock = os::clock();
     uint32_t start = clock.ticks();
+    // The first request of an engine made just now: what an interrupted run left may still be
+    // coming in, though none of it has arrived yet.
+    bool just_made = e.first_request && start - e.made_at <= QUIET_TICKS;
+    e.first_request = false;
+    if (!e.unsettled && !just_made && !port->byte_waiting()) return;
     unsigned quiet = 0;
     NoiseTrace noise{e.trace};
     while (quiet < QUIET_TICKS && clock.ticks() - start < e.byte_tries && !e.stopping()) {

@@ -78,10 +78,11 @@ void send_frame(LineEngine& engine);
 // a few character times even at 300 bit/s.
 constexpr unsigned QUIET_TICKS = 2;
 
-// Before a new request: when the engine is `unsettled` or bytes are waiting, throws away what the
-// line carries until it has been quiet for QUIET_TICKS tick boundaries (traced as NOISE), at most
-// `byte_tries` ticks in all, so that what an earlier, interrupted exchange left on the line is
-// not taken for the new request's reply. A line with nothing waiting costs nothing.
+// Before a new request: when the engine is `unsettled`, was made within QUIET_TICKS of its first
+// request, or bytes are waiting, throws away what the line carries until it has been quiet for
+// QUIET_TICKS tick boundaries (traced as NOISE), at most `byte_tries` ticks in all, so that what
+// an earlier, interrupted exchange left on the line is not taken for the new request's reply. A
+// quiet line with a settled engine costs nothing.
 void settle_line(LineEngine& engine);
 
 // Whether the frame in `received_frame` answers the frame sent: the relay addressed (unless the

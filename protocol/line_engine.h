@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "link/port.h"
+#include "os/ticks.h"
 #include "protocol/exchange_observer.h"
 
 class FrameTrace;
@@ -54,8 +55,11 @@ struct LineEngine {
 
     // Whether the line may still carry bytes of an earlier exchange (one that failed, was stopped
     // or met a reply that was not its own): the next request first waits for the line to fall
-    // quiet (settle_line in protocol/frames.h).
+    // quiet (settle_line in protocol/frames.h). An engine made moments before its first request
+    // (a program run right after another was interrupted) waits the same way.
     bool unsettled = false;
+    bool first_request = true;
+    uint32_t made_at = os::clock().ticks();
 
     // Set by the owner to trace every frame and event of the line (protocol/frame_trace.h);
     // nullptr traces nothing. The owner keeps it open as long as the engine runs.

@@ -79,6 +79,7 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
     };
     uint16_t result = 0;
     bool on_line = relay.engine != nullptr;
+    std::vector<size_t> left_out;
     if (write) {
         GroupWriteSteps steps;
         const WriteQuestion* q = options.question;
@@ -89,14 +90,20 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
             return yes;
         };
         steps.broadcast_failed = [](uint16_t r) { show_relay_error(r); };
+        steps.model = options.model;
+        steps.origins = options.origins;
         // A group that asks no question has its window before it goes out.
         if (group.confirm != 1) start_progress();
         GroupWriteOutcome out = write_group(line, group, steps);
         if (out.stage == GroupWriteOutcome::bad_value) {
-            std::string message = text::program_text(MESSAGE_VALUE_NOT_SENDABLE);
-            message += ' ';
-            message += text::device_text(group.items[out.bad_item].label);
-            show_error(message.c_str());
+            std::vector<std::string> lines;
+            // Each value on two lines, so that the list window shows them whole: the item, then
+            // its value and why it does not stand.
+            for (const RuleFault& f : out.bad_values) {
+                lines.push_back(item_labels(group, {f.item}) + ":");
+                lines.push_back("  " + rule_fault_text(f, options.model));
+            }
+            show_line_list(text::device_text(group.title), text::program_text(MSG_VALUES_DO_NOT_STAND), lines, {});
             return 0;
         }
         if (out.stage == GroupWriteOutcome::declined) return 0;
@@ -110,12 +117,30 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
         on_line = out.on_line;
     } else {
         start_progress();
-        result = exchange_group(line, group, subcode);
+        result = exchange_group(line, group, subcode, &left_out);
     }
-    if (options.report) *options.report = {on_line, result};
+    if (options.report) *options.report = {on_line, result, left_out, progress ? progress->step() : ExchangeStep{}};
     if (result == RESULT_OK) return 1;
-    if (options.show_failure) show_exchange_failure(relay, result, progress.get());
+    if (!options.show_failure) return 0;
+    if (result == RESULT_INCOMPLETE) {
+        if (progress) progress->finish();
+        std::string named = text::program_text(MSG_LEFT_OUT) + item_labels(group, left_out);
+        show_error(text::program_text(relay_error_message(result)), named.c_str());
+    } else {
+        show_exchange_failure(relay, result, progress.get());
+    }
     return 0;
+}
+
+std::string item_labels(const GroupRecord& group, const std::vector<size_t>& items) {
+    std::string out;
+    for (size_t i : items) {
+        if (i >= group.item_count) continue;
+        std::string label = text::device_text(group.items[i].label);
+        while (!label.empty() && label.back() == ' ') label.pop_back();
+        out += (out.empty() ? "" : ", ") + label;
+    }
+    return out;
 }
 
 uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode) {

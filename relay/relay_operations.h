@@ -27,6 +27,8 @@ struct WriteQuestion {
 struct TransferReport {
     bool sent = false;
     uint16_t result = 0;
+    std::vector<size_t> left_out;  // a read that ended RESULT_INCOMPLETE: the items its reply left out
+    ExchangeStep step;             // how far the exchange came: frames and bytes, sent or received
 };
 
 struct TransferOptions {
@@ -42,10 +44,16 @@ struct TransferOptions {
     // The window opens only once the relay has been silent for a while (a screen that reads
     // again and again, the monitor, keeps its values in sight while the relay answers).
     bool progress_when_silent = false;
+    // A write checks every value by the rules of `model` and refuses values `origins` does not
+    // know (nullptr: every value is taken as known).
+    const char* model = nullptr;
+    const ValueOrigins* origins = nullptr;
 };
 
 // Reads ('L') or writes ('E') the group. 1 on success, 0 otherwise (after its message). A write
-// whose values do not all have a relay form sends nothing and names the first such value.
+// with any value that does not stand by its rule, has no relay form or is not known sends nothing
+// and lists every such value with its value and rule (and what to do about a value not known). A
+// read whose reply left out items asked for takes the items it carried and names the others.
 int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const TransferOptions& options = {});
 // Makes the group the relay's active settings group and exchanges it with the active slot, the
 // group among `offered` (the model's settings groups) of the same title whose state is 'A'.
@@ -56,14 +64,18 @@ uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode)
 // Sends the command. 1 on success, 0 otherwise.
 int send_command(RelayContext& relay, CommandRecord& command);
 
-// Program message shown when a value to be written has no relay form; the item's label follows.
-constexpr uint16_t MESSAGE_VALUE_NOT_SENDABLE = 562;
-
 // Shows the message of a failed exchange's result: a link failure with the relay, the port, its
 // device and speed under it; a stop asked with Esc with what became of it (`progress`: how far it
 // came; for a write, the frames that went out and stand).
 // The exchange's window goes first.
 void show_exchange_failure(const RelayContext& relay, uint16_t result, ExchangeProgress* progress = nullptr);
+
+// Program messages of a write refused for its values and of a read that left items out.
+constexpr uint16_t MSG_VALUES_DO_NOT_STAND = 1113;  // the heading of the list of values not sent
+constexpr uint16_t MSG_LEFT_OUT = 1114;             // "The reply left out: " before the items' labels
+
+// The labels of the group's items, ", " between them.
+std::string item_labels(const GroupRecord& group, const std::vector<size_t>& items);
 
 // Program messages of the exchanges' texts.
 constexpr uint16_t MSG_READING = 770;        // "Reading "

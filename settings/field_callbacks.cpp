@@ -7,6 +7,7 @@
 #include "catalogue/value_rules.h"
 #include "kit/window.h"
 #include "screen/conventions.h"
+#include "settings/group_display.h"
 #include "catalogue/rule_for_model.h"
 #include "catalogue/value_check.h"
 #include "text/catalog.h"
@@ -284,10 +285,12 @@ void on_field_refused(SettingsFormContext& c, kit::Form&, int field, const kit::
 }
 
 void mark_differences(const SettingsFormContext& c, kit::Form& form) {
-    if (!c.copies || !c.group) return;
+    if ((!c.copies && !c.origins) || !c.group) return;
+    const std::vector<char> marks = value_marks(*c.group, c.model, c.copies, c.origins);
     for (size_t i = 0; i < c.items.size(); ++i) {
         const ItemDescriptor* item = c.items[i];
         if (!item || item->presence == 0) continue;
-        form.set_mark(int(i), c.copies->differs(*c.group, *item) ? '*' : 0);
+        size_t index = size_t(item - c.group->items);
+        form.set_mark(int(i), index < marks.size() ? marks[index] : 0);
     }
 }

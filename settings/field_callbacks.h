@@ -10,6 +10,7 @@
 
 #include "catalogue/records.h"
 #include "kit/form.h"
+#include "catalogue/value_origins.h"
 #include "settings/relay_copies.h"
 #include "catalogue/rule_for_model.h"
 
@@ -29,6 +30,7 @@ struct SettingsFormContext {
     char display_kind = 0;                      // 'C' a colour display
     const GroupRecord* group = nullptr;         // the group edited: its converters and its marks
     const RelayCopies* copies = nullptr;        // what the relay last held; none: nothing is marked
+    const ValueOrigins* origins = nullptr;      // what is known of the values; none: all of them
     std::vector<const ItemDescriptor*> items;   // the position table: field i shows items[i]
     std::vector<uint16_t*> byte_copies;         // kind 12: the field's 16-bit working copy
     std::vector<char*> texts;                   // kinds 13 and 14: the field's text

@@ -11,6 +11,8 @@
 #include "settings/relay_copies.h"
 #include "settings/settings_form.h"
 #include "catalogue/alarm_states.h"
+#include "catalogue/value_check.h"
+#include "catalogue/value_origins.h"
 #include "catalogue/value_rules.h"
 #include "text/catalog.h"
 
@@ -207,8 +209,19 @@ void GroupDisplay::draw_value(int row, int col, const char* label, std::string_v
     s.width = value.size();
 }
 
+std::vector<char> value_marks(const GroupRecord& group, const char* model, const RelayCopies* copies,
+                              const ValueOrigins* origins) {
+    std::vector<char> marks(group.item_count, 0);
+    for (size_t i = 0; i < group.item_count; ++i)
+        if (copies && copies->differs(group, group.items[i])) marks[i] = MARK_NOT_ON_RELAY;
+    if (!origins) return marks;
+    for (const RuleFault& f : check_group_rules(group, model)) marks[f.item] = MARK_OUTSIDE_RULE;
+    for (size_t i : origins->unknown_items(group)) marks[i] = MARK_UNKNOWN;
+    return marks;
+}
+
 int GroupDisplay::show(const GroupRecord& group, kit::WindowId w, const char* model, char display_kind,
-                       const RelayCopies* copies) {
+                       const RelayCopies* copies, const ValueOrigins* origins) {
     if (&group != group_ || w != window_) {
         shown_.clear();
         group_ = &group;
@@ -222,15 +235,25 @@ int GroupDisplay::show(const GroupRecord& group, kit::WindowId w, const char* mo
     print_at(w, 0, 2, " %s %s ", text::device_text(group.title), model ? model : "");
     print_title(w, 0);
     const int plain = value_colour(display_kind), changed = changed_value_colour(display_kind);
+    const std::vector<char> marks = value_marks(group, model, copies, origins);
     for (int i = 0; i < group.item_count; ++i) {
         const ItemDescriptor& item = group.items[i];
         if (item.presence == 0) continue;
-        bool marked = copies && copies->differs(group, item);
-        int colour = marked ? changed : plain;
-        const char star = marked ? '*' : '\0';
+        const char star = marks[size_t(i)];
+        int colour = star ? changed : plain;
         int r, c;
         const char* label = text::device_text(item.label, &r, &c);
         int row = r - 1;
+        // A value not known is never shown as what the storage holds.
+        if (star == MARK_UNKNOWN) {
+            draw_value(row, c, label, text::program_text(value_origin_message(ValueOrigin::unknown)), star, colour);
+            continue;
+        }
+        // One outside its rule is shown as its bytes make it, beside them: never a wrapped number.
+        if (star == MARK_OUTSIDE_RULE) {
+            draw_value(row, c, label, rule_fault_value({&group, size_t(i), RuleBreach::above_range}, model), star, colour);
+            continue;
+        }
         switch (item.kind & KIND_MASK) {
             case KIND_REAL:
             case KIND_LONG:

@@ -11,6 +11,18 @@
 #include "kit/window.h"
 
 class RelayCopies;
+class ValueOrigins;
+
+// The marks of a group's values, by item, as the group's screens put them in the cell before a
+// value: '?' a value not known (`origins` says so; it is shown as unknown, not as what the
+// storage holds), '#' a value outside its rule for `model` (or with no option, no relay form),
+// '*' a value not yet on the relay (it differs from `copies`), 0 none; in that order of weight.
+// Without `origins` no value is taken as unknown or checked.
+constexpr char MARK_UNKNOWN = '?';
+constexpr char MARK_OUTSIDE_RULE = '#';
+constexpr char MARK_NOT_ON_RELAY = '*';
+std::vector<char> value_marks(const GroupRecord& group, const char* model, const RelayCopies* copies,
+                              const ValueOrigins* origins);
 
 // One display of groups in one window, owned by the screen that shows it for as long as it
 // shows it (the settings menu, the measurement monitor). It remembers what each value looked like
@@ -25,8 +37,9 @@ public:
     // cleared first: each call writes over what the last one left; a value whose text and mark are
     // what this display last drew there, and which the window still shows, is not written again.
     // Text is cut at the window's right frame line. Returns 1.
+    // With `origins`, a value not known shows as unknown and values are marked as value_marks says.
     int show(const GroupRecord& group, kit::WindowId window, const char* model, char display_kind,
-             const RelayCopies* copies = nullptr);
+             const RelayCopies* copies = nullptr, const ValueOrigins* origins = nullptr);
     // Forgets what was drawn: the next call draws every value as if for the first time.
     void forget();
 

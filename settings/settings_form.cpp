@@ -17,6 +17,7 @@
 #include "screen/window_library.h"
 #include "settings/byte_conversions.h"
 #include "settings/field_callbacks.h"
+#include "settings/group_display.h"
 #include "catalogue/rule_for_model.h"
 #include "catalogue/value_rules.h"
 #include "text/catalog.h"
@@ -29,6 +30,7 @@ constexpr int BIT_FIELD_WIDTH = 8;
 constexpr int NOT_ON_RELAY_LEGEND = 713;
 // The way on after a refused key, over the keys row while the field holds it.
 constexpr int REFUSAL_HINT = 1385;
+constexpr int UNKNOWN_AND_RULE_LEGEND = 1119;  // what the marks of values not known and outside their rules mean
 
 const ItemDescriptor* item_of(const SettingsFormContext& c, int field) {
     if (field < 0 || size_t(field) >= c.items.size()) return nullptr;
@@ -322,7 +324,8 @@ int choose_option(const SettingsFormContext& c, kit::Form& form, int field) {
     return 0;
 }
 
-int edit_settings_group(GroupRecord& group, const char* model, char display_kind, const RelayCopies* copies) {
+int edit_settings_group(GroupRecord& group, const char* model, char display_kind, const RelayCopies* copies,
+                        const ValueOrigins* origins) {
     int field_colour = value_colour(display_kind);
     bit_characters();
 
@@ -354,7 +357,7 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
         option_slots.assign(n, {});
         context.byte_copies.assign(n, nullptr);
         context.texts.assign(n, nullptr);
-        form = std::make_unique<kit::Form>(int(n), 3);
+        form = std::make_unique<kit::Form>(int(n), 4);
     } catch (const std::bad_alloc&) {
         window.reset();
         show_error(text::program_text(498));
@@ -365,6 +368,7 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     context.display_kind = display_kind;
     context.group = &group;
     context.copies = copies;
+    context.origins = origins;
     context.edit_bits = [&context](kit::Form& f, int field) { return edit_bits(context, f, field); };
     context.choose_option = [&context](kit::Form& f, int field) { return choose_option(context, f, field); };
 
@@ -455,6 +459,11 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     if (copies) {
         const char* legend = text::program_text(NOT_ON_RELAY_LEGEND, &row, &col);
         form->define_prompt(2, row, col, legend, 9);
+    }
+    std::vector<char> marks = value_marks(group, model, nullptr, origins);
+    if (std::any_of(marks.begin(), marks.end(), [](char m) { return m != 0; })) {
+        const char* legend = text::program_text(UNKNOWN_AND_RULE_LEGEND, &row, &col);
+        form->define_prompt(3, row, col, legend, 9);
     }
     install_field_callbacks(*form, context);
     for (size_t i = 0; i < n; ++i)

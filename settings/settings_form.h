@@ -26,9 +26,11 @@ constexpr int OPTION_SLOT_SIZE = 50;
 // storage block; the form's keys line says so.
 //
 // With `copies`, every field whose value differs from what the relay last held is marked with
-// '*' in the cell before it, from the start and again each time a field is left.
+// '*' in the cell before it, from the start and again each time a field is left; with `origins`,
+// a value not known with '?' and one outside its rule with '#' (value_marks), and a line above
+// the fields says what those two marks mean when there are any.
 int edit_settings_group(GroupRecord& group, const char* model, char display_kind,
-                        const RelayCopies* copies = nullptr);
+                        const RelayCopies* copies = nullptr, const ValueOrigins* origins = nullptr);
 
 // The field-entry action of bit fields (kinds 5, 6 and 10): the bit editor for the item of the
 // field, in the window "botones.win". 0 when a choice was confirmed (the byte is stored at once

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/value_check.h"
+#include "kit/cp437.h"
 #include "kit/menu.h"
 #include "kit/window.h"
 #include "relay/relay_operations.h"
@@ -15,6 +17,7 @@
 #include "settings/settings_form.h"
 #include "settings/write_check.h"
 #include "os/paths.h"
+#include "protocol/operations.h"
 #include "screen/relay_screens.h"
 #include "screen/screen_help.h"
 #include "text/catalog.h"
@@ -59,6 +62,10 @@ constexpr int MSG_MISSING_FROM_FILE = 758;
 constexpr int MSG_NOTHING_LOADED = 759;
 constexpr int MSG_NOTHING_SAVED = 760;
 constexpr int MSG_READ_DONE = 761;
+constexpr int MSG_READ_LEFT_OUT = 1115;     // "Read, but the reply left out: " and the items
+constexpr int MSG_OUTSIDE_RULES = 1116;     // "; outside their rules (#): " and the items
+constexpr int MSG_NOT_SAVED_UNKNOWN = 1117; // "Not saved: values not known in " and the groups
+constexpr int MSG_READ_OR_LOAD = 1118;      // "; read them from the relay, or load a file"
 constexpr int STATUS_COLUMN = 2;
 constexpr int STATUS_WIDTH = 76;
 constexpr int TITLE_COLOUR = 9;
@@ -71,9 +78,10 @@ std::string group_title(const GroupRecord& g) {
     return t;
 }
 
+// Under the name the save will write: the one the file system holds, not the screen's.
 bool file_exists(const std::string& dos_path) {
     struct stat st {};
-    return lstat(os::resolve_path(dos_path).c_str(), &st) == 0;
+    return lstat(os::resolve_path(kit::file_system_name(dos_path)).c_str(), &st) == 0;
 }
 
 std::string file_name(const SettingsFiles& files) {
@@ -90,20 +98,49 @@ void show_unsent_count(const SettingsMenuContext& context, const GroupRecord& gr
     kit::set_label(window, kit::SIDE_TOP, start - 1, label, TITLE_COLOUR);
 }
 
+// The line of the last action, on the status row and, when longer, the row under it.
 void show_status(kit::WindowId window, std::string line) {
+    std::string rest;
+    if (line.size() > size_t(STATUS_WIDTH)) {
+        // Cut at the last blank that leaves the first row whole, else at the row's end.
+        size_t cut = line.rfind(' ', STATUS_WIDTH);
+        if (cut == std::string::npos || cut == 0) cut = STATUS_WIDTH;
+        rest = line.substr(cut + (line[cut] == ' ' ? 1 : 0));
+        line.resize(cut);
+    }
     line.resize(STATUS_WIDTH, ' ');
+    rest.resize(STATUS_WIDTH, ' ');
     kit::write_text(window, SETTINGS_STATUS_ROW, STATUS_COLUMN, line);
+    kit::write_text(window, SETTINGS_STATUS_ROW + 1, STATUS_COLUMN, rest);
 }
 
 // A successful read or write: the relay holds what the group holds.
 void relay_holds_group(SettingsMenuContext& context, const GroupRecord& group) {
     if (context.relay_copies) context.relay_copies->take(group);
     if (context.kept) context.kept->take(group);
+    if (context.origins) context.origins->set(group, ValueOrigin::relay);
+}
+
+// A read whose reply left out `left_out`: what it carried is the relay's; the items left out
+// keep their earlier values, and what was known of them (nothing, before a first read).
+void relay_holds_all_but(SettingsMenuContext& context, const GroupRecord& group, const std::vector<size_t>& left_out) {
+    for (RelayCopies* copies : {context.relay_copies, context.kept}) {
+        if (!copies) continue;
+        std::vector<uint8_t> copy(group.storage, group.storage + group.size);
+        std::span<const uint8_t> before = copies->copy(group);
+        for (size_t i : left_out) {
+            std::span<const uint8_t> old = item_bytes_in(group, group.items[i], before);
+            std::span<const uint8_t> here = item_bytes(group, group.items[i]);
+            if (!old.empty()) std::memcpy(copy.data() + (here.data() - group.storage), old.data(), old.size());
+        }
+        copies->take(group, copy);
+    }
+    if (context.origins) context.origins->set_except(group, ValueOrigin::relay, left_out);
 }
 
 // Reads the group, asking first when that would throw away values not on the relay. True
-// when the read was made and succeeded.
-bool read_group(SettingsMenuContext& context, GroupRecord& group) {
+// when the read was made and succeeded; a reply that left items out is told in `status`.
+bool read_group(SettingsMenuContext& context, GroupRecord& group, std::string* status = nullptr) {
     if (!context.relay) return false;
     int unsent = values_not_on_relay(context, group);
     if (unsent > 0) {
@@ -115,20 +152,37 @@ bool read_group(SettingsMenuContext& context, GroupRecord& group) {
                         read_question_lines(group, relay, kept), text::program_text(MSG_READ_OVER_THEM)))
             return false;
     }
-    if (!transfer_group(*context.relay, group, 'L')) return false;
-    relay_holds_group(context, group);
-    return true;
+    TransferReport report;
+    TransferOptions options;
+    options.report = &report;
+    if (transfer_group(*context.relay, group, 'L', options)) {
+        relay_holds_group(context, group);
+        return true;
+    }
+    if (report.result == RESULT_INCOMPLETE) {
+        relay_holds_all_but(context, group, report.left_out);
+        if (status) *status = text::program_text(MSG_READ_LEFT_OUT) + item_labels(group, report.left_out);
+    }
+    return false;
 }
 
 std::string write_group(SettingsMenuContext& context, GroupRecord& group) {
     if (!context.relay) return {};
     RelayCopies none;
     RelayCopies& copies = context.relay_copies ? *context.relay_copies : none;
-    WriteOutcome outcome = write_and_verify(*context.relay, group, copies);
+    WriteOutcome outcome = write_and_verify(*context.relay, group, copies, context.model, context.origins);
     // What the relay was read to hold is kept there; the values sent stay in the group, and
     // those it did not take are still to be kept.
     if (context.kept && outcome.read_back) context.kept->take(group, copies.copy(group));
+    if (context.origins && outcome.read_back) context.origins->set(group, ValueOrigin::written);
     return outcome.line;
+}
+
+// The labels of the group's values outside their rules, ", " between them; empty when none.
+std::string values_outside_rules(const SettingsMenuContext& context, const GroupRecord& group) {
+    std::vector<size_t> items;
+    for (const RuleFault& f : check_group_rules(group, context.model)) items.push_back(f.item);
+    return item_labels(group, items);
 }
 
 // "Loaded 2 groups from NAME; 1 value changed" and which group the file held short or not at all.
@@ -148,7 +202,7 @@ std::string load_group_files(SettingsMenuContext& context, kit::WindowId window)
 
     int changed = 0;
     size_t read = 0;
-    std::string short_group, missing;
+    std::string short_group, missing, outside_rules;
     for (size_t i = 0; i < context.groups.size(); ++i) {
         GroupRecord* g = context.groups[i];
         if (!g) continue;
@@ -165,12 +219,18 @@ std::string load_group_files(SettingsMenuContext& context, kit::WindowId window)
         if (context.relay_copies && !context.relay_copies->from_relay(*g))
             context.relay_copies->take_before_load(*g, before[i]);
         if (context.kept) context.kept->take(*g);
+        if (context.origins) context.origins->set(*g, ValueOrigin::file);
+        // The file's values stand as it holds them; those outside their rules are named, marked
+        // on the screen, and no write sends them.
+        std::string outside = values_outside_rules(context, *g);
+        if (!outside.empty()) outside_rules += (outside_rules.empty() ? "" : ", ") + outside;
     }
     std::string line = text::program_text(MSG_LOADED) + std::to_string(report.groups_read) +
                        text::program_text(report.groups_read == 1 ? MSG_GROUP_FROM : MSG_GROUPS_FROM) + name + "; " +
                        std::to_string(changed) + text::program_text(changed == 1 ? MSG_VALUE_CHANGED : MSG_VALUES_CHANGED);
     if (!short_group.empty()) line += text::program_text(MSG_SHORT_IN_FILE) + short_group;
     if (!missing.empty()) line += text::program_text(MSG_MISSING_FROM_FILE) + missing;
+    if (!outside_rules.empty()) line += text::program_text(MSG_OUTSIDE_RULES) + outside_rules;
     return line;
 }
 
@@ -185,7 +245,7 @@ std::string save_group_files(SettingsMenuContext& context) {
         !ask_yes_no(text::program_text(FILE_NAME_MESSAGE), text::program_text(MSG_FILE_EXISTS) + name, {},
                     text::program_text(MSG_REPLACE_IT)))
         return text::program_text(MSG_NOTHING_SAVED);
-    std::string not_from_relay;
+    std::string not_from_relay, unknown;
     size_t count = 0;
     int not_on_relay = 0;
     for (GroupRecord* g : context.groups) {
@@ -198,7 +258,12 @@ std::string save_group_files(SettingsMenuContext& context) {
             from_relay = read_group(context, *g);
         if (!from_relay) not_from_relay += (not_from_relay.empty() ? "" : ", ") + group_title(*g);
         else not_on_relay += context.relay_copies->differing_items(*g);
+        if (context.origins && !context.origins->unknown_items(*g).empty())
+            unknown += (unknown.empty() ? "" : ", ") + group_title(*g);
     }
+    // A file never holds values not known as if they were the relay's: nothing is saved.
+    if (!unknown.empty())
+        return text::program_text(MSG_NOT_SAVED_UNKNOWN) + unknown + text::program_text(MSG_READ_OR_LOAD);
     if (!save_settings_file(*context.files, context.model, context.groups)) return text::program_text(MSG_NOTHING_SAVED);
     for (GroupRecord* g : context.groups)
         if (g && context.kept) context.kept->take(*g);
@@ -271,23 +336,32 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
     if (group.state == 'A' || context.offline || DEVICE_FAMILY >= FIRST_FAMILY_WITHOUT_SWAP)
         bar.set_enabled(SETTINGS_ACTIVATE, false);
     if (context.offline) bar.set_enabled(SETTINGS_RELAY, false);
-    else read_group(context, group);  // a failure has its message
-
     std::string status;
+    if (!context.offline) read_group(context, group, &status);  // a failure has its message
+
     GroupDisplay display;
     for (;;) {
         // The display marks the values not yet on the relay.
-        display.show(group, window, context.model, context.display_kind, context.relay_copies);
+        display.show(group, window, context.model, context.display_kind, context.relay_copies, context.origins);
         show_unsent_count(context, group, window);
         show_status(window, status);
         std::optional<int> chosen = bar.run();
         if (!chosen || *chosen == SETTINGS_BACK) break;
         status.clear();
         switch (*chosen) {
-        case SETTINGS_EDIT:
-            // The form marks the values not on the relay too.
-            edit_settings_group(group, context.model, context.display_kind, context.relay_copies);
+        case SETTINGS_EDIT: {
+            // The form marks the values not on the relay too, and those not known.
+            std::vector<uint8_t> before(group.storage, group.storage + group.size);
+            edit_settings_group(group, context.model, context.display_kind, context.relay_copies, context.origins);
+            // A value typed over one not known is known: the user chose it.
+            if (context.origins) {
+                std::vector<size_t> chosen;
+                for (size_t i : context.origins->unknown_items(group))
+                    if (item_values_differ(group, group.items[i], before, storage_block(group))) chosen.push_back(i);
+                context.origins->set_known(group, chosen);
+            }
             break;
+        }
         case SETTINGS_LOAD:
             if (!context.files) break;
             if (std::optional<std::string> name = choose_file(SETTINGS_PATTERN, CHOOSE_FILE_ROW, CHOOSE_FILE_COLUMN)) {
@@ -302,7 +376,7 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
                 status = save_group_files(context);
             break;
         case SETTINGS_READ:
-            if (read_group(context, group)) status = text::program_text(MSG_READ_DONE);
+            if (read_group(context, group, &status)) status = text::program_text(MSG_READ_DONE);
             break;
         case SETTINGS_WRITE: status = write_group(context, group); break;
         case SETTINGS_ACTIVATE:

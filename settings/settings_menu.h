@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/records.h"
+#include "catalogue/value_origins.h"
 #include "kit/menu.h"
 #include "relay/relay_context.h"
 #include "settings/relay_copies.h"
@@ -24,6 +25,9 @@ struct SettingsMenuContext {
     // What each group held when it was last read, written, saved or loaded: values that differ
     // from it are neither on the relay nor in a file (the main menu asks before leaving them).
     RelayCopies* kept = nullptr;
+    // Where each group's values came from: a value not known is shown as unknown, never written
+    // and never saved; nullptr: every value is taken as known.
+    ValueOrigins* origins = nullptr;
 };
 
 // The number of the group's values not on the relay: those that differ from the relay's copy.

@@ -220,7 +220,8 @@ VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, cons
     return v;
 }
 
-WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies) {
+WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies, const char* model,
+                              const ValueOrigins* origins) {
     const WriteQuestion question = write_question(group, copies);
     bool stopped = false;  // the user stopped the write with Esc
     auto write = [&](bool& sent) {
@@ -228,6 +229,8 @@ WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopi
         TransferOptions options;
         options.question = &question;
         options.report = &report;
+        options.model = model;
+        options.origins = origins;
         int written = transfer_group(relay, group, 'E', options);
         sent = report.sent;
         stopped = report.result == RESULT_STOPPED;

@@ -76,7 +76,9 @@ struct WriteOutcome {
     std::string line;
     bool read_back = false;
 };
-WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies);
+// Every value is checked by the rules of `model`, and a value `origins` does not know is not sent.
+WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies, const char* model = nullptr,
+                              const ValueOrigins* origins = nullptr);
 
 // The read-back's outcome lines: values that differ, no answer, a failed write whose values the
 // relay holds all the same.

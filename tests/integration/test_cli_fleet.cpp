@@ -161,10 +161,15 @@ TEST(FleetWorkers, SixtyFourLinesWithSixtyFourDescriptorsAreAllDone) {
 
 TEST_F(FleetFixture, ABackupOfEightRelaysGivesTheirFilesAndAStableTextAndACheckFindsNothing) {
     start();
-    CliRun r = backup("bk");
+    CliRun r = cli({"fleet", "backup", "--inventory", "inventory.csv", "--into", "bk", "--json", "run.json"});
     ASSERT_EQ(r.status, 0) << r.output;
+    // The directory's summary holds no time; the run's JSON has the times of the reads.
     nlohmann::json doc = fleet_json("bk");
+    nlohmann::json timed = nlohmann::json::parse(read_file(work / "run.json"));
     EXPECT_EQ(doc["command"], "backup");
+    EXPECT_FALSE(doc.contains("started_at"));
+    EXPECT_EQ(timed["summary"]["done"], 8);
+    EXPECT_EQ(timed["summary"]["status"], 0);
     EXPECT_EQ(doc["interrupted"], false);
     EXPECT_TRUE(doc["bad_rows"].empty());
     ASSERT_EQ(doc["relays"].size(), 8u);
@@ -174,17 +179,21 @@ TEST_F(FleetFixture, ABackupOfEightRelaysGivesTheirFilesAndAStableTextAndACheckF
         EXPECT_EQ(relay["result"], "done") << relay.dump();
         EXPECT_EQ(relay["model"], "KVX1201A");
         EXPECT_EQ(relay["relay"], NAMES[i] == "drop2" ? 2 : 1);
-        EXPECT_EQ(std::string(relay["read_at"]).back(), 'Z');
-        EXPECT_GT(relay["seconds"].get<double>(), 0.0);
+        EXPECT_FALSE(relay.contains("read_at")) << relay.dump();
+        EXPECT_EQ(std::string(timed["relays"][i]["read_at"]).back(), 'Z');
+        EXPECT_GT(timed["relays"][i]["seconds"].get<double>(), 0.0);
+        EXPECT_EQ(timed["relays"][i]["first"], true);
         EXPECT_TRUE(contains(r.output, NAMES[i] + ": done")) << r.output;
         std::string ajs = read_file(work / ("bk/" + NAMES[i] + ".AJS"));
         EXPECT_EQ(ajs.size(), 48u + 48u + 54u) << NAMES[i];
         EXPECT_TRUE(contains(read_file(work / ("bk/" + NAMES[i] + ".txt")), "Phase pickup")) << NAMES[i];
     }
-    // The same values give the same text, byte for byte.
+    // The same values give the same files, byte for byte, the directory's summary too.
     ASSERT_EQ(backup("bk2").status, 0);
     for (const std::string& name : NAMES)
-        EXPECT_EQ(read_file(work / ("bk/" + name + ".txt")), read_file(work / ("bk2/" + name + ".txt"))) << name;
+        for (const char* ext : {".txt", ".AJS"})
+            EXPECT_EQ(read_file(work / ("bk/" + name + ext)), read_file(work / ("bk2/" + name + ext))) << name << ext;
+    EXPECT_EQ(read_file(work / "bk/fleet.json"), read_file(work / "bk2/fleet.json"));
 
     CliRun check = cli({"fleet", "check", "--inventory", "inventory.csv", "--baseline", "bk", "--json", "check.json"});
     EXPECT_EQ(check.status, 0) << check.output;
@@ -230,8 +239,17 @@ TEST_F(FleetFixture, AValueWrittenToOneRelayIsTheOneDriftTheCheckNames) {
     EXPECT_EQ(drift[0]["item"], "P.0");
     EXPECT_EQ(drift[0]["label"], "Phase pickup");
     EXPECT_EQ(drift[0]["unit"], "A");
-    EXPECT_EQ(drift[0]["baseline"], "15.00");
-    EXPECT_EQ(drift[0]["now"], "20.50");
+    EXPECT_EQ(drift[0]["baseline"], 15.0);
+    EXPECT_EQ(drift[0]["now"], 20.5);
+    EXPECT_EQ(drift[0]["baseline_text"], "15.00");
+    EXPECT_EQ(drift[0]["now_text"], "20.50");
+
+    // A backup into the baseline's directory names the relay that changed, and that item.
+    CliRun again = cli({"fleet", "backup", "--inventory", "inventory.csv", "--into", "bk", "--json", "-"});
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_TRUE(contains(again.output, "drop2: changed since the last backup: 1\n  P.0 Phase pickup (A): 15.00 -> 20.50"))
+        << again.output;
+    EXPECT_FALSE(contains(again.output, "drop1: changed")) << again.output;
 }
 
 TEST_F(FleetFixture, ASilentRelayAndOneOfAnotherModelFailWithTheirReasonsAndTheOthersAreDone) {

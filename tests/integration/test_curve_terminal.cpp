@@ -164,6 +164,11 @@ TEST(CurvesInATerminal, AChosenCurveFileReachesTheRelayOverSeveralFrames) {
     EXPECT_EQ(entries[0]["items"][0]["read"], "05C00.02000.14");
     EXPECT_EQ(entries[0]["items"][1]["sent"], entries[0]["items"][1]["read"]);
 
+    // The write ends with its result: what went out, and that the relay confirmed it.
+    ASSERT_TRUE(term.wait_for(program_message(1120) + " 5" + program_message(1121) + " 1040" + program_message(1122), 10))
+        << screen_text(term);
+    EXPECT_NE(screen_text(term).find(program_message(1123)), std::string::npos) << screen_text(term);
+    term.send_keys({"Enter"});
     // Back in the main menu, which still leads out.
     ASSERT_TRUE(term.wait_for(program_message(308), 10));
     term.send_keys({"Escape"});

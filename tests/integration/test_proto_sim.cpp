@@ -11,6 +11,8 @@
 #include "catalogue/converters.h"
 #include "catalogue/records.h"
 #include "link/relay_link.h"
+#include "protocol/exchange_observer.h"
+#include "protocol/frame_trace.h"
 #include "protocol/operations.h"
 #include "support/paths.h"
 #include "support/relay_line.h"
@@ -171,6 +173,71 @@ TEST_F(ProtoSim, ShortMaskKeepsTheMissingItemsAndNamesThem) {
     EXPECT_EQ(Bytes(p.storage + 6, p.storage + 12), Bytes(6, 0x33));
     EXPECT_NE(Bytes(p.storage + 4, p.storage + 6), Bytes(2, 0x33));
     EXPECT_NE(Bytes(p.storage + 12, p.storage + 16), Bytes(4, 0x33));
+}
+
+// Asks to stop once `after` ticks have passed since the request went out (the operation tells its
+// first frame as it sends it): on a slow line that falls in the middle of the relay's reply,
+// which goes on arriving after the exchange has ended.
+struct StopAfterTicks : ExchangeObserver {
+    explicit StopAfterTicks(unsigned n) : after(n) {}
+    void frame_done(const ExchangeStep&) override { sent = true; }
+    void tick(int) override { ticks += sent ? 1 : 0; }
+    bool stop_asked() override { return ticks >= after; }
+    unsigned after, ticks = 0;
+    bool sent = false;
+};
+
+// A relay on a 300 bit/s line, three exchanges stopped half-way through its replies (a read of
+// "D", a write of "P", a read of "P"), then a new engine on the line as the next run of a program
+// would have it: the rest of the old replies is waited out before the request, the read is
+// answered by its own reply, and it holds what the interrupted write stored.
+TEST_F(ProtoSim, OnASlowLineInterruptedExchangesLeaveTheNextReadRight) {
+    start({"--baud", "300"});
+    fill_p();
+    const Bytes written = storage_of(p);
+    struct Step {
+        GroupRecord* group;
+        char subcode;
+    } steps[] = {{&d, 'L'}, {&p, 'E'}, {&p, 'L'}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(1, s.group->code) + s.subcode);
+        // The request takes about 9 ticks to reach the relay at 300 bit/s, the reply as long
+        // again and more: 14 ticks fall inside it.
+        StopAfterTicks stop(14);
+        line.engine->observer = &stop;
+        ProtocolRequest r = request(*s.group, s.subcode);
+        run_request(*line.engine, r);
+        line.engine->observer = nullptr;
+        EXPECT_EQ(r.result, RESULT_STOPPED);
+        EXPECT_TRUE(line.engine->unsettled);
+    }
+    std::memcpy(p.storage, written.data(), written.size());
+
+    // The next run: the line opened again, and an engine that knows nothing of the stops.
+    line.close();
+    *line.engine = LineEngine{};
+    ASSERT_EQ(line.open(), LinkOpenError::none);
+    testing_support::TempDir dir;
+    FrameTrace trace;
+    ASSERT_TRUE(trace.open(dir / "line.trace"));
+    line.engine->trace = &trace;
+    std::memset(p.storage, 0x33, p.size);
+    ProtocolRequest r = request(p, 'L');
+    EXPECT_EQ(run_request(*line.engine, r), 1);
+    EXPECT_EQ(r.result, RESULT_OK);
+    line.engine->trace = nullptr;
+    trace.close();
+    // The items' values (the bytes after them belong to no item).
+    EXPECT_EQ(Bytes(p.storage, p.storage + 40), Bytes(written.begin(), written.begin() + 40))
+        << "the read holds what the interrupted write stored";
+    std::string text = testing_support::read_file(dir / "line.trace");
+    // What was left on the line was thrown away before the request went out, and the one reply
+    // that came after it was the request's own: no damaged frame, no time-out, no other reply.
+    size_t tx = text.find(" TX ");
+    ASSERT_NE(tx, std::string::npos) << text;
+    EXPECT_NE(text.rfind("NOISE", tx), std::string::npos) << text;
+    for (const char* tag : {"BAD", "TIMEOUT", "STALE", "RETRY"}) EXPECT_EQ(text.find(tag), std::string::npos) << tag << "\n" << text;
+    EXPECT_NE(text.find(" RX 01 0E 01 03 01 41 4C", tx), std::string::npos) << text;
 }
 
 TEST_F(ProtoSim, FaultOnlyOnTheNamedRequest) {

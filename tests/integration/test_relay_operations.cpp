@@ -78,8 +78,8 @@ TEST_F(RelayOperations, AWriteAnsweredNoSendsNothing) {
     EXPECT_TRUE(received().empty());
 }
 
-// A value with no relay form is named before anything happens: no question, no access code, no
-// frame, and the storage as it was.
+// A value that does not stand (here not even a number) is named before anything happens: no
+// question, no access code, no frame, and the storage as it was.
 TEST_F(RelayOperations, AnUnsendableValueIsNamedAndNothingGoesOnTheLine) {
     GroupRecord& p = *find_group('P');
     ASSERT_EQ(transfer_group(line.relay, p, 'L'), 1);
@@ -87,13 +87,18 @@ TEST_F(RelayOperations, AnUnsendableValueIsNamedAndNothingGoesOnTheLine) {
     std::memcpy(p.storage, &impossible, 4);
     std::vector<uint8_t> before(p.storage, p.storage + p.size);
     size_t frames_before = received().size();
+    std::vector<std::string> screens;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        std::string all;
+        for (int r = 0; r < 25; ++r) all += s.text(r) + "\n";
+        screens.push_back(all);
+    };
     screen.push_key(' ');
     EXPECT_EQ(transfer_group(line.relay, p, 'E'), 0);
-    ASSERT_EQ(shown.size(), 1u);  // the error window only: no yes/no question came first
-    std::string message = text::program_text(MESSAGE_VALUE_NOT_SENDABLE);
-    EXPECT_EQ(shown[0].compare(0, message.size(), message), 0) << shown[0];
+    ASSERT_EQ(screens.size(), 1u);  // the list of values not written only: no yes/no question came first
+    EXPECT_NE(screens[0].find(text::program_text(MSG_VALUES_DO_NOT_STAND)), std::string::npos) << screens[0];
     std::string label = text::device_text(p.items[0].label);
-    EXPECT_NE(shown[0].find(label.substr(0, 10)), std::string::npos) << shown[0];
+    EXPECT_NE(screens[0].find(label.substr(0, 10)), std::string::npos) << screens[0];
     EXPECT_EQ(received().size(), frames_before);
     EXPECT_EQ(std::vector<uint8_t>(p.storage, p.storage + p.size), before);
 }

@@ -34,6 +34,8 @@ CurveFileContent standard_inverse() { return standard_inverse_curve(); }
 
 std::string as_string(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
+std::string program(int n) { return text::program_text(n); }
+
 class CurveTransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,8 +152,10 @@ protected:
 
 TEST_F(CurveTransferTest, AChosenFileIsComputedAndWrittenOverSeveralFrames) {
     write_curve("SI.CRV", curve_file_bytes(standard_inverse()));
-    EXPECT_EQ(send(), 1);
-    EXPECT_EQ(errors(), std::vector<std::string>{});
+    EXPECT_EQ(send('S', 1), 1);
+    // The write ends with its result: what was sent, and that the relay confirmed it.
+    EXPECT_EQ(errors(), (std::vector<std::string>{program(1120) + "5" + program(1121) + "1040" + program(1122)}));
+    EXPECT_EQ(reasons.back(), program(1123));
 
     // The access code first (a broadcast, no reply), then the group in chunks of 200, 240, ...
     ASSERT_FALSE(line.port.frames.empty());
@@ -220,8 +224,8 @@ TEST_F(CurveTransferTest, AFileWithoutDataWritesTheGroupAsItStands) {
     for (size_t i = 0; i < CURVE_TABLE_BYTES; ++i) curve_group_storage()[CURVE_TEXT_BYTES + i] = uint8_t(i * 7);
     Bytes before(curve_group_storage(), curve_group_storage() + CURVE_TEXT_BYTES + CURVE_TABLE_BYTES);
 
-    EXPECT_EQ(send('S', 0, false), 1);
-    EXPECT_EQ(errors(), std::vector<std::string>{});
+    EXPECT_EQ(send('S', 1, false), 1);
+    EXPECT_EQ(errors().size(), 1u);  // the result line
     EXPECT_EQ(written, before);
     // The group asks for confirmation.
     EXPECT_TRUE(asked());
@@ -254,7 +258,7 @@ TEST_F(CurveTransferTest, EveryFailureShowsItsMessagesAndWritesNothing) {
         {"one point", with(CURVE_POINT_COUNT_AT, {1, 0}), "", 'S', messages({563, 2})},
         {"256 points", with(CURVE_POINT_COUNT_AT, {0, 1}), "", 'S', messages({563, 2})},
         {"a file too large to be a curve file", {}, "", 'S', messages({2}), true},
-        {"the question answered no", good, "", 'N', messages({7})},
+        {"the question answered no", good, "", 'N', messages({1125})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +270,7 @@ TEST_F(CurveTransferTest, EveryFailureShowsItsMessagesAndWritesNothing) {
         curves.curve_source = c.source;
         shown.clear();
         line.port.frames.clear();
-        bool loads = c.expected == messages({7});
+        bool loads = c.expected == messages({1125});
         EXPECT_EQ(send(loads ? c.answer : 0, int(c.expected.size()), loads), 0);
         EXPECT_EQ(asked(), loads);
         EXPECT_EQ(errors(), c.expected);
@@ -279,19 +283,30 @@ TEST_F(CurveTransferTest, EveryFailureShowsItsMessagesAndWritesNothing) {
     }
 }
 
-TEST_F(CurveTransferTest, AWriteThatFailsShowsItsMessageThen7) {
+// A write that fails ends with a line saying what went out, and what the relay answered in words.
+TEST_F(CurveTransferTest, AWriteThatFailsShowsItsMessageThenWhatWentOutAndWhatTheRelayAnswered) {
     write_curve("SI.CRV", curve_file_bytes(standard_inverse()));
     // Refused by the relay: status 5 after the last chunk.
     write_status = 5;
     EXPECT_EQ(send('S', 2), 0);
-    EXPECT_EQ(errors(), messages({556, 7}));
+    EXPECT_EQ(errors(), (std::vector<std::string>{program(556), program(1124) + "5" + program(779) + "5"}));
+    EXPECT_EQ(reasons.back(), program(556));
+    // Confirmed with another mask: the number comes with its meaning.
+    shown.clear();
+    reasons.clear();
+    write_status = 6;
+    EXPECT_EQ(send('S', 2), 0);
+    EXPECT_EQ(reasons.back(), program(557));
+    EXPECT_NE(reasons.back().find("(6)"), std::string::npos);
+    EXPECT_GT(reasons.back().size(), 4u);
+    write_status = 0;
 
     // Without full access: nothing goes on the line, not even the access code.
     shown.clear();
     line.port.frames.clear();
     relay.access_level = ACCESS_READ;
     EXPECT_EQ(send(0, 2), 0);
-    EXPECT_EQ(errors(), messages({503, 7}));
+    EXPECT_EQ(errors(), messages({503, 1125}));
     EXPECT_TRUE(line.port.frames.empty());
 }
 
@@ -373,9 +388,10 @@ TEST_F(CurveTransferTest, ItemsOfOtherSizesAreFilledWithinTheirValues) {
 
 TEST_F(CurveTransferTest, ThePreviewShowsTheCurveBeforeTheConfirmationAndEscSendsNothing) {
     write_curve("SI.CRV", curve_file_bytes(standard_inverse()));
-    EXPECT_EQ(send(), 1);
-    // The preview came first, then the question.
-    ASSERT_EQ(shown, (std::vector<std::string>{"preview", question()}));
+    EXPECT_EQ(send('S', 1), 1);
+    // The preview came first, then the question, then the result.
+    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2), (std::vector<std::string>{"preview", question()}));
     std::string all;
     for (const std::string& row : preview) all += row + "\n";
     EXPECT_NE(all.find("05C00.02000.14"), std::string::npos) << all;

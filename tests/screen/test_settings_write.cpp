@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 
 #include "catalogue/records.h"
+#include "catalogue/value_origins.h"
 #include "kit/headless.h"
+#include "model/model_selection.h"
 #include "link/script_port.h"
 #include "relay/relay_operations.h"
 #include "settings/settings_menu.h"
@@ -34,6 +36,7 @@ struct TestRelay {
     bool drop_write_reply = false;
     bool silent_from_write = false;
     uint8_t refuse_with = 0;
+    int few_items = -1;    // >= 0: a read of "P" carries only its first few items
     std::string requests;  // operation and subcode of every frame, "OZ" for the access code
 
     void answer(serial::ScriptPort& port, const std::vector<uint8_t>& f) {
@@ -49,7 +52,13 @@ struct TestRelay {
         Bytes reply(data.begin(), data.begin() + 4);
         reply[0] = 0;
         if (sub == 'L') {
-            if (code == 'P')
+            if (code == 'P' && few_items >= 0) {
+                reply[1] = reply[2] = reply[3] = 0;
+                for (int i = 0; i < few_items; ++i) {
+                    reply[1 + i / 8] |= uint8_t(0x80 >> (i % 8));
+                    reply.push_back(uint8_t(p[size_t(i)])), reply.push_back(uint8_t(p[size_t(i)] >> 8));
+                }
+            } else if (code == 'P')
                 for (uint16_t w : p) reply.push_back(uint8_t(w)), reply.push_back(uint8_t(w >> 8));
             else
                 reply.push_back(uint8_t(g)), reply.push_back(uint8_t(g >> 8));
@@ -418,14 +427,21 @@ TEST_F(SettingsWrite, ALoadSaysWhichGroupTheFileHeldShortOrNotAtAll) {
         SCOPED_TRACE(size);
         ASSERT_EQ(truncate((dir / "ajs/SHORT.AJS").c_str(), size), 0);
         std::vector<std::string> status;
-        screen.on_key = [&](kit::HeadlessBackend& s) { status.push_back(s.text(SETTINGS_STATUS_ROW)); };
+        // The line, on its row and the one under it when it is longer.
+        screen.on_key = [&](kit::HeadlessBackend& s) {
+            auto row = [&](int r) {
+                std::string t = s.text(r, 2, 76);
+                return t.erase(t.find_last_not_of(' ') + 1);
+            };
+            status.push_back(row(SETTINGS_STATUS_ROW) + " " + row(SETTINGS_STATUS_ROW + 1));
+        };
         screen.push_keys({'F', 'L', keys::ENTER, 'B'});
         EXPECT_EQ(settings_menu(context, p), 1);
         ASSERT_EQ(status.size(), 4u);
         std::string title = text::device_text(p.title);
         title.erase(title.find_last_not_of(' ') + 1);
         std::string expected = program(752) + "1" + program(754) + "SHORT.AJS; 0" + program(756) + program(which) + title;
-        EXPECT_NE(status[3].find(expected.substr(0, 76)), std::string::npos) << status[3];
+        EXPECT_NE(status[3].find(expected), std::string::npos) << status[3];
     }
 }
 
@@ -444,6 +460,149 @@ TEST_F(SettingsWrite, LeavingTheRunAsksOnlyWhenValuesWouldBeLost) {
     kept.take(p);
     EXPECT_TRUE(may_leave_changes(context, "Exit"));
     EXPECT_EQ(screen.keys_left(), 0u);
+}
+
+// Values that do not stand never reach the relay from the screens, whatever put them there: a
+// settings file, or a first read that failed (values not known); neither through the form nor
+// straight to the write. Each is named with its value and rule, and nothing goes on the line,
+// not even the access code.
+TEST_F(SettingsWrite, NothingWrongIsWrittenWhateverPutItThere) {
+    struct Kind {
+        const char* name;
+        size_t item;                                // "P" item spoilt
+        uint16_t word;                              // the bytes the file holds there
+        std::string named;                          // in the refusal's list: the item | its value and rule
+        bool unknown;                               // the first read fails instead
+    } kinds[] = {
+        {"below its range", 1, 0, "Ground pickup (x0.1 A):|  0 (0x0000) below its rule 2 / 60", false},
+        {"above its range", 2, 60000, "Instantaneous delay (ms):|  60000 (0xEA60) above its rule 10 / 500", false},
+        {"an option in no table", 5, 0x0100, "Instantaneous element:|  0x0100 not one of its options", false},
+        {"unknown after a failed read", 0, 0, "Phase pickup (A):|  " + program(1111), true},
+    };
+    for (bool through_form : {false, true}) {
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(k.name) + (through_form ? ", through the form" : ", straight to the write"));
+            GroupRecord& p = *find_group('P');
+            ValueOrigins origins;
+            context.origins = &origins;
+            copies.clear();
+            kept.clear();
+            fake = TestRelay{};
+            fake.silent = k.unknown;
+            if (!k.unknown) {
+                // A file that holds the bad value, the rest of it sound.
+                apply_group_defaults(p, "KVX1201A");
+                apply_group_defaults(*find_group('G'), "KVX1201A");
+                uint16_t w = k.word;
+                std::memcpy(p.items[k.item].value, &w, 2);
+                std::strcpy(files.current_name, "BAD.AJS");
+                ASSERT_EQ(save_settings_file(files, "KVX1201A", context.groups), 1);
+                clear_groups();
+            }
+            std::vector<std::string> status;
+            seen.clear();
+            screen.on_key = [&](kit::HeadlessBackend& s) {
+                std::string all;
+                for (int r = 0; r < 25; ++r) all += s.text(r) + "\n";
+                seen.push_back(all);
+                status.push_back(s.text(SETTINGS_STATUS_ROW));
+            };
+            std::vector<int> typed;
+            if (k.unknown) typed = {' '};  // the failed read's message
+            else typed = {'F', 'L', keys::ENTER};
+            if (through_form) typed.insert(typed.end(), {'E', keys::ESC});
+            typed.insert(typed.end(), {'R', 'W', ' ', 'B'});
+            for (int key : typed) screen.push_key(key);
+            EXPECT_EQ(settings_menu(context, p), 1);
+            // The list of what was not written names the value and its rule.
+            EXPECT_TRUE(shown(program(1113))) << last_screen();
+            // The item on one line, its value and rule on the next.
+            const std::string label = k.named.substr(0, k.named.find('|')), why = k.named.substr(k.named.find('|') + 1);
+            EXPECT_TRUE(shown(label) && shown(why)) << last_screen();
+            EXPECT_EQ(fake.requests.find("AE"), std::string::npos) << fake.requests;
+            EXPECT_EQ(fake.requests.find("OZ"), std::string::npos) << fake.requests;
+            if (k.unknown) {
+                // Shown as unknown, not as the zeros the storage holds.
+                EXPECT_TRUE(shown("?" + program(1100))) << last_screen();
+            } else {
+                // The load named the value outside its rule and the display marked it.
+                bool named = false;
+                for (const std::string& s : status) named |= s.find(program(1116)) != std::string::npos;
+                EXPECT_TRUE(named || k.item == 5) << status[3];
+                EXPECT_TRUE(shown("#")) << last_screen();
+            }
+            EXPECT_EQ(screen.keys_left(), 0u);
+            context.origins = nullptr;
+            clear_groups();
+        }
+    }
+}
+
+// A reply that left items out: the items it carried are taken, the others keep their earlier
+// values, and both the error window and the status line name them.
+TEST_F(SettingsWrite, AReadThatLeftItemsOutNamesThemAndKeepsTheirValues) {
+    GroupRecord& p = *find_group('P');
+    ValueOrigins origins;
+    context.origins = &origins;
+    // A first read that carried item 0 alone: every other value stays unknown.
+    fake.few_items = 1;
+    std::vector<std::string> status;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        std::string all;
+        for (int r = 0; r < 25; ++r) all += s.text(r) + "\n";
+        seen.push_back(all);
+        status.push_back(s.text(SETTINGS_STATUS_ROW));
+    };
+    // The error window of the entry's read; then a whole read; then one that leaves out 2 and 3.
+    screen.push_keys({' ', 'R', 'R', 'R', 'R', ' ', 'B'});
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        std::string all;
+        for (int r = 0; r < 25; ++r) all += s.text(r) + "\n";
+        seen.push_back(all);
+        status.push_back(s.text(SETTINGS_STATUS_ROW));
+        if (status.size() == 2) fake.few_items = -1;
+        if (status.size() == 4) {
+            fake.few_items = 2;
+            fake.p[2] = 99;  // what the relay holds now, never read
+        }
+    };
+    EXPECT_EQ(settings_menu(context, p), 1);
+    ASSERT_GE(status.size(), 6u);
+    EXPECT_TRUE(shown(program(1112))) << seen[0];
+    EXPECT_TRUE(shown(program(1114) + "Ground pickup (x0.1 A)")) << seen[0];
+    EXPECT_NE(status[1].find(program(1115) + "Ground pickup (x0.1 A), Instantaneous delay"), std::string::npos)
+        << status[1];
+    EXPECT_NE(seen[1].find("?" + program(1100)), std::string::npos) << seen[1];
+    // The whole read: known. Then one that left out items 2 to 16: they keep what was read.
+    EXPECT_TRUE(origins.unknown_items(p).empty());
+    uint16_t item2;
+    std::memcpy(&item2, p.items[2].value, 2);
+    EXPECT_EQ(item2, 20);
+    EXPECT_EQ(copies.differing_items(p), 0);
+    context.origins = nullptr;
+}
+
+// The question before a save compares the names the file system holds: a name typed with a
+// letter outside ASCII finds the file it would replace.
+TEST_F(SettingsWrite, ASaveOverAFileWithANonAsciiNameAsks) {
+    context.offline = true;
+    GroupRecord& p = *find_group('P');
+    FILE* f = std::fopen((dir / "ajs/caf\xc3\xa9.AJS").c_str(), "wb");  // UTF-8 on the disk
+    ASSERT_NE(f, nullptr);
+    std::fputs("an old file", f);
+    std::fclose(f);
+    // File > Save, the name typed in code page 437 as the screen takes it, answered no.
+    screen.push_keys({'F', 'S', keys::END});
+    for (int i = 0; i < 12; ++i) screen.push_key(keys::BACKSPACE);
+    screen.push_keys({'c', 'a', 'f', 0x82, keys::ENTER, 'n', 'B'});
+    EXPECT_EQ(settings_menu(context, p), 1);
+    EXPECT_TRUE(shown(program(746))) << last_screen();
+    f = std::fopen((dir / "ajs/caf\xc3\xa9.AJS").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[32] = {};
+    EXPECT_NE(std::fgets(buf, sizeof buf, f), nullptr);
+    std::fclose(f);
+    EXPECT_STREQ(buf, "an old file");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/proto_frames.h"
 
+#include "protocol/frames.h"
+
 namespace testing_support {
 
 Bytes relay_frame(uint8_t kind, uint8_t sequence, char operation, char subcode, const Bytes& data,
@@ -26,6 +28,8 @@ Bytes concat(const Bytes& a, const Bytes& b) {
 ScriptedLine::ScriptedLine() {
     os::set_clock(&clock);
     engine.port = &port;
+    // A line open, and quiet, for a while before the test's first request.
+    engine.made_at = clock.ticks() - QUIET_TICKS - 1;
 }
 
 ScriptedLine::~ScriptedLine() { os::set_clock(nullptr); }
