@@ -1,10 +1,13 @@
 #include "cli/relay_session.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "app/start_link.h"
+#include "cli/commands.h"
 #include "kit/signals.h"
 #include "protocol/operations.h"
 #include "screen/relay_screens.h"
@@ -91,7 +94,8 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
     session.engine->unsettled = true;
     if (!options.trace.empty()) {
         std::string reason;
-        if (!session.trace.open(user_path(env, options.trace), &reason))
+        if (is_standard_output(options.trace)) session.trace.attach(STDOUT_FILENO, false);
+        else if (!session.trace.open(user_path(env, options.trace), &reason))
             throw Failure{EXIT_FILE, shown(options.trace) + ": " + shown(reason)};
         session.engine->trace = &session.trace;
         session.env = &env;

@@ -236,13 +236,18 @@ WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopi
         stopped = report.result == RESULT_STOPPED;
         return written != 0;
     };
+    TransferReport read_report;
     auto read = [&] {
         TransferOptions quiet;
         quiet.show_failure = false;
+        quiet.report = &read_report;
         return transfer_group(relay, group, 'L', quiet) != 0;
     };
     VerifiedWrite v = write_then_read_back(group, copies, write, read, relay.journal);
     if (!v.sent) return {v.written ? std::string() : std::string(text::program_text(MSG_NOT_WRITTEN))};
+    // A read-back whose reply left items out proves nothing of them: the write is not verified.
+    if (!v.read_back && read_report.result == RESULT_INCOMPLETE)
+        return {text::program_text(MSG_READ_BACK_LEFT_OUT) + item_labels(group, read_report.left_out)};
     if (!v.read_back) return {text::program_text(MSG_READ_BACK_UNANSWERED)};
     const ReadBack& check = v.check;
     if (check.differing.empty()) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -130,7 +131,8 @@ CliRun run_with_descriptors(const std::string& dir, const std::vector<std::strin
 
 // Sixty-four lines with 64 descriptors: more workers than the descriptors allow at once would
 // fail relays that answer; the fleet works as many lines at once as it can, and the others after
-// them. The same with --jobs 4.
+// them. The same with --jobs 4; and with no descriptor for a worker at all, every relay is named
+// with the reason.
 TEST(FleetWorkers, SixtyFourLinesWithSixtyFourDescriptorsAreAllDone) {
     TempSuite suite;
     TempDir work;
@@ -157,6 +159,15 @@ TEST(FleetWorkers, SixtyFourLinesWithSixtyFourDescriptorsAreAllDone) {
         ASSERT_EQ(doc["relays"].size(), 64u);
         for (const auto& relay : doc["relays"]) EXPECT_EQ(relay["result"], "done") << relay.dump();
     }
+    // With no descriptor left for even one worker's pipe, each line's relays fail with the reason.
+    CliRun none = run_with_descriptors(work.path(), {"--suite", suite.suite(), "--language", "I", "fleet", "check",
+                                                     "--inventory", "inventory.csv", "--baseline", "bk"}, 6);
+    EXPECT_EQ(none.status, 3) << none.output;
+    for (int i = 1; i <= 64; ++i)
+        EXPECT_NE(none.output.find("relay" + std::to_string(i) + ": failed: the line's worker could not start: " +
+                                   std::strerror(EMFILE)),
+                  std::string::npos)
+            << none.output;
 }
 
 TEST_F(FleetFixture, ABackupOfEightRelaysGivesTheirFilesAndAStableTextAndACheckFindsNothing) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -124,6 +125,16 @@ protected:
         for (const std::string& s : seen)
             if (s.find(text) != std::string::npos) return true;
         return false;
+    }
+    // Every key wait keeps the screen in `seen` and the status row in `status`, then runs `then`.
+    void record_screens(std::vector<std::string>& status, std::function<void()> then = {}) {
+        screen.on_key = [this, &status, then](kit::HeadlessBackend& s) {
+            std::string all;
+            for (int r = 0; r < 25; ++r) all += s.text(r) + "\n";
+            seen.push_back(all);
+            status.push_back(s.text(SETTINGS_STATUS_ROW));
+            if (then) then();
+        };
     }
     // The screen at the last key wait.
     std::string last_screen() const { return seen.empty() ? std::string() : seen.back(); }
@@ -365,12 +376,7 @@ TEST_F(SettingsWrite, ASaveAsksBeforeReplacingAFileAndSaysWhatItHolds) {
     set_pickup(p, 20.0f);
     std::strcpy(files.current_name, "REL1.AJS");
     std::vector<std::string> status;
-    screen.on_key = [&](kit::HeadlessBackend& s) {
-        std::string all;
-        for (int r = 0; r < 25; ++r) all += s.text(r) + "\n";
-        seen.push_back(all);
-        status.push_back(s.text(SETTINGS_STATUS_ROW));
-    };
+    record_screens(status);
     // File > Save, the name proposed, Enter: a new file; the same again, answered no, then yes.
     screen.push_keys({'F', 'S', keys::ENTER, 'F', 'S', keys::ENTER, 'n', 'F', 'S', keys::ENTER, 'y', 'B'});
     EXPECT_EQ(settings_menu(context, p), 1);
@@ -501,12 +507,7 @@ TEST_F(SettingsWrite, NothingWrongIsWrittenWhateverPutItThere) {
             }
             std::vector<std::string> status;
             seen.clear();
-            screen.on_key = [&](kit::HeadlessBackend& s) {
-                std::string all;
-                for (int r = 0; r < 25; ++r) all += s.text(r) + "\n";
-                seen.push_back(all);
-                status.push_back(s.text(SETTINGS_STATUS_ROW));
-            };
+            record_screens(status);
             std::vector<int> typed;
             if (k.unknown) typed = {' '};  // the failed read's message
             else typed = {'F', 'L', keys::ENTER};
@@ -547,25 +548,15 @@ TEST_F(SettingsWrite, AReadThatLeftItemsOutNamesThemAndKeepsTheirValues) {
     // A first read that carried item 0 alone: every other value stays unknown.
     fake.few_items = 1;
     std::vector<std::string> status;
-    screen.on_key = [&](kit::HeadlessBackend& s) {
-        std::string all;
-        for (int r = 0; r < 25; ++r) all += s.text(r) + "\n";
-        seen.push_back(all);
-        status.push_back(s.text(SETTINGS_STATUS_ROW));
-    };
     // The error window of the entry's read; then a whole read; then one that leaves out 2 and 3.
     screen.push_keys({' ', 'R', 'R', 'R', 'R', ' ', 'B'});
-    screen.on_key = [&](kit::HeadlessBackend& s) {
-        std::string all;
-        for (int r = 0; r < 25; ++r) all += s.text(r) + "\n";
-        seen.push_back(all);
-        status.push_back(s.text(SETTINGS_STATUS_ROW));
+    record_screens(status, [&] {
         if (status.size() == 2) fake.few_items = -1;
         if (status.size() == 4) {
             fake.few_items = 2;
             fake.p[2] = 99;  // what the relay holds now, never read
         }
-    };
+    });
     EXPECT_EQ(settings_menu(context, p), 1);
     ASSERT_GE(status.size(), 6u);
     EXPECT_TRUE(shown(program(1112))) << seen[0];
@@ -603,6 +594,19 @@ TEST_F(SettingsWrite, ASaveOverAFileWithANonAsciiNameAsks) {
     EXPECT_NE(std::fgets(buf, sizeof buf, f), nullptr);
     std::fclose(f);
     EXPECT_STREQ(buf, "an old file");
+}
+
+// A read-back whose reply left items out proves nothing of them: the write is not called verified.
+TEST_F(SettingsWrite, AReadBackThatLeftItemsOutIsNoVerification) {
+    GroupRecord& p = read_p();
+    set_pickup(p, 20.0f);
+    fake.few_items = 2;  // the read-back's reply carries items 0 and 1 alone
+    screen.push_key('S');
+    WriteOutcome out = write_and_verify(relay, p, copies);
+    EXPECT_EQ(out.line.find(program(734)), std::string::npos) << out.line;
+    EXPECT_EQ(out.line.rfind(program(1126) + "Instantaneous delay (ms), Phase time dial", 0), 0u) << out.line;
+    EXPECT_FALSE(out.read_back);
+    EXPECT_EQ(fake.requests, "OZAEAL");
 }
 
 }  // namespace
