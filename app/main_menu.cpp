@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "kit/window.h"
 #include "screen/conventions.h"
@@ -16,6 +17,10 @@ constexpr int HELP_PLACE_MESSAGE = 49;
 constexpr int BAR_SPACING = 5;
 constexpr int MODEL_COLOUR = 9;
 constexpr int LEAVE_QUESTION = 840;
+// The help line of a pull-down head that has nothing for the model.
+constexpr int NO_COMMANDS = 1387;
+constexpr int NO_INFORMATION = 1388;
+constexpr int NO_MEASUREMENTS = 1389;
 constexpr int MSG_JOURNAL_ITEM = 1551;  // and its help line
 
 bool is_kind(char kind, char upper) { return kind == upper || kind == char(upper - 'A' + 'a'); }
@@ -119,6 +124,13 @@ bool MainMenu::build(const RunState& run) {
     std::memcpy(model_, run.model.selected_model, sizeof model_);
     model_[sizeof model_ - 1] = '\0';
     print_coloured(kit::top_window(), 1, 3, MODEL_COLOUR, " %s ", model_);
+    // A pull-down with nothing for this model cannot be opened, and says so on the help line.
+    for (auto [head, note] : {std::pair{MAIN_COMMANDS, NO_COMMANDS}, std::pair{MAIN_INFORMATION, NO_INFORMATION},
+                              std::pair{MAIN_MEASUREMENTS, NO_MEASUREMENTS}})
+        if (bar_.texts(head).empty()) {
+            bar_.set_enabled(head, false);
+            bar_.set_help_text(head, text::program_text(note));
+        }
     if (run.run_mode == MODE_OFFLINE) {
         bar_.set_enabled(MAIN_MEASUREMENTS, false);
         bar_.set_enabled(MAIN_COMMANDS, false);
@@ -190,7 +202,7 @@ bool ask_to_leave() {
     kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
     kit::set_label(w, kit::SIDE_TOP, 0, std::string(" ") + text::program_text(MAIN_EXIT) + " ", 2);
     kit::write_text(w, 3, 5, text::program_text(LEAVE_QUESTION), 13);
-    int key = wait_key();
+    int key = answer_key(help::QUESTION);
     kit::hide_window(w);
     return key == 'S' || key == 's' || key == 'Y' || key == 'y';
 }

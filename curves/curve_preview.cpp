@@ -7,9 +7,11 @@
 #include "curves/curve_plot.h"
 #include "curves/curve_plot_grid.h"
 #include "kit/cp437.h"
+#include "kit/shown_text.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "screen/conventions.h"
+#include "screen/screen_help.h"
 #include "text/catalog.h"
 
 namespace {
@@ -37,7 +39,7 @@ std::string seconds(double t) {
 
 }  // namespace
 
-bool preview_curve(const Curves& curves) {
+bool preview_curve(const Curves& curves, std::string_view file) {
     set_palette();
     // A finished table is taken from the file without its points.
     bool computed = curves.curve_source.empty() || curves.curve_source[0] != '2';
@@ -50,7 +52,10 @@ bool preview_curve(const Curves& curves) {
     kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(MESSAGE_PREVIEW_TITLE), COLOUR);
     kit::show_window(w);
 
-    kit::write_text(w, 1, GRID_COLUMN, plot.title + "   t (s)");
+    // The time axis named above it, then the curve's identification text and its file.
+    std::string time_axis = text::program_text(MESSAGE_PREVIEW_TIME_AXIS);
+    kit::write_text(w, 1, GRID_COLUMN, time_axis + "   " + plot.title + "   " + text::program_text(MESSAGE_PREVIEW_FILE) +
+                                           kit::screen_text(file));
     std::vector<std::u32string> grid = curve_plot_grid(plot, GRID_COLUMNS, GRID_ROWS, PlotCells::blocks);
     for (size_t i = 0; i < grid.size(); ++i) kit::write_text(w, GRID_ROW + int(i), GRID_COLUMN, screen_line(grid[i]));
     if (!plot.samples.empty()) {
@@ -60,8 +65,13 @@ bool preview_curve(const Curves& curves) {
                             seconds(plot.samples.front().time);
         kit::write_text(w, GRID_ROW + GRID_ROWS, GRID_COLUMN, times);
     }
+    // The multiple's axis named at the right end of the row under its decades.
+    std::string multiple_axis = text::program_text(MESSAGE_PREVIEW_MULTIPLE_AXIS);
+    kit::write_text(w, GRID_ROW + GRID_ROWS, GRID_COLUMN + GRID_COLUMNS - int(multiple_axis.size()), multiple_axis);
     kit::write_text(w, CURVE_PREVIEW_ROWS - 3, GRID_COLUMN, text::program_text(MESSAGE_PREVIEW_KEYS));
-    int key = wait_key();
+    std::string help = help_key_hint();
+    kit::write_text(w, CURVE_PREVIEW_ROWS - 3, GRID_COLUMN + GRID_COLUMNS - int(help.size()), help);
+    int key = answer_key(help::CURVE_PREVIEW);
     kit::hide_window(w);
     return key != kit::keys::ESC;
 }

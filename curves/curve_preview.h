@@ -2,6 +2,8 @@
 // The look at a curve before it is sent: a window over the screen with the curve drawn on log-log
 // axes in block and line characters of code page 437, its identification text and the shortest
 // and longest times the relay will read from its samples.
+#include <string_view>
+
 #include "curves/curve_table.h"
 
 // Where the window stands and how large it is.
@@ -13,7 +15,12 @@ constexpr int MESSAGE_PREVIEW_TITLE = 883;     // the window's label
 constexpr int MESSAGE_PREVIEW_SHORTEST = 884;  // before the shortest time
 constexpr int MESSAGE_PREVIEW_LONGEST = 885;   // before the longest time
 constexpr int MESSAGE_PREVIEW_KEYS = 886;      // any key goes on, Esc does not send
+constexpr int MESSAGE_PREVIEW_MULTIPLE_AXIS = 1396;
+constexpr int MESSAGE_PREVIEW_TIME_AXIS = 1397;
+constexpr int MESSAGE_PREVIEW_FILE = 1398;     // before the file's name
 
-// Shows the curve of `curves` (header, points and samples of a load at 60 Hz) and waits for a key.
-// False when the key was Esc: the user does not want it sent. The window is gone on return.
-bool preview_curve(const Curves& curves);
+// Shows the curve of `curves` (header, points and samples of a load at 60 Hz), loaded from the
+// file `file` (its name as the screen shows it), and waits for a key; the help key shows the
+// preview's help over it and the wait goes on. False when the key was Esc: the user does not want
+// it sent. The window is gone on return.
+bool preview_curve(const Curves& curves, std::string_view file);

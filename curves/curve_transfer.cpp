@@ -51,7 +51,7 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
             return 0;
     }
     // A file without a curve leaves the group as it is: there is no curve to look at.
-    if (curves.header.has_data != 0 && !preview_curve(curves)) return 0;
+    if (curves.header.has_data != 0 && !preview_curve(curves, *name)) return 0;
     TransferReport report;
     TransferOptions write;
     write.report = &report;

@@ -231,9 +231,12 @@ public:
             return true;
         }
         if (printable(key)) {
-            if (pending_) return refused(*pending_);
             char c = char(key);
             if (type_ == FieldType::Float && c == ',') c = '.';  // the decimal comma
+            if (pending_) {
+                std::optional<Refusal> own = pos_ >= width_ ? Refusal::Full : refusal_of(c, pos_, text_);
+                return refused(own.value_or(Refusal::AfterRefusal), false);
+            }
             // Typing straight away replaces the whole value rather than leaving the tail of the
             // old one behind (a shorter option text fed into its field, a smaller number typed).
             std::string base = fresh ? std::string() : text_;
@@ -274,7 +277,8 @@ private:
     static bool digit_slot(int k) { return k >= 0 && k < 8 && k != 2 && k != 5; }
 
     bool date_key(int key) {
-        if (printable(key) && pending_) return refused(*pending_);
+        if (printable(key) && pending_)
+            return refused(key >= '0' && key <= '9' ? Refusal::AfterRefusal : Refusal::Digit, false);
         if (key >= '0' && key <= '9') {
             // The cursor may stand just past the last digit: a full date takes no more, and
             // Backspace there takes back the last one typed.
@@ -317,11 +321,16 @@ private:
 
     // Records the refusal of a key; the characters after it are refused too, until an editing
     // key. The key counts as used.
-    bool refused(Refusal why) {
-        pending_ = why;
+    bool refused(Refusal why, bool first = true) {
+        if (first || !pending_) pending_ = why;
         refuse({why, width_});
         return true;
     }
+
+public:
+    bool holds_refused() const override { return pending_.has_value(); }
+
+private:
 
     // Why character `c` cannot stand at `at` of `text` (typed over what stands there), or none.
     std::optional<Refusal> refusal_of(char c, int at, const std::string& text) const {
@@ -572,6 +581,26 @@ void Form::refused(int i, const Refused& why) {
     if (on_refused_) on_refused_(*this, i, why);
 }
 
+int Form::bounded_place(int v) { return bounded(v); }
+
+bool Form::holds_refused() const {
+    return current_ >= 0 && fields_[size_t(current_)].editor && fields_[size_t(current_)].editor->holds_refused();
+}
+
+void Form::show_refusal_hint() {
+    if (!hint_.defined || window_ < 0) return;
+    bool holds = holds_refused();
+    if (holds == hint_shown_) return;
+    hint_shown_ = holds;
+    if (holds) {
+        write_text(window_, hint_.row, hint_.col, hint_.text, hint_.colour);
+        return;
+    }
+    // What the hint covered: blanks, then the form's own texts drawn again.
+    write_text(window_, hint_.row, hint_.col, std::string(hint_.text.size(), ' '), hint_.colour);
+    draw_all();
+}
+
 bool Form::leave(int i) {
     FieldEditor& e = *fields_[size_t(i)].editor;
     bool ok = e.commit();
@@ -602,6 +631,7 @@ int Form::run(WindowId window) {
             f.feeder_ = nullptr;
             f.window_ = -1;
             f.current_ = -1;
+            f.hint_shown_ = false;
         }
     } ending{*this, cursor_was_shown};
 
@@ -617,10 +647,20 @@ int Form::run(WindowId window) {
         if (!enter(target)) return FORM_ENDED;
         return -1;
     };
+    // After a refused key the old value comes back, and the cursor stays or moves on.
+    auto put_back = [&] {
+        fields_[size_t(current_)].editor->revert();
+        draw_field(current_);
+    };
     for (;;) {
+        show_refusal_hint();
         place_cursor();
         int key = next_key();
-        if (key == keys::ESC) return FORM_ABANDONED;
+        if (key == keys::ESC) {
+            if (!holds_refused()) return FORM_ABANDONED;
+            put_back();
+            continue;
+        }
         if (help_ && asks_help(key)) {
             help_();
             continue;
@@ -645,8 +685,10 @@ int Form::run(WindowId window) {
             result = move_to(target);
         } else if (current_ >= 0 &&
                    (key == style.next_field_key || key == keys::TAB || key == keys::CTRL_RIGHT)) {
+            if (holds_refused()) put_back();
             result = move_to(next_reachable(current_, 1));
         } else if (current_ >= 0 && (key == style.previous_field_key || key == keys::SHIFT_TAB)) {
+            if (holds_refused()) put_back();
             result = move_to(next_reachable(current_, -1));
         }
         if (result >= 0) return result;

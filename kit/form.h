@@ -22,18 +22,20 @@
 //   F10, Ctrl+S            accept the form from any field (F10 alone is taken by the menus of
 //                          several desktop terminals)
 //   F1, and '?' where the field takes no '?'   shows the form's help (set_help)
-//   Esc                    abandons the form
+//   Esc                    abandons the form (after a refused key: puts the old value back)
 // The next-field keys on the last field and the previous-field keys on the first change nothing
 // (no wrap); a field that the cursor does not leave is not entered again.
 //
 // Input is refused out loud, never changed silently: a character a field cannot take (a letter
 // in a number, a second decimal point, a character past the field's width) is refused with the
 // bell and handed to the refusal callback with the reason. A field that refused a character
-// refuses every character after it until an editing key (Backspace, Del, the clear-field key, a
-// cursor key) takes the user back to the text, and refuses to be left in the meantime (the
-// value it had is put back): what remains of a mistyped value is never taken for the value
-// meant ("1.99" in a two-digit field does not become 19, "20,5" in a whole-number field does
-// not become 205). A value the field cannot convert or the exit callback refuses also rings
+// refuses every character after it (each with its own reason, or AfterRefusal) until an editing
+// key (Backspace, Del, the clear-field key, a cursor key) takes the user back to the text; what
+// remains of a mistyped value is never taken for the value meant ("1.99" in a two-digit field
+// does not become 19, "20,5" in a whole-number field does not become 205). Meanwhile Esc puts
+// the value the field had back and the cursor stays (a second Esc abandons the form), and the
+// next- and previous-field keys put it back and move on; the keys that accept (Enter, F10,
+// Ctrl+S) are refused. A value the field cannot convert or the exit callback refuses also rings
 // the bell.
 //
 // Float fields take a printf picture for one floating-point conversion ("%.2f", "%6.3f", "%g";
@@ -103,6 +105,7 @@ enum class Refusal {
     Digit,        // a cell that takes a digit only (dates, times, a '9' of a picture)
     Letter,       // a cell that takes a letter only (an 'A' of a picture)
     Unreadable,   // what was typed is no value of the field's type (empty, a lone sign, too big)
+    AfterRefusal, // a character the field would take, typed after one it refused
 };
 struct Refused {
     Refusal why;
@@ -134,6 +137,9 @@ public:
     virtual bool key(int key, const FormStyle& style) = 0;
     // The text the field shows (empty for editors that show no text of their own).
     virtual std::string text() const { return {}; }
+    // Whether the text holds what is left of a mistyped value: a character was refused and no
+    // editing key has come since.
+    virtual bool holds_refused() const { return false; }
     // Whether printable character `key` would be typed into the field where the cursor stands
     // (the form otherwise gives '?' the meaning of the help key).
     virtual bool takes_character(int /*key*/) const { return false; }
@@ -193,6 +199,12 @@ public:
     void on_refused(RefusalCallback callback) { on_refused_ = std::move(callback); }
     // What the help key shows (none: F1 does nothing and '?' is an ordinary character).
     void set_help(HelpCallback help) { help_ = std::move(help); }
+    // The way on from a refused key, drawn at row/col over the form's texts while the field
+    // holds it (Backspace corrects, Esc puts the old value back, the arrows put it back and
+    // move); what it covered is drawn again when it goes.
+    void set_refusal_hint(int row, int col, std::string_view text, int colour = -1) {
+        hint_ = Prompt{bounded_place(row), bounded_place(col), std::string(text), colour, true};
+    }
 
     // The form reads its keys from `feeder` until it gives none; then from the keyboard again.
     // A run that ends drops a feeder that is still pending.
@@ -244,6 +256,9 @@ private:
     bool enter(int i);  // false: the entry callback ended the form
     bool leave(int i);  // false: the value was refused
     void refused(int i, const Refused& why);  // the bell, then the refusal callback
+    bool holds_refused() const;               // the field being edited holds a refused key
+    void show_refusal_hint();                 // the hint while it does, the form's texts after
+    static int bounded_place(int v);
 
     std::vector<Field> fields_;
     std::vector<Prompt> prompts_;
@@ -251,6 +266,8 @@ private:
     RefusalCallback on_refused_;
     HelpCallback help_;
     KeyFeeder feeder_;
+    Prompt hint_;
+    bool hint_shown_ = false;
     WindowId window_ = -1;
     int current_ = -1;
 };

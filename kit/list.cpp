@@ -49,7 +49,8 @@ std::optional<int> PopupList::run() {
     for (const Entry& e : entries_) longest = std::max(longest, e.text.size());
     int shown = std::min(n, max_height_);
     int height = shown + 2 * m;
-    int width = std::max(int(longest) + 2 + 2 * m, 2 * m + 1);
+    // Wide enough for the longest entry and for the title on the frame.
+    int width = std::max({int(longest) + 2 + 2 * m, 2 * m + 1, title_.empty() ? 0 : int(title_.size()) + 2 + 2 * m});
     int row = std::clamp(row_, 0, std::max(0, SCREEN_ROWS - height));
     int col = std::clamp(col_, 0, std::max(0, SCREEN_COLS - width));
 

@@ -40,7 +40,7 @@ public:
     void set_look(const MenuLook& look) { look_ = look; }
     void set_colours(const MenuColours& colours) { look_.colours = colours; }
     void set_frame(std::string_view chars) { look_.frame = std::string(chars); }
-    // A title on the box's top frame line, from its left end.
+    // A title on the box's top frame line, from its left end; the box is at least as wide.
     void set_title(std::string_view text, int colour) {
         title_ = std::string(text);
         title_colour_ = colour;

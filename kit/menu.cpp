@@ -52,6 +52,13 @@ bool MenuBar::set_enabled(int id, bool enabled) {
     return true;
 }
 
+bool MenuBar::set_help_text(int id, std::string_view help) {
+    Entry* e = find(id);
+    if (!e) return false;
+    e->help = std::string(help);
+    return true;
+}
+
 bool MenuBar::is_enabled(int id) const {
     const Entry* e = find(id);
     return e && e->enabled;
@@ -76,6 +83,40 @@ void MenuBar::set_look(const MenuLook& look) {
 void MenuBar::set_colours(const MenuColours& colours) {
     look_.colours = colours;
     dirty_ = true;
+}
+
+std::vector<std::string> MenuBar::texts(std::optional<int> pulldown) const {
+    std::vector<std::string> out;
+    if (!pulldown) {
+        for (const Entry& e : entries_) out.push_back(e.text);
+        return out;
+    }
+    for (const Entry& e : entries_)
+        if (e.id == *pulldown && e.head)
+            for (const Entry& i : e.items) out.push_back(i.text);
+    return out;
+}
+
+std::vector<std::vector<std::string>> MenuBar::hot_key_clashes() const {
+    std::vector<std::vector<std::string>> clashes;
+    auto check = [&](const std::vector<Entry>& level) {
+        std::vector<bool> taken(level.size(), false);
+        for (size_t a = 0; a < level.size(); ++a) {
+            if (taken[a] || level[a].text.empty()) continue;
+            std::vector<std::string> same{level[a].text};
+            for (size_t b = a + 1; b < level.size(); ++b)
+                if (!taken[b] && !level[b].text.empty() &&
+                    hot_key_matches(static_cast<unsigned char>(level[b].text[0]), level[a].text[0])) {
+                    taken[b] = true;
+                    same.push_back(level[b].text);
+                }
+            if (same.size() > 1) clashes.push_back(std::move(same));
+        }
+    };
+    check(entries_);
+    for (const Entry& e : entries_)
+        if (e.head) check(e.items);
+    return clashes;
 }
 
 std::optional<int> MenuBar::highlighted() const {
@@ -222,7 +263,9 @@ void MenuBar::show_help() {
     if (!help_.placed()) return;
     int colour = help_colour_ >= 0 ? help_colour_ : look_.colours.item;
     std::string_view text;
-    if (open_ >= 0 && item_ >= 0)
+    if (!note_.empty())
+        text = note_;
+    else if (open_ >= 0 && item_ >= 0)
         text = entries_[size_t(open_)].items[size_t(item_)].help;
     else if (current_ >= 0)
         text = entries_[size_t(current_)].help;
@@ -260,6 +303,7 @@ std::optional<int> MenuBar::run() {
 
     for (;;) {
         show_help();
+        note_.clear();
         int key = read_key();
         if (help_window_ && is_help_key(key)) {
             help_window_();
@@ -282,6 +326,13 @@ std::optional<int> MenuBar::run() {
                         hot_key_matches(key, entries_[k].text[0])) {
                         target = int(k);
                         activate = true;
+                        break;
+                    }
+                // A disabled entry's hot key says why it cannot be chosen.
+                for (size_t k = 0; target < 0 && k < entries_.size(); ++k)
+                    if (!entries_[k].enabled && !entries_[k].text.empty() && hot_key_matches(key, entries_[k].text[0])) {
+                        beep();
+                        note_ = entries_[k].help;
                         break;
                     }
             }

@@ -47,7 +47,13 @@ public:
     // not a pull-down.
     bool add_item(int pulldown, int id, std::string_view text, std::string_view help);
 
-    // Disabling a pull-down's head disables the whole pull-down. False for an unknown id.
+    // Replaces the help text of entry or item `id`. False for an unknown id.
+    bool set_help_text(int id, std::string_view help);
+
+    // Disabling a pull-down's head disables the whole pull-down. False for an unknown id. The hot
+    // key of a disabled bar entry rings the bell and puts its help text on the help line (a
+    // disabled head's help can say why it holds nothing).
+
     bool set_enabled(int id, bool enabled);
     bool is_enabled(int id) const;
 
@@ -73,6 +79,14 @@ public:
 
     // Runs the bar until a choice or Esc: the chosen entry's id, or none.
     std::optional<int> run();
+
+    // The entries whose hot keys clash: for the bar and for each pull-down, every set of two or
+    // more texts that begin with the same hot key (letters alike in either case), each set in the
+    // order of its texts. Empty when every hot key is unique where it is pressed.
+    std::vector<std::vector<std::string>> hot_key_clashes() const;
+    // The texts of the bar's entries, or of the items of pull-down `pulldown`, in order (empty for
+    // an id that is neither).
+    std::vector<std::string> texts(std::optional<int> pulldown = std::nullopt) const;
 
     // The id of the highlighted (remembered) bar entry, or none.
     std::optional<int> highlighted() const;
@@ -110,6 +124,7 @@ private:
     int spacing_ = MENU_DEFAULT_SPACING;
     bool menu_line_ = false;
     HelpLine help_;
+    std::string note_;  // shown on the help line in place of the highlighted entry's help, once
     OwnedWindow bar_;
     std::vector<int> text_cols_;  // window column of each bar entry's text
     bool dirty_ = true;           // the bar window must be built again

@@ -46,6 +46,10 @@ void flush() {
     current->present(shown_grid);
 }
 
+void hand_back_key(int key) {
+    if (current) current->hand_back(key);
+}
+
 int read_key() {
     if (!current) return keys::ESC;
     flush();

@@ -111,6 +111,9 @@ public:
     // A key taken and handed back: the next read_key (kit::read_key) returns it first, and
     // key_waiting says a key is there until then.
     bool key_handed_back() const { return handed_back_ >= 0; }
+    // Hands `key` back: the next read_key returns it (a screen that ends on a key meant for the
+    // screen under it).
+    void hand_back(int key) { handed_back_ = key; }
     int take_handed_back_key() {
         int key = handed_back_;
         handed_back_ = -1;
@@ -148,6 +151,8 @@ int64_t clock_ns();
 int64_t wall_seconds();
 // Sounds the bell of the backend, if there is one.
 void beep();
+// Hands `key` back to the backend: the next read_key returns it. Without a backend nothing.
+void hand_back_key(int key);
 // True when a key is waiting and it is Esc, which is taken; any other key stays for the next
 // read_key. Never waits. Without a backend false.
 bool escape_waiting();

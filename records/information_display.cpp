@@ -329,18 +329,22 @@ int view_record_list(InformationContext& context, uint16_t n, size_t width, cons
     set_palette();
     close_list(context);
     const int w = int(std::min<size_t>(width, 0x7FFF));
-    const int cols = w <= 76 ? 86 : w + 6;
+    // Text starts at column x - 1: centred, or for wider lines on the first column inside the
+    // frame, which the clear before a page leaves alone.
+    const int x = w <= 76 ? (80 - w) / 2 : 2;
+    // Lines that fit inside the shown part get a window of that width, whose frame is seen whole;
+    // wider ones a window the arrow keys move across.
+    const bool fits = x - 1 + w <= LIST_SHOWN_COLS - 1;
+    const int cols = fits ? LIST_SHOWN_COLS : w <= 76 ? 86 : w + 6;
+    const int shown_cols = LIST_SHOWN_COLS;
     kit::WindowId win = kit::create_window(LIST_ROWS, cols, LIST_COLOUR);
     context.list_window = kit::OwnedWindow(win);
     if (win < 0) return 1;
     kit::set_output_colour(win, LIST_COLOUR);
-    kit::set_visible_part(win, LIST_SCREEN_ROW, LIST_SCREEN_COL, LIST_SHOWN_ROWS, LIST_SHOWN_COLS, 0);
+    kit::set_visible_part(win, LIST_SCREEN_ROW, LIST_SCREEN_COL, LIST_SHOWN_ROWS, shown_cols, 0);
     kit::set_frame(win, SINGLE_FRAME, LIST_COLOUR);
     kit::set_label(win, kit::SIDE_TOP, 0, title ? title : "", LIST_COLOUR);
     kit::show_window(win);
-    // Text starts at column x - 1: centred, or for wider lines on the first column inside the
-    // frame, which the clear before a page leaves alone.
-    const int x = w <= 76 ? (80 - w) / 2 : 2;
     const size_t count = std::min<size_t>(n, lines.size());
     size_t t = 0;
     int first_col = 0;
@@ -372,10 +376,18 @@ int view_record_list(InformationContext& context, uint16_t n, size_t width, cons
         case kit::keys::LEFT:
         case kit::keys::RIGHT:
             first_col += key == kit::keys::LEFT ? -LIST_SCROLL : LIST_SCROLL;
-            first_col = std::clamp(first_col, 0, std::max(0, cols - LIST_SHOWN_COLS));
-            kit::set_visible_part(win, LIST_SCREEN_ROW, LIST_SCREEN_COL, LIST_SHOWN_ROWS, LIST_SHOWN_COLS, first_col);
+            first_col = std::clamp(first_col, 0, std::max(0, cols - shown_cols));
+            kit::set_visible_part(win, LIST_SCREEN_ROW, LIST_SCREEN_COL, LIST_SHOWN_ROWS, shown_cols, first_col);
             break;
-        default: break;
+        default:
+            if (kit::is_help_key(key)) {
+                show_screen_help(help::RECORD_LIST);
+                break;
+            }
+            // Any other key is the menu's (a hot key): the list leaves it to the bar, which
+            // stands above it.
+            kit::hand_back_key(key);
+            return 1;
         }
     }
 }
@@ -417,8 +429,18 @@ int show_records(InformationContext& context, InfoRecord& kind, uint16_t n, uint
     return 1;
 }
 
-int information_menu(InformationContext& context, InfoRecord& kind) {
-    kit::MenuBar bar;
+namespace {
+
+// The result line of a save or load, on the row under the list window.
+void show_status_line(kit::WindowId window, std::string line) {
+    if (window < 0) return;
+    line.resize(size_t(INFO_STATUS_WIDTH), ' ');
+    kit::write_text(window, INFO_STATUS_ROW, INFO_STATUS_COLUMN, line);
+}
+
+}  // namespace
+
+void add_information_entries(kit::MenuBar& bar) {
     for (int k = 0; k <= 8; ++k) {
         int id = 480 + 2 * k;
         const char* entry = text::program_text(id);
@@ -433,6 +455,11 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
         default: bar.add_entry(id, entry, help); break;
         }
     }
+}
+
+int information_menu(InformationContext& context, InfoRecord& kind) {
+    kit::MenuBar bar;
+    add_information_entries(bar);
     int row, col;
     text::program_text(HELP_PLACE_MESSAGE, &row, &col);
     bar.set_help_place(row + 2, col + 2);
@@ -447,18 +474,24 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
     uint16_t count = 0;
     // Whether a read or a load has given the records held, perhaps none: those can be saved.
     bool held = false;
-    RecordFileContext files{context.files, context.relay, context.model};
+    RecordFileContext files{context.files, context.relay, context.model, {}};
+    // The line under the records that tells what the last save or load did.
+    const kit::WindowId window = kit::top_window();
+    std::string status;
 
     for (;;) {
+        show_status_line(window, status);
         if (count != 0) show_records(context, kind, count, HANDLER_SHOW);
         for (int id : {INFO_SHOW, INFO_PRINT, INFO_CLEAR}) bar.set_enabled(id, count != 0);
         bar.set_enabled(INFO_SAVE, count != 0 || held);
         if (kind.resettable == 0) bar.set_enabled(INFO_CLEAR, false);
         std::optional<int> chosen = bar.run();
         int id = chosen ? *chosen : INFO_BACK;
+        status.clear();
         if (id == INFO_SAVE) {
             if (has_own_handler(kind.record_kind)) run_handler(kind, count, HANDLER_SAVE);
             else save_records(files, kind, count);
+            status = files.result_line;
         } else if (id == INFO_LOAD) {
             if (has_own_handler(kind.record_kind)) {
                 count = run_handler(kind, count, HANDLER_LOAD);
@@ -467,6 +500,7 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
                 count = *loaded;
                 held = true;
             }
+            status = files.result_line;
         } else if (id == INFO_READ) {
             count = context.relay ? read_information(*context.relay, kind, 'L') : 0;
             held = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/records.h"
+#include "kit/menu.h"
 #include "kit/window.h"
 #include "relay/relay_context.h"
 #include "records/record_files.h"
@@ -42,6 +43,8 @@ constexpr int INFO_CLEAR = 496;  // under INFO_RELAY: clear the relay's records,
 
 // The screen row of the menu's bar: the window's own menu line under its title line.
 constexpr int INFO_BAR_ROW = 1;
+// Where the result line of a save or load stands in the information window: under the list.
+constexpr int INFO_STATUS_ROW = 23, INFO_STATUS_COLUMN = 2, INFO_STATUS_WIDTH = 76;
 
 // The list window: 25 rows, 86 columns for lines of up to 76 characters (6 more than the lines
 // otherwise), 20 rows and 72 columns of it shown from screen row 3, column 4.
@@ -68,6 +71,9 @@ struct InformationContext {
     kit::OwnedWindow list_window;
 };
 
+// The nine entries of the information menu's bar and pull-downs, with their texts and help lines.
+void add_information_entries(kit::MenuBar& bar);
+
 // Runs the menu of `kind` until the user leaves (entry 488, Esc, or after clearing). Returns 0.
 int information_menu(InformationContext& context, InfoRecord& kind);
 
@@ -77,7 +83,9 @@ int show_records(InformationContext& context, InfoRecord& kind, uint16_t n, uint
 
 // Shows n lines of `width` characters under `headings` in the list window, titled `title`, until
 // Enter or Esc; PgUp and PgDn page by LIST_LINES lines, Left and Right move the shown part by
-// LIST_SCROLL columns. The window stays in `context.list_window`. Returns 1.
+// LIST_SCROLL columns; F1 (or '?') shows the list's help; any other key is handed back for the
+// menu above it (its hot keys). Lines that fit the shown part get a window no wider, framed whole. The window stays in
+// `context.list_window`. Returns 1.
 int view_record_list(InformationContext& context, uint16_t n, size_t width, const std::vector<std::string>& lines,
                      const std::vector<uint16_t>& colours, const char* title, const std::string& headings,
                      uint16_t record_kind);

@@ -220,7 +220,23 @@ std::vector<uint8_t> record_file_bytes(RecordFiles& files, const InfoRecord& kin
     return bytes;
 }
 
+namespace {
+
+constexpr int MSG_SAVED = 748;
+constexpr int MSG_LOADED = 752;
+constexpr int MSG_NOTHING_LOADED = 759;
+constexpr int MSG_NOTHING_SAVED = 760;
+constexpr int MSG_RECORDS_TO = 1390, MSG_RECORD_TO = 1391, MSG_RECORDS_FROM = 1392, MSG_RECORD_FROM = 1393;
+
+std::string records_line(int lead, uint16_t n, int one, int many, const std::string& file) {
+    return text::program_text(lead) + std::to_string(n) + text::program_text(n == 1 ? one : many) +
+           kit::screen_text(file);
+}
+
+}  // namespace
+
 int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n) {
+    context.result_line.clear();
     if (!context.files) return 0;
     RecordFiles& files = *context.files;
     std::string directory = record_directory(kind.record_kind);
@@ -237,6 +253,7 @@ int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n)
     std::memset(files.record_file_name, 0, RECORD_FILE_NAME_BYTES);
     std::memcpy(files.record_file_name, name, strnlen(name, FILE_NAME_BYTES - 1));
     std::string file = current_name(files);
+    context.result_line = text::program_text(MSG_NOTHING_SAVED);
     // A kind without a directory of its own has nowhere to keep its files.
     if (directory.empty() || !os::is_safe_file_name(file)) {
         show_error(text::program_text(4));
@@ -253,6 +270,7 @@ int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n)
         show_save_failure(saved);
         return 0;
     }
+    context.result_line = records_line(MSG_SAVED, n, MSG_RECORD_TO, MSG_RECORDS_TO, file);
     return 1;
 }
 
@@ -294,7 +312,18 @@ RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& byte
     return RecordLoad::loaded;
 }
 
+static std::optional<uint16_t> load_record_file(RecordFileContext& context, InfoRecord& kind);
+
 std::optional<uint16_t> load_records(RecordFileContext& context, InfoRecord& kind) {
+    context.result_line.clear();
+    std::optional<uint16_t> count = load_record_file(context, kind);
+    if (count) context.result_line = records_line(MSG_LOADED, *count, MSG_RECORD_FROM, MSG_RECORDS_FROM, current_name(*context.files));
+    else if (!context.result_line.empty()) context.result_line = text::program_text(MSG_NOTHING_LOADED) + context.result_line;
+    return count;
+}
+
+// The load itself; the name of the file chosen is left in the result line.
+static std::optional<uint16_t> load_record_file(RecordFileContext& context, InfoRecord& kind) {
     if (!context.files) return std::nullopt;
     RecordFiles& files = *context.files;
     std::string directory = record_directory(kind.record_kind);
@@ -305,6 +334,8 @@ std::optional<uint16_t> load_records(RecordFileContext& context, InfoRecord& kin
     if (!chosen) return std::nullopt;
     std::memset(files.record_file_name, 0, RECORD_FILE_NAME_BYTES);
     std::memcpy(files.record_file_name, chosen->data(), std::min(chosen->size(), RECORD_FILE_NAME_BYTES - 1));
+    // From here a failure is said on the result line too, with the file's name.
+    context.result_line = kit::screen_text(current_name(files));
     // Room for max_records lines however long they are; a sound line is far shorter.
     size_t bound = RECORD_HEADER_READ + size_t(kind.max_records) * 4096;
     os::FileBytes file = os::read_data_file_start(kit::file_system_name(directory + "\\" + current_name(files)), bound);

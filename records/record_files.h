@@ -63,6 +63,9 @@ struct RecordFileContext {
     RecordFiles* files = nullptr;
     RelayContext* relay = nullptr;  // its relay_number goes into files and comes from them
     const char* model = "";         // the selected model
+    // What the last save or load did, said in one line ("Saved 3 records to NAME", "Nothing
+    // saved"); empty when it was given up before a name was chosen.
+    std::string result_line;
 };
 
 // The bytes of a record file of the first n records held in `kind`, for `relay` and `model`; the
@@ -75,7 +78,8 @@ std::vector<uint8_t> record_file_bytes(RecordFiles& files, const InfoRecord& kin
 // file that holds some are written only when the user says so (program messages 910 and 911).
 // 1 when written or when the user gave up; 0 after program message 4 when the file cannot be written (the directory
 // is missing, the kind has no record files, the target is no regular file or may not be written:
-// the reason below it) or message 498 when memory is short.
+// the reason below it) or message 498 when memory is short. The result line says how many records
+// went to which file, or that nothing was saved once a name was given.
 int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n);
 
 // How reading a record file ended.
@@ -100,5 +104,5 @@ RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& byte
 // records loaded (0 for a file of no records); none when nothing was loaded and the records held
 // stay: silently when the user gave up or no file is there, after program message 4 (cannot be
 // opened), 2 (too short, or another model, named first) or 570 (a relay the line cannot address,
-// with its number).
+// with its number). The result line says what was loaded from which file, or that nothing was.
 std::optional<uint16_t> load_records(RecordFileContext& context, InfoRecord& kind);

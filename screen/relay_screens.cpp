@@ -6,6 +6,7 @@
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "screen/conventions.h"
+#include "screen/screen_help.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
 
@@ -57,7 +58,7 @@ int show_line_list(std::string_view title, std::string_view heading, const std::
             last_more = more.size();
             kit::write_text(w, MORE_ROW, COLUMN, more);
         }
-        int key = wait_key();
+        int key = answer_key(question.empty() ? help::LINE_LIST : help::QUESTION);
         int to = top;
         switch (key) {
             case kit::keys::UP: to = top - 1; break;
@@ -84,7 +85,7 @@ int confirm_action(uint16_t title, int /*question_kind*/) {
     kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
     kit::set_label(w, kit::SIDE_TOP, 0, text::device_text(title), 2);
     kit::write_text(w, 3, 5, text::program_text(501), 13);
-    int key = wait_key();
+    int key = answer_key(help::QUESTION);
     kit::hide_window(w);
     return key == 'S' || key == 's' || key == 'Y' || key == 'y';
 }

@@ -22,6 +22,10 @@ extern const std::vector<int> FILE_NAME;
 extern const std::vector<int> INFORMATION_MENU;
 extern const std::vector<int> OPTION_LIST;
 extern const std::vector<int> RELAY_NUMBER;
+extern const std::vector<int> QUESTION;
+extern const std::vector<int> LINE_LIST;
+extern const std::vector<int> CURVE_PREVIEW;
+extern const std::vector<int> RECORD_LIST;
 }  // namespace help
 
 // The help window's texts for the lines `messages` of the program catalogue.
@@ -30,6 +34,10 @@ kit::HelpText screen_help(const std::vector<int>& messages);
 void show_screen_help(const std::vector<int>& messages);
 // The help key of a menu, list or form: shows that help window.
 kit::HelpCallback help_key(const std::vector<int>& messages);
+
+// Waits for a key that answers a question or closes a window that waits for one: the help key
+// (F1 or '?') shows the help of `messages` over it and the wait goes on, the question still asked.
+int answer_key(const std::vector<int>& messages);
 
 // "F1 Help": the help key, named on a screen's bottom row.
 const char* help_key_hint();

@@ -28,6 +28,7 @@ constexpr int LETTERS_ONLY = 707;
 constexpr int UNREADABLE = 708;
 constexpr int BAD_DATE = 711;
 constexpr int BAD_TIME = 712;
+constexpr int AFTER_REFUSAL = 1386;
 
 const ItemDescriptor* item_of(const SettingsFormContext& c, int field) {
     if (field < 0 || size_t(field) >= c.items.size()) return nullptr;
@@ -279,6 +280,7 @@ void on_field_refused(SettingsFormContext& c, kit::Form&, int field, const kit::
         case kit::Refusal::Digit: note(c, DIGITS_ONLY); break;
         case kit::Refusal::Letter: note(c, LETTERS_ONLY); break;
         case kit::Refusal::Unreadable: note(c, UNREADABLE, item); break;
+        case kit::Refusal::AfterRefusal: note(c, AFTER_REFUSAL); break;
     }
 }
 

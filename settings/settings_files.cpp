@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@ namespace {
 constexpr int NAMES_NOT_SHOWN = 595;
 // The file list's keys, on the screen's bottom row.
 constexpr int FILE_LIST_KEYS = 837;
+constexpr int FILE_LIST_TITLE = 1395;  // followed by what is listed
 constexpr int FILE_LIST_HELP_ROW = 24;
 constexpr int FILE_LIST_HELP_COLUMN = 2;
 
@@ -214,8 +216,16 @@ std::optional<std::string> choose_file(std::string_view pattern, int row, int co
         show_error(text);
         return std::nullopt;
     }
+    // In name order, letters alike in either case, under a title that names what is listed.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+            return std::toupper(x) < std::toupper(y);
+        });
+    });
     kit::PopupList list;
     for (const std::string& n : names) list.add(n, text::program_text(FILE_LIST_KEYS));
+    std::string_view files = pattern.substr(pattern.find_last_of("\\/") == std::string_view::npos ? 0 : pattern.find_last_of("\\/") + 1);
+    list.set_title(" " + std::string(text::program_text(FILE_LIST_TITLE)) + kit::screen_text(files) + " ", 9);
     list.set_place(row, col);
     list.set_max_height(10);
     list.set_frame(kit::FRAME_DOUBLE);

@@ -28,6 +28,8 @@ namespace {
 constexpr int BIT_FIELD_WIDTH = 8;
 // The program message that says what the form's marks mean.
 constexpr int NOT_ON_RELAY_LEGEND = 713;
+// The way on after a refused key, over the keys row while the field holds it.
+constexpr int REFUSAL_HINT = 1385;
 constexpr int UNKNOWN_AND_RULE_LEGEND = 1119;  // what the marks of values not known and outside their rules mean
 
 const ItemDescriptor* item_of(const SettingsFormContext& c, int field) {
@@ -156,6 +158,7 @@ int edit_bit_list(const ItemDescriptor& item, kit::WindowId window, char display
     };
     kit::Form bits(1, 0);
     kit::define_yes_no_list(bits, 0, 2, 40, pointers, kit::YES_NO_VISIBLE, moved);
+    bits.set_help(help_key(help::BIT_EDITOR));
     int result = bits.run(window);
     kit::hide_window(window);
     if (result != kit::FORM_ACCEPTED) {
@@ -265,22 +268,23 @@ int edit_bits(const SettingsFormContext& context, kit::Form& form, int field) {
     char display_kind = context.display_kind;
     bit_characters();
     std::string text;
-    int result;
     try {
         kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "botones.win"));
         // The catalogue pads labels to line values up on the form; the frame takes the words alone.
         std::string title = text::device_text(item->label);
         while (!title.empty() && title.back() == ' ') title.pop_back();
         kit::set_label(window, kit::SIDE_TOP, 0, title, 1);
-        result = item->count > 1 ? edit_bit_list(*item, window, display_kind, text)
-                                 : edit_bit_buttons(*item, window, text);
+        // Confirmed or left with Esc, the field gets the value's text (the editors say which).
+        if (item->count > 1) edit_bit_list(*item, window, display_kind, text);
+        else edit_bit_buttons(*item, window, text);
     } catch (const std::bad_alloc&) {
         show_error(text::program_text(498));
         return 1;
     }
-    // The field takes the text as if typed; a cancelled editor ends the form before it is read.
+    // The field takes the text as if typed: the new value, or on Esc the value as it was, and the
+    // cursor goes on; Esc closes the editor alone, not the form.
     form.set_key_source(bits_feeder(fit_to_field(*item, text)));
-    return result;
+    return 0;
 }
 
 int choose_option(const SettingsFormContext& c, kit::Form& form, int field) {
@@ -310,7 +314,11 @@ int choose_option(const SettingsFormContext& c, kit::Form& form, int field) {
     list.set_help(help_key(help::OPTION_LIST));
     list.preselect_text(current_option_text(*item));
     std::optional<int> chosen = list.run();
-    if (!chosen) return 1;
+    // Esc closes the list alone: the value stays as it was and the cursor goes on, as after a choice.
+    if (!chosen) {
+        form.set_key_source(option_feeder(fit_to_field(*item, current_option_text(*item))));
+        return 0;
+    }
     *static_cast<uint8_t*>(item->value) = uint8_t(*chosen);
     form.set_key_source(option_feeder(fit_to_field(*item, text::device_text(options[*chosen].label))));
     return 0;
@@ -442,6 +450,11 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     const char* keys_text = text::program_text(500, &row, &col);
     form->define_prompt(0, row, col, keys_text, display_kind == 'C' ? 18 : 9);
     form->set_help(help_key(help::SETTINGS_FORM));
+    // After a refused key, the way on stands over the keys row until the field is corrected.
+    std::string hint = text::program_text(REFUSAL_HINT, &row, &col);
+    // The whole row to the frame: it covers the legend that stands after the keys.
+    hint.resize(size_t(std::max(int(hint.size()), kit::window_cols(window) - 2 - col)), ' ');
+    form->set_refusal_hint(row, col, hint, display_kind == 'C' ? 18 : 9);
     // What the marks mean, when the form marks values not yet on the relay.
     if (copies) {
         const char* legend = text::program_text(NOT_ON_RELAY_LEGEND, &row, &col);

@@ -34,12 +34,14 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
 
 // The field-entry action of bit fields (kinds 5, 6 and 10): the bit editor for the item of the
 // field, in the window "botones.win". 0 when a choice was confirmed (the byte is stored at once
-// and the new text fed into the field), 1 when it was cancelled or memory ran out.
+// and the new text fed into the field) and when it was left with Esc (the value stays as it was,
+// its text fed into the field, and the form goes on); 1 when memory ran out.
 int edit_bits(const SettingsFormContext& context, kit::Form& form, int field);
 
 // The field-entry action of option fields (kind 15): the pop-up list of the item's options.
 // 0 when one was chosen (its number is stored in the value's first byte at once and its text fed
-// into the field), 1 when the user escaped or the item has no options.
+// into the field) and when the user escaped (the value stays, its text fed into the field, and
+// the form goes on); 1 when the item has no options.
 int choose_option(const SettingsFormContext& context, kit::Form& form, int field);
 
 // The keystrokes that hand a dialog's result to its field, as if typed: the bits feeder clears

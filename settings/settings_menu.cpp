@@ -143,9 +143,15 @@ void relay_holds_all_but(SettingsMenuContext& context, const GroupRecord& group,
 bool read_group(SettingsMenuContext& context, GroupRecord& group, std::string* status = nullptr) {
     if (!context.relay) return false;
     int unsent = values_not_on_relay(context, group);
-    if (unsent > 0 && !ask_yes_no(text::device_text(group.title), text::program_text(MSG_UNSENT_HEADING) + std::to_string(unsent),
-                                  {}, text::program_text(MSG_READ_OVER_THEM)))
-        return false;
+    if (unsent > 0) {
+        // Each value the read replaces, as it is now and as the relay was last read to hold it.
+        std::span<const uint8_t> relay, kept;
+        if (context.relay_copies && context.relay_copies->known(group)) relay = context.relay_copies->copy(group);
+        else if (context.kept) kept = context.kept->copy(group);
+        if (!ask_yes_no(text::device_text(group.title), text::program_text(MSG_UNSENT_HEADING) + std::to_string(unsent),
+                        read_question_lines(group, relay, kept), text::program_text(MSG_READ_OVER_THEM)))
+            return false;
+    }
     TransferReport report;
     TransferOptions options;
     options.report = &report;
@@ -295,13 +301,7 @@ void keep_all_groups(const SettingsMenuContext& context) {
         if (g && !context.kept->known(*g)) context.kept->take(*g);
 }
 
-// The bar sits in "barrmenu.win" as the window's own menu line: the values the group display
-// draws begin on the fourth row, and a bar framed in the kit's default place would cover them.
-int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
-    kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "barrmenu.win"));
-    print_title(window, 0);
-
-    kit::MenuBar bar;
+void add_settings_entries(kit::MenuBar& bar) {
     add(bar, SETTINGS_EDIT, false);
     add(bar, SETTINGS_FILE, true);
     add_item(bar, SETTINGS_FILE, SETTINGS_LOAD);
@@ -311,6 +311,16 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
     add_item(bar, SETTINGS_RELAY, SETTINGS_WRITE);
     add(bar, SETTINGS_ACTIVATE, false);
     add(bar, SETTINGS_BACK, false);
+}
+
+// The bar sits in "barrmenu.win" as the window's own menu line: the values the group display
+// draws begin on the fourth row, and a bar framed in the kit's default place would cover them.
+int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
+    kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "barrmenu.win"));
+    print_title(window, 0);
+
+    kit::MenuBar bar;
+    add_settings_entries(bar);
 
     int row, col;
     text::program_text(HELP_PLACE_MESSAGE, &row, &col);

@@ -6,6 +6,7 @@
 
 #include "catalogue/records.h"
 #include "catalogue/value_origins.h"
+#include "kit/menu.h"
 #include "relay/relay_context.h"
 #include "settings/relay_copies.h"
 #include "settings/settings_files.h"
@@ -57,6 +58,9 @@ constexpr int SETTINGS_BAR_ROW = 1;
 
 // The row of the menu window that tells what the last action did.
 constexpr int SETTINGS_STATUS_ROW = 22;
+
+// The entries of the settings menu's bar and pull-downs, with their texts and help lines.
+void add_settings_entries(kit::MenuBar& bar);
 
 // Runs the settings menu of `group` until the user leaves (the back entry or Esc). Returns 1.
 // Leaving writes nothing to the relay or to a file.

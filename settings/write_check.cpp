@@ -49,6 +49,21 @@ std::string list_line(const ItemDescriptor& item, const std::string& values) {
     return label + values;
 }
 
+// "label  old -> new" for each item, the old values right-aligned to the widest of them so that
+// the arrows stand in one column.
+std::vector<std::string> change_lines(const GroupRecord& group, const std::vector<size_t>& items,
+                                      const std::vector<std::string>& old_values, std::span<const uint8_t> now) {
+    size_t widest = 0;
+    for (const std::string& o : old_values) widest = std::max(widest, o.size());
+    std::vector<std::string> lines;
+    for (size_t k = 0; k < items.size(); ++k) {
+        const ItemDescriptor& item = group.items[items[k]];
+        std::string old = std::string(widest - old_values[k].size(), ' ') + old_values[k];
+        lines.push_back(list_line(item, old + " -> " + item_value_text(group, item, now)));
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::string item_label_text(const ItemDescriptor& item) { return trimmed(text::device_text(item.label)); }
@@ -116,13 +131,16 @@ WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies
     WriteQuestion q;
     std::span<const uint8_t> now = storage_block(group);
     std::span<const uint8_t> relay = copies.copy(group);
+    std::vector<size_t> items;
+    std::vector<std::string> old;
     for (size_t i = 0; i < group.item_count; ++i) {
         if (!item_written(group, i)) continue;
         const ItemDescriptor& item = group.items[i];
         if (!relay.empty() && !item_values_differ(group, item, relay, now)) continue;
-        std::string old = relay.empty() ? text::program_text(MSG_NOT_READ) : item_value_text(group, item, relay);
-        q.lines.push_back(list_line(item, old + " -> " + item_value_text(group, item, now)));
+        items.push_back(i);
+        old.push_back(relay.empty() ? text::program_text(MSG_NOT_READ) : item_value_text(group, item, relay));
     }
+    q.lines = change_lines(group, items, old, now);
     if (q.lines.empty()) {
         q.heading = text::program_text(MSG_NOTHING_TO_CHANGE);
         q.question = text::program_text(MSG_WRITE_ANYWAY);
@@ -131,6 +149,25 @@ WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies
         q.question = text::program_text(MSG_CONFIRM);
     }
     return q;
+}
+
+std::vector<std::string> read_question_lines(const GroupRecord& group, std::span<const uint8_t> relay,
+                                             std::span<const uint8_t> kept) {
+    std::span<const uint8_t> now = storage_block(group);
+    std::span<const uint8_t> against = relay.empty() ? kept : relay;
+    std::vector<size_t> items;
+    std::vector<std::string> old;
+    for (size_t i = 0; i < group.item_count; ++i) {
+        const ItemDescriptor& item = group.items[i];
+        if (item.presence == 0 || against.empty() || !item_values_differ(group, item, against, now)) continue;
+        items.push_back(i);
+        old.push_back(item_value_text(group, item, now));
+    }
+    // What replaces them: the relay's values as last read, or unknown until the read.
+    std::vector<std::string> lines = change_lines(group, items, old, relay.empty() ? now : relay);
+    if (relay.empty())
+        for (std::string& line : lines) line = line.substr(0, line.rfind(" -> ") + 4) + text::program_text(MSG_NOT_READ);
+    return lines;
 }
 
 ReadBack compare_read_back(const GroupRecord& group, std::span<const uint8_t> sent, std::span<const uint8_t> read) {

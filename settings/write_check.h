@@ -29,6 +29,12 @@ bool item_written(const GroupRecord& group, size_t index);
 // when nothing differs, a heading that says so and the question whether to write anyway.
 WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies);
 
+// The read's question: every value of the group that a read would replace, as
+// "label  now -> relay's" with the relay's values as `relay` (its copy) holds them, or when there
+// is no copy program message 733 for each value that differs from `kept` (what was last kept).
+std::vector<std::string> read_question_lines(const GroupRecord& group, std::span<const uint8_t> relay,
+                                             std::span<const uint8_t> kept);
+
 // What the relay was read back to hold after a write, against what was sent.
 struct ReadBack {
     int values_sent = 0;             // the values the write carried

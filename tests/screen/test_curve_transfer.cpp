@@ -30,17 +30,7 @@ namespace keys = kit::keys;
 
 namespace {
 
-// Curve 5, IEC standard inverse, 20 points from multiple 2 to 20.
-CurveFileContent standard_inverse() {
-    CurveFileContent content;
-    content.number = 5;
-    content.formula = true;
-    content.exponent = 0.02;
-    content.constant = 0.14;
-    std::string error;
-    EXPECT_TRUE(formula_points(0.02, 0.14, 2, 20, 20, content.points, error)) << error;
-    return content;
-}
+CurveFileContent standard_inverse() { return standard_inverse_curve(); }
 
 std::string as_string(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 

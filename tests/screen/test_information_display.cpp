@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/information_display.h"
+#include "screen/window_library.h"
 #include "screen/conventions.h"
 #include "support/info_fixture.h"
 
@@ -161,6 +162,37 @@ TEST_F(InformationDisplay, EntriesWaitForRecordsAndAReadShowsTheListAtOnce) {
     EXPECT_EQ(null_attr, kit::colour_attribute(1)) << "an unknown code leaves its line in colour 1";
 }
 
+// A save and a load end with their result line under the list, and the bar's hot keys work at
+// once while the list stands: the list hands them to the bar.
+TEST_F(InformationDisplay, SaveAndLoadSayWhatTheyDidAndTheBarsKeysWorkAfterThem) {
+    ASSERT_EQ(mkdir((module + "/SUC").c_str(), 0755), 0);
+    reply_events(3);
+    // The information window the main menu opens for the menu.
+    kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "barrmenu.win"));
+    kit::remove_frame(window);
+    std::vector<std::string> status;
+    std::vector<bool> save_in_sight;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        status.push_back(s.text(INFO_STATUS_ROW, 2, 60));
+        save_in_sight.push_back(s.text(INFO_BAR_ROW + 2).find(std::string(" ") + text::program_text(INFO_SAVE) + " ") !=
+                                std::string::npos);
+    };
+    // Relay > Read: the list. 'F' opens File over it, Save, the name EV; then 'F' at once, Load, the
+    // file; 'F' again, Esc, Esc.
+    screen.push_keys({'R', 'R', 'F', 'S'});
+    screen.push_text("EV");
+    screen.push_keys({keys::ENTER, 'F', 'L', keys::ENTER, 'F', keys::ESC, keys::ESC});
+    EXPECT_EQ(information_menu(context, events_kind()), 0);
+    EXPECT_EQ(screen.keys_left(), 0u);
+    ASSERT_EQ(status.size(), 13u);
+    const std::string saved = std::string(text::program_text(748)) + "3" + text::program_text(1390) + "EV.SUC";
+    EXPECT_EQ(status[7].substr(0, saved.size()), saved) << status[7];
+    EXPECT_TRUE(save_in_sight[8]) << "the first 'F' after the save opened File";
+    const std::string loaded = std::string(text::program_text(752)) + "3" + text::program_text(1392) + "EV.SUC";
+    EXPECT_EQ(status[10].substr(0, loaded.size()), loaded) << status[10];
+    EXPECT_TRUE(save_in_sight[11]);
+}
+
 TEST_F(InformationDisplay, OfflineRecordsCanOnlyComeFromFilesAndEverythingElseWorks) {
     context.offline = true;
     ASSERT_EQ(mkdir((module + "/SUC").c_str(), 0755), 0);
@@ -237,7 +269,9 @@ TEST_F(InformationDisplay, NarrowListsAreCentredAndWideOnesScrollTwoColumnsAKey)
     screen.on_key = [&](kit::HeadlessBackend& s) { narrow = s.text(5, 4, 20); };
     view_record_list(context, 1, 50, numbered_lines(1, 50), {0}, "T", "", 2);
     EXPECT_EQ(narrow, "\xB3" + std::string(13, ' ') + "record");
-    EXPECT_EQ(kit::window_cols(context.list_window), 86);
+    // The lines fit the shown part: the window is no wider, its right frame in sight.
+    EXPECT_EQ(kit::window_cols(context.list_window), 72);
+    EXPECT_EQ(screen.text(5, 75, 1), "\xB3");
     // Width 100: 106 columns, the text from column 1, revealed 2 columns at a time.
     std::vector<std::string> wide = numbered_lines(1, 100);
     std::vector<std::string> seen;

@@ -142,11 +142,12 @@ TEST_F(KitForm, KeysAFieldCannotTakeAreRefusedWithTheBellAndAReason) {
         double stored;
     };
     const std::vector<Case> cases = {
-        // What follows a refused character is refused too, and so is leaving: "1.99" in a
-        // two-digit field never becomes 19, "20,5" in a whole-number field never 205.
-        {FieldType::Int16, 2, "1.99", {Refusal::WholeNumber, Refusal::WholeNumber, Refusal::WholeNumber,
+        // What follows a refused character is refused too (a character the field would take
+        // otherwise as typed after a refusal), and so is accepting: "1.99" in a two-digit field
+        // never becomes 19, "20,5" in a whole-number field never 205.
+        {FieldType::Int16, 2, "1.99", {Refusal::WholeNumber, Refusal::AfterRefusal, Refusal::AfterRefusal,
                                        Refusal::WholeNumber}, false, 7},
-        {FieldType::Int16, 3, "20,5", {Refusal::WholeNumber, Refusal::WholeNumber, Refusal::WholeNumber}, false, 7},
+        {FieldType::Int16, 3, "20,5", {Refusal::WholeNumber, Refusal::AfterRefusal, Refusal::WholeNumber}, false, 7},
         {FieldType::Int32, 3, "123", {}, true, 123},
         {FieldType::Int16, 2, "123", {Refusal::Full, Refusal::Full}, false, 7},
         {FieldType::Int16, 3, "1-", {Refusal::WholeNumber, Refusal::WholeNumber}, false, 7},
@@ -155,7 +156,8 @@ TEST_F(KitForm, KeysAFieldCannotTakeAreRefusedWithTheBellAndAReason) {
         {FieldType::Float, 5, "20,5", {}, true, 20.5},
         {FieldType::Float, 5, "2.5.", {Refusal::SecondPoint, Refusal::SecondPoint}, false, 7},
         {FieldType::Float, 5, "2,5.", {Refusal::SecondPoint, Refusal::SecondPoint}, false, 7},
-        {FieldType::Float, 5, "2e1", {Refusal::RealNumber, Refusal::RealNumber, Refusal::RealNumber}, false, 7},
+        {FieldType::Float, 5, "2e1", {Refusal::RealNumber, Refusal::AfterRefusal, Refusal::RealNumber}, false, 7},
+        {FieldType::Float, 5, "2ee", {Refusal::RealNumber, Refusal::RealNumber, Refusal::RealNumber}, false, 7},
         {FieldType::Float, 5, "", {Refusal::Unreadable}, false, 7},
         {FieldType::Float, 5, "+", {Refusal::Unreadable}, false, 7},
     };
@@ -348,13 +350,18 @@ TEST_F(KitForm, DateAndTimeFieldsEditTheirTexts) {
         }
         if (s.keys_read == 3) { EXPECT_TRUE(cursor_at(2, 11)); }  // stepped over the '/'
         if (s.keys_read == 7) { EXPECT_EQ(row_text(2, 8, 8), "31/02/99"); }
-        if (s.keys_read == 8) { EXPECT_EQ(row_text(2, 8, 8), "01/02/99"); }  // refused: back
-        if (s.keys_read == 9) { EXPECT_EQ(row_text(2, 8, 8), "  /  /  "); }
-        if (s.keys_read == 16) { EXPECT_EQ(row_text(2, 8, 8), "25/12/9 "); }
+        // Refused: Down put the old value back and moved on to the time; Up comes back.
+        if (s.keys_read == 8) {
+            EXPECT_EQ(row_text(2, 8, 8), "01/02/99");
+            EXPECT_TRUE(cursor_at(3, 8));
+        }
+        if (s.keys_read == 10) { EXPECT_EQ(row_text(2, 8, 8), "  /  /  "); }
+        if (s.keys_read == 17) { EXPECT_EQ(row_text(2, 8, 8), "25/12/9 "); }
     };
     type("31x02");  // letters have no place in a date
     type("99");
     screen.push_key(keys::DOWN);
+    screen.push_key(keys::UP);
     screen.push_key(keys::CLEAR_FIELD);
     type("251297");
     screen.push_key(keys::BACKSPACE);

@@ -329,7 +329,9 @@ TEST_F(MainMenuScreen, OfflineCommandsMeasurementsAndCurvesAreShownDisabledAndCa
     EXPECT_TRUE(m.bar().is_enabled(MAIN_INFORMATION));
 }
 
-TEST_F(MainMenuScreen, TheFamilysOwnCatalogueGivesAnEmptyCommandsPullDown) {
+// A head with nothing for the model is disabled, and its hot key rings the bell and says on the
+// help line that the model has none of that kind; no empty box opens.
+TEST_F(MainMenuScreen, TheFamilysOwnCatalogueHasNoCommandsAndTheHeadSaysSo) {
     install_catalogue(kvx_catalogue());
     // The shipped model KVX3*2*C asks for an information record and a command the family lacks.
     select({entry('a', 'G'), entry('a', 'P'), entry('d', 'R'), entry('I', 'E'), entry('O', 'T')});
@@ -338,18 +340,25 @@ TEST_F(MainMenuScreen, TheFamilysOwnCatalogueGivesAnEmptyCommandsPullDown) {
     EXPECT_EQ(m.measurement_items().size(), 1u);
     EXPECT_TRUE(m.information_items().empty());
     EXPECT_TRUE(m.command_items().empty());
-    std::string top, bottom;
+    EXPECT_FALSE(m.bar().is_enabled(MAIN_COMMANDS));
+    EXPECT_FALSE(m.bar().is_enabled(MAIN_INFORMATION));
+    EXPECT_TRUE(m.bar().is_enabled(MAIN_MEASUREMENTS));
+    std::vector<std::string> help_lines, below_bar;
+    int help_row, help_col;
+    text::program_text(49, &help_row, &help_col);
     screen.on_key = [&](kit::HeadlessBackend& s) {
-        if (s.keys_read != 1) return;
-        top = s.text(5, COMMANDS_COL - 2, 4);
-        bottom = s.text(6, COMMANDS_COL - 2, 4);
+        help_lines.push_back(s.text(help_row + 2, help_col, 60));
+        below_bar.push_back(s.text(5, COMMANDS_COL - 2, 4));
     };
-    // Enter in the empty pull-down chooses nothing; Esc closes it, and Esc leaves.
-    screen.push_keys({'c', keys::ENTER, keys::ESC, keys::ESC});
+    int beeps = screen.beeps;
+    screen.push_keys({'c', 'i', keys::ESC});
     m.run(recording());
     EXPECT_EQ(screen.keys_left(), 0u);
-    EXPECT_EQ(top, "\xDA\xC4\xC4\xBF");  // a frame with nothing inside
-    EXPECT_EQ(bottom, "\xC0\xC4\xC4\xD9");
+    EXPECT_EQ(screen.beeps - beeps, 2);
+    ASSERT_EQ(help_lines.size(), 3u);
+    EXPECT_EQ(help_lines[1].substr(0, program(1387).size()), program(1387));
+    EXPECT_EQ(help_lines[2].substr(0, program(1388).size()), program(1388));
+    EXPECT_NE(below_bar[1], "\xDA\xC4\xC4\xBF") << "no empty box";
     EXPECT_TRUE(calls.empty());
 }
 

@@ -159,7 +159,7 @@ TEST_F(MonitorScreen, TheHelpKeyShowsTheMonitorsHelpAndTheReadingsGoOn) {
         EXPECT_EQ(screen.keys_left(), 0u);
         std::string all;
         for (const std::string& r : at_help) all += r + "\n";
-        for (int n : {800, 814, 834, 836})
+        for (int n : {800, 814, 834, 836, 1394})  // 1394: the readings wait meanwhile
             EXPECT_NE(all.find(std::string(text::program_text(n)).substr(0, 30)), std::string::npos) << n << "\n" << all;
         screen.keys_read = 0;
     }

@@ -20,6 +20,7 @@
 #include "settings/settings_form.h"
 #include "settings/settings_menu.h"
 #include "support/settings_screen.h"
+#include "support/shipped_main_menu.h"
 
 using namespace testing_support;
 namespace keys = kit::keys;
@@ -59,21 +60,6 @@ protected:
         EXPECT_EQ(bottom.substr(79 - hint.size(), hint.size()), hint) << bottom;
     }
     std::vector<std::string> waits;
-};
-
-// The main menu of the shipped family, on its background, with every kind of entry.
-struct ShippedMainMenu {
-    explicit ShippedMainMenu(RunState& run) : background(open_library_window(WINDOW_LIBRARY, "vacia.win")) {
-        run.config.display_kind = 'C';
-        run.run_mode = MODE_OFFLINE;
-        std::strcpy(run.model.selected_model, "KVX1201A");
-        for (char code : {'G', 'P'}) run.model.menu_selection.entries.push_back({code, 'A', 0, '*', 0});
-        for (char code : {'R', 'D'}) run.model.menu_selection.entries.push_back({code, 'D', 0, '*', 0});
-        count_menu_kinds(run.model.menu_selection);
-        EXPECT_TRUE(menu.build(run));
-    }
-    kit::OwnedWindow background;
-    MainMenu menu;
 };
 
 TEST_F(ScreenHelp, F1AndTheQuestionMarkOpenTheMainMenusHelpAndTheMenuGoesOn) {
@@ -145,9 +131,9 @@ TEST_F(ScreenHelp, TheFileListNamesItsKeysOnTheBottomRowAndF1OpensItsHelp) {
 // The form's option list, which the form's keys row says takes the help key, opens a help of
 // its own and names the key on its bottom row; the list goes on as it was.
 TEST_F(ScreenHelp, TheFormsOptionListHasItsHelp) {
-    screen.push_keys({keys::F1, ' ', keys::ESC});
+    screen.push_keys({keys::F1, ' ', keys::ESC, keys::ESC});
     EXPECT_EQ(edit_settings_group(*find_group('G'), "KVX1201A", 'C'), 0);
-    ASSERT_EQ(waits.size(), 3u);
+    ASSERT_EQ(waits.size(), 4u);
     expect_help_at(1, {1030, 832, 833, 836});
     EXPECT_EQ(waits[2], waits[0]);
     expect_help_key_on_bottom_row(0);

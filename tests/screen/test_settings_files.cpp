@@ -287,6 +287,21 @@ TEST_F(SettingsFileTest, TheFileListIsCaseBlindAndOffersOrdinaryFilesOnly) {
     EXPECT_EQ(group_g_storage[0], 3);
 }
 
+// The list is in name order, capitals and small letters alike, under a title naming what it lists.
+TEST_F(SettingsFileTest, TheFileListIsTitledAndInNameOrder) {
+    for (const char* name : {"ajs/ZED.AJS", "ajs/beta.AJS", "ajs/Alpha.AJS", "ajs/C1.AJS"}) write_file(dir / name, "x");
+    std::vector<std::string> rows;
+    std::string top;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        top = s.text(6, 34, 20);
+        for (int r = 7; r < 11; ++r) rows.push_back(s.text(r, 36, 9));
+    };
+    screen.push_key(keys::ESC);
+    EXPECT_EQ(choose_file("ajs\\*.AJS", 6, 34), std::nullopt);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Alpha.AJS", "beta.AJS ", "C1.AJS   ", "ZED.AJS  "}));
+    EXPECT_NE(top.find(std::string(" ") + text::program_text(1395) + "*.AJS "), std::string::npos) << top;
+}
+
 // A child process saves again and again and is killed at a random moment: the file is always one
 // whole save, old or new, and what a killed save leaves trips neither the list nor a later save.
 TEST_F(SettingsFileTest, KillingASaveAtAnyMomentLeavesAWholeFile) {

@@ -14,6 +14,7 @@
 #include "settings/settings_form.h"
 #include "catalogue/value_rules.h"
 #include "support/paths.h"
+#include "support/settings_screen.h"
 #include "text/catalog.h"
 
 using namespace testing_support;
@@ -45,16 +46,7 @@ protected:
         std::memset(group_g_storage, 0, sizeof group_g_storage);
     }
     // Values of group "P" that every rule accepts.
-    void fill_p() {
-        GroupRecord& p = *find_group('P');
-        float reals[] = {15.0f, 0.1f, 10.0f};
-        int real_items[] = {0, 3, 4};
-        for (int k = 0; k < 3; ++k) std::memcpy(p.items[real_items[k]].value, &reals[k], 4);
-        int16_t words[][2] = {{1, 10}, {2, 20}, {6, 40}, {7, 50}, {8, 30}, {9, 50}, {10, 30}};
-        for (auto& w : words) std::memcpy(p.items[w[0]].value, &w[1], 2);
-        for (int i : {5, 11, 12, 13, 14}) *static_cast<uint8_t*>(p.items[i].value) = 0x01;
-        for (int i : {15, 16}) *static_cast<uint8_t*>(p.items[i].value) = 0x02;
-    }
+    void fill_p() { fill_group_p(); }
     // Where the field of the item with `label` starts: just after its prompt.
     std::pair<int, int> field_place(int label) {
         int row, col;
@@ -152,15 +144,17 @@ TEST_F(SettingsForm, GroupPShowsItsSeventeenFieldsAndNeverReachesTheEmptySlots) 
     EXPECT_EQ(*static_cast<uint8_t*>(p.items[15].value), 0x02);
 }
 
-TEST_F(SettingsForm, GroupGOpensItsOptionListAtOnceAndEscEndsTheForm) {
+// Esc closes one level at a time: the list first (the value as it was), then the form.
+TEST_F(SettingsForm, GroupGOpensItsOptionListAtOnceAndEscClosesItThenTheForm) {
     GroupRecord& g = *find_group('G');
-    bool list_shown = false;
+    std::vector<bool> list_shown;
     screen.on_key = [&](kit::HeadlessBackend&) {
-        list_shown = count_on_screen("50 Hz") == 1 && count_on_screen("60 Hz") == 1;
+        list_shown.push_back(count_on_screen("50 Hz") == 1 && count_on_screen("60 Hz") == 1);
     };
-    screen.push_key(keys::ESC);
+    screen.push_keys({keys::ESC, keys::ESC});
     EXPECT_EQ(edit_settings_group(g, model, 'C'), 0);
-    EXPECT_TRUE(list_shown);
+    EXPECT_EQ(list_shown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(*static_cast<uint16_t*>(g.items[0].value), 0) << "the value as it was";
     EXPECT_EQ(screen.keys_left(), 0u);
 
     // Choosing the second option stores its number at once and shows its text in the field.
@@ -190,15 +184,26 @@ TEST_F(SettingsForm, UpOntoABitFieldAndConfirmingComesBackToTheFieldBelow) {
     EXPECT_EQ(row_after, row);
 }
 
-TEST_F(SettingsForm, EscapingABitEditorEndsTheFormButKeepsWhatWasTyped) {
+// Esc in the bit editor keeps the value and closes the editor alone: the cursor goes on to the
+// next field; Esc there leaves the form, and the values left before stay.
+TEST_F(SettingsForm, EscapingABitEditorKeepsTheValueAndTheFormGoesOn) {
     GroupRecord& p = *find_group('P');
+    *static_cast<uint8_t*>(p.items[5].value) = 0x01;
+    int row_after = -1;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 11) row_after = s.grid().cursor_row;
+    };
     screen.push_text("20");
     screen.push_key(keys::DOWN);
     screen.push_text("30");
     screen.push_keys({keys::DOWN, keys::DOWN, keys::DOWN, keys::DOWN});  // onto item 5: its editor opens
+    screen.push_keys({keys::RIGHT, keys::ESC});  // a button moved to, then Esc: nothing chosen
     screen.push_key(keys::ESC);
     EXPECT_EQ(edit_settings_group(p, model, 'C'), 0);
-    EXPECT_EQ(screen.keys_left(), 0u);  // the form ended with the editor
+    EXPECT_EQ(screen.keys_left(), 0u);
+    int row;
+    text::device_text(p.items[6].label, &row);
+    EXPECT_EQ(row_after, row) << "the form went on below the field";
     float pickup;
     std::memcpy(&pickup, p.items[0].value, 4);
     EXPECT_FLOAT_EQ(pickup, 20.0f);
@@ -303,30 +308,40 @@ TEST_F(SettingsForm, ANumberLeftShowsWhatTheRelayWillHoldWithANoteOfTheStep) {
     }
 }
 
+// A key the field cannot take is refused with a note that names why, and the row under it says how
+// to go on; Down then puts the old value back and moves on, so no key keeps the user in the field.
+// A value refused as a whole keeps the cursor in the field with the old value.
 TEST_F(SettingsForm, InputAFieldCannotTakeIsRefusedOutLoudAndTheOldValueKept) {
     GroupRecord& p = *find_group('P');
+    const std::string hint = text::program_text(1385);
+    const std::string after = text::program_text(1386);
     struct Case {
         int item;
         const char* typed;
-        const char* note;
+        std::string note;  // the help line once the last key was typed, or after Down
+        bool key_refused;  // a key was refused: Down moves on with the old value
     } cases[] = {
         // Ground pickup: a whole number, 2 to 60, two characters.
-        {1, "1.99", "Whole numbers only: 2 / 60"},
-        {1, "x", "Whole numbers only: 2 / 60"},
-        {1, "100", "No room: the field takes at most 2 characters"},
-        {1, "61", "Out of range: 2 / 60"},
-        {1, "1", "Out of range: 2 / 60"},
+        {1, "1.99", after, true},
+        {1, "1.9x", "Whole numbers only: 2 / 60", true},
+        {1, "x", "Whole numbers only: 2 / 60", true},
+        {1, "100", "No room: the field takes at most 2 characters", true},
+        {1, "61", "Out of range: 2 / 60", false},
+        {1, "1", "Out of range: 2 / 60", false},
         // Instantaneous delay, 10 to 500: the decimal comma has no place in a whole number.
-        {2, "20,5", "Whole numbers only: 10 / 500"},
-        {2, "20.5", "Whole numbers only: 10 / 500"},
+        {2, "20,5", after, true},
+        {2, "20,5x", "Whole numbers only: 10 / 500", true},
+        {2, "20.5", after, true},
         // Phase pickup: a real number, 2 to 90, five characters.
-        {0, "2a", "Digits and one decimal point (. or ,): 2.00 / 90.00"},
-        {0, "2.5.1", "The number has its decimal point already"},
-        {0, "2,5,", "The number has its decimal point already"},
-        {0, "90.5", "Out of range: 2.00 / 90.00"},
-        {0, "1.99", "Out of range: 2.00 / 90.00"},
-        {0, "20.305", "No room: the field takes at most 5 characters"},
-        {0, "-", "Not a value this field can hold: 2.00 / 90.00"},
+        {0, "2a", "Digits and one decimal point (. or ,): 2.00 / 90.00", true},
+        {0, "20,5x", "Digits and one decimal point (. or ,): 2.00 / 90.00", true},
+        {0, "abc", "Digits and one decimal point (. or ,): 2.00 / 90.00", true},
+        {0, "2.5.1", after, true},
+        {0, "2,5,", "The number has its decimal point already", true},
+        {0, "90.5", "Out of range: 2.00 / 90.00", false},
+        {0, "1.99", "Out of range: 2.00 / 90.00", false},
+        {0, "20.305", "No room: the field takes at most 5 characters", true},
+        {0, "-", "Not a value this field can hold: 2.00 / 90.00", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -335,31 +350,73 @@ TEST_F(SettingsForm, InputAFieldCannotTakeIsRefusedOutLoudAndTheOldValueKept) {
         std::memcpy(before, group_p_storage, sizeof before);
         int label = p.items[c.item].label;
         int field_row = field_place(label).first;
-        std::string old_text, help, shown;
-        int cursor_row = -1, beeps_at_leave = -1;
-        int at = c.item + int(std::strlen(c.typed)) + 1;
+        int next_row = field_place(p.items[c.item + 1].label).first;
+        std::string old_text, typed_note, typed_hint, left_note, left_hint, shown;
+        int cursor_row = -1, beeps_typed = -1;
+        int at = c.item + int(std::strlen(c.typed));  // the keys read when Down comes
         int beeps_before = screen.beeps;
         screen.keys_read = 0;
         screen.on_key = [&](kit::HeadlessBackend& s) {
             if (s.keys_read == c.item) old_text = field_text(label, field_width_of(c.item));
             if (s.keys_read == at) {
-                help = help_line();
+                typed_note = help_line();
+                typed_hint = screen.text(23, 2, int(hint.size()));
+                beeps_typed = s.beeps;
+            }
+            if (s.keys_read == at + 1) {
+                left_note = help_line();
+                left_hint = screen.text(23, 2, int(hint.size()));
                 shown = field_text(label, field_width_of(c.item));
                 cursor_row = s.grid().cursor_row;
-                beeps_at_leave = s.beeps;
             }
         };
         for (int k = 0; k < c.item; ++k) screen.push_key(keys::DOWN);
         screen.push_text(c.typed);
-        screen.push_key(keys::DOWN);  // tries to leave the field
+        screen.push_key(keys::DOWN);
         screen.push_key(keys::ESC);
         EXPECT_EQ(edit_settings_group(p, model, 'C'), 0);
-        EXPECT_EQ(help, c.note);
-        EXPECT_EQ(cursor_row, field_row);  // the cursor stayed on the field
-        EXPECT_EQ(shown, old_text);        // showing the value it had
-        EXPECT_GT(beeps_at_leave, beeps_before);
+        EXPECT_EQ(shown, old_text);  // the field shows the value it had
         EXPECT_EQ(std::memcmp(before, group_p_storage, sizeof before), 0) << "the group changed";
+        EXPECT_NE(left_hint, hint) << "the way on goes with the refused key";
+        if (c.key_refused) {
+            EXPECT_GT(beeps_typed, beeps_before);
+            EXPECT_EQ(typed_note, c.note);
+            EXPECT_EQ(typed_hint, hint) << "the row under the note says how to go on";
+            EXPECT_EQ(cursor_row, next_row) << "Down moved on";
+        } else {
+            EXPECT_EQ(typed_hint.find(hint), std::string::npos);
+            EXPECT_EQ(left_note, c.note);
+            EXPECT_EQ(cursor_row, field_row);  // the cursor stayed on the field
+        }
     }
+}
+
+// After a refused key Esc puts the old value back and the field goes on taking keys; Up puts it
+// back and moves up; a second Esc leaves the form.
+TEST_F(SettingsForm, EscAndTheArrowsAfterARefusedKeyPutTheOldValueBack) {
+    GroupRecord& p = *find_group('P');
+    fill_p();
+    int16_t before = *static_cast<int16_t*>(p.items[1].value);
+    std::string after_esc;
+    int row_after_up = -1;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 6) after_esc = field_text(p.items[1].label, 2);
+        if (s.keys_read == 12) row_after_up = s.grid().cursor_row;
+    };
+    // Down to ground pickup; "1.9x" refused; Esc: the old value; "30" taken; Up after "x" refused.
+    screen.push_key(keys::DOWN);
+    screen.push_text("1.9x");
+    screen.push_key(keys::ESC);
+    screen.push_text("30");
+    screen.push_key(keys::DOWN);
+    screen.push_key(keys::UP);
+    screen.push_text("x");
+    screen.push_key(keys::UP);
+    screen.push_key(keys::F10);
+    EXPECT_EQ(edit_settings_group(p, model, 'C'), 1);
+    EXPECT_EQ(after_esc, std::to_string(before).substr(0, 2));
+    EXPECT_EQ(*static_cast<int16_t*>(p.items[1].value), 30);
+    EXPECT_EQ(row_after_up, field_place(p.items[0].label).first);
 }
 
 TEST_F(SettingsForm, ValuesThatDifferFromTheRelayAreMarkedAsFieldsAreLeft) {
@@ -477,7 +534,7 @@ TEST_F(OneOfEight, AValueOfSeveralBitsShowsNoOptionAndNoChosenButton) {
             field = field_text(55, 8);
         }
     };
-    screen.push_key(keys::ESC);
+    screen.push_keys({keys::ESC, keys::ESC});
     EXPECT_EQ(edit_settings_group(group, model, 'C'), 0);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(storage[0], 0xFF);  // cancelled: nothing stored

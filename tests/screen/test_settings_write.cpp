@@ -161,7 +161,7 @@ TEST_F(SettingsWrite, TheQuestionListsWhatChangesOldToNewOrSaysNothingWill) {
     std::string question = last_screen();
     EXPECT_NE(question.find(program(730)), std::string::npos) << question;
     EXPECT_NE(question.find("Phase pickup (A)              15.00 -> 20.50"), std::string::npos) << question;
-    EXPECT_NE(question.find("Ground pickup (x0.1 A)        10 -> 12"), std::string::npos) << question;
+    EXPECT_NE(question.find("Ground pickup (x0.1 A)           10 -> 12"), std::string::npos) << question;
     EXPECT_EQ(question.find("Instantaneous delay"), std::string::npos) << "an unchanged value is listed";
     EXPECT_NE(question.find(program(501)), std::string::npos);
 
@@ -176,6 +176,29 @@ TEST_F(SettingsWrite, TheQuestionListsWhatChangesOldToNewOrSaysNothingWill) {
     EXPECT_NE(question.find(program(732)), std::string::npos) << question;
     EXPECT_EQ(question.find("->"), std::string::npos);
     EXPECT_EQ(fake.requests, "");
+}
+
+// The lists of a question put the arrows in one column: the old values right-aligned. Without a
+// copy of the relay the read's list gives what is unknown until the read.
+TEST_F(SettingsWrite, TheQuestionsListTheirValuesInAlignedColumns) {
+    GroupRecord& p = read_p();
+    set_pickup(p, 5.5f);
+    int16_t earth = 30;
+    std::memcpy(p.items[1].value, &earth, 2);
+    WriteQuestion q = write_question(p, copies);
+    ASSERT_EQ(q.lines.size(), 2u);
+    EXPECT_EQ(q.lines[0], "Phase pickup (A)              15.00 -> 5.50");
+    EXPECT_EQ(q.lines[1].find(" -> "), q.lines[0].find(" -> ")) << q.lines[1];
+    std::vector<std::string> read = read_question_lines(p, copies.copy(p), {});
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0], "Phase pickup (A)              5.50 -> 15.00");
+    EXPECT_EQ(read[1].find(" -> "), read[0].find(" -> "));
+    RelayCopies kept;
+    kept.take(p);
+    set_pickup(p, 7.0f);
+    read = read_question_lines(p, {}, kept.copy(p));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0], "Phase pickup (A)              7.00 -> " + program(733));
 }
 
 TEST_F(SettingsWrite, AListLongerThanTheWindowScrolls) {
@@ -340,6 +363,8 @@ TEST_F(SettingsWrite, AReadAsksBeforeItReplacesValuesNotOnTheRelay) {
     EXPECT_EQ(settings_menu(context, p), 1);
     EXPECT_TRUE(shown(program(744) + "1"));
     EXPECT_TRUE(shown(program(745)));
+    // Each value the read replaces: as it is now, and as the relay was read to hold it.
+    EXPECT_TRUE(shown("Phase pickup (A)              20.50 -> 15.00"));
     EXPECT_EQ(fake.requests, "AL");
     EXPECT_FLOAT_EQ(pickup(p), 15.0f);
     EXPECT_EQ(copies.differing_items(p), 0);

@@ -1,5 +1,7 @@
 #include "support/curve_catalogue.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <vector>
 
@@ -99,6 +101,17 @@ GroupRecord& curve_group_record() {
 }
 
 uint8_t* curve_group_storage() { return curve_storage; }
+
+CurveFileContent standard_inverse_curve() {
+    CurveFileContent content;
+    content.number = 5;
+    content.formula = true;
+    content.exponent = 0.02;
+    content.constant = 0.14;
+    std::string error;
+    EXPECT_TRUE(formula_points(0.02, 0.14, 2, 20, 20, content.points, error)) << error;
+    return content;
+}
 
 std::string curve_model_source() {
     return "KVX1*0*A G A 0 *\n"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/records.h"
+#include "curves/curve_writer.h"
 
 namespace testing_support {
 
@@ -35,6 +36,10 @@ CatalogueView install_curve_catalogue();
 // The curve group record and its storage: item 0 at 0, item 1 at CURVE_TEXT_BYTES.
 GroupRecord& curve_group_record();
 uint8_t* curve_group_storage();
+
+// Curve 5, IEC standard inverse (a formula curve, a = 0.02, c = 0.14), 20 points from multiple 2
+// to 20.
+CurveFileContent standard_inverse_curve();
 
 // Model-database lines ("MODELO NOMBRE TIPO NORDEN MSELEC") of model KVX1*0*A offering the
 // family's groups, the curve group and the three commands.

@@ -18,6 +18,18 @@
 
 namespace testing_support {
 
+// Group "P" with values its rules accept, so that the cursor may leave each of its fields.
+inline void fill_group_p() {
+    GroupRecord& p = *find_group('P');
+    float reals[] = {15.0f, 0.1f, 10.0f};
+    int real_items[] = {0, 3, 4};
+    for (int k = 0; k < 3; ++k) std::memcpy(p.items[real_items[k]].value, &reals[k], 4);
+    int16_t words[][2] = {{1, 10}, {2, 20}, {6, 40}, {7, 50}, {8, 30}, {9, 50}, {10, 30}};
+    for (auto& w : words) std::memcpy(p.items[w[0]].value, &w[1], 2);
+    for (int i : {5, 11, 12, 13, 14}) *static_cast<uint8_t*>(p.items[i].value) = 0x01;
+    for (int i : {15, 16}) *static_cast<uint8_t*>(p.items[i].value) = 0x02;
+}
+
 class SettingsScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
