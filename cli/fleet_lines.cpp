@@ -249,6 +249,7 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
                 lost(i, message(MSG_WORKER_NOT_STARTED) + ": " + std::strerror(error));
                 reported[i] = true;
                 ++failed;
+                if (options.on_result) options.on_result(run.results[i], relays[i]);
             }
         } else {
             workers.push_back({pid, fds[0], {}});

@@ -168,6 +168,14 @@ TEST(FleetWorkers, SixtyFourLinesWithSixtyFourDescriptorsAreAllDone) {
                                    std::strerror(EMFILE)),
                   std::string::npos)
             << none.output;
+    // A monitor's relays are told as they fail, in its own lines.
+    CliRun watch = run_with_descriptors(work.path(), {"--suite", suite.suite(), "--language", "I", "fleet", "monitor",
+                                                      "--count", "1", "--inventory", "inventory.csv"}, 6);
+    EXPECT_EQ(watch.status, 3) << watch.output;
+    std::string told = std::string("\"reason\":\"the line's worker could not start: ") + std::strerror(EMFILE) + "\"";
+    size_t lines = 0;
+    for (size_t at = watch.output.find(told); at != std::string::npos; at = watch.output.find(told, at + 1)) ++lines;
+    EXPECT_EQ(lines, 64u) << watch.output;
 }
 
 TEST_F(FleetFixture, ABackupOfEightRelaysGivesTheirFilesAndAStableTextAndACheckFindsNothing) {
