@@ -203,12 +203,6 @@ TEST_F(DeviceServerFaults, ThroughAComPortServerTheRelayIsReadWrittenAndWatchedA
     CliRun id = cli(with_line({"identify"}));
     EXPECT_EQ(id.status, 0) << id.output;
     EXPECT_TRUE(contains(id.output, "Model: KVX1201A")) << id.output;
-    termios modes{};
-    ASSERT_EQ(tcgetattr(device, &modes), 0);
-    EXPECT_EQ(cfgetospeed(&modes), speed_t(B19200));
-    EXPECT_EQ(modes.c_cflag & CSIZE, tcflag_t(CS8));
-    EXPECT_EQ(modes.c_cflag & PARENB, tcflag_t(0));
-    EXPECT_NE(modes.c_cflag & CSTOPB, tcflag_t(0));
 
     CliRun read = cli(with_line({"read", "--out", "SERVER.AJS"}));
     ASSERT_EQ(read.status, 0) << read.output;
@@ -228,11 +222,32 @@ TEST_F(DeviceServerFaults, ThroughAComPortServerTheRelayIsReadWrittenAndWatchedA
     EXPECT_EQ(w.status, 0) << w.output;
     EXPECT_TRUE(contains(w.output, "Written and verified: 17 values")) << w.output;
 
-    CliRun watch = cli(with_line({"monitor", "--interval", "0", "--count", "20", "--format", "json"}));
+    // The monitor, and while it runs (the server gives its port its settings back once the
+    // connection ends) the port's settings: those asked.
+    CliStart watching = start_cli(work.path(), common(with_line({"monitor", "--interval", "20", "--count", "40",
+                                                                  "--format", "json"})));
+    ASSERT_GT(watching.pid, 0);
+    std::string first;
+    for (int i = 0; i < 500 && first.find('{') == std::string::npos; ++i) {
+        pollfd p{watching.fd, POLLIN, 0};
+        char buf[512];
+        if (poll(&p, 1, 10) > 0) {
+            ssize_t n = ::read(watching.fd, buf, sizeof buf);
+            if (n > 0) first.append(buf, size_t(n));
+        }
+    }
+    termios modes{};
+    ASSERT_EQ(tcgetattr(device, &modes), 0);
+    EXPECT_EQ(cfgetospeed(&modes), speed_t(B19200));
+    EXPECT_EQ(modes.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(modes.c_cflag & PARENB, tcflag_t(0));
+    EXPECT_NE(modes.c_cflag & CSTOPB, tcflag_t(0));
+    CliRun watch = finish_cli(watching, 30);
     EXPECT_EQ(watch.status, 0) << watch.output;
+    std::string all = first + watch.output;
     size_t turns = 0;
-    for (size_t p = watch.output.find('{'); p != std::string::npos; p = watch.output.find("\n{", p + 1)) ++turns;
-    EXPECT_EQ(turns, 20u) << watch.output;
+    for (size_t p = all.find('{'); p != std::string::npos; p = all.find("\n{", p + 1)) ++turns;
+    EXPECT_EQ(turns, 40u) << all;
     close(device);
 }
 
