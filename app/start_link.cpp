@@ -27,11 +27,16 @@ uint16_t link_open_error_message(LinkOpenError error) {
     case LinkOpenError::tcp_refused: return 963;
     case LinkOpenError::tcp_unreachable: return 964;
     case LinkOpenError::tcp_failed: return 965;
+    case LinkOpenError::com_port_refused: return 1253;
+    case LinkOpenError::com_port_settings: return 1254;
+    case LinkOpenError::com_port_silent: return 1255;
     }
     return 790;
 }
 
-bool start_link(RunState& run, LinkOpenError* reason) {
+namespace {
+
+bool open_run_link(RunState& run, LinkOpenError* reason) {
     const ConfigRecord& config = run.config;
     LinkOpenError error = open_link(run.link, config.port_number, config.line_speed, config.stop_bits);
     if (reason) *reason = error;
@@ -54,4 +59,13 @@ bool start_link(RunState& run, LinkOpenError* reason) {
         if (!modem.empty()) link_write_text(run.link, modem.c_str());
     }
     return true;
+}
+
+}  // namespace
+
+bool start_link(RunState& run, LinkOpenError* reason) {
+    if (open_run_link(run, reason)) return true;
+    // The relay-number dialog tries the port again rather than blame a relay nothing was sent to.
+    run.relay.reopen_port = [&run] { return open_run_link(run, nullptr); };
+    return false;
 }

@@ -60,12 +60,14 @@ constexpr int R_READ_BYTES = (9 + 4 + 1) + (9 + 14 + 1);
 // simulator are not counted).
 double cpu_s() { return bench_support::seconds(CLOCK_THREAD_CPUTIME_ID); }
 
-// Forwards every call of the kit to a backend and tells each look for a key (once per turn,
-// before its read) to `on_poll` first; the look itself is the backend's own. `on_poll` ends the
-// monitor by having a key typed (`press`), which the backend's poll then finds.
+// Forwards every call of the kit to a backend and tells each look for a key between turns (once
+// per turn, before its read: the looks of the exchange itself, while its observer watches the
+// line, are not turns) to `on_poll` first; the look itself is the backend's own. `on_poll` ends
+// the monitor by having a key typed (`press`), which the backend's poll then finds.
 class TurnCounter : public kit::Backend {
 public:
-    TurnCounter(kit::Backend& inner, std::function<void()> press) : inner_(inner), press_(std::move(press)) {}
+    TurnCounter(kit::Backend& inner, std::function<void()> press, const LineEngine* engine)
+        : inner_(inner), press_(std::move(press)), engine_(engine) {}
     std::function<bool(int poll)> on_poll;  // true: type a key now
     int polls = 0;
 
@@ -73,8 +75,10 @@ public:
     void present(const kit::Grid& g) override { inner_.present(g); }
     int read_key() override { return inner_.read_key(); }
     bool key_waiting() override {
-        ++polls;
-        if (on_poll && on_poll(polls) && press_) press_();
+        if (!engine_ || !engine_->observer) {
+            ++polls;
+            if (on_poll && on_poll(polls) && press_) press_();
+        }
         return inner_.key_waiting();
     }
     void restore(bool clear) override { inner_.restore(clear); }
@@ -82,6 +86,7 @@ public:
 private:
     kit::Backend& inner_;
     std::function<void()> press_;
+    const LineEngine* engine_;
 };
 
 // A suite directory with the module's data files and COM1 (the simulator's pseudo-terminal when
@@ -208,7 +213,7 @@ struct Turns {
 // `at_poll` runs before each look for a key, outside the counted times.
 Turns run_turns(RelayContext& relay, kit::Backend& backend, const std::function<void()>& press, int warm_up, int turns,
                 std::vector<double>* each, const std::function<void(int poll)>& at_poll = {}) {
-    TurnCounter counter(backend, press);
+    TurnCounter counter(backend, press, relay.engine);
     double start = 0, last = 0, end = 0, cpu_start = 0, cpu_end = 0, cpu_aside = 0;
     counter.on_poll = [&](int poll) {
         // Poll n comes after turn n - 1 was read and drawn.
@@ -328,15 +333,21 @@ void report_excess(benchmark::State& state, std::vector<double>& each) {
         double(std::count_if(each.begin(), each.end(), [&](double t) { return t - wire > character; }));
 }
 
+// With the CPU time of a turn beside its wire time: on a paced line the port waits for a frame's
+// rest at the line's speed, so a turn costs a few wake-ups, not a few for every byte.
 void BM_MonitorTurnAt9600(benchmark::State& state) {
     BenchSuite suite;
     if (!suite.start_simulator({"--baud", "9600"})) return state.SkipWithError("simulator or link not available");
     kit::HeadlessBackend screen;
     std::vector<double> each;
-    for (auto _ : state)
-        if (run_turns(suite.relay, screen, headless_key(screen), 2, int(state.range(0)), &each).seconds < 0)
-            return state.SkipWithError("a read failed");
+    double cpu = 0;
+    for (auto _ : state) {
+        Turns t = run_turns(suite.relay, screen, headless_key(screen), 2, int(state.range(0)), &each);
+        if (t.seconds < 0) return state.SkipWithError("a read failed");
+        cpu += t.cpu;
+    }
     report_excess(state, each);
+    state.counters["cpu_us_per_turn"] = cpu * 1e6 / (double(state.range(0)) * double(state.iterations()));
 }
 BENCHMARK(BM_MonitorTurnAt9600)->Arg(300)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

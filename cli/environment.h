@@ -20,6 +20,7 @@ constexpr int EXIT_REFUSED = 4;    // access, the relay's refusal, a model that 
 constexpr int EXIT_FILE = 5;       // a file that cannot be used
 constexpr int EXIT_INCOMPLETE = 6; // a read that is not complete: the file is not a backup
 constexpr int EXIT_INTERRUPTED = 130;  // ended by Ctrl+C (128 + SIGINT), as a shell shows it
+constexpr int EXIT_SERVER_CLOSED = 7;  // the device server closed the connection
 constexpr int EXIT_JOURNAL = 8;    // the journal cannot be written: nothing sent
 
 // A subcommand that cannot go on: its status and what it says on the error output (UTF-8).

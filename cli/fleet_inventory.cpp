@@ -7,6 +7,7 @@
 
 #include "cli/csv.h"
 #include "cli/environment.h"
+#include "link/port_spec.h"
 #include "os/data_file.h"
 
 namespace cli {
@@ -100,7 +101,7 @@ Inventory parse_inventory(std::string_view bytes, const std::string& base) {
         relay.name = cell("name");
         relay.port = cell("port");
         // A suite's port number and a device server's address are no paths.
-        if (!base.empty() && !relay.port.empty() && relay.port[0] != '/' && relay.port.rfind("tcp:", 0) != 0 &&
+        if (!base.empty() && !relay.port.empty() && relay.port[0] != '/' && !serial::is_tcp_spec(relay.port) &&
             relay.port.find_first_not_of("0123456789") != std::string::npos)
             relay.port = base + "/" + relay.port;
         relay.model = cell("model");

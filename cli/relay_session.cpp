@@ -9,6 +9,7 @@
 #include "app/start_link.h"
 #include "cli/commands.h"
 #include "kit/signals.h"
+#include "link/port_spec.h"
 #include "protocol/operations.h"
 #include "screen/relay_screens.h"
 
@@ -61,6 +62,7 @@ std::string result_text(uint16_t result) {
 
 int result_status(uint16_t result) {
     if (result == RESULT_NOT_JOURNALLED) return EXIT_JOURNAL;
+    if (result == RESULT_LINK + LINK_CLOSED) return EXIT_SERVER_CLOSED;
     if (result == RESULT_INCOMPLETE) return EXIT_INCOMPLETE;
     return result > 0 && result < RESULT_LINK ? EXIT_REFUSED : EXIT_LINE;
 }
@@ -75,7 +77,7 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
     session.port_spec = port;
     // A device path is the user's, taken from where the program started; a port number or a
     // device server is named as it stands.
-    bool as_given = all_digits(port) || port.rfind("tcp:", 0) == 0;
+    bool as_given = all_digits(port) || serial::is_tcp_spec(port);
     LinkOpenError error = open_link_spec(session.link, as_given ? port : user_path(env, port), speed, stop_bits);
     session.port_name = session.link.device.empty() ? port : session.link.device;
     session.journal_line.program = "telvara-cli";

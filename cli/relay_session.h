@@ -73,7 +73,8 @@ void identify_relay(RelaySession& session, Environment& env, int relay);
 // The reason for a failed exchange's result code, in words (program messages).
 std::string result_text(uint16_t result);
 // The exit status of a failed exchange: EXIT_REFUSED for the relay's own refusal, EXIT_INCOMPLETE
-// for a reply that left out items, else EXIT_LINE.
+// for a reply that left out items, EXIT_SERVER_CLOSED when the device server closed the
+// connection, else EXIT_LINE.
 int result_status(uint16_t result);
 
 // The model's groups of a menu kind ('A' settings, 'D' measurements), in selection order.

@@ -99,6 +99,7 @@ public:
         if (live_backend == this) {
             live_backend = nullptr;
             os::set_line_wait_work(nullptr, nullptr);
+            os::set_line_wait_input(-1);
         }
         if (screen_) delscreen(screen_);
     }
@@ -258,6 +259,9 @@ bool TerminalBackend::start() {
     set_cursor_visible(false);
     live_backend = this;
     os::set_line_wait_work([](void* b) { static_cast<TerminalBackend*>(b)->show_presented(); }, this);
+    // The keyboard is watched in every wait for the line: a key ends it, and a wait that found
+    // none spares the next look for a key.
+    os::set_line_wait_input(STDIN_FILENO);
     static bool at_exit = false;
     if (!at_exit) {
         at_exit = true;
@@ -703,7 +707,9 @@ bool TerminalBackend::key_waiting() {
     resume();
     if (held_key_) return true;
     act_on_signals();
-    wait_input(0);
+    // A wait for the line that watched the keyboard since the last look and found nothing has
+    // looked for this one (a key that came since is found by the next wait or look).
+    if (!os::take_line_input_quiet() || decoder_.pending()) wait_input(0);
     held_key_ = decoded_key();
     return held_key_.has_value();
 }

@@ -2,9 +2,18 @@
 // The port operations the frame layer uses, behind one interface: a termios serial device, any
 // descriptor a test or fuzzer hands in, or a scripted fake. The frame layer never touches a
 // descriptor itself.
+#include <cstddef>
 #include <cstdint>
 
 namespace serial {
+
+// What is known to be wrong with the line itself, beyond a relay that does not answer. Once set
+// it stays: every wait on the line then ends at once.
+enum class LineFault {
+    none,
+    closed,      // the device server ended the connection (the end of the stream, a reset, a failed write)
+    telnet,      // a raw device server line that speaks telnet (its first bytes negotiate options)
+};
 
 class Port {
 public:
@@ -26,6 +35,15 @@ public:
     virtual bool wait_byte_until_tick() = 0;
     // Sends what is queued, then returns after the tick count has changed n times.
     virtual void wait_ticks(unsigned n) = 0;
+    // As wait_byte_until_tick, for a caller that needs `want` more bytes (the rest of a frame): a
+    // port that knows the line's pace may wait for them all in one go, so that a frame costs a few
+    // wake-ups however long it is. True when at least one byte is waiting.
+    virtual bool wait_frame_bytes(size_t want) {
+        (void)want;
+        return wait_byte_until_tick();
+    }
+    // What is wrong with the line (LineFault::none while it works).
+    virtual LineFault fault() const { return LineFault::none; }
 };
 
 }  // namespace serial

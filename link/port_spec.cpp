@@ -60,19 +60,31 @@ bool parse_tcp_port(std::string_view text, uint16_t& port) {
     return true;
 }
 
+// The length of the device server prefix `text` begins with (0: none); `rfc2217` tells which.
+size_t server_prefix(std::string_view text, bool& rfc2217) {
+    rfc2217 = text.substr(0, RFC2217_PREFIX.size()) == RFC2217_PREFIX;
+    if (rfc2217) return RFC2217_PREFIX.size();
+    return text.substr(0, TCP_PREFIX.size()) == TCP_PREFIX ? TCP_PREFIX.size() : 0;
+}
+
 }  // namespace
 
-bool is_tcp_spec(std::string_view text) { return trimmed(text).substr(0, TCP_PREFIX.size()) == TCP_PREFIX; }
+bool is_tcp_spec(std::string_view text) {
+    bool rfc2217 = false;
+    return server_prefix(trimmed(text), rfc2217) != 0;
+}
 
 SpecFault parse_port_spec(std::string_view text, PortSpec& spec) {
     text = trimmed(text);
     if (text.empty()) return SpecFault::empty;
-    if (text.substr(0, TCP_PREFIX.size()) != TCP_PREFIX) {
+    bool rfc2217 = false;
+    size_t prefix = server_prefix(text, rfc2217);
+    if (prefix == 0) {
         spec = PortSpec{};
         spec.device = std::string(text);
         return SpecFault::none;
     }
-    std::string_view rest = text.substr(TCP_PREFIX.size());
+    std::string_view rest = text.substr(prefix);
     std::string_view host, port;
     if (!rest.empty() && rest.front() == '[') {
         size_t close = rest.find(']');
@@ -99,13 +111,14 @@ SpecFault parse_port_spec(std::string_view text, PortSpec& spec) {
     spec.kind = PortSpec::Kind::tcp;
     spec.host = std::string(host);
     spec.tcp_port = number;
+    spec.rfc2217 = rfc2217;
     return SpecFault::none;
 }
 
 std::string spec_text(const PortSpec& spec) {
     if (spec.kind == PortSpec::Kind::device) return spec.device;
     bool v6 = spec.host.find(':') != std::string::npos;
-    return std::string(TCP_PREFIX) + (v6 ? "[" + spec.host + "]" : spec.host) + ":" + std::to_string(spec.tcp_port);
+    return std::string(spec.rfc2217 ? RFC2217_PREFIX : TCP_PREFIX) + (v6 ? "[" + spec.host + "]" : spec.host) + ":" + std::to_string(spec.tcp_port);
 }
 
 SpecFault read_port_file(std::string_view path, PortSpec& spec, std::string* reason) {
@@ -120,9 +133,10 @@ SpecFault read_port_file(std::string_view path, PortSpec& spec, std::string* rea
     text = trimmed(text);
     for (char c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return say(SpecFault::not_tcp, "it holds more than one line tcp:HOST:PORT");
-    if (text.substr(0, TCP_PREFIX.size()) != TCP_PREFIX)
-        return say(text.empty() ? SpecFault::empty : SpecFault::not_tcp, "it does not hold tcp:HOST:PORT");
+            return say(SpecFault::not_tcp, "it holds more than one line tcp:HOST:PORT or rfc2217:HOST:PORT");
+    if (!is_tcp_spec(text))
+        return say(text.empty() ? SpecFault::empty : SpecFault::not_tcp,
+                   "it does not hold tcp:HOST:PORT or rfc2217:HOST:PORT");
     PortSpec parsed;
     SpecFault fault = parse_port_spec(text, parsed);
     if (fault == SpecFault::bad_host) return say(fault, "its host is not a host name or address");

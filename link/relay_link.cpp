@@ -59,14 +59,42 @@ LinkOpenError from_tcp_failure(serial::TcpFailure failure) {
     return LinkOpenError::tcp_failed;
 }
 
-// A device server's connection behind the same port as a serial device's descriptor.
-LinkOpenError open_tcp(RelayLink& link, const serial::PortSpec& spec) {
+LinkOpenError from_com_port_failure(serial::ComPortFailure failure) {
+    switch (failure) {
+    case serial::ComPortFailure::none: return LinkOpenError::none;
+    case serial::ComPortFailure::refused: return LinkOpenError::com_port_refused;
+    case serial::ComPortFailure::settings: return LinkOpenError::com_port_settings;
+    case serial::ComPortFailure::silent: return LinkOpenError::com_port_silent;
+    case serial::ComPortFailure::closed: break;
+    }
+    return LinkOpenError::tcp_failed;
+}
+
+// A device server's connection behind the same port as a serial device's descriptor. A raw
+// server's line runs at the server's settings; a COM-PORT server's port is set to the speed and
+// stop bits given, and its line then has that pace.
+LinkOpenError open_tcp(RelayLink& link, const serial::PortSpec& spec, unsigned speed, uint16_t stop_bits) {
     link.device = serial::spec_text(spec);
     link.tcp = true;
+    if (spec.rfc2217) {
+        if (speed < MIN_SPEED || speed > MAX_SPEED) return LinkOpenError::bad_speed;
+        if (stop_bits != 1 && stop_bits != 2) return LinkOpenError::bad_stop_bits;
+    }
     serial::TcpFailure failure = serial::TcpFailure::none;
     int fd = serial::connect_tcp(spec.host, spec.tcp_port, failure);
     if (fd < 0) return from_tcp_failure(failure);
-    link.port = std::make_unique<serial::DescriptorPort>(fd, true);
+    auto port = std::make_unique<serial::DescriptorPort>(fd, true);
+    if (spec.rfc2217) {
+        auto stream = std::make_unique<serial::TelnetStream>();
+        serial::ComPortFailure set =
+            serial::negotiate_com_port(fd, *stream, speed, uint8_t(stop_bits), serial::TCP_CONNECT_MS);
+        if (set != serial::ComPortFailure::none) return from_com_port_failure(set);
+        port->use_telnet(std::move(stream));
+        port->set_line_speed(speed);
+    } else {
+        port->watch_for_telnet();
+    }
+    link.port = std::move(port);
     return LinkOpenError::none;
 }
 
@@ -78,6 +106,7 @@ LinkOpenError open_device(RelayLink& link, unsigned speed, uint16_t stop_bits) {
     int fd = serial::open_serial_device(link.device, speed, stop_bits, &failure);
     if (fd < 0) return from_device_failure(failure, errno);
     link.port = std::make_unique<serial::DescriptorPort>(fd, true);
+    link.port->set_line_speed(speed);
     return LinkOpenError::none;
 }
 
@@ -120,12 +149,15 @@ const char* link_open_error_text(LinkOpenError error) {
     case LinkOpenError::no_permission: return "no permission to open the device";
     case LinkOpenError::refused: return "the device refused the line settings";
     case LinkOpenError::failed: return "the device could not be opened";
-    case LinkOpenError::bad_port_file: return "the port's file does not hold one line tcp:HOST:PORT";
+    case LinkOpenError::bad_port_file: return "the port's file does not hold one line tcp:HOST:PORT or rfc2217:HOST:PORT";
     case LinkOpenError::bad_host: return "the device server's host is not a known host name or address";
     case LinkOpenError::bad_tcp_port: return "the device server's TCP port is not a number from 1 to 65535";
     case LinkOpenError::tcp_refused: return "the device server refused the connection";
     case LinkOpenError::tcp_unreachable: return "the device server cannot be reached";
     case LinkOpenError::tcp_failed: return "the connection to the device server failed";
+    case LinkOpenError::com_port_refused: return "the device server refused the COM-PORT option (RFC 2217)";
+    case LinkOpenError::com_port_settings: return "the device server did not take the line settings";
+    case LinkOpenError::com_port_silent: return "the device server did not answer the COM-PORT negotiation in time";
     }
     return "the device could not be opened";
 }
@@ -155,7 +187,7 @@ LinkOpenError open_link(RelayLink& link, uint16_t port_number, uint16_t line_spe
         serial::PortSpec spec;
         serial::SpecFault fault = serial::read_port_file(link.device, spec);
         if (fault != serial::SpecFault::none) return from_spec_fault(fault);
-        return open_tcp(link, spec);
+        return open_tcp(link, spec, line_speed, stop_bits);
     }
     return open_device(link, line_speed, stop_bits);
 }
@@ -175,7 +207,7 @@ LinkOpenError open_link_spec(RelayLink& link, const std::string& spec, uint16_t 
         link.tcp = true;
         return from_spec_fault(fault);
     }
-    if (parsed.kind == serial::PortSpec::Kind::tcp) return open_tcp(link, parsed);
+    if (parsed.kind == serial::PortSpec::Kind::tcp) return open_tcp(link, parsed, line_speed, stop_bits);
     link.device = parsed.device;
     return open_device(link, line_speed, stop_bits);
 }

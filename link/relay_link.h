@@ -10,7 +10,7 @@
 
 struct RelayLink {
     int port_index = -1;  // port_number - 1 (-1 when no port number was accepted)
-    std::string device;   // the device the port means, or "tcp:HOST:PORT" for a device server
+    std::string device;   // the device the port means, or "tcp:HOST:PORT" / "rfc2217:HOST:PORT" for a device server
     bool tcp = false;     // the port is a connection to a TCP serial device server
     std::unique_ptr<serial::DescriptorPort> port;  // the open port, or nullptr
 };
@@ -41,6 +41,9 @@ enum class LinkOpenError {
     tcp_refused,      // the device server refused the connection (nothing listens on that port)
     tcp_unreachable,  // the device server did not answer in time, or there is no route to it
     tcp_failed,       // any other failure to connect to the device server
+    com_port_refused,   // rfc2217: the device server does not do the COM-PORT option
+    com_port_settings,  // rfc2217: the device server set other line settings than those asked
+    com_port_silent,    // rfc2217: the device server did not answer the negotiation in time
 };
 
 // A sentence for `error`, e.g. "the device does not exist".
@@ -60,10 +63,13 @@ std::string link_device_meant(const RelayLink& link);
 LinkOpenError open_link(RelayLink& link, uint16_t port_number, uint16_t line_speed, uint16_t stop_bits);
 
 // Opens the port `spec` names: a port number of the suite ("1" to "35", as open_link), a serial
-// device's path ("/dev/ttyUSB0", at `line_speed` and `stop_bits` as open_link), or
+// device's path ("/dev/ttyUSB0", at `line_speed` and `stop_bits` as open_link),
 // "tcp:HOST:PORT", a raw TCP serial device server, connected within serial::TCP_CONNECT_MS (the
-// speed and stop bits are then the server's own settings and these are ignored). Time-outs,
-// retries and budgets of the exchanges are the line engine's on every kind of port.
+// speed and stop bits are then the server's own settings and these are ignored), or
+// "rfc2217:HOST:PORT", a device server that speaks telnet's COM-PORT option: connected the same
+// way, then its port set to `line_speed`, 8 data bits, no parity and `stop_bits` (the server's
+// answers awaited within serial::TCP_CONNECT_MS). Time-outs, retries and budgets of the exchanges
+// are the line engine's on every kind of port.
 // LinkOpenError::none when open; `link.device` names what was opened or tried.
 LinkOpenError open_link_spec(RelayLink& link, const std::string& spec, uint16_t line_speed, uint16_t stop_bits);
 

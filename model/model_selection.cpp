@@ -193,6 +193,8 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
         std::string line =
             relay.port_number ? text::program_text(MSG_PORT) + line_description(relay, ERROR_TEXT_WIDTH - 2 - 5) : "";
         // A relay that does not answer on an open line may be asked again, under another number.
+        // A port that did not open is tried again for each number, and says again why when it
+        // still does not: no relay is blamed for it.
         bool line_open = relay.engine && relay.engine->port;
         for (;;) {
             long typed = 0;
@@ -205,10 +207,16 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
             }
             relay.relay_number = uint16_t(typed);
             if (relay.relay_number == 0) return false;
+            if (!line_open) {
+                if (!relay.reopen_port) show_error(text::program_text(relay_error_message(RESULT_LINK + LINK_NO_PORT)));
+                if (!relay.reopen_port || !relay.reopen_port()) continue;
+                line_open = true;
+                line = text::program_text(MSG_PORT) + line_description(relay, ERROR_TEXT_WIDTH - 2 - 5);
+            }
             bool no_answer = false;
             chosen = identify_relay_model(model, relay, &no_answer);
             if (chosen != 0) break;
-            if (!no_answer || !line_open) return false;
+            if (!no_answer) return false;
         }
     } else {
         return false;  // mode 0, and modes that settle no model

@@ -22,8 +22,12 @@ struct NoiseTrace {
     }
 };
 
-// One byte of a frame, allowing `byte_tries` tick boundaries of silence before it.
-bool take_byte(LineEngine& e, uint8_t& byte) {
+// Whether the line itself has failed (a device server gone): no wait can bring a byte.
+bool line_failed(const LineEngine& e) { return e.port->fault() != serial::LineFault::none; }
+
+// One byte of a frame, allowing `byte_tries` tick boundaries of silence before it. `rest` is the
+// frame's bytes still to come with this one: the port may wait for them all at once.
+bool take_byte(LineEngine& e, uint8_t& byte, size_t rest) {
     unsigned tries = 0;
     for (;;) {
         int c = e.port->take_byte();
@@ -31,9 +35,9 @@ bool take_byte(LineEngine& e, uint8_t& byte) {
             byte = uint8_t(c);
             return true;
         }
-        if (tries >= e.byte_tries || e.stopping()) return false;
+        if (tries >= e.byte_tries || e.stopping() || line_failed(e)) return false;
         if (e.trace) e.trace->idle();
-        if (!e.port->wait_byte_until_tick()) ++tries;
+        if (!e.port->wait_frame_bytes(rest)) ++tries;
     }
 }
 
@@ -55,15 +59,28 @@ bool wait_start_byte(LineEngine& e) {
             if (++thrown > NOISE_LIMIT || clock.ticks() - start >= e.byte_tries) return false;
             continue;
         }
-        if (tries >= e.byte_tries || e.stopping()) return false;
+        if (tries >= e.byte_tries || e.stopping() || line_failed(e)) return false;
         if (e.trace) e.trace->idle();
-        if (!port.wait_byte_until_tick()) ++tries;
+        // The shortest frame: a header and the check of no data.
+        if (!port.wait_frame_bytes(FRAME_HEADER + 1)) ++tries;
     }
 }
 
 // Bytes of a frame that did not come whole or failed a check, for the trace.
 void trace_damaged(const LineEngine& e, size_t length, const char* reason) {
     if (e.trace) e.trace->damaged(e.received_frame, length, reason);
+}
+
+// The link error of a frame that did not come: the line's own fault when it has one, else the
+// relay's silence.
+uint16_t missing_reply(const LineEngine& e) {
+    if (!e.port) return LINK_NO_PORT;
+    switch (e.port->fault()) {
+    case serial::LineFault::closed: return LINK_CLOSED;
+    case serial::LineFault::telnet: return LINK_TELNET;
+    case serial::LineFault::none: break;
+    }
+    return LINK_TIMEOUT;
 }
 
 uint16_t error_class(uint8_t kind) {
@@ -142,29 +159,30 @@ int receive_frame(LineEngine& e) {
     received_frame[frame_header::START] = 0;
     if (!e.port || !wait_start_byte(e)) {
         if (e.trace) e.trace->timeout();
-        link_error = LINK_TIMEOUT;
+        link_error = missing_reply(e);
         return 0;
     }
     received_frame[frame_header::START] = START_BYTE;
     for (size_t i = frame_header::START + 1; i < FRAME_HEADER; ++i) {
-        if (!take_byte(e, received_frame[i])) {
+        // The rest of the header, and at least the check of the data.
+        if (!take_byte(e, received_frame[i], FRAME_HEADER + 1 - i)) {
             trace_damaged(e, i, "incomplete");
-            link_error = LINK_TIMEOUT;
+            link_error = missing_reply(e);
             return 0;
         }
     }
     // A damaged header cannot be trusted even for its length: treated like silence.
     if (xor_check(received_frame, FRAME_HEADER) != 0) {
         trace_damaged(e, FRAME_HEADER, "header-check");
-        link_error = LINK_TIMEOUT;
+        link_error = missing_reply(e);
         return 0;
     }
     size_t length = frame_length(received_frame);
     uint8_t* data = frame_data(received_frame);
     for (size_t i = 0; i <= length; ++i) {
-        if (!take_byte(e, data[i])) {
+        if (!take_byte(e, data[i], length + 1 - i)) {
             trace_damaged(e, FRAME_HEADER + i, "incomplete");
-            link_error = LINK_TIMEOUT;
+            link_error = missing_reply(e);
             return 0;
         }
     }
@@ -189,6 +207,11 @@ int transact(LineEngine& e) {
     unsigned failures = 0;
     size_t echoes = 0, stale = 0;
     send_frame(e);
+    // A frame that could not go out on a failed line is no success, awaited or not.
+    if (e.port && line_failed(e)) {
+        link_error = missing_reply(e);
+        return 0;
+    }
     if (!e.reply_expected) return 1;
     for (;;) {
         if (receive_frame(e)) {
@@ -223,8 +246,12 @@ int transact(LineEngine& e) {
         } else {
             failures = e.retry_limit;
         }
-        // A run that must end does not go on asking a silent relay.
-        if (failures >= e.retry_limit || e.stopping()) return 0;
+        // A run that must end does not go on asking a silent relay. A line that failed meanwhile
+        // is the cause of whatever came last: it is named.
+        if (failures >= e.retry_limit || e.stopping()) {
+            if (e.port && line_failed(e)) link_error = missing_reply(e);
+            return 0;
+        }
     }
 }
 

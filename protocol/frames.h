@@ -38,9 +38,16 @@ constexpr uint8_t FLAG_REPEAT = 0x10;
 //   9  LINK_OVERFLOW: the exchange would not fit the engine's frame or buffers; the operation
 //      stops before the frame goes out, or when the replies outgrow the reply buffer, or when
 //      a relay keeps sending reply frames that carry nothing
+//  10  LINK_CLOSED: the device server ended the connection (the end of its stream, a reset, a
+//      failed write); noticed at once, every later exchange fails the same way
+//  11  LINK_TELNET: a raw device server (tcp:) speaks telnet: it wants rfc2217:
+//  12  LINK_NO_PORT: no port is open (it did not open): nothing went on any line
 constexpr uint16_t LINK_TIMEOUT = 6;
 constexpr uint16_t LINK_BAD_DATA = 8;
 constexpr uint16_t LINK_OVERFLOW = 9;
+constexpr uint16_t LINK_CLOSED = 10;
+constexpr uint16_t LINK_TELNET = 11;
+constexpr uint16_t LINK_NO_PORT = 12;
 
 // Bytes thrown away while waiting for a start byte before the line counts as dead: three
 // whole frames. Also the number of echoes of the request skipped in one transaction.
@@ -97,8 +104,9 @@ int receive_frame(LineEngine& engine);
 // Sends the transmit frame; when a reply is expected, 1 with a valid reply in `received_frame`
 // or 0 with `link_error` set. Echoes of the request and frames that do not answer it (a reply
 // left over from an earlier exchange) are skipped, up to NOISE_FRAMES of each, uncounted; a
-// damaged reply is answered with the repeat frame. Without a port a reply never comes (LINK_TIMEOUT); neither does it
-// once the engine's stop_requested says the run must end.
+// damaged reply is answered with the repeat frame. Without a port nothing is sent
+// (LINK_NO_PORT); a line that failed (LINK_CLOSED, LINK_TELNET) ends the wait at once; no reply
+// comes either once the engine's stop_requested says the run must end.
 int transact(LineEngine& engine);
 
 // Header of a new operation: start byte, family, unit, sequence 0, operation, subcode.

@@ -29,19 +29,25 @@ public:
         if (c >= 0) silent_ = 0;
         return c;
     }
-    bool wait_byte_until_tick() override {
-        bool byte = port_.wait_byte_until_tick();
+    bool wait_byte_until_tick() override { return waited(port_.wait_byte_until_tick()); }
+    bool wait_frame_bytes(size_t want) override { return waited(port_.wait_frame_bytes(want)); }
+    void wait_ticks(unsigned n) override { port_.wait_ticks(n); }
+    serial::LineFault fault() const override { return port_.fault(); }
+
+private:
+    // After each wait: the observer is told each new tick, and a stop it asks (looked at every
+    // tick, and whenever the wait ended without a byte: a key) ends the exchange at once, while
+    // the relay is silent or in the middle of its reply; a frame of ours is never cut.
+    bool waited(bool byte) {
         if (!byte) ++silent_;
         uint32_t now = os::clock().ticks();
         if (byte && now == last_tick_) return byte;
+        if (now != last_tick_) e_.observer->tick(silent_ >= e_.byte_tries ? 0 : int(e_.byte_tries - silent_));
         last_tick_ = now;
-        e_.observer->tick(silent_ >= e_.byte_tries ? 0 : int(e_.byte_tries - silent_));
-        if (!byte && e_.observer->stop_asked()) e_.gave_up = true;
+        if (e_.observer->stop_asked()) e_.gave_up = true;
         return byte;
     }
-    void wait_ticks(unsigned n) override { port_.wait_ticks(n); }
 
-private:
     LineEngine& e_;
     serial::Port& port_;
     uint32_t last_tick_;

@@ -22,7 +22,7 @@ ProtocolRequest relay_request(const RelayChannel& line, char operation, char sub
 bool run_exchange(const RelayChannel& line, ProtocolRequest& r) {
     if (line.before_exchange) line.before_exchange();
     if (!line.engine) {
-        r.result = uint16_t(RESULT_LINK + LINK_TIMEOUT);  // offline: nothing on the line answers
+        r.result = uint16_t(RESULT_LINK + LINK_NO_PORT);  // no line: nothing is sent
         return false;
     }
     return run_request(*line.engine, r) == 1 && r.result == RESULT_OK;

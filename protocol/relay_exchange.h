@@ -41,8 +41,8 @@ constexpr uint16_t RESULT_NOT_JOURNALLED = 257;
 ProtocolRequest relay_request(const RelayChannel& line, char operation, char subcode, RequestRecord record, char code,
                               const uint8_t* mask);
 
-// Runs the request: true when the relay took it (result RESULT_OK). Offline it fails at once with
-// a link time-out.
+// Runs the request: true when the relay took it (result RESULT_OK). Without a line (offline, or a
+// port that did not open) it fails at once with LINK_NO_PORT: nothing was sent.
 bool run_exchange(const RelayChannel& line, ProtocolRequest& request);
 
 // Whether the exchange at hand must stop: the run must end, or the engine's observer asked.

@@ -7,6 +7,7 @@
 
 #include "kit/screen.h"
 #include "kit/window.h"
+#include "protocol/operations.h"
 #include "relay/relay_operations.h"
 #include "settings/group_display.h"
 #include "kit/help_window.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr int MSG_MONITOR_STOP = 860;   // the key that stops the screen, on its bottom row
 constexpr int MSG_MONITOR_READ_AT = 861;  // leads the time of the last reading; placed on the bottom row
 constexpr int MSG_MONITOR_TURNS = 862;  // follows the turns per second
+constexpr int MSG_MONITOR_READING = 1256;  // where the time of the last reading goes, until the first
 constexpr int64_t NS_PER_S = 1000000000;
 
 // The monitor's bottom row: the stop key, the time of the last good reading and the turns per
@@ -31,13 +33,15 @@ public:
         starts_.push_back(started_ns);
         while (starts_.size() > 2 && started_ns - starts_.front() > 2 * NS_PER_S) starts_.pop_front();
     }
+    // Before the first reading: the stop key, and that a reading is under way.
+    void reading(kit::WindowId w) {
+        draw_hint(w);
+        int r, c;
+        text::program_text(MSG_MONITOR_READ_AT, &r, &c);
+        print_at(w, r, c, "%s", text::program_text(MSG_MONITOR_READING));
+    }
     void draw(kit::WindowId w, int64_t read_at_s) {
-        if (!hint_drawn_) {
-            int r, c;
-            const char* stop = text::program_text(MSG_MONITOR_STOP, &r, &c);
-            print_at(w, r, c, "%s", stop);
-            hint_drawn_ = true;
-        }
+        draw_hint(w);
         if (read_at_s == shown_s_) return;
         shown_s_ = read_at_s;
         std::time_t t = std::time_t(read_at_s);
@@ -54,6 +58,14 @@ public:
     }
 
 private:
+    void draw_hint(kit::WindowId w) {
+        if (hint_drawn_) return;
+        int r, c;
+        const char* stop = text::program_text(MSG_MONITOR_STOP, &r, &c);
+        print_at(w, r, c, "%s", stop);
+        hint_drawn_ = true;
+    }
+
     std::deque<int64_t> starts_;
     bool hint_drawn_ = false;
     int64_t shown_s_ = -1;
@@ -73,14 +85,24 @@ void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* mo
     bool last_read_ok = true;
     GroupDisplay display;
     // The values stay in sight while the relay answers; a silent relay gets the exchange window.
+    // A key leaves the reading at hand at once (at a frame boundary, or in the wait for the reply:
+    // nothing half sent), so that a slow line answers the key within a tick.
     TransferOptions options;
     options.progress_when_silent = true;
+    options.stop_on_key = true;
+    options.show_failure = false;
+    TransferReport report;
+    options.report = &report;
     MonitorStatus status;
+    status.reading(window);
     for (;;) {
         while (!key_pressed() && last_read_ok) {
             int64_t started = kit::clock_ns();
             last_read_ok = transfer_group(relay, group, 'L', options) == 1;
-            if (!last_read_ok) continue;
+            if (!last_read_ok) {
+                if (report.result != RESULT_STOPPED) show_exchange_failure(relay, report.result);
+                continue;
+            }
             display.show(group, window, model, display_kind);
             status.turn(started);
             status.draw(window, kit::wall_seconds());
@@ -89,8 +111,10 @@ void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* mo
             if (period > 0 && left > 0) kit::key_within(left);
         }
         // The key that ended the screen is the monitor's: the menu must not act on it. The help
-        // key shows the monitor's help, and the readings go on.
-        if (!key_pressed() || !kit::is_help_key(wait_key()) || !last_read_ok) break;
+        // key shows the monitor's help, and the readings go on (a reading the key stopped too).
+        bool stopped = !last_read_ok && report.result == RESULT_STOPPED;
+        if (!key_pressed() || !kit::is_help_key(wait_key()) || (!last_read_ok && !stopped)) break;
+        last_read_ok = true;
         show_screen_help(help::MONITOR);
     }
     kit::set_cursor_shown(window, true);

@@ -9,7 +9,9 @@
 // line); `display_kind` 'C' is a colour display. It reads the group at most `turns_per_second`
 // times a second (0: as fast as the line answers), waiting on the keyboard between turns, so a key
 // ends it at once. The bottom row names the key that stops it, the time of the last good reading
-// and the turns per second. A key pressed during a turn ends the screen after that turn and is
-// dropped, so the menu never sees it. A failed read ends it after its message.
+// and the turns per second (before the first reading: that one is under way). A key pressed during
+// a turn leaves that turn's reading at once (at a frame boundary, or in the wait for the reply;
+// nothing half sent), ends the screen and is dropped, so the menu never sees it. A failed read
+// ends it after its message.
 void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* model, char display_kind,
                          double turns_per_second = DEFAULT_MONITOR_HZ);

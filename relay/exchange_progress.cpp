@@ -62,7 +62,7 @@ void ExchangeProgress::tick(int ticks_left) {
 }
 
 bool ExchangeProgress::stop_asked() {
-    if (!stopped_ && window_shown() && kit::escape_waiting()) {
+    if (!stopped_ && ((stop_on_key_ && kit::key_waiting()) || (window_shown() && kit::escape_waiting()))) {
         stopped_ = true;
         stopped_waiting_ = waiting_answer_;
     }

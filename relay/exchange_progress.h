@@ -46,6 +46,9 @@ public:
     void finish();
     // The window opens only when the relay has been silent for EXCHANGE_COUNTDOWN_AFTER_TICKS.
     void set_when_silent(bool only_then) { when_silent_ = only_then; }
+    // Any key, window or not, asks to stop (the key is left for the screen that watches): a screen
+    // that reads again and again until a key (the monitor) leaves the reading at hand at once.
+    void set_stop_on_key(bool on_key) { stop_on_key_ = on_key; }
 
 private:
     void show_when_due(unsigned silent = 0);
@@ -59,4 +62,5 @@ private:
     bool stopped_ = false;
     bool stopped_waiting_ = false;
     bool when_silent_ = false;
+    bool stop_on_key_ = false;
 };

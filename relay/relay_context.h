@@ -3,6 +3,7 @@
 // the rights of the run. Start-up fills it and hands it down; nothing below reads it from
 // elsewhere.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "protocol/journal.h"
@@ -26,4 +27,7 @@ struct RelayContext {
     uint32_t line_speed = 0;
     // The journal every write goes through (nullptr: none).
     WriteJournal* journal = nullptr;
+    // Set by start-up when the port did not open: tries it again, true when it now is (`engine`
+    // then talks through it), else shows why not, as at start-up. Empty when there is none to try.
+    std::function<bool()> reopen_port;
 };

@@ -76,6 +76,7 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
             relay, options.what.empty() ? exchange_text(write ? MSG_WRITING : MSG_READING, group.title) : options.what,
             options.where.empty() ? relay_on_line(relay, write) : options.where);
         progress->set_when_silent(options.progress_when_silent);
+        progress->set_stop_on_key(options.stop_on_key);
     };
     uint16_t result = 0;
     bool on_line = relay.engine != nullptr;

@@ -44,6 +44,9 @@ struct TransferOptions {
     // The window opens only once the relay has been silent for a while (a screen that reads
     // again and again, the monitor, keeps its values in sight while the relay answers).
     bool progress_when_silent = false;
+    // Any key stops the exchange at once (at a frame boundary, or in the wait for a reply), and is
+    // left for the caller: RESULT_STOPPED.
+    bool stop_on_key = false;
     // A write checks every value by the rules of `model` and refuses values `origins` does not
     // know (nullptr: every value is taken as known).
     const char* model = nullptr;

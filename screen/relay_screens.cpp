@@ -12,10 +12,11 @@
 
 namespace {
 
-// Result code to program message: 0 to 7, then the link errors 101 to 109. A settings value
-// with no relay form is named before anything is sent (transfer_group), not here.
+// Result code to program message: 0 to 7, then the link errors 101 to 112 (the last three the
+// line's own: a device server that closed the connection or speaks telnet, no port open). A
+// settings value with no relay form is named before anything is sent (transfer_group), not here.
 constexpr uint16_t RELAY_ERROR_MESSAGES[] = {7, 552, 553, 554, 555, 556, 557, 558};
-constexpr uint16_t LINK_ERROR_MESSAGES[] = {552, 543, 544, 545, 546, 547, 548, 549, 550};
+constexpr uint16_t LINK_ERROR_MESSAGES[] = {552, 543, 544, 545, 546, 547, 548, 549, 550, 1250, 1251, 1252};
 // A group read whose reply left out items asked for (the engine's result 257).
 constexpr uint16_t RESULT_INCOMPLETE_READ = 257;
 constexpr uint16_t INCOMPLETE_READ_MESSAGE = 1112;
@@ -24,7 +25,7 @@ constexpr uint16_t INCOMPLETE_READ_MESSAGE = 1112;
 
 uint16_t relay_error_message(uint16_t result) {
     if (result < std::size(RELAY_ERROR_MESSAGES)) return RELAY_ERROR_MESSAGES[result];
-    if (result >= 101 && result <= 109) return LINK_ERROR_MESSAGES[result - 101];
+    if (result >= 101 && result < 101 + std::size(LINK_ERROR_MESSAGES)) return LINK_ERROR_MESSAGES[result - 101];
     if (result == RESULT_INCOMPLETE_READ) return INCOMPLETE_READ_MESSAGE;
     return 7;
 }

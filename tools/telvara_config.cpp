@@ -68,7 +68,8 @@ const char HELP[] =
     "\n"
     "  --port N          serial port number, 1 to 35 (default 1)\n"
     "  --port-device DEV the device port N means: a serial device such as /dev/ttyUSB0 (COM<N> is\n"
-    "                    made a link to it), or tcp:HOST:PORT for a device server (a text file)\n"
+    "                    made a link to it), or tcp:HOST:PORT for a device server (a text file;\n"
+    "                    rfc2217:HOST:PORT for one that speaks telnet's COM-PORT option)\n"
     "  --speed S         line speed in bit/s, 10 to 65535 (default 9600)\n"
     "  --stop-bits N     1 or 2 (default 1)\n"
     "  --language L      E Spanish (default), I English (C is Spanish too)\n"
@@ -233,11 +234,14 @@ void apply(const Options& o, ConfigRecord& c, const std::string& catalogues) {
         refuse("the read word and the full word are the same: the read word would give full access");
 }
 
-// A tcp: entry "tcp:HOST:PORT", or why it is not one.
+// Whether `dev` names a device server: "tcp:HOST:PORT" (raw) or "rfc2217:HOST:PORT" (telnet).
+bool is_server_entry(const std::string& dev) { return dev.rfind("tcp:", 0) == 0 || dev.rfind("rfc2217:", 0) == 0; }
+
+// A device server's entry "tcp:HOST:PORT" or "rfc2217:HOST:PORT", or why it is not one.
 std::string tcp_entry_fault(const std::string& entry) {
-    std::string rest = entry.substr(4);
+    std::string rest = entry.substr(entry.find(':') + 1);
     size_t colon = rest.rfind(':');
-    if (colon == std::string::npos || colon == 0) return "a device server is named tcp:HOST:PORT";
+    if (colon == std::string::npos || colon == 0) return "a device server is named tcp:HOST:PORT or rfc2217:HOST:PORT";
     std::string host = rest.substr(0, colon), port = rest.substr(colon + 1);
     for (unsigned char ch : host)
         if (!std::isalnum(ch) && ch != '.' && ch != '-' && ch != '_')
@@ -284,13 +288,13 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // Checks the device a port entry is to name; true for a device server (tcp:HOST:PORT).
 bool check_port_device(const std::string& dev) {
-    if (dev.rfind("tcp:", 0) == 0) {
+    if (is_server_entry(dev)) {
         std::string fault = tcp_entry_fault(dev);
         if (!fault.empty()) refuse("--port-device " + dev + ": " + fault);
         return true;
     }
     if (dev.empty() || dev[0] != '/')
-        refuse("--port-device " + dev + ": give the device's full path, e.g. /dev/ttyUSB0, or tcp:HOST:PORT");
+        refuse("--port-device " + dev + ": give the device's full path, e.g. /dev/ttyUSB0, or tcp:HOST:PORT or rfc2217:HOST:PORT");
     struct stat st{};
     if (stat(dev.c_str(), &st) == 0 && !S_ISCHR(st.st_mode))
         refuse("--port-device " + dev + ": it is not a serial device (a character device)");

@@ -2,7 +2,9 @@
 // terminal (tmux), on a direct line to the relay simulator: every screen comes back whole, and the
 // terminal's modes with it, whatever the shell made of them meanwhile.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,13 @@ constexpr int LEAVE_QUESTION = 840;    // the question before leaving Telvara
 constexpr int GENERAL_TITLE = 20;      // settings group "G"
 constexpr int PROTECTION_TITLE = 22;   // settings group "P"
 constexpr int FORM_KEYS = 500;         // the settings form's help line
+
+// The first child of process `pid` (the program the job-control shell runs), or -1.
+pid_t child_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = -1;
+    return in >> child ? child : -1;
+}
 
 std::string joined(const std::vector<std::string>& rows) {
     std::string s;
@@ -52,6 +61,16 @@ TEST(JobControl, CtrlZThenFgBringsEveryScreenBackWholeWithItsModes) {
     };
 
     ASSERT_TRUE(term.wait_for(program_message(NUMBER_PROMPT), 10)) << joined(term.screen());
+    // A program left stopped by a failed step would outlive its shell: it is killed on every way out.
+    struct KillOnExit {
+        pid_t pid;
+        ~KillOnExit() {
+            if (pid > 0) kill(pid, SIGKILL);
+        }
+    } program{child_of(term.pid())};
+    std::string name;
+    std::ifstream("/proc/" + std::to_string(program.pid) + "/comm") >> name;
+    ASSERT_EQ(name, "telvara");
     stop_and_resume("the relay number dialog");
     // Keys reach the program one by one and unechoed again: no Enter is needed for the digit.
     term.send_keys({"1"});

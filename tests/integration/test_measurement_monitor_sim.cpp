@@ -26,15 +26,19 @@ namespace {
 constexpr int FIRST_LABEL = 121;  // device messages of the five measurement labels of group "R"
 constexpr int TURNS = 60;
 
-// A headless screen that tells the test each time the monitor looks for a key: once before
-// every read, and once on the way out.
+// A headless screen that tells the test each time the monitor looks for a key between its
+// reads: once before every read, and once on the way out (the looks of a read itself, made while
+// its observer watches the engine, are not the turn's).
 class PolledScreen : public kit::HeadlessBackend {
 public:
     std::function<void(PolledScreen&)> on_poll;
     int polls = 0;
+    const LineEngine* engine = nullptr;
     bool key_waiting() override {
-        ++polls;
-        if (on_poll) on_poll(*this);
+        if (!engine || !engine->observer) {
+            ++polls;
+            if (on_poll) on_poll(*this);
+        }
         return HeadlessBackend::key_waiting();
     }
 };
@@ -52,6 +56,7 @@ protected:
         line.relay.relay_number = 1;
         line.relay.access_level = ACCESS_READ;
         ASSERT_EQ(line.open(), LinkOpenError::none);
+        screen.engine = line.relay.engine;
     }
     void TearDown() override {
         line.close();

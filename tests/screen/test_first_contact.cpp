@@ -93,6 +93,19 @@ protected:
         return error;
     }
     std::string com1() const { return suite.suite() + "/COM1"; }
+    // COM1 a link to `target` (nullptr: no COM1); with `lock`, the device `pty` held and locked
+    // as another program would: the descriptor to close afterwards, else -1.
+    int lay_out_com1(const char* target, bool lock, const char* pty) {
+        unlink(com1().c_str());
+        if (target) {
+            EXPECT_EQ(symlink(target, com1().c_str()), 0);
+        }
+        if (!lock) return -1;
+        int holder = ::open(pty, O_RDWR | O_NOCTTY);
+        EXPECT_GE(holder, 0);
+        EXPECT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+        return holder;
+    }
 
     TempSuite suite;
     std::unique_ptr<ChangeDir> cd;
@@ -130,16 +143,7 @@ TEST_F(FirstContact, APortThatDoesNotOpenSaysWhyOnTheScreen) {
         text::load_catalogs(language);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " " + language);
-            unlink(com1().c_str());
-            if (c.target) {
-                ASSERT_EQ(symlink(c.target, com1().c_str()), 0);
-            }
-            int holder = -1;
-            if (c.lock) {
-                holder = ::open(pty, O_RDWR | O_NOCTTY);
-                ASSERT_GE(holder, 0);
-                ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-            }
+            int holder = lay_out_com1(c.target, c.lock, pty);
             ConfigRecord config = TempSuite::default_config();
             config.port_number = c.port;
             config.line_speed = c.speed;
@@ -261,6 +265,101 @@ TEST_F(FirstContact, EscInTheDialogShownAgainSettlesNothing) {
     EXPECT_FALSE(select_model(model, relay, MODE_DIRECT, 'C', 'E'));
     EXPECT_EQ(screen.keys_left(), 0u);
     EXPECT_EQ(port.frames.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// After a port that did not open, each relay number typed tries the port again: while it still
+// does not open, its own reason comes back (never a relay's time-out, nothing having been sent),
+// then the dialog with the number kept; once it opens, the relay is asked on it.
+TEST_F(FirstContact, APortThatDidNotOpenIsTriedAgainNeverBlamedOnTheRelay) {
+    text::load_catalogs('I');
+    int master, slave;
+    char pty[256];
+    ASSERT_EQ(openpty(&master, &slave, pty, nullptr, nullptr), 0);
+    const std::string port_file = suite.suite() + "/COM2";
+    struct Case {
+        const char* name;
+        uint16_t port;
+        const char* target;     // where COM1 leads; nullptr: no COM1
+        const char* port_text;  // what COM2, a text file, holds; nullptr: no COM2
+        bool lock;
+        LinkOpenError error;
+    } cases[] = {
+        {"port number", 36, nullptr, nullptr, false, LinkOpenError::bad_port_number},
+        {"missing device", 1, "/dev/ttyUSB-none", nullptr, false, LinkOpenError::missing},
+        {"not serial", 1, "/dev/null", nullptr, false, LinkOpenError::not_serial},
+        {"in use", 1, pty, nullptr, true, LinkOpenError::busy},
+        {"bad port file", 2, nullptr, "telnet 192.0.2.1\n", false, LinkOpenError::bad_port_file},
+        {"refused", 2, nullptr, "tcp:127.0.0.1:1\n", false, LinkOpenError::tcp_refused},
+    };
+    const std::string timeout = trimmed(text::program_text(547));
+    const std::string prompt = trimmed(text::program_text(36));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(port_file.c_str());
+        if (c.port_text) write_file(port_file, c.port_text);
+        int holder = lay_out_com1(c.target, c.lock, pty);
+        ConfigRecord config = TempSuite::default_config();
+        config.port_number = c.port;
+        state = std::make_unique<RunState>();
+        state->config = config;
+        LinkOpenError error = LinkOpenError::none;
+        screen.push_key(' ');  // start-up's message
+        ASSERT_FALSE(start_link(*state, &error));
+        EXPECT_EQ(error, c.error);
+        ASSERT_TRUE(state->relay.reopen_port);
+        // Relay 1, the port's message; relay 2, the message again; Esc.
+        seen.clear();
+        note_small_window();
+        screen.push_keys({kit::keys::BACKSPACE, '1', kit::keys::ENTER, ' ', kit::keys::BACKSPACE, '2',
+                          kit::keys::ENTER, ' ', kit::keys::ESC});
+        ModelChoice model;
+        EXPECT_FALSE(select_model(model, state->relay, MODE_DIRECT, 'C', 'I'));
+        EXPECT_EQ(screen.keys_left(), 0u);
+        if (holder >= 0) ::close(holder);
+        std::vector<std::vector<std::string>> failures;
+        size_t dialogs = 0;
+        for (const auto& rows : seen) {
+            if (rows[2].rfind(prompt, 0) == 0) ++dialogs;
+            if (rows[2] == trimmed(text::program_text(7))) failures.push_back(rows);
+            for (const auto& row : rows) EXPECT_EQ(row.find(timeout), std::string::npos) << row;
+        }
+        ASSERT_EQ(failures.size(), 2u) << "one for each number typed";
+        for (const auto& rows : failures) EXPECT_EQ(rows[4], trimmed(text::program_text(link_open_error_message(c.error))));
+        EXPECT_GE(dialogs, 3u);
+        EXPECT_EQ(state->relay.engine, nullptr);
+    }
+
+    // The device comes: the next number opens the port and asks the relay on it.
+    unlink(port_file.c_str());
+    unlink(com1().c_str());
+    ASSERT_EQ(symlink("/dev/ttyUSB-none", com1().c_str()), 0);
+    ConfigRecord config = TempSuite::default_config();
+    state = std::make_unique<RunState>();
+    state->config = config;
+    screen.push_key(' ');
+    ASSERT_FALSE(start_link(*state));
+    unlink(com1().c_str());
+    ASSERT_EQ(symlink(pty, com1().c_str()), 0);
+    os::ManualClock clock;
+    os::set_clock(&clock);
+    seen.clear();
+    note_small_window();
+    // Relay 3 (the silent relay's message), then Esc in the dialog.
+    screen.push_keys({kit::keys::BACKSPACE, '3', kit::keys::ENTER, ' ', kit::keys::ESC});
+    ModelChoice model;
+    EXPECT_FALSE(select_model(model, state->relay, MODE_DIRECT, 'C', 'I'));
+    ASSERT_NE(state->relay.engine, nullptr);
+    uint8_t sent[64];
+    ssize_t n = read(master, sent, sizeof sent);
+    ASSERT_GT(n, 8) << "the identification went out on the port";
+    EXPECT_EQ(sent[frame_header::UNIT], 3);
+    close_link(state->link);
+    close(master);
+    close(slave);
 }
 
 }  // namespace

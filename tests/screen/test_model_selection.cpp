@@ -261,15 +261,17 @@ TEST_F(ModelSelection, AnUnusableDatabaseIsReturnedToTheCallerUnshown) {
     rmdir(db.c_str());
 }
 
-TEST_F(ModelSelection, ARelayThatDoesNotAnswerSettlesNoModel) {
+// Without a line nothing is sent: the dialog says so (never a relay's time-out) and asks again.
+TEST_F(ModelSelection, ARelayOnNoLineSettlesNoModelAndNoTimeOutIsClaimed) {
     run_mode = MODE_DIRECT;
-    std::string seen;
-    screen.on_key = [&](kit::HeadlessBackend& s) { seen = s.text(11, 14, 52); };
-    screen.push_keys({'7', kit::keys::ENTER, ' '});  // relay 7; then the link error
+    std::vector<std::string> seen;
+    screen.on_key = [&](kit::HeadlessBackend& s) { seen.push_back(s.text(11, 14, 52)); };
+    screen.push_keys({'7', kit::keys::ENTER, ' ', kit::keys::ESC});  // relay 7; the message; Esc
     EXPECT_FALSE(select());
-    EXPECT_EQ(relay.relay_number, 7);
-    std::string t = text::program_text(547);  // no reply: time-out
-    EXPECT_EQ(seen.substr(0, t.size()), t);
+    EXPECT_EQ(screen.keys_left(), 0u);
+    std::string t = text::program_text(1252);  // no port open: nothing was sent
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2].substr(0, t.size()), t);
 }
 
 // A frame carries one byte of the relay number: a number above 255 (or below 0) would address
@@ -291,14 +293,16 @@ TEST_F(ModelSelection, ARelayNumberTheLineCannotAddressIsRefusedAndAskedAgain) {
         ASSERT_GE(seen.size(), 2u);
         EXPECT_EQ(seen[seen.size() - 2].substr(0, reason.size()), reason);
     }
-    // 255 is the highest relay the line reaches: it is asked for.
-    std::string seen;
-    screen.on_key = [&](kit::HeadlessBackend& s) { seen = s.text(11, 14, 52); };
-    screen.push_keys({kit::keys::BACKSPACE, '2', '5', '5', kit::keys::ENTER, ' '});  // then the link error
+    // 255 is the highest relay the line reaches: it is taken (and, with no line here, nothing can
+    // be sent to it: that is what is said).
+    std::vector<std::string> seen;
+    screen.on_key = [&](kit::HeadlessBackend& s) { seen.push_back(s.text(11, 14, 52)); };
+    screen.push_keys({kit::keys::BACKSPACE, '2', '5', '5', kit::keys::ENTER, ' ', kit::keys::ESC});
     EXPECT_FALSE(select());
-    EXPECT_EQ(relay.relay_number, 255);
-    std::string t = text::program_text(547);
-    EXPECT_EQ(seen.substr(0, t.size()), t);
+    EXPECT_EQ(screen.keys_left(), 0u);
+    std::string t = text::program_text(1252);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2].substr(0, t.size()), t);
 }
 
 TEST(IdentificationKey, StarsAtTheirPlacesAndNoLongerThanTheText) {

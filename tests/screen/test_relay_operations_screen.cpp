@@ -51,7 +51,8 @@ TEST_F(RelayOperationsScreen, EveryResultCodeShowsItsMessage) {
         uint16_t result, message;
     } cases[] = {{0, 7},     {1, 552},   {2, 553},   {3, 554},   {4, 555},   {5, 556},  {6, 557},
                  {7, 558},   {101, 552}, {102, 543}, {103, 544}, {104, 545}, {105, 546}, {106, 547},
-                 {107, 548}, {108, 549}, {109, 550}, {8, 7},     {9, 7},     {100, 7},  {110, 7}, {255, 7}};
+                 {107, 548}, {108, 549}, {109, 550}, {110, 1250}, {111, 1251}, {112, 1252},
+                 {8, 7},     {9, 7},     {100, 7},  {113, 7}, {255, 7}};
     for (const auto& c : cases) {
         EXPECT_EQ(relay_error_message(c.result), c.message) << c.result;
         std::string seen;

@@ -57,7 +57,7 @@ bool listening(uint16_t port) {
 
 bool Ser2net::installed() { return access(SER2NET, X_OK) == 0; }
 
-Ser2net::Ser2net(const std::string& device, unsigned speed) {
+Ser2net::Ser2net(const std::string& device, unsigned speed, bool rfc2217) : rfc2217_(rfc2217) {
     if (!installed()) return;
     // A port picked free can be taken by someone else before ser2net binds it: try a few.
     for (int attempt = 0; attempt < 3 && !running(); ++attempt) {
@@ -66,7 +66,8 @@ Ser2net::Ser2net(const std::string& device, unsigned speed) {
         std::string config = dir_ / "ser2net.yaml";
         write_file(config, "%YAML 1.1\n---\n"
                            "connection: &relay\n"
-                           "  accepter: tcp,127.0.0.1," + std::to_string(port) + "\n"
+                           "  accepter: " + std::string(rfc2217 ? "telnet(rfc2217),tcp" : "tcp") + ",127.0.0.1," +
+                               std::to_string(port) + "\n"
                            "  connector: serialdev," + device + "," + std::to_string(speed) + "n81,local\n"
                            "  options:\n"
                            "    kickolduser: true\n");
@@ -120,7 +121,9 @@ Ser2net::~Ser2net() {
     waitpid(pid_, &status, 0);
 }
 
-std::string Ser2net::spec() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+std::string Ser2net::spec() const {
+    return std::string(rfc2217_ ? "rfc2217" : "tcp") + ":127.0.0.1:" + std::to_string(port_);
+}
 
 std::string Ser2net::output() const {
     std::ifstream in(dir_ / "ser2net.log");

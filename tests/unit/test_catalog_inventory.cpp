@@ -63,6 +63,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {1032, 1032},  // a write stopped with Esc whose values the relay holds
     {1033, 1036},  // the notice of a terminal too small for the screen
     {1037, 1037},  // the title of the window that tells an exchange stopped with Esc
+    {1250, 1256},  // device servers and slow lines: a closed or telnet line, no port, COM-PORT, a reading under way
     {1380, 1399},  // keys as the help says: questions' and preview's help, refusal hint, empty heads, records' result lines, axes
     {1100, 1126},  // where values came from, values that do not stand, a read that left items out, their marks, a curve write's result
     {1460, 1463},  // telvara-cli's outputs: an unknown --ignore item, a backup's changes

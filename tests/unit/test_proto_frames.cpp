@@ -245,10 +245,10 @@ TEST_F(ProtoFrames, FrameThatCannotBeBuiltIsRefused) {
     EXPECT_EQ(data_frame(line.engine, request, FRAME_LAST, 3), 0);  // beyond the payload buffer
 }
 
-TEST_F(ProtoFrames, NoPortIsATimeOut) {
+TEST_F(ProtoFrames, NoPortIsNamedNeverATimeOut) {
     line.engine.port = nullptr;
     EXPECT_EQ(transact(line.engine), 0);
-    EXPECT_EQ(line.engine.link_error, LINK_TIMEOUT);
+    EXPECT_EQ(line.engine.link_error, LINK_NO_PORT);
     line.engine.reply_expected = false;
     EXPECT_EQ(transact(line.engine), 1);
     line.engine.port = &line.port;
