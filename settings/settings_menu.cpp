@@ -292,7 +292,14 @@ bool unkept_changes(const SettingsMenuContext& context) {
 
 bool may_leave_changes(const SettingsMenuContext& context, const char* title) {
     if (!unkept_changes(context)) return true;
-    return ask_yes_no(title, text::program_text(MSG_CHANGES_NOT_KEPT), {}, text::program_text(MSG_LEAVE_ANYWAY)) == 1;
+    // What would be lost, group by group: each value as it was kept and as it is now.
+    std::vector<std::string> lines;
+    for (const GroupRecord* g : context.groups) {
+        if (!g || !context.kept || context.kept->differing_items(*g) == 0) continue;
+        lines.push_back(group_title(*g) + ":");
+        for (std::string& line : unkept_lines(*g, context.kept->copy(*g))) lines.push_back("  " + line);
+    }
+    return ask_yes_no(title, text::program_text(MSG_CHANGES_NOT_KEPT), lines, text::program_text(MSG_LEAVE_ANYWAY)) == 1;
 }
 
 void keep_all_groups(const SettingsMenuContext& context) {

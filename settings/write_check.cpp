@@ -170,6 +170,19 @@ std::vector<std::string> read_question_lines(const GroupRecord& group, std::span
     return lines;
 }
 
+std::vector<std::string> unkept_lines(const GroupRecord& group, std::span<const uint8_t> kept) {
+    std::span<const uint8_t> now = storage_block(group);
+    std::vector<size_t> items;
+    std::vector<std::string> old;
+    for (size_t i = 0; i < group.item_count; ++i) {
+        const ItemDescriptor& item = group.items[i];
+        if (item.presence == 0 || kept.empty() || !item_values_differ(group, item, kept, now)) continue;
+        items.push_back(i);
+        old.push_back(item_value_text(group, item, kept));
+    }
+    return change_lines(group, items, old, now);
+}
+
 ReadBack compare_read_back(const GroupRecord& group, std::span<const uint8_t> sent, std::span<const uint8_t> read) {
     ReadBack check;
     for (size_t i = 0; i < group.item_count; ++i) {

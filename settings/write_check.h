@@ -35,6 +35,10 @@ WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies
 std::vector<std::string> read_question_lines(const GroupRecord& group, std::span<const uint8_t> relay,
                                              std::span<const uint8_t> kept);
 
+// The values of the group changed since `kept` (what it held when last read, written, saved or
+// loaded), as "label  kept -> now": what leaving without writing or saving loses.
+std::vector<std::string> unkept_lines(const GroupRecord& group, std::span<const uint8_t> kept);
+
 // What the relay was read back to hold after a write, against what was sent.
 struct ReadBack {
     int values_sent = 0;             // the values the write carried

@@ -461,6 +461,11 @@ TEST_F(SettingsWrite, LeavingTheRunAsksOnlyWhenValuesWouldBeLost) {
     EXPECT_FALSE(may_leave_changes(context, "Exit"));
     EXPECT_NE(last_screen().find(program(742)), std::string::npos) << last_screen();
     EXPECT_NE(last_screen().find(program(743)), std::string::npos);
+    // What would be lost: the group, and each value as it was kept and as it is now.
+    std::string title = text::device_text(p.title);
+    title.erase(title.find_last_not_of(' ') + 1);
+    EXPECT_NE(last_screen().find(title + ":"), std::string::npos) << last_screen();
+    EXPECT_NE(last_screen().find("  Phase pickup (A)              0.00 -> 20.00"), std::string::npos) << last_screen();
     EXPECT_TRUE(may_leave_changes(context, "Exit"));
     // Saved (or written): kept, so no question.
     kept.take(p);
