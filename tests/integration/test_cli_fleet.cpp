@@ -159,6 +159,12 @@ TEST(FleetWorkers, SixtyFourLinesWithSixtyFourDescriptorsAreAllDone) {
         ASSERT_EQ(doc["relays"].size(), 64u);
         for (const auto& relay : doc["relays"]) EXPECT_EQ(relay["result"], "done") << relay.dump();
     }
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' runtime tests memory through a pipe of its own before it trusts a virtual
+    // call; with no descriptor left it reports every such call as a fault of the program. The
+    // starved runs are for the plain build only.
+    return;
+#endif
     // With no descriptor left for even one worker's pipe, each line's relays fail with the reason.
     CliRun none = run_with_descriptors(work.path(), {"--suite", suite.suite(), "--language", "I", "fleet", "check",
                                                      "--inventory", "inventory.csv", "--baseline", "bk"}, 6);
