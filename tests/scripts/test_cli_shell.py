@@ -492,6 +492,26 @@ class Shell(unittest.TestCase):
                     p.send_signal(signal.SIGTERM)
                     p.wait(10)
 
+    def test_the_examples_of_the_other_shell_programs_man_pages_run_as_written(self):
+        # Their blocks follow the heading directly; the curve's run in a module directory, where
+        # crv/ is.
+        t = self.t
+        for page in ("telvara-config.md", "telvara-curve.md"):
+            with open(os.path.join(SOURCE, "docs", "man", page), encoding="utf-8") as f:
+                text = f.read()
+            lines = []
+            for line in text[text.index("# EXAMPLES\n"):].splitlines()[1:]:
+                if not line.startswith("    "):
+                    break
+                lines.append(line[4:])
+            self.assertTrue(lines, page)
+            home = tempfile.mkdtemp(dir=t.dir)
+            os.makedirs(os.path.join(home, "crv"))
+            for line in lines:
+                r = subprocess.run(["bash", "-c", line], cwd=home, env=dict(t.env, HOME=home), capture_output=True,
+                                   timeout=120, stdin=subprocess.DEVNULL)
+                self.assertEqual(r.returncode, 0, "%s: %s\n%s%s" % (page, line, r.stdout.decode(), r.stderr.decode()))
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]], verbosity=2)
