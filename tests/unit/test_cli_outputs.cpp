@@ -34,14 +34,21 @@ TEST(CliMetrics, TheLastGoodReadsOfAnEarlierFileAreTakenByRelayNameWhateverTheEs
     EXPECT_DOUBLE_EQ(reads["c,d"], 12);
 }
 
-TEST(CliMetrics, AFailedRelayKeepsItsEarlierGoodReadAndLabelsAreEscaped) {
+// A relay of an inventory and its result in a run.
+std::pair<cli::FleetRelay, cli::RelayResult> relay_and_result(const std::string& name, const std::string& port,
+                                                              int number, const std::string& result) {
     cli::FleetRelay relay;
-    relay.name = "r1";
-    relay.port = "/dev/tty\"x\"";
-    relay.relay = 3;
-    cli::RelayResult failed;
-    failed.name = "r1";
-    failed.result = "failed";
+    relay.name = name;
+    relay.port = port;
+    relay.relay = number;
+    cli::RelayResult r;
+    r.name = name;
+    r.result = result;
+    return {relay, r};
+}
+
+TEST(CliMetrics, AFailedRelayKeepsItsEarlierGoodReadAndLabelsAreEscaped) {
+    auto [relay, failed] = relay_and_result("r1", "/dev/tty\"x\"", 3, "failed");
     cli::FleetMetrics m;
     m.command = "check";
     m.inventory = "site";
@@ -59,13 +66,7 @@ TEST(CliMetrics, AFailedRelayKeepsItsEarlierGoodReadAndLabelsAreEscaped) {
 // node_exporter drops (and logs as an error) every sample two files give with the same name and
 // labels: the two commands' samples of one relay must differ in their labels.
 TEST(CliMetrics, ACheckAndABackupOfOneInventoryShareNoSeriesInTheOneTextfileDirectory) {
-    cli::FleetRelay relay;
-    relay.name = "bay1";
-    relay.port = "1";
-    relay.relay = 1;
-    cli::RelayResult done;
-    done.name = "bay1";
-    done.result = "done";
+    auto [relay, done] = relay_and_result("bay1", "1", 1, "done");
     done.model = "KVX1201A";
     done.read_at = "2027-01-04T21:16:28Z";
     done.seconds = 0.1;
