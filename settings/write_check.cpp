@@ -42,10 +42,19 @@ std::string trimmed(std::string s) {
     return s.substr(a, b - a + 1);
 }
 
-std::string list_line(const ItemDescriptor& item, const std::string& values) {
+// Where the values of a list start: after the longest label and a blank (at least LABEL_COLUMN),
+// but never so far that the widest values would run past the list's width.
+size_t label_column(const GroupRecord& group, const std::vector<size_t>& items, size_t widest_values) {
+    size_t column = LABEL_COLUMN;
+    for (size_t i : items) column = std::max(column, item_label_text(group.items[i]).size() + 1);
+    const size_t room = size_t(LINE_LIST_WIDTH) > widest_values ? size_t(LINE_LIST_WIDTH) - widest_values : 0;
+    return std::max(LABEL_COLUMN, std::min(column, room));
+}
+
+std::string list_line(const ItemDescriptor& item, const std::string& values, size_t column) {
     std::string label = item_label_text(item);
-    if (label.size() < LABEL_COLUMN) label.resize(LABEL_COLUMN, ' ');
-    else label = label.substr(0, LABEL_COLUMN - 1) + ' ';
+    if (label.size() < column) label.resize(column, ' ');
+    else label = label.substr(0, column - 1) + ' ';
     return label + values;
 }
 
@@ -55,12 +64,17 @@ std::vector<std::string> change_lines(const GroupRecord& group, const std::vecto
                                       const std::vector<std::string>& old_values, std::span<const uint8_t> now) {
     size_t widest = 0;
     for (const std::string& o : old_values) widest = std::max(widest, o.size());
-    std::vector<std::string> lines;
+    std::vector<std::string> values;
+    size_t widest_values = 0;
     for (size_t k = 0; k < items.size(); ++k) {
         const ItemDescriptor& item = group.items[items[k]];
         std::string old = std::string(widest - old_values[k].size(), ' ') + old_values[k];
-        lines.push_back(list_line(item, old + " -> " + item_value_text(group, item, now)));
+        values.push_back(old + " -> " + item_value_text(group, item, now));
+        widest_values = std::max(widest_values, values.back().size());
     }
+    const size_t column = label_column(group, items, widest_values);
+    std::vector<std::string> lines;
+    for (size_t k = 0; k < items.size(); ++k) lines.push_back(list_line(group.items[items[k]], values[k], column));
     return lines;
 }
 
@@ -196,13 +210,17 @@ ReadBack compare_read_back(const GroupRecord& group, std::span<const uint8_t> se
 std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBack& check,
                                          std::span<const uint8_t> before, std::span<const uint8_t> sent,
                                          std::span<const uint8_t> read) {
-    std::vector<std::string> lines;
+    std::vector<std::string> values;
+    size_t widest_values = 0;
     for (size_t i : check.differing) {
         const ItemDescriptor& item = group.items[i];
         std::string old = before.empty() ? text::program_text(MSG_NOT_READ) : item_value_text(group, item, before);
-        lines.push_back(list_line(item,
-                                  old + " / " + item_value_text(group, item, sent) + " / " + item_value_text(group, item, read)));
+        values.push_back(old + " / " + item_value_text(group, item, sent) + " / " + item_value_text(group, item, read));
+        widest_values = std::max(widest_values, values.back().size());
     }
+    const size_t column = label_column(group, check.differing, widest_values);
+    std::vector<std::string> lines;
+    for (size_t k = 0; k < values.size(); ++k) lines.push_back(list_line(group.items[check.differing[k]], values[k], column));
     return lines;
 }
 

@@ -201,6 +201,33 @@ TEST_F(SettingsWrite, TheQuestionsListTheirValuesInAlignedColumns) {
     EXPECT_EQ(read[0], "Phase pickup (A)              7.00 -> " + program(733));
 }
 
+// A label as long as the list's label column, or longer, is listed whole: the column widens to
+// the longest label (the Spanish catalogue has labels of 30 and 32 characters) where the values
+// still fit the list's width.
+TEST_F(SettingsWrite, TheQuestionsListEveryLabelWhole) {
+    for (const char* name : {"MSJPROGE.CMP", "MSJKVXE.CMP"})
+        ASSERT_EQ(symlink(data_file(name).c_str(), (dir / name).c_str()), 0) << name;
+    ASSERT_TRUE(text::load_catalogs('E').ok());
+    GroupRecord& p = read_p();
+    set_pickup(p, 5.5f);
+    for (size_t k : {size_t(6), size_t(8)}) {  // the undervoltage and overvoltage delays
+        int16_t cycles = 50;
+        std::memcpy(p.items[k].value, &cycles, 2);
+    }
+    for (const std::vector<std::string>& lines :
+         {write_question(p, copies).lines, read_question_lines(p, copies.copy(p), {})}) {
+        ASSERT_EQ(lines.size(), 3u);
+        const size_t items[] = {0, 6, 8};
+        for (size_t k = 0; k < lines.size(); ++k) {
+            SCOPED_TRACE(k);
+            std::string label = item_label_text(p.items[items[k]]);
+            EXPECT_EQ(lines[k].substr(0, label.size() + 1), label + " ") << lines[k];
+            EXPECT_EQ(lines[k].find(" -> "), lines[0].find(" -> ")) << "the arrows in one column";
+            EXPECT_LE(lines[k].size(), size_t(LINE_LIST_WIDTH)) << lines[k];
+        }
+    }
+}
+
 TEST_F(SettingsWrite, AListLongerThanTheWindowScrolls) {
     GroupRecord& p = *find_group('P');
     // Never read: every value of the group is listed, its old value unknown.
