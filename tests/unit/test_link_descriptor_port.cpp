@@ -27,6 +27,24 @@ using testing_support::relay_frame;
 
 namespace {
 
+// The request of every exchange here: a read of group R from relay 3.
+bool prepare_group_read(LineEngine& engine) {
+    ProtocolRequest request{};
+    request.unit = 3;
+    request.family = 14;
+    request.operation = 'A';
+    request.subcode = 'L';
+    request.data[0] = 'R';
+    request.data[1] = 0xF8;
+    request.data_length = 4;
+    prepare_header(engine, request);
+    return data_frame(engine, request, FRAME_LAST, 0) == 1;
+}
+
+Bytes received_frame(const LineEngine& engine) {
+    return Bytes(engine.received_frame, engine.received_frame + FRAME_HEADER + frame_length(engine.received_frame) + 1);
+}
+
 class DescriptorFrames : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,16 +68,7 @@ protected:
             this);
         port_owner = std::make_unique<serial::DescriptorPort>(ends[0], true);
         engine.port = port_owner.get();
-        ProtocolRequest request{};
-        request.unit = 3;
-        request.family = 14;
-        request.operation = 'A';
-        request.subcode = 'L';
-        request.data[0] = 'R';
-        request.data[1] = 0xF8;
-        request.data_length = 4;
-        prepare_header(engine, request);
-        ASSERT_EQ(data_frame(engine, request, FRAME_LAST, 0), 1);
+        ASSERT_TRUE(prepare_group_read(engine));
         request_frame = Bytes(engine.transmit_frame, engine.transmit_frame + engine.transmit_length);
     }
     void TearDown() override {
@@ -68,9 +77,7 @@ protected:
         os::set_clock(nullptr);
         close(ends[1]);
     }
-    Bytes received() const {
-        return Bytes(engine.received_frame, engine.received_frame + FRAME_HEADER + frame_length(engine.received_frame) + 1);
-    }
+    Bytes received() const { return received_frame(engine); }
     // `bytes` cut after each of `cuts` (offsets into it).
     static std::deque<Bytes> cut(const Bytes& bytes, std::vector<size_t> cuts) {
         std::deque<Bytes> out;
@@ -168,16 +175,7 @@ protected:
         port = std::make_unique<serial::DescriptorPort>(ends[0], true);
         port->set_line_speed(SPEED);
         engine.port = port.get();
-        ProtocolRequest request{};
-        request.unit = 3;
-        request.family = 14;
-        request.operation = 'A';
-        request.subcode = 'L';
-        request.data[0] = 'R';
-        request.data[1] = 0xF8;
-        request.data_length = 4;
-        prepare_header(engine, request);
-        ASSERT_EQ(data_frame(engine, request, FRAME_LAST, 0), 1);
+        ASSERT_TRUE(prepare_group_read(engine));
         request_length = engine.transmit_length;
     }
     void TearDown() override {
@@ -205,9 +203,7 @@ protected:
             }
         });
     }
-    Bytes received() const {
-        return Bytes(engine.received_frame, engine.received_frame + FRAME_HEADER + frame_length(engine.received_frame) + 1);
-    }
+    Bytes received() const { return received_frame(engine); }
 
     int ends[2] = {-1, -1};
     std::unique_ptr<serial::DescriptorPort> port;
