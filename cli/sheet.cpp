@@ -101,8 +101,12 @@ Sheet sheet_of(const Environment& env, const SettingsDocument& doc, const std::v
             const ItemDescriptor& item = group.items[i];
             ItemText t = item_text(group, i, doc.blocks[g]);
             SheetItem it{t.label, t.text, t.unit, rule_text(item, rule_for_model(item, doc.model.c_str())), {}};
+            // A value outside its rule is shown as the file holds it, never as a wrapped number.
             for (const RuleFault& f : faults)
-                if (f.item == i) it.fault = cp437_text(rule_fault_text(f, doc.model.c_str(), doc.blocks[g]));
+                if (f.item == i) {
+                    it.value = cp437_text(rule_fault_value(f, doc.model.c_str(), doc.blocks[g]));
+                    it.fault = cp437_text(rule_fault_text(f, doc.model.c_str(), doc.blocks[g]));
+                }
             sg.items.push_back(std::move(it));
         }
         s.groups.push_back(std::move(sg));

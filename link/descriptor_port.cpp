@@ -311,9 +311,10 @@ bool DescriptorPort::wait_frame_bytes(size_t want) {
         if (r < 0 && errno == EINTR) continue;
         if (input >= 0 && r >= 0) os::line_input_found(p[1].revents != 0);
         if (r > 0 && p[0].revents != 0) {
-            // The descriptor holds bytes: they are read, even right after a read that emptied it
-            // (the rest of a frame that was slept for and came a little late).
-            drained_ = false;
+            // The poll says bytes are there: they are read now, whatever an earlier read made of
+            // the line's pace (a byte within two characters of the last is no hang-up).
+            found_empty_ = false;
+            bytes_at_ns_ = -1;
             if (fill()) {
                 // A line that hands over less than a frame's rest as it wakes the wait brings its
                 // bytes at its pace: from now on the answer to a frame is slept for.

@@ -14,6 +14,7 @@
 #include "catalogue/value_origins.h"
 #include "protocol/journal.h"
 #include "protocol/line_engine.h"
+#include "protocol/operations.h"
 #include "protocol/request.h"
 
 // Ticks waited after the access-code broadcast: before a settings write, before another command.
@@ -33,8 +34,11 @@ struct RelayChannel {
     WriteJournal* journal = nullptr;
 };
 
-// The result of a command or a clear the journal could not take: nothing was sent.
-constexpr uint16_t RESULT_NOT_JOURNALLED = 257;
+// The result of a command or a clear the journal could not take: nothing was sent. It is one
+// of the engine's local results (above 255, as RESULT_STOPPED and RESULT_INCOMPLETE) and none of
+// theirs.
+constexpr uint16_t RESULT_NOT_JOURNALLED = 258;
+static_assert(RESULT_NOT_JOURNALLED != RESULT_STOPPED && RESULT_NOT_JOURNALLED != RESULT_INCOMPLETE);
 
 // A request of `operation` for `record` to the relay, with the record's code and `mask` (or none)
 // as its prefix.

@@ -30,6 +30,7 @@ constexpr int BIT_FIELD_WIDTH = 8;
 constexpr int NOT_ON_RELAY_LEGEND = 713;
 // The way on after a refused key, over the keys row while the field holds it.
 constexpr int REFUSAL_HINT = 1385;
+constexpr int DIALOG_KEYS = 1730;
 constexpr int UNKNOWN_AND_RULE_LEGEND = 1119;  // what the marks of values not known and outside their rules mean
 
 const ItemDescriptor* item_of(const SettingsFormContext& c, int field) {
@@ -196,7 +197,8 @@ int edit_bit_buttons(const ItemDescriptor& item, kit::WindowId window, std::stri
     kit::define_button_group(form, 0, kind == KIND_BIT_LIST ? kit::ButtonMode::Independent : kit::ButtonMode::OneOfEight,
                              std::move(buttons));
     int row, col;
-    const char* keys_text = text::program_text(500, &row, &col);
+    // The dialog's own keys: its Esc keeps the value as it was (the form's row says what the form's does).
+    const char* keys_text = text::program_text(DIALOG_KEYS, &row, &col);
     form.define_prompt(0, row / 2, col, keys_text, 19);
     form.set_help(help_key(help::BIT_EDITOR));
     int result = form.run(window);

@@ -197,6 +197,20 @@ TEST_F(CliTrust, AShortReplyGivesNoFileAndNoWrite) {
     EXPECT_TRUE(contains(summary["relays"][0]["reason"], left_out)) << summary.dump();
 }
 
+// A relay whose every reply is short, its identification's too: the run says the reply left
+// values out, never that the journal could not be written (a result of its own).
+TEST_F(CliTrust, AShortIdentificationIsAShortReadNotAJournalFault) {
+    start({"--no-drift", "--fault", "few-items=1"});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"read", "--out", "SHORT.AJS"}, std::vector<std::string>{"identify"}}) {
+        CliRun run = cli(args);
+        EXPECT_EQ(run.status, 6) << run.output;
+        EXPECT_TRUE(contains(run.output, "left out")) << run.output;
+        EXPECT_FALSE(contains(run.output, "journal")) << run.output;
+    }
+    EXPECT_NE(access((work / "SHORT.AJS").c_str(), F_OK), 0);
+}
+
 // A 300 bit/s relay: runs stopped by Ctrl+C while its replies are on the way leave them on the
 // line, and the next run neither takes them for answers nor fails on them.
 TEST_F(CliTrust, RunsInterruptedOnASlowLineLeaveTheNextRunWhole) {

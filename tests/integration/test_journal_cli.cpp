@@ -295,9 +295,19 @@ TEST_F(JournalCli, TheSheetIsSelfContainedAndItsPdfHoldsEveryValueOfTheFile) {
     std::memcpy(bytes.data() + 96, &low, 4);
     write_file(work / "LOW.AJS", bytes);
     const std::string low_text = cli({"sheet", "LOW.AJS", "--format", "text"}).output;
-    EXPECT_TRUE(contains(low_text, "Phase pickup: 1.00 A  ! outside its rule")) << low_text;
+    EXPECT_TRUE(contains(low_text, "Phase pickup: 1.00 (0x3F800000) A  ! outside its rule")) << low_text;
     EXPECT_FALSE(contains(low_text, "Ground pickup: 12 x0.1 A  !")) << low_text;
     EXPECT_TRUE(contains(cli({"sheet", "LOW.AJS"}).output, "<tr class=\"outside\"><td>Phase pickup</td>"));
+    // One above its rule (the instantaneous delay at 60000 ms, rule 10 / 500) is shown as the
+    // file holds it, never as the number a signed 16-bit reading makes of it.
+    const uint16_t long_delay = 60000;
+    std::memcpy(bytes.data() + 102, &long_delay, 2);
+    write_file(work / "LONG.AJS", bytes);
+    for (const char* format : {"text", "html"}) {
+        const std::string out = cli({"sheet", "LONG.AJS", "--format", format}).output;
+        EXPECT_TRUE(contains(out, "60000 (0xEA60)")) << out;
+        EXPECT_FALSE(contains(out, "-5536")) << out;
+    }
 
     if (!installed("chromium") || !installed("pdftotext"))
         GTEST_SKIP() << "chromium or pdftotext is not installed (scripts/setup installs chromium and poppler-utils)";

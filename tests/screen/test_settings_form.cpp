@@ -169,6 +169,24 @@ TEST_F(SettingsForm, GroupGOpensItsOptionListAtOnceAndEscClosesItThenTheForm) {
     EXPECT_EQ(shown, "60 Hz");
 }
 
+// The button dialog of an option or bit item names its own keys: Esc there keeps the value as it
+// was, not the form's "values left stay"; the form's keys row under it is the only one that says so.
+TEST_F(SettingsForm, TheButtonDialogSaysWhatItsOwnEscDoes) {
+    const std::string form_keys = text::program_text(500);
+    const std::string dialog_keys = text::program_text(1730);
+    int form_keys_seen = -1, dialog_keys_seen = -1;
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read != 5) return;  // the wait in the dialog of item 5
+        form_keys_seen = count_on_screen(form_keys);
+        dialog_keys_seen = count_on_screen(dialog_keys);
+    };
+    screen.push_keys({keys::DOWN, keys::DOWN, keys::DOWN, keys::DOWN, keys::DOWN, keys::ESC, keys::ESC});
+    EXPECT_EQ(edit_settings_group(*find_group('P'), model, 'C'), 0);
+    EXPECT_EQ(form_keys_seen, 1) << "the form's keys row alone";
+    EXPECT_EQ(dialog_keys_seen, 1) << "the dialog's own keys";
+    EXPECT_EQ(screen.keys_left(), 0u);
+}
+
 TEST_F(SettingsForm, UpOntoABitFieldAndConfirmingComesBackToTheFieldBelow) {
     GroupRecord& p = *find_group('P');
     int row_after = -1;

@@ -161,6 +161,21 @@ TEST_F(DescriptorFrames, ASilentLineIsWaitedOutATickAtATime) {
     EXPECT_EQ(waits, 5);
 }
 
+TEST_F(DescriptorFrames, AByteThatComesRightAfterAQuietTickIsTakenNotCalledAHangUp) {
+    // A slow line (a character a second): a byte, a tick with nothing, then the next byte well
+    // within two characters' time of the first, as the tail of a reply comes in at its pace.
+    port_owner->set_line_speed(10);
+    ASSERT_EQ(write(ends[1], "a", 1), 1);
+    ASSERT_TRUE(port_owner->wait_byte_until_tick());
+    EXPECT_EQ(port_owner->take_byte(), 'a');
+    EXPECT_FALSE(port_owner->wait_byte_until_tick());
+    ASSERT_EQ(write(ends[1], "b", 1), 1);
+    // The wait that finds the byte there says so, and the byte is the next one taken: a line
+    // that is still bringing bytes is never taken for a quiet one.
+    EXPECT_TRUE(port_owner->wait_byte_until_tick());
+    EXPECT_EQ(port_owner->take_byte(), 'b');
+}
+
 // A relay that brings its replies at the line's pace (19200 bit/s, a byte every 521 µs), after
 // the request's own wire time, over a port that knows the pace: the port then sleeps for the
 // whole reply it expects, the length of the last reply to the same request.
