@@ -28,9 +28,11 @@ struct Family {
     std::vector<std::string> samples;
 };
 
-// The labels of a relay's samples.
-std::string relay_labels(const std::string& inventory, const FleetRelay& r) {
-    return "inventory=\"" + metric_label_value(inventory) + "\",name=\"" + metric_label_value(r.name) + "\",port=\"" +
+// The labels of a relay's samples. The command is one of them, as it is of the run's samples: the
+// check's, backup's and monitor's files of one inventory lie in the one textfile directory, and a
+// collector takes no two samples of the same name and labels.
+std::string relay_labels(const std::string& command, const std::string& inventory, const FleetRelay& r) {
+    return "command=\"" + metric_label_value(command) + "\",inventory=\"" + metric_label_value(inventory) + "\",name=\"" + metric_label_value(r.name) + "\",port=\"" +
            metric_label_value(r.port) + "\",relay=\"" + std::to_string(r.relay) + "\"";
 }
 
@@ -166,7 +168,7 @@ std::string fleet_metrics(const FleetMetrics& m, const std::vector<FleetRelay>& 
     for (size_t i = 0; i < relays.size() && i < results.size(); ++i) {
         const FleetRelay& relay = relays[i];
         const RelayResult& r = results[i];
-        std::string labels = relay_labels(m.inventory, relay);
+        std::string labels = relay_labels(m.command, m.inventory, relay);
         bool done = r.result == "done";
         ++by_result[r.result];
         up.samples.push_back("{" + labels + "} " + (done ? "1" : "0"));

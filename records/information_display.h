@@ -46,9 +46,10 @@ constexpr int INFO_BAR_ROW = 1;
 // Where the result line of a save or load stands in the information window: under the list.
 constexpr int INFO_STATUS_ROW = 23, INFO_STATUS_COLUMN = 2, INFO_STATUS_WIDTH = 76;
 
-// The list window: 25 rows, 86 columns for lines of up to 76 characters (6 more than the lines
-// otherwise), 20 rows and 72 columns of it shown from screen row 3, column 4.
-constexpr int LIST_ROWS = 25;
+// The list window: 86 columns for lines of up to 76 characters (6 more than the lines otherwise),
+// 20 rows and 72 columns of it shown from screen row 3, column 4. It is as tall as its shown part
+// (the headings, 17 lines and the frame), so that the frame's foot is in sight.
+constexpr int LIST_ROWS = 20;
 constexpr int LIST_SHOWN_ROWS = 20;
 constexpr int LIST_SHOWN_COLS = 72;
 constexpr int LIST_SCREEN_ROW = 3;

@@ -298,6 +298,20 @@ TEST_F(InformationDisplay, NarrowListsAreCentredAndWideOnesScrollTwoColumnsAKey)
     EXPECT_EQ(first_cols.back(), 106 - 72);
 }
 
+// The window is as tall as its shown part: its foot, the frame under the last line, is in sight
+// (above the result line), for narrow lists and wide ones alike.
+TEST_F(InformationDisplay, TheListsFrameIsSeenWholeAtItsFoot) {
+    for (size_t width : {size_t(50), size_t(100)}) {
+        SCOPED_TRACE(width);
+        std::string foot;
+        screen.on_key = [&](kit::HeadlessBackend& s) { foot = s.text(LIST_SCREEN_ROW + LIST_SHOWN_ROWS - 1, 4, 72); };
+        screen.push_key(keys::ESC);
+        view_record_list(context, 20, width, numbered_lines(20, width), std::vector<uint16_t>(20, 0), "T", "", 2);
+        EXPECT_EQ(foot, "\xC0" + std::string(70, '\xC4') + (width == 50 ? "\xD9" : "\xC4"));
+        EXPECT_EQ(screen.text(LIST_SCREEN_ROW + LIST_SHOWN_ROWS, 4, 72), std::string(72, ' ')) << "the row under it free";
+    }
+}
+
 TEST_F(InformationDisplay, WideLinesStayInsideTheFrameSoNoPageShowsLettersOfAnother) {
     // 20 lines of 100 characters: the second page has 3 lines, the third the headings alone.
     std::vector<std::string> lines = numbered_lines(20, 100);

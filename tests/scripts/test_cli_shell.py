@@ -389,13 +389,53 @@ class Shell(unittest.TestCase):
         r = subprocess.run(["systemd-analyze", "verify", "--man=no"] + names, capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertEqual(r.stderr, "")
-        # The verification is a real one: a unit whose program is not there fails it.
+        # The verification is a real one: a unit whose program is not there fails it (the lock's
+        # program comes first; the next test runs the command lines themselves).
         with open(names[0]) as f:
-            broken = f.read().replace(os.path.join(self.t.bin, "telvara-cli"), "/nonexistent/telvara-cli")
+            broken = f.read().replace("/usr/bin/flock", "/nonexistent/flock")
         with open(names[0], "w") as f:
             f.write(broken)
         r = subprocess.run(["systemd-analyze", "verify", "--man=no", names[0]], capture_output=True, text=True)
         self.assertNotEqual(r.returncode, 0)
+
+    def test_the_units_check_and_backup_of_one_inventory_take_turns_on_its_lines(self):
+        # Both timers fire at midnight (and at boot after a missed run), and a line is one
+        # program's at a time: the second run must wait for the first, not fail on a busy port.
+        t = self.t
+        units = os.path.join(t.prefix, "lib", "systemd", "system")
+        d = tempfile.mkdtemp(dir=t.dir)
+        baseline = os.path.join(d, "state")
+        os.makedirs(baseline)
+        with open(os.path.join(d, "turns.csv"), "w") as f:
+            f.write("name,port,speed,relay\nslow,%s,1200,1\n" % os.path.join(t.work, "slow"))
+        t.sim("slow", "--no-drift", "--baud", "1200")
+
+        def command(kind):
+            with open(os.path.join(units, "telvara-fleet-%s@.service" % kind)) as f:
+                line = next(l for l in f.read().splitlines() if l.startswith("ExecStart="))
+            line = (line[len("ExecStart="):]
+                    .replace("/usr/bin/telvara-cli", os.path.join(t.bin, "telvara-cli"))
+                    .replace("$TELVARA_FLEET_OPTIONS", "--suite %s --language I" % t.suite)
+                    .replace("/etc/telvara/fleet/%i.csv", os.path.join(d, "turns.csv"))
+                    .replace("/var/lib/telvara/fleet/%i", baseline)
+                    .replace("/var/lib/prometheus/node-exporter", d)
+                    .replace("%i", "turns"))
+            return shlex.split(line)
+
+        def start(kind):
+            return subprocess.Popen(command(kind), env=t.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+        first = start("backup")
+        with first.stdout:
+            self.assertEqual(first.wait(120), 0, first.stdout.read())
+        runs = [start("check")]
+        time.sleep(0.3)
+        runs.append(start("backup"))
+        for r in runs:
+            with r.stdout:
+                out = r.stdout.read()
+            self.assertEqual(r.wait(120), 0, out)
+        t.stop("slow")
 
     def test_the_installed_completion_completes_subcommands_options_groups_and_files(self):
         script = os.path.join(self.t.prefix, "share", "bash-completion", "completions", "telvara-cli")
@@ -451,6 +491,26 @@ class Shell(unittest.TestCase):
                 for p in sims:
                     p.send_signal(signal.SIGTERM)
                     p.wait(10)
+
+    def test_the_examples_of_the_other_shell_programs_man_pages_run_as_written(self):
+        # Their blocks follow the heading directly; the curve's run in a module directory, where
+        # crv/ is.
+        t = self.t
+        for page in ("telvara-config.md", "telvara-curve.md"):
+            with open(os.path.join(SOURCE, "docs", "man", page), encoding="utf-8") as f:
+                text = f.read()
+            lines = []
+            for line in text[text.index("# EXAMPLES\n"):].splitlines()[1:]:
+                if not line.startswith("    "):
+                    break
+                lines.append(line[4:])
+            self.assertTrue(lines, page)
+            home = tempfile.mkdtemp(dir=t.dir)
+            os.makedirs(os.path.join(home, "crv"))
+            for line in lines:
+                r = subprocess.run(["bash", "-c", line], cwd=home, env=dict(t.env, HOME=home), capture_output=True,
+                                   timeout=120, stdin=subprocess.DEVNULL)
+                self.assertEqual(r.returncode, 0, "%s: %s\n%s%s" % (page, line, r.stdout.decode(), r.stderr.decode()))
 
 
 if __name__ == "__main__":

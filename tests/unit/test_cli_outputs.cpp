@@ -2,6 +2,8 @@
 // byte order mark spreadsheets put first), and the metrics file's last good reads read back.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "cli/csv.h"
 #include "cli/metrics.h"
 
@@ -32,25 +34,63 @@ TEST(CliMetrics, TheLastGoodReadsOfAnEarlierFileAreTakenByRelayNameWhateverTheEs
     EXPECT_DOUBLE_EQ(reads["c,d"], 12);
 }
 
-TEST(CliMetrics, AFailedRelayKeepsItsEarlierGoodReadAndLabelsAreEscaped) {
+// A relay of an inventory and its result in a run.
+std::pair<cli::FleetRelay, cli::RelayResult> relay_and_result(const std::string& name, const std::string& port,
+                                                              int number, const std::string& result) {
     cli::FleetRelay relay;
-    relay.name = "r1";
-    relay.port = "/dev/tty\"x\"";
-    relay.relay = 3;
-    cli::RelayResult failed;
-    failed.name = "r1";
-    failed.result = "failed";
+    relay.name = name;
+    relay.port = port;
+    relay.relay = number;
+    cli::RelayResult r;
+    r.name = name;
+    r.result = result;
+    return {relay, r};
+}
+
+TEST(CliMetrics, AFailedRelayKeepsItsEarlierGoodReadAndLabelsAreEscaped) {
+    auto [relay, failed] = relay_and_result("r1", "/dev/tty\"x\"", 3, "failed");
     cli::FleetMetrics m;
     m.command = "check";
     m.inventory = "site";
     m.now = 1800000000;
     m.good_reads["r1"] = 1700000000;
     std::string text = cli::fleet_metrics(m, {relay}, {failed}, 0);
-    EXPECT_NE(text.find("telvara_relay_up{inventory=\"site\",name=\"r1\",port=\"/dev/tty\\\"x\\\"\",relay=\"3\"} 0\n"),
+    EXPECT_NE(text.find("telvara_relay_up{command=\"check\",inventory=\"site\",name=\"r1\",port=\"/dev/tty\\\"x\\\"\",relay=\"3\"} 0\n"),
               std::string::npos) << text;
-    EXPECT_NE(text.find("telvara_relay_last_good_read_timestamp_seconds{inventory=\"site\",name=\"r1\",port=\"/dev/tty\\\"x\\\"\",relay=\"3\"} 1700000000\n"),
+    EXPECT_NE(text.find("telvara_relay_last_good_read_timestamp_seconds{command=\"check\",inventory=\"site\",name=\"r1\",port=\"/dev/tty\\\"x\\\"\",relay=\"3\"} 1700000000\n"),
               std::string::npos) << text;
     EXPECT_EQ(text.find("telvara_relay_drift_items"), std::string::npos) << text;
+}
+
+// The package's check and backup units write their files into the one textfile directory, and
+// node_exporter drops (and logs as an error) every sample two files give with the same name and
+// labels: the two commands' samples of one relay must differ in their labels.
+TEST(CliMetrics, ACheckAndABackupOfOneInventoryShareNoSeriesInTheOneTextfileDirectory) {
+    auto [relay, done] = relay_and_result("bay1", "1", 1, "done");
+    done.model = "KVX1201A";
+    done.read_at = "2027-01-04T21:16:28Z";
+    done.seconds = 0.1;
+    auto series = [&](const std::string& command) {
+        cli::FleetMetrics m;
+        m.command = command;
+        m.inventory = "site-a";
+        m.now = 1800000000;
+        std::set<std::string> out;
+        std::string text = cli::fleet_metrics(m, {relay}, {done}, 0);
+        for (size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            std::string line = text.substr(at, end - at);
+            if (!line.starts_with("#")) out.insert(line.substr(0, line.rfind(' ')));
+        }
+        return out;
+    };
+    auto check = series("check"), backup = series("backup"), monitor = series("monitor");
+    EXPECT_TRUE(check.contains("telvara_relay_up{command=\"check\",inventory=\"site-a\",name=\"bay1\",port=\"1\",relay=\"1\"}"));
+    for (const auto& s : check) {
+        EXPECT_FALSE(backup.contains(s)) << s;
+        EXPECT_FALSE(monitor.contains(s)) << s;
+    }
+    for (const auto& s : backup) EXPECT_FALSE(monitor.contains(s)) << s;
 }
 
 }  // namespace
