@@ -21,6 +21,8 @@ constexpr int LEAVE_QUESTION = 840;
 constexpr int NO_COMMANDS = 1387;
 constexpr int NO_INFORMATION = 1388;
 constexpr int NO_MEASUREMENTS = 1389;
+// Offline, the note of what needs the relay.
+constexpr int OFFLINE_NO_RELAY = 1731;
 constexpr int MSG_JOURNAL_ITEM = 1551;  // and its help line
 
 bool is_kind(char kind, char upper) { return kind == upper || kind == char(upper - 'A' + 'a'); }
@@ -131,10 +133,15 @@ bool MainMenu::build(const RunState& run) {
             bar_.set_enabled(head, false);
             bar_.set_help_text(head, text::program_text(note));
         }
+    // Offline there is no relay: what needs one cannot be chosen, and its hot key says why.
     if (run.run_mode == MODE_OFFLINE) {
-        bar_.set_enabled(MAIN_MEASUREMENTS, false);
-        bar_.set_enabled(MAIN_COMMANDS, false);
-        for (const Item& c : curves_) bar_.set_enabled(c.id, false);
+        std::vector<int> needing_relay = {MAIN_MEASUREMENTS, MAIN_COMMANDS};
+        for (const Item& c : curves_) needing_relay.push_back(c.id);
+        for (int id : needing_relay)
+            if (bar_.is_enabled(id)) {
+                bar_.set_enabled(id, false);
+                bar_.set_help_text(id, text::program_text(OFFLINE_NO_RELAY));
+            }
     }
     return true;
 }

@@ -370,6 +370,13 @@ std::optional<int> MenuBar::run() {
                 if (head.items[k].enabled && !head.items[k].text.empty() &&
                     hot_key_matches(key, head.items[k].text[0]))
                     return choose(head, int(k));
+            // A disabled item's hot key says why it cannot be chosen, as on the bar.
+            for (const Entry& item : head.items)
+                if (!item.enabled && !item.text.empty() && hot_key_matches(key, item.text[0])) {
+                    beep();
+                    note_ = item.help;
+                    break;
+                }
         }
     }
 }

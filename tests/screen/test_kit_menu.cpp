@@ -115,9 +115,17 @@ TEST_F(KitMenu, KeysChooseEntries) {
 
 TEST_F(KitMenu, DisabledItemsAndPullDownsAreSkippedAndNeverChosen) {
     bar->set_enabled(LOAD, false);
-    // The pull-down opens on its first enabled item; the disabled one's hot key does nothing and
+    // The pull-down opens on its first enabled item; the disabled one's hot key chooses nothing:
+    // it rings the bell and puts its help on the help line, as a disabled head's does on the bar;
     // the highlight wraps past it.
+    std::string help_after_hot_key;
+    int beeps_after_hot_key = -1;
+    const int beeps = screen.beeps;
     screen.on_key = [&](kit::HeadlessBackend& s) {
+        if (s.keys_read == 2) {
+            help_after_hot_key = s.text(24, 1, 17);
+            beeps_after_hot_key = s.beeps - beeps;
+        }
         if (s.keys_read != 1) return;
         EXPECT_EQ(s.text(6, FILE_COL, 4), "Load");
         EXPECT_EQ(s.cell(6, FILE_COL).attr, attr(KIT_COLOURS.disabled));
@@ -126,6 +134,8 @@ TEST_F(KitMenu, DisabledItemsAndPullDownsAreSkippedAndNeverChosen) {
         EXPECT_EQ(s.text(24, 1, 15), "Save to a file ");
     };
     EXPECT_EQ(run({'f', 'l', keys::DOWN, keys::DOWN, keys::ENTER}), SAVE);
+    EXPECT_EQ(help_after_hot_key, "Load from a file ");
+    EXPECT_EQ(beeps_after_hot_key, 1);
 
     // A disabled pull-down cannot be opened, by hot key or by the highlight, and is drawn so.
     bar = make_bar();

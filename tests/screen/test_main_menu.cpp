@@ -300,6 +300,14 @@ TEST_F(MainMenuScreen, OfflineCommandsMeasurementsAndCurvesAreShownDisabledAndCa
     std::vector<uint8_t> head_attrs;
     uint8_t curve_attr = 0;
     int highlighted_after_right = 0;
+    // The help line after the hot keys of the commands, the measurements and a curve.
+    std::vector<std::string> notes;
+    int help_row, help_col;
+    text::program_text(49, &help_row, &help_col);
+    auto help_line = [&](kit::HeadlessBackend& s) {
+        return s.text(help_row + 2, help_col, int(program(1731).size()));
+    };
+    const int beeps = screen.beeps;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         if (s.keys_read == 0) {
             for (int col : {SETTINGS_COL + 1, COMMANDS_COL, COMMANDS_COL + 5, INFORMATION_COL + 1,
@@ -310,12 +318,16 @@ TEST_F(MainMenuScreen, OfflineCommandsMeasurementsAndCurvesAreShownDisabledAndCa
         } else if (s.keys_read == 5) {  // the settings pull-down is open
             curve_attr = s.cell(ITEM_ROW + 1, SETTINGS_ITEM_COL).attr;
         }
+        if (s.keys_read == 2 || s.keys_read == 3 || s.keys_read == 6) notes.push_back(help_line(s));
     };
-    // Right skips the commands head; their hot keys do nothing; Down in the settings pull-down
-    // passes over the curve item; a curve's hot key ('R' of its text) chooses nothing.
+    // Right skips the commands head; their hot keys choose nothing; Down in the settings
+    // pull-down passes over the curve item; a curve's hot key ('R' of its text) chooses nothing.
+    // Each of those hot keys rings the bell and says that offline there is no relay.
     screen.push_keys({keys::RIGHT, 'c', 'm', keys::LEFT, 's', 'r', keys::DOWN, keys::ENTER, 'e'});
     m.run(recording());
     EXPECT_EQ(screen.keys_left(), 0u);
+    EXPECT_EQ(notes, std::vector<std::string>(3, program(1731)));
+    EXPECT_EQ(screen.beeps - beeps, 3);
     EXPECT_EQ(head_attrs, (std::vector<uint8_t>{attr(COLOURS.highlight), attr(COLOURS.disabled), attr(COLOURS.disabled),
                                                 attr(COLOURS.item), attr(COLOURS.disabled), attr(COLOURS.disabled)}));
     EXPECT_TRUE(highlighted_after_right);

@@ -69,7 +69,7 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {1460, 1463},  // telvara-cli's outputs: an unknown --ignore item, a backup's changes
     {1100, 1125},  // where values came from, values that do not stand, a read that left items out, their marks, a curve write's result
     {1180, 1199},  // telvara-cli: Ctrl+C, backups that replace nothing, files of some groups, incomplete reads, values outside rules
-    {1730, 1730},  // the keys of the form's option and bit dialogs
+    {1730, 1731},  // the keys of the form's option and bit dialogs; offline, what needs the relay
     {1660, 1671},  // a start where there is no suite; a suite's data files older than the installed ones
     {1540, 1595},  // the journal of writes, its check and listing, and the settings sheet
     {1100, 1112},  // where values came from, values that do not stand, a read that left items out
