@@ -21,9 +21,16 @@ constexpr int MSG_NOT_RECORDED = 1546;
 constexpr int MSG_NOT_READ_BACK = 1547;
 constexpr int MSG_DONE = 1548;
 constexpr int MSG_NOTHING_SENT = 1549;
+constexpr int MSG_INTERRUPTED = 1180;
 
 std::string utf8(const std::string& cp437) { return kit::cp437_to_utf8(cp437); }
 std::string program_words(int n) { return utf8(text::program_text(n)); }
+
+// What ended an exchange, in words: an interrupt (Ctrl+C, Esc) is said as one, never as the
+// communication failure a result above the relay's own would otherwise read as.
+std::string result_words(uint16_t result) {
+    return program_words(result == RESULT_STOPPED ? MSG_INTERRUPTED : relay_error_message(result));
+}
 
 std::string now_utc() {
     std::time_t t = std::time(nullptr);
@@ -140,7 +147,7 @@ void RelayJournal::exchanged(uint16_t result, bool on_line) {
     // A command or a clear: what the relay answered is all there is to know.
     if (!on_line) close("not-sent", program_words(MSG_NOTHING_SENT));
     else if (result == RESULT_OK) close("done", program_words(MSG_DONE));
-    else close("failed", program_words(relay_error_message(result)));
+    else close("failed", result_words(result));
 }
 
 void RelayJournal::close_unread() {
@@ -149,7 +156,7 @@ void RelayJournal::close_unread() {
         close("not-sent", program_words(MSG_NOTHING_SENT));
         return;
     }
-    std::string failure = result_ == RESULT_OK ? std::string() : program_words(relay_error_message(result_)) + "; ";
+    std::string failure = result_ == RESULT_OK ? std::string() : result_words(result_) + "; ";
     close("unverified", failure + program_words(MSG_NOT_READ_BACK));
 }
 
@@ -159,9 +166,10 @@ void RelayJournal::read_back(bool answered, std::span<const uint8_t> held) {
         close_unread();
         return;
     }
-    std::string failure = result_ == RESULT_OK ? std::string() : program_words(relay_error_message(result_)) + "; ";
+    std::string failure = result_ == RESULT_OK ? std::string() : result_words(result_) + "; ";
     if (!answered) {
-        close("unverified", failure + program_words(MSG_READ_BACK_UNANSWERED));
+        // A write that was interrupted is not read back: the stop holds for the read as well.
+        close("unverified", failure + program_words(result_ == RESULT_STOPPED ? MSG_NOT_READ_BACK : MSG_READ_BACK_UNANSWERED));
         return;
     }
     const GroupRecord& group = *group_;

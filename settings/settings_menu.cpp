@@ -149,7 +149,7 @@ bool read_group(SettingsMenuContext& context, GroupRecord& group, std::string* s
         if (context.relay_copies && context.relay_copies->known(group)) relay = context.relay_copies->copy(group);
         else if (context.kept) kept = context.kept->copy(group);
         if (!ask_yes_no(text::device_text(group.title), text::program_text(MSG_UNSENT_HEADING) + std::to_string(unsent),
-                        read_question_lines(group, relay, kept), text::program_text(MSG_READ_OVER_THEM)))
+                        read_question_lines(group, relay, kept, context.model), text::program_text(MSG_READ_OVER_THEM)))
             return false;
     }
     TransferReport report;
@@ -297,7 +297,7 @@ bool may_leave_changes(const SettingsMenuContext& context, const char* title) {
     for (const GroupRecord* g : context.groups) {
         if (!g || !context.kept || context.kept->differing_items(*g) == 0) continue;
         lines.push_back(group_title(*g) + ":");
-        for (std::string& line : unkept_lines(*g, context.kept->copy(*g))) lines.push_back("  " + line);
+        for (std::string& line : unkept_lines(*g, context.kept->copy(*g), context.model)) lines.push_back("  " + line);
     }
     return ask_yes_no(title, text::program_text(MSG_CHANGES_NOT_KEPT), lines, text::program_text(MSG_LEAVE_ANYWAY)) == 1;
 }

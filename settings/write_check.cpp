@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/value_check.h"
 #include "protocol/operations.h"
 #include "screen/relay_screens.h"
 #include "settings/byte_conversions.h"
@@ -49,17 +50,30 @@ std::string list_line(const ItemDescriptor& item, const std::string& values) {
     return label + values;
 }
 
+// The value as item_value_text gives it; with `model`, one outside its rule for that model as its
+// bytes make it (rule_fault_value), never as the number a wrapped reading makes of it.
+std::string shown_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block,
+                             const char* model) {
+    if (model && !block.empty()) {
+        const size_t index = size_t(&item - group.items);
+        for (const RuleFault& f : check_group_rules(group, model, block))
+            if (f.item == index) return rule_fault_value(f, model, block);
+    }
+    return item_value_text(group, item, block);
+}
+
 // "label  old -> new" for each item, the old values right-aligned to the widest of them so that
 // the arrows stand in one column.
 std::vector<std::string> change_lines(const GroupRecord& group, const std::vector<size_t>& items,
-                                      const std::vector<std::string>& old_values, std::span<const uint8_t> now) {
+                                      const std::vector<std::string>& old_values, std::span<const uint8_t> now,
+                                      const char* model = nullptr) {
     size_t widest = 0;
     for (const std::string& o : old_values) widest = std::max(widest, o.size());
     std::vector<std::string> lines;
     for (size_t k = 0; k < items.size(); ++k) {
         const ItemDescriptor& item = group.items[items[k]];
         std::string old = std::string(widest - old_values[k].size(), ' ') + old_values[k];
-        lines.push_back(list_line(item, old + " -> " + item_value_text(group, item, now)));
+        lines.push_back(list_line(item, old + " -> " + shown_value_text(group, item, now, model)));
     }
     return lines;
 }
@@ -152,7 +166,7 @@ WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies
 }
 
 std::vector<std::string> read_question_lines(const GroupRecord& group, std::span<const uint8_t> relay,
-                                             std::span<const uint8_t> kept) {
+                                             std::span<const uint8_t> kept, const char* model) {
     std::span<const uint8_t> now = storage_block(group);
     std::span<const uint8_t> against = relay.empty() ? kept : relay;
     std::vector<size_t> items;
@@ -161,16 +175,16 @@ std::vector<std::string> read_question_lines(const GroupRecord& group, std::span
         const ItemDescriptor& item = group.items[i];
         if (item.presence == 0 || against.empty() || !item_values_differ(group, item, against, now)) continue;
         items.push_back(i);
-        old.push_back(item_value_text(group, item, now));
+        old.push_back(shown_value_text(group, item, now, model));
     }
     // What replaces them: the relay's values as last read, or unknown until the read.
-    std::vector<std::string> lines = change_lines(group, items, old, relay.empty() ? now : relay);
+    std::vector<std::string> lines = change_lines(group, items, old, relay.empty() ? now : relay, model);
     if (relay.empty())
         for (std::string& line : lines) line = line.substr(0, line.rfind(" -> ") + 4) + text::program_text(MSG_NOT_READ);
     return lines;
 }
 
-std::vector<std::string> unkept_lines(const GroupRecord& group, std::span<const uint8_t> kept) {
+std::vector<std::string> unkept_lines(const GroupRecord& group, std::span<const uint8_t> kept, const char* model) {
     std::span<const uint8_t> now = storage_block(group);
     std::vector<size_t> items;
     std::vector<std::string> old;
@@ -178,9 +192,9 @@ std::vector<std::string> unkept_lines(const GroupRecord& group, std::span<const 
         const ItemDescriptor& item = group.items[i];
         if (item.presence == 0 || kept.empty() || !item_values_differ(group, item, kept, now)) continue;
         items.push_back(i);
-        old.push_back(item_value_text(group, item, kept));
+        old.push_back(shown_value_text(group, item, kept, model));
     }
-    return change_lines(group, items, old, now);
+    return change_lines(group, items, old, now, model);
 }
 
 ReadBack compare_read_back(const GroupRecord& group, std::span<const uint8_t> sent, std::span<const uint8_t> read) {

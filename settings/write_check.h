@@ -32,12 +32,15 @@ WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies
 // The read's question: every value of the group that a read would replace, as
 // "label  now -> relay's" with the relay's values as `relay` (its copy) holds them, or when there
 // is no copy program message 733 for each value that differs from `kept` (what was last kept).
+// With `model`, a value outside its rule for that model is given as its bytes make it.
 std::vector<std::string> read_question_lines(const GroupRecord& group, std::span<const uint8_t> relay,
-                                             std::span<const uint8_t> kept);
+                                             std::span<const uint8_t> kept, const char* model = nullptr);
 
 // The values of the group changed since `kept` (what it held when last read, written, saved or
 // loaded), as "label  kept -> now": what leaving without writing or saving loses.
-std::vector<std::string> unkept_lines(const GroupRecord& group, std::span<const uint8_t> kept);
+// With `model`, as read_question_lines.
+std::vector<std::string> unkept_lines(const GroupRecord& group, std::span<const uint8_t> kept,
+                                      const char* model = nullptr);
 
 // What the relay was read back to hold after a write, against what was sent.
 struct ReadBack {

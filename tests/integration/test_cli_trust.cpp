@@ -485,6 +485,15 @@ TEST_F(CliTrust, CtrlCInAWriteSaysWhatStandsOnTheRelay) {
         EXPECT_FALSE(contains(r.output, "time-out")) << r.output;
         EXPECT_EQ(writes_received(), c.writes);
         EXPECT_EQ(sim->received().size(), c.frames);  // nothing after the interrupt
+        if (c.writes == 1) {
+            // The journal says the write of G was interrupted, not that the line failed or
+            // that the relay left its read-back unanswered.
+            std::string journal = cli({"journal"}).output;
+            std::string last = journal.substr(journal.rfind("\n#") + 1);
+            EXPECT_TRUE(contains(last, "General settings (G): not verified - Interrupted; ")) << last;
+            EXPECT_FALSE(contains(last, "Communication failure")) << last;
+            EXPECT_FALSE(contains(last, "did not answer")) << last;
+        }
     }
 }
 

@@ -201,6 +201,22 @@ TEST_F(SettingsWrite, TheQuestionsListTheirValuesInAlignedColumns) {
     EXPECT_EQ(read[0], "Phase pickup (A)              7.00 -> " + program(733));
 }
 
+// A value outside its rule (a delay of 60000 ms loaded from a file) is listed in the read's and
+// the leave's questions as its bytes make it, never as a wrapped number.
+TEST_F(SettingsWrite, TheQuestionsGiveAValueOutsideItsRuleAsItsBytesMakeIt) {
+    GroupRecord& p = read_p();
+    RelayCopies kept;
+    kept.take(p);
+    const uint16_t delay = 60000;
+    std::memcpy(p.items[2].value, &delay, 2);
+    for (const std::vector<std::string>& lines :
+         {read_question_lines(p, copies.copy(p), {}, "KVX1201A"), unkept_lines(p, kept.copy(p), "KVX1201A")}) {
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("60000 (0xEA60)"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("-5536"), std::string::npos) << lines[0];
+    }
+}
+
 TEST_F(SettingsWrite, AListLongerThanTheWindowScrolls) {
     GroupRecord& p = *find_group('P');
     // Never read: every value of the group is listed, its old value unknown.
@@ -465,7 +481,9 @@ TEST_F(SettingsWrite, LeavingTheRunAsksOnlyWhenValuesWouldBeLost) {
     std::string title = text::device_text(p.title);
     title.erase(title.find_last_not_of(' ') + 1);
     EXPECT_NE(last_screen().find(title + ":"), std::string::npos) << last_screen();
-    EXPECT_NE(last_screen().find("  Phase pickup (A)              0.00 -> 20.00"), std::string::npos) << last_screen();
+    // (The kept 0.00 is outside the pickup's rule, so it is given with its bytes.)
+    EXPECT_NE(last_screen().find("  Phase pickup (A)              0.00 (0x00000000) -> 20.00"), std::string::npos)
+        << last_screen();
     EXPECT_TRUE(may_leave_changes(context, "Exit"));
     // Saved (or written): kept, so no question.
     kept.take(p);

@@ -50,6 +50,7 @@ constexpr int FAILED_BUT_HELD = 740;  // the write failed, and the read-back fou
 constexpr int UNKEPT_CHANGES = 742;
 constexpr int LEAVE_QUESTION = 840;  // the question before leaving Telvara
 constexpr int READ_OVER_UNSENT = 745;
+constexpr int NOT_WRITTEN_RULES = 1113;  // a write refused: values outside their rules or not known
 // Device messages.
 constexpr int GENERAL_TITLE = 20;
 constexpr int PROTECTION_TITLE = 22;
@@ -191,7 +192,7 @@ public:
     // The request count at each error window.
     const std::vector<size_t>& shown_at() const { return shown_at_; }
     std::vector<std::string>& problems() { return problems_; }
-    int writes_verified = 0, writes_other = 0, writes_unknown = 0, data_lost = 0;
+    int writes_verified = 0, writes_other = 0, writes_unknown = 0, writes_refused = 0, data_lost = 0;
 
     // Waits until `done` holds for the screen; every error window met meanwhile is checked,
     // counted and dismissed. False (with a problem noted) when the program ended or the screen
@@ -286,10 +287,30 @@ public:
         int before = stored_pickup(state_);
         size_t first = request_count(sim_);
         term_.send_keys({hot_key(SETTINGS_WRITE)});
-        // The confirmation, or, for the value the relay holds already, whether to write anyway.
-        if (!settle([](const Rows& r) { return holds(r, program_text(CONFIRM_QUESTION)) || holds(r, program_text(WRITE_ANYWAY)); },
+        // The confirmation, or, for the value the relay holds already, whether to write anyway;
+        // or, when a fault made the entry's read fail, the refusal of values not known.
+        if (!settle([](const Rows& r) {
+                return holds(r, program_text(CONFIRM_QUESTION)) || holds(r, program_text(WRITE_ANYWAY)) ||
+                       holds(r, program_text(NOT_WRITTEN_RULES));
+            },
                     "confirmation", 5))
             return false;
+        if (holds(term_.screen(), program_text(NOT_WRITTEN_RULES))) {
+            // Nothing may have gone on the line for it.
+            std::vector<Request> all = requests_of(sim_);
+            for (size_t k = first; k < all.size(); ++k)
+                if (all[k].operation == 'O' || all[k].subcode == 'E') lose("a refused write sent a frame");
+            if (stored_pickup(state_) != before) lose("a refused write changed the relay");
+            ++writes_refused;
+            term_.send_keys({"Enter"});
+            if (!settle([](const Rows& r) { return !holds(r, program_text(NOT_WRITTEN_RULES)); }, "the refusal's end", 5))
+                return false;
+            term_.send_keys({hot_key(SETTINGS_BACK)});
+            return settle([this](const Rows& r) {
+                if (holds(r, program_text(UNKEPT_CHANGES))) answer(UNKEPT_CHANGES);
+                return main_menu(r);
+            }, "main menu after the refusal");
+        }
         term_.send_keys({"S"});
         std::string outcome;
         auto outcome_shown = [&](const Rows& r) {
