@@ -1,6 +1,7 @@
 #include "link/descriptor_port.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -31,6 +32,14 @@ constexpr int64_t PACE_MAX_NS = 220'000'000;
 // Bytes of a frame's rest still missing that are waited for as they come rather than slept for:
 // a sender a little behind its pace costs a wake-up, not a character time of sleep.
 constexpr size_t PACE_MIN_BYTES = 3;
+
+// Bit times slept beyond the wire time of the answer awaited (the far end's turnaround): enough
+// for the last byte to be in on most turns, short beside a character time.
+constexpr int64_t PACE_MARGIN_BITS = 1;
+
+// The timer slack of a thread that sleeps for a line's bytes (ns): its sleeps end within a
+// microsecond of when asked, not the default 50 µs later (a bit time at 19200 bit/s).
+constexpr unsigned long PACE_TIMER_SLACK_NS = 1000;
 
 int64_t monotonic_ns() {
     timespec t{};
@@ -214,6 +223,11 @@ bool DescriptorPort::pace(size_t want, int64_t extra_ns) {
     if (character_ns_ <= 0 || have >= want || fault_ != LineFault::none) return have > 0;
     if (want - have < PACE_MIN_BYTES && extra_ns == 0) return have > 0;
     int64_t ns = std::min<int64_t>(int64_t(want - have) * character_ns_ + extra_ns, PACE_MAX_NS);
+    if (!slack_set_) {
+        // Once, on the thread that waits for the line (the program's own or a line's worker).
+        (void)prctl(PR_SET_TIMERSLACK, PACE_TIMER_SLACK_NS, 0, 0, 0);
+        slack_set_ = true;
+    }
     timespec sleep{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
     int input = os::line_wait_input();
     pollfd key{input, POLLIN, 0};
@@ -260,18 +274,24 @@ bool DescriptorPort::wait_frame_bytes(size_t want) {
         if (pace(want)) return true;
         if (fault_ != LineFault::none) return false;
     }
-    // The wait for the answer to a frame just sent: the frame's own wire time and the shortest
-    // answer's are slept first (a key ends the sleep), then what came is read.
+    // The wait for the answer to a frame just sent: the frame's own wire time and the answer's
+    // (the `want` bytes the caller expects) are slept first (a key ends the sleep), then what
+    // came is read: one wake-up for the whole answer when it is as long as expected.
     if (rx_head_ == rx_tail_ && sent_until_ns_ > 0 && paced_) {
-        // Half a character more: the shortest answer's last byte is in when the sleep ends.
-        int64_t left = sent_until_ns_ - monotonic_ns() + character_ns_ / 2;
+        // A bit time more, for the far end's turnaround: the answer's last byte is in when the
+        // sleep ends. One that comes later still is polled for (the rest of a byte or two).
+        int64_t left = sent_until_ns_ - monotonic_ns() + character_ns_ * PACE_MARGIN_BITS / 10;
         sent_until_ns_ = 0;
         if (left > 0) {
             os::do_line_wait_work();
             rx_head_ = rx_tail_ = 0;
+            uint32_t before = os::clock().ticks();
             if (pace(want, left)) return true;
             if (fault_ != LineFault::none) return false;
             found_empty_ = true;  // that read found nothing: the poll below waits for the answer
+            // A tick boundary passed in that silence: it is the one this wait counts for (the
+            // sleep, however long the answer awaited, spends no more of the budget than a poll).
+            if (os::clock().ticks() != before) return false;
         }
     }
     // Right after a look that found nothing (the usual wait for a reply) the poll alone tells.

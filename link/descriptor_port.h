@@ -83,6 +83,7 @@ private:
     // slept for, its wire time and the shortest answer's, before it is looked for.
     bool paced_ = false;
     size_t wanted_ = RECEIVE_BUFFER;  // the bytes the last wait was for
+    bool slack_set_ = false;  // the timer slack of the thread that sleeps for the line is set
     bool watch_telnet_ = false;
     uint8_t first_bytes_[2] = {};
     size_t first_seen_ = 0;

@@ -35,9 +35,11 @@ public:
     virtual bool wait_byte_until_tick() = 0;
     // Sends what is queued, then returns after the tick count has changed n times.
     virtual void wait_ticks(unsigned n) = 0;
-    // As wait_byte_until_tick, for a caller that needs `want` more bytes (the rest of a frame): a
-    // port that knows the line's pace may wait for them all in one go, so that a frame costs a few
-    // wake-ups however long it is. True when at least one byte is waiting.
+    // As wait_byte_until_tick, for a caller that needs `want` more bytes (the rest of a frame, or
+    // the whole reply it expects): a port that knows the line's pace may wait for them all in one
+    // go, so that a frame costs a wake-up or two however long it is. Fewer or more bytes than
+    // `want` may come: the caller takes what is there and asks again. True when at least one byte
+    // is waiting.
     virtual bool wait_frame_bytes(size_t want) {
         (void)want;
         return wait_byte_until_tick();

@@ -41,6 +41,22 @@ bool take_byte(LineEngine& e, uint8_t& byte, size_t rest) {
     }
 }
 
+// The bytes the reply to the frame just sent is expected to bring: the length of the last reply
+// to the same request, else the shortest frame (a header and the check of no data).
+size_t expected_reply(const LineEngine& e) {
+    if (e.answer_length > FRAME_HEADER && e.answered_length == e.transmit_length &&
+        std::memcmp(e.answered_frame, e.transmit_frame, e.transmit_length) == 0)
+        return e.answer_length;
+    return FRAME_HEADER + 1;
+}
+
+// Notes the reply that answered the request just sent, for the next time it is sent.
+void remember_answer(LineEngine& e) {
+    std::memcpy(e.answered_frame, e.transmit_frame, e.transmit_length);
+    e.answered_length = e.transmit_length;
+    e.answer_length = uint16_t(FRAME_HEADER + reply_length(e) + 1);
+}
+
 // Skips everything up to the start byte. The silence budget counts in all, not per byte; noise
 // is bounded both by time and by the bytes thrown away, so a babbling line cannot hold the
 // program.
@@ -51,6 +67,7 @@ bool wait_start_byte(LineEngine& e) {
     unsigned tries = 0;
     size_t thrown = 0;
     NoiseTrace noise{e.trace};
+    size_t expected = expected_reply(e);
     for (;;) {
         int c = port.take_byte();
         if (c == START_BYTE) return true;
@@ -61,8 +78,7 @@ bool wait_start_byte(LineEngine& e) {
         }
         if (tries >= e.byte_tries || e.stopping() || line_failed(e)) return false;
         if (e.trace) e.trace->idle();
-        // The shortest frame: a header and the check of no data.
-        if (!port.wait_frame_bytes(FRAME_HEADER + 1)) ++tries;
+        if (!port.wait_frame_bytes(expected)) ++tries;
     }
 }
 
@@ -218,7 +234,10 @@ int transact(LineEngine& e) {
             // A two-wire line hands the request back before the reply: skip it, uncounted.
             size_t n = FRAME_HEADER + reply_length(e);
             bool echo = e.transmit_length >= n + 1 && std::memcmp(received_frame, transmit_frame, n) == 0;
-            if (!echo && answers_request(e)) return 1;
+            if (!echo && answers_request(e)) {
+                remember_answer(e);
+                return 1;
+            }
             if (echo) {
                 if (e.trace) e.trace->echo();
                 if (++echoes <= NOISE_FRAMES) continue;

@@ -61,6 +61,14 @@ struct LineEngine {
     bool first_request = true;
     uint32_t made_at = os::clock().ticks();
 
+    // The last request answered and the length of its reply (header, data and check): the same
+    // request again (a monitor reading the same group turn after turn) is expected to bring a
+    // reply of the same length, and the port may wait for all of it in one go. Only a guess: a
+    // reply of another length is read as any other.
+    uint8_t answered_frame[FRAME_MAX] = {};
+    uint16_t answered_length = 0;
+    uint16_t answer_length = 0;
+
     // Set by the owner to trace every frame and event of the line (protocol/frame_trace.h);
     // nullptr traces nothing. The owner keeps it open as long as the engine runs.
     FrameTrace* trace = nullptr;
