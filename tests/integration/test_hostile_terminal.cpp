@@ -218,6 +218,9 @@ TEST_F(HostileTerminal, TheTooSmallNoticeFitsFortyColumns) {
 
 // Once the configuration's language is known, a terminal made too small says so in it.
 TEST_F(HostileTerminal, TheTooSmallNoticeSpeaksTheConfiguredLanguage) {
+    // A port of its own: offline the program still opens port 1 first, and /dev/ttyS0 may be
+    // held by another test running at the same time ("port in use" in place of the model list).
+    own_port();
     suite.write_config(TempSuite::default_config());  // Spanish
     TerminalRun run(suite, "1234 1", "", "", 80, 25);  // offline: the model list
     ASSERT_TRUE(run.term().wait_for(program_message(40), 10)) << joined(run.term().screen());
