@@ -86,7 +86,7 @@ std::string rule_text(const ItemDescriptor& item, const void* rule) {
 }
 
 Sheet sheet_of(const Environment& env, const SettingsDocument& doc, const std::vector<std::pair<std::string, std::string>>& head,
-               int relay, const std::string& curve) {
+               int relay, const std::string& curve, const std::string& device) {
     Sheet s;
     s.head = head;
     for (size_t g = 0; g < doc.groups.size(); ++g) {
@@ -127,7 +127,7 @@ Sheet sheet_of(const Environment& env, const SettingsDocument& doc, const std::v
     }
     s.reading = journal::read_journal(journal::journal_directory(env.suite_dir));
     if (relay > 0) {
-        std::vector<journal::Write> all = journal::journal_writes(s.reading, relay, {});
+        std::vector<journal::Write> all = journal::journal_writes(s.reading, relay, {}, device);
         s.writes.assign(all.size() > SHEET_WRITES ? all.end() - SHEET_WRITES : all.begin(), all.end());
     }
     return s;
@@ -271,10 +271,12 @@ void add_sheet(CLI::App& app, CommonOptions& common, Runner& run) {
             SettingsDocument doc;
             RelaySession session;
             int relay = common.relay > 0 ? common.relay : 0;
+            std::string device;  // the line of the relay read: its writes, not those of relay N elsewhere
             if (options->file.empty()) {
                 open_session(session, env, common);
                 doc = read_settings_from_relay(session, {});
                 const JournalLine& line = session.journal->line;
+                device = line.device;
                 head.push_back({message(MSG_RELAY), std::to_string(session.relay_number)});
                 head.push_back({message(MSG_MODEL), shown(session.model)});
                 head.push_back({message(MSG_IDENTIFICATION), shown(line.identification)});
@@ -291,7 +293,7 @@ void add_sheet(CLI::App& app, CommonOptions& common, Runner& run) {
             }
             head.push_back({message(MSG_READ_AT), doc.read_at});
             if (!relay) relay = doc.relay;
-            Sheet sheet = sheet_of(env, doc, head, relay, options->curve);
+            Sheet sheet = sheet_of(env, doc, head, relay, options->curve, device);
             if (options->print) {
                 os::PrintResult printed = os::printer().print(printer_bytes(sheet_text(sheet, true)), {});
                 if (printed != os::PrintResult::printed) throw Failure{EXIT_FILE, message(523)};

@@ -536,7 +536,7 @@ Check check_journal(const Reading& reading) {
     return c;
 }
 
-std::vector<Write> journal_writes(const Reading& reading, int relay, std::string_view since) {
+std::vector<Write> journal_writes(const Reading& reading, int relay, std::string_view since, std::string_view device) {
     std::vector<Write> writes;
     std::map<uint64_t, size_t> by_seq;
     for (const Line& l : reading.lines) {
@@ -548,6 +548,7 @@ std::vector<Write> journal_writes(const Reading& reading, int relay, std::string
             continue;
         }
         if (relay >= 0 && e.relay != relay) continue;
+        if (!device.empty() && e.device != device) continue;
         if (!since.empty() && e.time.substr(0, since.size()) < since) continue;
         by_seq[e.seq] = writes.size();
         writes.push_back({&e, nullptr});

@@ -121,8 +121,10 @@ struct Write {
     const Entry* outcome = nullptr;
 };
 // The writes of the reading's whole entries, oldest first; only those of relay `relay` (when not
-// negative) and since `since` (a UTC date or time prefix, "2027-01-04"; empty: all).
-std::vector<Write> journal_writes(const Reading& reading, int relay, std::string_view since);
+// negative) and since `since` (a UTC date or time prefix, "2027-01-04"; empty: all). With a
+// `device`, only those of the line that means it: relay 1 on another line is another relay.
+std::vector<Write> journal_writes(const Reading& reading, int relay, std::string_view since,
+                                  std::string_view device = {});
 
 // The SHA-256 of a file's bytes, read through the data-file helper; empty when it cannot be read.
 std::string file_sha256(const std::string& path);

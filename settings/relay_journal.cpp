@@ -220,9 +220,10 @@ std::string journal_status_text(const journal::Entry* outcome) {
     return outcome->status;
 }
 
-std::vector<std::string> last_journal_lines(const std::string& directory, int relay, size_t count) {
+std::vector<std::string> last_journal_lines(const std::string& directory, int relay, const std::string& device,
+                                            size_t count) {
     journal::Reading reading = journal::read_journal(directory);
-    std::vector<journal::Write> writes = journal::journal_writes(reading, relay, {});
+    std::vector<journal::Write> writes = journal::journal_writes(reading, relay, {}, device);
     std::vector<std::string> lines;
     size_t first = writes.size() > count ? writes.size() - count : 0;
     for (size_t k = first; k < writes.size(); ++k) {

@@ -54,10 +54,11 @@ private:
     bool on_line_ = false;
 };
 
-// The last `count` writes to relay `relay` of the journal in `directory`, one line each, in the
-// catalogue's language (code page 437): "2027-01-04 20:15 ana Protection settings: verified".
-// Newest last.
-std::vector<std::string> last_journal_lines(const std::string& directory, int relay, size_t count);
+// The last `count` writes to relay `relay` on the line that means `device` of the journal in
+// `directory`, one line each, in the catalogue's language (code page 437): "2027-01-04 20:15 ana
+// Protection settings: verified". Newest last.
+std::vector<std::string> last_journal_lines(const std::string& directory, int relay, const std::string& device,
+                                            size_t count);
 // The status word of an outcome in the catalogue's language ("not recorded" without one).
 std::string journal_status_text(const journal::Entry* outcome);
 

@@ -105,6 +105,27 @@ TEST(Journal, EntriesAreChainedAcrossMonthsAndReadBackAsWritten) {
     EXPECT_EQ(journal::journal_writes(r, -1, "2027-02").size(), 1u);
 }
 
+// Relay 1 on another line is another relay: the writes asked for by line are those of its device.
+TEST(Journal, WritesOfOneRelayNumberOnTwoLinesAreToldApartByTheLine) {
+    TempDir dir;
+    for (const char* device : {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB0"}) {
+        journal::Entry e;
+        e.time = "2027-01-04T20:15:00Z";
+        e.kind = "write";
+        e.relay = 1;
+        e.port = "COM1";
+        e.device = device;
+        ASSERT_TRUE(journal::append_entry(dir.path(), e).ok());
+    }
+    journal::Reading r = journal::read_journal(dir.path());
+    EXPECT_EQ(journal::journal_writes(r, 1, "").size(), 3u);
+    std::vector<journal::Write> first = journal::journal_writes(r, 1, "", "/dev/ttyUSB0");
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].opening->seq, 1u);
+    EXPECT_EQ(first[1].opening->seq, 3u);
+    EXPECT_EQ(journal::journal_writes(r, 1, "", "/dev/ttyUSB1").size(), 1u);
+}
+
 TEST(Journal, TheCheckNamesTheFirstEntryChangedRemovedInsertedOrMoved) {
     TempDir dir;
     for (int k = 0; k < 5; ++k) {
