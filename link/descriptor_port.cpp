@@ -41,12 +41,6 @@ constexpr int64_t PACE_MARGIN_BITS = 1;
 // microsecond of when asked, not the default 50 µs later (a bit time at 19200 bit/s).
 constexpr unsigned long PACE_TIMER_SLACK_NS = 1000;
 
-int64_t monotonic_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 bool connection_lost(int error) { return error != EINTR && error != EAGAIN && error != EWOULDBLOCK; }
 
 }  // namespace
@@ -121,7 +115,7 @@ void DescriptorPort::discard() {
     // A look that found the input empty less than a character time ago: nothing whole can have
     // come since (a byte then on the wire would have come just after the read-out as well), so
     // the read-out is spared.
-    if (character_ns_ > 0 && emptied_at_ns_ >= 0 && monotonic_ns() - emptied_at_ns_ < character_ns_) return;
+    if (character_ns_ > 0 && emptied_at_ns_ >= 0 && os::monotonic_ns() - emptied_at_ns_ < character_ns_) return;
     // Bytes already handed to the kernel's output queue are on their way to the line (a frame is
     // always written whole), so only the input side is emptied: read out, which is what a flush
     // of the input queue does, and tells in the same call whether anything was there. A read
@@ -186,7 +180,7 @@ void DescriptorPort::flush() {
     }
     // On a line of known pace the frame is on the wire for its length's characters: no answer
     // can begin before it has gone.
-    if (done > 0 && character_ns_ > 0) sent_until_ns_ = monotonic_ns() + int64_t(done) * character_ns_;
+    if (done > 0 && character_ns_ > 0) sent_until_ns_ = os::monotonic_ns() + int64_t(done) * character_ns_;
     tx_length_ = 0;
 }
 
@@ -197,13 +191,13 @@ void DescriptorPort::note_read(size_t got, bool drained) {
     if (got > wanted_) paced_ = false;
     drained_ = drained;
     if (character_ns_ <= 0) return;  // no pace: nothing to time
-    int64_t now = monotonic_ns();
+    int64_t now = os::monotonic_ns();
     emptied_at_ns_ = drained ? now : -1;
     if (got > 0) bytes_at_ns_ = now;
 }
 
 bool DescriptorPort::frame_coming() const {
-    return character_ns_ > 0 && drained_ && bytes_at_ns_ >= 0 && monotonic_ns() - bytes_at_ns_ < 2 * character_ns_;
+    return character_ns_ > 0 && drained_ && bytes_at_ns_ >= 0 && os::monotonic_ns() - bytes_at_ns_ < 2 * character_ns_;
 }
 
 bool DescriptorPort::fill() {
@@ -250,7 +244,7 @@ bool DescriptorPort::byte_waiting() {
     // A read that emptied the descriptor less than a character time ago answers for the line (a
     // byte then on the wire would have been missed by a look now as well).
     if (rx_head_ == rx_tail_ && drained_ && character_ns_ > 0 && emptied_at_ns_ >= 0 &&
-        monotonic_ns() - emptied_at_ns_ < character_ns_)
+        os::monotonic_ns() - emptied_at_ns_ < character_ns_)
         return false;
     return fill();
 }
@@ -280,7 +274,7 @@ bool DescriptorPort::wait_frame_bytes(size_t want) {
     if (rx_head_ == rx_tail_ && sent_until_ns_ > 0 && paced_) {
         // A bit time more, for the far end's turnaround: the answer's last byte is in when the
         // sleep ends. One that comes later still is polled for (the rest of a byte or two).
-        int64_t left = sent_until_ns_ - monotonic_ns() + character_ns_ * PACE_MARGIN_BITS / 10;
+        int64_t left = sent_until_ns_ - os::monotonic_ns() + character_ns_ * PACE_MARGIN_BITS / 10;
         sent_until_ns_ = 0;
         if (left > 0) {
             os::do_line_wait_work();
@@ -335,7 +329,7 @@ bool DescriptorPort::wait_frame_bytes(size_t want) {
         }
         // The poll is a look that found nothing: the next look can wait for the line at once.
         found_empty_ = true;
-        if (character_ns_ > 0) emptied_at_ns_ = monotonic_ns();
+        if (character_ns_ > 0) emptied_at_ns_ = os::monotonic_ns();
         if (clock.ticks() != start) return false;
         // The time-out ended before the tick count moved (a clock of a test): let it move.
         clock.wait_ticks(1);

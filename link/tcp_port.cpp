@@ -6,19 +6,16 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "os/ticks.h"
+
 namespace serial {
 namespace {
 
-long long now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
+long long now_ms() { return os::monotonic_ns() / 1000000; }
 
 TcpFailure failure_of(int error) {
     switch (error) {

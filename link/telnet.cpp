@@ -2,10 +2,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "os/ticks.h"
 
 namespace serial {
 
@@ -15,11 +16,7 @@ namespace {
 
 constexpr uint8_t CR = 0x0D, NUL = 0x00;
 
-long long now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
+long long now_ms() { return os::monotonic_ns() / 1000000; }
 
 bool is_verb(uint8_t b) { return b >= WILL && b <= DONT; }
 

@@ -6,15 +6,12 @@
 #include <cmath>
 
 namespace os {
-namespace {
 
 int64_t monotonic_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
-
-}  // namespace
 
 // A tick lasts 65536 / 1193182 s. Products go through 128 bits: in 64, n * 65536 * 10^9 passes
 // 2^63 about 2.15 hours after the start.

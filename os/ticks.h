@@ -25,6 +25,10 @@ Clock& clock();
 // Installs `c` as the clock of the run (nullptr puts the monotonic clock back).
 void set_clock(Clock* c);
 
+// The monotonic clock's reading in nanoseconds (CLOCK_MONOTONIC), for waits timed finer than a
+// tick.
+int64_t monotonic_ns();
+
 // The tick arithmetic of the monotonic clock, for any uptime: the tick that `ns` nanoseconds
 // after the start fall in, and the nanosecond at which tick `n` begins (rounded up). No
 // intermediate product overflows, however long the program has run.
