@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 
 // The 64-byte content of ..\varodine.cfg. Words are 16-bit little-endian in the file; the record
 // is filled field by field from the bytes, so every field comes from its own offset whatever the

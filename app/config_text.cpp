@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kit/shown_text.h"
+#include "text/shown_text.h"
 #include "link/relay_link.h"
 
 namespace {
@@ -34,13 +34,13 @@ std::vector<std::string> describe_config(const ConfigRecord& c, const std::strin
     std::string display(1, c.display_kind);
     display += c.display_kind == 'C' ? "  (colour)" : "  (monochrome)";
     return {
-        "port        " + kit::terminal_text(port),
+        "port        " + text::terminal_text(port),
         "speed       " + speed,
         "stop bits   " + stop,
-        "language    " + kit::terminal_text(language),
+        "language    " + text::terminal_text(language),
         "read word   " + masked(c.read_word),
         "full word   " + masked(c.full_word),
-        "modem text  " + (modem.empty() ? std::string("(none)") : "\"" + kit::terminal_text(modem) + "\""),
-        "display     " + kit::terminal_text(display),
+        "modem text  " + (modem.empty() ? std::string("(none)") : "\"" + text::terminal_text(modem) + "\""),
+        "display     " + text::terminal_text(display),
     };
 }

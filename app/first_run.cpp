@@ -6,8 +6,8 @@
 #include <climits>
 
 #include "app/config.h"
-#include "kit/cp437.h"
-#include "kit/shown_text.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 #include "model/model_database.h"
 #include "os/data_file.h"
 #include "os/data_version.h"
@@ -59,7 +59,7 @@ bool read_installed_catalog(char language, text::MessageCatalog& catalog) {
 std::vector<std::string> missing_suite_lines() {
     if (has_data_files(".")) return {};
     char cwd[PATH_MAX];
-    std::string here = kit::terminal_text(getcwd(cwd, sizeof cwd) ? cwd : ".");
+    std::string here = text::terminal_text(getcwd(cwd, sizeof cwd) ? cwd : ".");
     // The language of a configuration one directory up, English without one.
     os::FileBytes config_file = os::read_data_file_start("../varodine.cfg", 64);
     const bool have_config = config_file.ok() && config_file.bytes.size() == 64;
@@ -73,7 +73,7 @@ std::vector<std::string> missing_suite_lines() {
     if (!read_installed_catalog(language, catalog))
         return {"no suite here: " + here + " holds none of the program's data files, and the program's own are "
                 "not found beside it (reinstall the package)"};
-    auto message = [&catalog](int n) { return kit::cp437_to_utf8(text::catalog_text(catalog, n)); };
+    auto message = [&catalog](int n) { return text::cp437_to_utf8(text::catalog_text(catalog, n)); };
     std::vector<std::string> lines;
     lines.push_back(message(MSG_NO_SUITE_HERE) + here + message(have_config ? MSG_NO_DATA_FILES : MSG_NEITHER));
     if (have_config && has_data_files("../KVX")) {  // another directory of a suite

@@ -13,9 +13,9 @@
 #include "app/first_run.h"
 #include "app/start_link.h"
 #include "app/start_trace.h"
-#include "kit/cp437.h"
-#include "kit/shown_text.h"
-#include "kit/signals.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
+#include "os/signals.h"
 #include "link/relay_link.h"
 #include "model/model_database.h"
 #include "model/model_selection.h"
@@ -54,16 +54,16 @@ int hand_back(RunState& run, kit::Backend* backend, const std::string& first, co
         for (size_t at = 0; at < link_reason.size();) {
             size_t end = link_reason.find('\n', at);
             if (end == std::string::npos) end = link_reason.size();
-            std::fprintf(stderr, "telvara: %s\n", kit::terminal_text(link_reason.substr(at, end - at)).c_str());
+            std::fprintf(stderr, "telvara: %s\n", text::terminal_text(link_reason.substr(at, end - at)).c_str());
             at = end + 1;
         }
     };
     // A termination signal that came after the last key wait ends the run here, not in the
     // launcher's place.
-    if (int sig = kit::termination_signal()) {
+    if (int sig = os::termination_signal()) {
         if (backend) backend->restore(true);
         tell_link_reason();
-        kit::end_by_signal(sig);
+        os::end_by_signal(sig);
     }
     os::start_launcher(first, second, [backend, &tell_link_reason] {
         if (backend) backend->restore(false);
@@ -82,10 +82,10 @@ void end_on_catalogue_failure(const text::CatalogsLoad& load) {
         case text::CatalogLoad::ok:
             return;
         case text::CatalogLoad::cannot_open:
-            show_error(kit::screen_text(load.file).c_str());
-            end_program_with_message(0, kit::terminal_text(load.file + ": " + load.reason));
+            show_error(text::screen_text(load.file).c_str());
+            end_program_with_message(0, text::terminal_text(load.file + ": " + load.reason));
         case text::CatalogLoad::damaged_index:
-            show_error(kit::screen_text(load.file).c_str());
+            show_error(text::screen_text(load.file).c_str());
             end_program(1);
         case text::CatalogLoad::no_memory:
             show_error("MEMORIA INSUFICIENTE");
@@ -100,9 +100,9 @@ void end_on_unusable_library(const WindowLibrary& library) {
     LibraryCheck check = library.check();
     if (check) return;
     std::string heading = text::program_text(MSG_LIBRARY_UNUSABLE);
-    std::string reason = kit::screen_text(library.name()) + ": " + library_damage_text(check);
+    std::string reason = text::screen_text(library.name()) + ": " + library_damage_text(check);
     show_error(heading.c_str(), std::vector<std::string>{reason});
-    end_program_with_message(1, kit::terminal_text(kit::cp437_to_utf8(heading + ": " + reason)));
+    end_program_with_message(1, text::terminal_text(text::cp437_to_utf8(heading + ": " + reason)));
 }
 
 // A model database that cannot be used: the reader's own words first (the file is missing or
@@ -138,7 +138,7 @@ void start_journal(RunState& run) {
     line.relay = run.relay.relay_number;
     line.model = run.model.selected_model;
     if (const GroupRecord* d = find_group('D', '*'); d && d->item_count > 0 && d->items[0].value)
-        line.identification = kit::cp437_to_utf8(std::string(static_cast<const char*>(d->items[0].value),
+        line.identification = text::cp437_to_utf8(std::string(static_cast<const char*>(d->items[0].value),
                                                             strnlen(static_cast<const char*>(d->items[0].value), 24)));
     run.journal = std::make_unique<RelayJournal>(journal::journal_directory(os::suite_directory()), std::move(line));
     run.relay.journal = run.journal.get();
@@ -148,7 +148,7 @@ void start_journal(RunState& run) {
 
 int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ACCESS-WORD RUN-MODE   (--help says more)\n", kit::terminal_text(argc > 0 ? argv[0] : "telvara").c_str());
+        std::fprintf(stderr, "usage: %s ACCESS-WORD RUN-MODE   (--help says more)\n", text::terminal_text(argc > 0 ? argv[0] : "telvara").c_str());
         return 2;
     }
     const std::string first = argv[1], second = argv[2];
@@ -173,7 +173,7 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     end_on_unusable_library(*run.window_library);
     // A terminal made too small from now on says so in the configured language.
     if (backend) {
-        auto shown = [](int n) { return kit::cp437_to_utf8(text::program_text(n)); };
+        auto shown = [](int n) { return text::cp437_to_utf8(text::program_text(n)); };
         backend->set_too_small_texts({shown(MSG_TOO_SMALL), shown(MSG_TOO_SMALL_NEEDS), shown(MSG_TOO_SMALL_ENLARGE),
                                       shown(MSG_TOO_SMALL_END_KEY)});
     }
@@ -183,7 +183,7 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     run.relay.access_code[sizeof run.relay.access_code - 1] = '\0';
     run.run_mode = run_mode_from_argument(second.c_str());
     // A termination signal gives up any exchange at the next tick.
-    run.engine->stop_requested = [] { return kit::termination_signal() != 0; };
+    run.engine->stop_requested = [] { return os::termination_signal() != 0; };
     std::string trace_reason = start_trace(run);
     std::string link_reason = trace_reason;
     LinkOpenError link_error = LinkOpenError::none;

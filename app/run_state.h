@@ -11,7 +11,7 @@
 #include "model/model_selection.h"
 #include "protocol/frame_trace.h"
 #include "protocol/line_engine.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 #include "screen/window_library.h"
 #include "catalogue/value_origins.h"
 #include "settings/relay_copies.h"

@@ -12,8 +12,8 @@
 #include "app/run_module.h"
 #include "app/run_state.h"
 #include "app/start_trace.h"
-#include "kit/shown_text.h"
-#include "kit/signals.h"
+#include "text/shown_text.h"
+#include "os/signals.h"
 #include "kit/terminal.h"
 #include "link/relay_link.h"
 #include "os/launcher.h"
@@ -31,7 +31,7 @@ int cannot_run_here(const char* program, const kit::TerminalCheck& check, const 
                     const std::string& second) {
     const char* name = std::strrchr(program, '/');
     // The message escapes what it quotes of TERM itself; the program's name is escaped here.
-    std::fprintf(stderr, "%s: %s\n", kit::terminal_text(name ? name + 1 : program).c_str(), check.message.c_str());
+    std::fprintf(stderr, "%s: %s\n", text::terminal_text(name ? name + 1 : program).c_str(), check.message.c_str());
     if (check.fault != kit::TerminalFault::not_a_terminal && isatty(STDERR_FILENO)) {
         std::fputs("Press a key to go on.\n", stderr);
         std::fflush(stderr);
@@ -62,10 +62,10 @@ int run_in_terminal(int argc, char** argv) {
     the_run = &run;
     // First of all: every key wait from here on ends on a termination signal, and every way out
     // by a signal gives the terminal its modes back.
-    kit::install_signal_handlers();
+    os::install_signal_handlers();
     // A termination signal ends the run from any key wait: the line is closed on the way out too,
     // and the trace written out whole.
-    kit::set_exit_hook([] {
+    os::set_exit_hook([] {
         if (the_run) close_link(the_run->link);
         if (the_run) end_trace(*the_run);
     });

@@ -38,7 +38,7 @@
 #include "link/script_port.h"
 #include "os/ticks.h"
 #include "protocol/line_engine.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 #include "relay/relay_operations.h"
 #include "records/measurement_monitor.h"
 #include "screen/conventions.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/cp437.h"
-#include "kit/shown_text.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 #include "os/data_file.h"
 #include "os/paths.h"
 #include "os/program_files.h"
@@ -95,10 +95,10 @@ std::string user_path(const Environment& env, const std::string& path) {
     return env.start_dir + "/" + path;
 }
 
-std::string message(int number) { return kit::cp437_to_utf8(trimmed(text::program_text(number))); }
-std::string device_message(int number) { return kit::cp437_to_utf8(trimmed(text::device_text(number))); }
-std::string cp437_text(const std::string& cp437) { return kit::cp437_to_utf8(cp437); }
-std::string shown(const std::string& bytes) { return kit::terminal_text(bytes); }
+std::string message(int number) { return text::cp437_to_utf8(trimmed(text::program_text(number))); }
+std::string device_message(int number) { return text::cp437_to_utf8(trimmed(text::device_text(number))); }
+std::string cp437_text(const std::string& cp437) { return text::cp437_to_utf8(cp437); }
+std::string shown(const std::string& bytes) { return text::terminal_text(bytes); }
 
 std::string access_word(const Environment& env, const CommonOptions& options) {
     if (!options.access_word_file.empty()) {

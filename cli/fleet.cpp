@@ -15,7 +15,7 @@
 #include "cli/metrics.h"
 #include "os/data_file.h"
 #include "cli/fleet_workers.h"
-#include "kit/signals.h"
+#include "os/signals.h"
 #include "protocol/operations.h"
 
 namespace cli {

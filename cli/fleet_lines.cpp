@@ -16,7 +16,7 @@
 
 #include "cli/fleet_workers.h"
 #include "cli/settings_document.h"
-#include "kit/signals.h"
+#include "os/signals.h"
 
 namespace cli {
 
@@ -31,7 +31,7 @@ constexpr int MSG_WORKER_LOST = 1007;
 constexpr int MSG_WORKER_NOT_STARTED = 1326;  // "the line's worker could not start"
 constexpr int MSG_TOO_FEW_WORKERS = 1327;     // a watch until Ctrl+C with more lines than workers
 
-bool stopping() { return kit::termination_signal() != 0; }
+bool stopping() { return os::termination_signal() != 0; }
 
 double now_s() {
     timespec ts{};
@@ -189,7 +189,7 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
         run.results[i].name = relays[i].name;
         run.results[i].reason = message(MSG_INTERRUPTED);
     }
-    kit::install_signal_handlers();
+    os::install_signal_handlers();
 
     // The lines in the order their first relay stands in the inventory, each once however the
     // inventory names it.
@@ -287,10 +287,10 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
                 fds.push_back({workers[w].fd, POLLIN, 0});
                 polled.push_back(w);
             }
-        fds.push_back({kit::wake_descriptor(), POLLIN, 0});
+        fds.push_back({os::wake_descriptor(), POLLIN, 0});
         int n = poll(fds.data(), nfds_t(fds.size()), 1000);
         if (n < 0 && errno != EINTR) break;
-        if (fds.back().revents) kit::drain_wake();
+        if (fds.back().revents) os::drain_wake();
         for (size_t k = 0; k < polled.size(); ++k) {
             Worker& worker = workers[polled[k]];
             if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;

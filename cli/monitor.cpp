@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/csv.h"
-#include "kit/signals.h"
+#include "os/signals.h"
 #include "protocol/operations.h"
 
 namespace cli {
@@ -21,7 +21,7 @@ struct Monitor {
     std::string format = "text";
 };
 
-bool stopping() { return kit::termination_signal() != 0; }
+bool stopping() { return os::termination_signal() != 0; }
 
 // Sleeps `ms` milliseconds, or less when a termination signal comes.
 void pause_for(int ms) {
@@ -44,7 +44,7 @@ void add_monitor(CLI::App& app, CommonOptions& common, Runner& run) {
         ->check(formats({"text", "json", "csv"}));
     sub->callback([&common, &run, options] {
         run = [&common, options](Environment& env) {
-            kit::install_signal_handlers();
+            os::install_signal_handlers();
             RelaySession session;
             open_session(session, env, common);
             session.engine->stop_requested = stopping;

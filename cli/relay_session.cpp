@@ -8,7 +8,7 @@
 
 #include "app/start_link.h"
 #include "cli/commands.h"
-#include "kit/signals.h"
+#include "os/signals.h"
 #include "link/port_spec.h"
 #include "protocol/operations.h"
 #include "screen/relay_screens.h"
@@ -27,7 +27,7 @@ constexpr int MSG_INTERRUPTED = 1180;
 
 bool InterruptWatch::stop_asked() { return interrupted(); }
 
-bool interrupted() { return kit::termination_signal() != 0; }
+bool interrupted() { return os::termination_signal() != 0; }
 
 Failure interruption(const std::string& outcome) {
     return Failure{EXIT_INTERRUPTED, message(MSG_INTERRUPTED) + (outcome.empty() ? "" : ": " + outcome)};
@@ -72,7 +72,7 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
     uint16_t stop_bits = uint16_t(options.stop_bits > 0 ? options.stop_bits : env.config.stop_bits);
     // Ctrl+C from here on stops the exchange at hand at a frame boundary, and the subcommand says
     // what became of its work.
-    kit::install_signal_handlers();
+    os::install_signal_handlers();
     std::string port = options.port.empty() ? std::to_string(env.config.port_number) : options.port;
     session.port_spec = port;
     // A device path is the user's, taken from where the program started; a port number or a

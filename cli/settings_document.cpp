@@ -16,7 +16,7 @@
 #include "cli/commands.h"
 #include "cli/csv.h"
 #include "catalogue/value_rules.h"
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "model/menu_selection.h"
 #include "os/data_file.h"
 #include "os/save_file.h"
@@ -64,7 +64,7 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-std::string utf8(const std::string& cp437) { return kit::cp437_to_utf8(cp437); }
+std::string utf8(const std::string& cp437) { return text::cp437_to_utf8(cp437); }
 
 std::string time_text(std::time_t t, const char* format) {
     std::tm tm{};
@@ -319,7 +319,7 @@ std::string put_value(const GroupRecord& group, const ItemDescriptor& item, cons
         }
         case KIND_TEXT: {
             if (!v.is_string()) return message(MSG_NOT_IMPORTABLE);
-            std::string s = kit::utf8_to_cp437(v.get<std::string>());
+            std::string s = text::utf8_to_cp437(v.get<std::string>());
             if (s.size() > bytes.size() || s.size() > item.count || s.find('\0') != std::string::npos)
                 return message(MSG_NOT_IMPORTABLE);
             std::memset(bytes.data(), 0, bytes.size());

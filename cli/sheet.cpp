@@ -10,7 +10,7 @@
 #include "curves/curve_file.h"
 #include "curves/curve_plot.h"
 #include "curves/curve_plot_svg.h"
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "os/data_file.h"
 #include "os/printer.h"
 #include "settings/relay_copies.h"
@@ -247,7 +247,7 @@ std::string sheet_text(const Sheet& s, bool pages) {
 
 // The text as the printer takes it: code page 437 and "\r\n" line ends.
 std::string printer_bytes(const std::string& utf8) {
-    std::string cp = kit::utf8_to_cp437(utf8), out;
+    std::string cp = text::utf8_to_cp437(utf8), out;
     for (char c : cp) {
         if (c == '\n') out += "\r\n";
         else out += c;

@@ -10,7 +10,7 @@
 
 #include "catalogue/value_origins.h"
 #include "cli/commands.h"
-#include "kit/signals.h"
+#include "os/signals.h"
 #include "os/save_file.h"
 #include "protocol/operations.h"
 #include "settings/relay_copies.h"
@@ -141,9 +141,9 @@ bool confirmed(FILE* out) {
             std::fprintf(out, "\n");
             throw interruption(message(MSG_NOTHING_WRITTEN));
         }
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {kit::wake_descriptor(), POLLIN, 0}};
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {os::wake_descriptor(), POLLIN, 0}};
         if (poll(fds, fds[1].fd >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) break;
-        if (fds[1].revents) kit::drain_wake();
+        if (fds[1].revents) os::drain_wake();
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         char c;
         ssize_t n = read(STDIN_FILENO, &c, 1);

@@ -6,8 +6,8 @@
 
 #include "curves/curve_plot.h"
 #include "curves/curve_plot_grid.h"
-#include "kit/cp437.h"
-#include "kit/shown_text.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "screen/conventions.h"
@@ -25,7 +25,7 @@ constexpr int GRID_ROW = 2, GRID_ROWS = CURVE_PREVIEW_ROWS - 6, GRID_COLUMN = 2,
 std::string screen_line(const std::u32string& line) {
     std::string out;
     for (char32_t c : line) {
-        int b = kit::unicode_to_cp437(c);
+        int b = text::unicode_to_cp437(c);
         out += b < 0 ? '?' : char(b);
     }
     return out;
@@ -55,7 +55,7 @@ bool preview_curve(const Curves& curves, std::string_view file) {
     // The time axis named above it, then the curve's identification text and its file.
     std::string time_axis = text::program_text(MESSAGE_PREVIEW_TIME_AXIS);
     kit::write_text(w, 1, GRID_COLUMN, time_axis + "   " + plot.title + "   " + text::program_text(MESSAGE_PREVIEW_FILE) +
-                                           kit::screen_text(file));
+                                           text::screen_text(file));
     std::vector<std::u32string> grid = curve_plot_grid(plot, GRID_COLUMNS, GRID_ROWS, PlotCells::blocks);
     for (size_t i = 0; i < grid.size(); ++i) kit::write_text(w, GRID_ROW + int(i), GRID_COLUMN, screen_line(grid[i]));
     if (!plot.samples.empty()) {

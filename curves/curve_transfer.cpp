@@ -7,7 +7,7 @@
 #include "curves/curve_file.h"
 #include "curves/curve_preview.h"
 #include "screen/exchange_window.h"
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "protocol/operations.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
@@ -40,7 +40,7 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
     std::optional<std::string> name = choose_file(CURVE_PATTERN, CURVE_LIST_ROW, CURVE_LIST_COLUMN);
     if (!name) return 0;
     // The name as the screen shows it; the file system holds it in its own encoding.
-    std::string path = kit::file_system_name(std::string(CURVE_DIRECTORY) + *name);
+    std::string path = text::file_system_name(std::string(CURVE_DIRECTORY) + *name);
     switch (load_curve_file(curves, path, group)) {
         case CurveLoad::loaded:
             break;

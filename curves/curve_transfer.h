@@ -5,7 +5,7 @@
 
 #include "catalogue/records.h"
 #include "curves/curve_table.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 
 // Where the curve file list opens, and what it lists.
 inline constexpr const char* CURVE_PATTERN = "crv\\*.crv";

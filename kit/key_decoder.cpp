@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "kit/screen.h"
 
 namespace kit {
@@ -72,7 +72,7 @@ bool ctrl_modifier(const std::vector<int>& p) {
 // CP437 screen glyphs of control bytes (a typed note sign would otherwise be Enter) and 0xE0,
 // which marks an extended key, are no typed characters.
 int typed_character(char32_t u) {
-    int b = unicode_to_cp437(u);
+    int b = text::unicode_to_cp437(u);
     if (b < 0x80 || b == 0xE0) return 0;
     return b;
 }

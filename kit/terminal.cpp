@@ -22,11 +22,11 @@
 
 #include <ncursesw/curses.h>
 
-#include "kit/cp437.h"
-#include "kit/shown_text.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 #include "kit/key_decoder.h"
 #include "kit/screen_fit.h"
-#include "kit/signals.h"
+#include "os/signals.h"
 #include "kit/terminal_colours.h"
 #include "os/terminal_key.h"
 #include "os/line_wait.h"
@@ -215,7 +215,7 @@ private:
 bool TerminalBackend::start() {
     choose_character_locale();
     // Ours before curses starts, so that curses keeps its hands off these signals.
-    install_signal_handlers();
+    os::install_signal_handlers();
     have_modes_ = tcgetattr(STDIN_FILENO, &saved_modes_) == 0;
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) return false;
@@ -248,7 +248,7 @@ bool TerminalBackend::start() {
     alternate_screen_ = !capability("smcup").empty() && !capability("rmcup").empty();
     crash_reset_ = capability("sgr0") + capability("op") + capability("cnorm") +
                    capability("rmkx") + capability("rmcup");
-    set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
+    os::set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
     // Curses sends what it has after every cursor move until it has once been ended and taken up
     // again: taken up here, its updates go to the terminal in one write each.
     endwin();
@@ -274,7 +274,7 @@ bool TerminalBackend::start() {
 
 void TerminalBackend::resume() {
     if (active_) return;
-    set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
+    os::set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
     active_ = true;
     cursor_state_ = -1;
     need_erase_ = true;
@@ -313,7 +313,7 @@ void TerminalBackend::restore(bool clear) {
     } else if (!too_small_) {
         write_all(screen_copy());
     }
-    clear_crash_restore();
+    os::clear_crash_restore();
 }
 
 const std::string& TerminalBackend::attr_text(uint8_t attr) {
@@ -338,7 +338,7 @@ void TerminalBackend::append_cell(std::string& out, const ScreenCell& cell) {
         out += ' ';
         return;
     }
-    char32_t u = cp437_to_unicode(cell.ch);
+    char32_t u = text::cp437_to_unicode(cell.ch);
     if (u < 0x80) {
         out += char(u);
     } else if (u < 0x800) {
@@ -378,21 +378,21 @@ std::string TerminalBackend::screen_copy() {
 }
 
 void TerminalBackend::act_on_signals() {
-    drain_wake();
-    if (int sig = termination_signal()) {
+    os::drain_wake();
+    if (int sig = os::termination_signal()) {
         restore(true);
-        end_by_signal(sig);
+        os::end_by_signal(sig);
     }
-    if (take_continued() && active_) {
+    if (os::take_continued() && active_) {
         // Stopped and continued: the shell had the terminal meanwhile. Curses is ended and taken
         // up again (its modes, the alternate screen, the keypad), and the screen drawn whole.
         endwin();
         active_ = false;
         resume();
-        take_resize();
+        os::take_resize();
         return;
     }
-    if (take_resize() && active_) resize();
+    if (os::take_resize() && active_) resize();
 }
 
 void TerminalBackend::read_size() {
@@ -498,7 +498,7 @@ void TerminalBackend::render() {
         for (int c = from_[r]; c <= to_[r]; ++c) {
             const ScreenCell& cell = shown_.cells[r][c];
             const Style& s = style(cell.attr);
-            wchar_t text[2] = {s.blank ? L' ' : wchar_t(cp437_to_unicode(cell.ch)), L'\0'};
+            wchar_t text[2] = {s.blank ? L' ' : wchar_t(::text::cp437_to_unicode(cell.ch)), L'\0'};
             setcchar(&line[c], text, s.attrs, s.pair, nullptr);
         }
         mvwadd_wchnstr(stdscr, tr, fit_.left + from_[r], line + from_[r], to_[r] - from_[r] + 1);
@@ -589,7 +589,7 @@ void TerminalBackend::draw_backdrop() {
             return;
         }
         const Style& s = style(fit_.backdrop.attr);
-        wchar_t text[2] = {s.blank ? L' ' : wchar_t(cp437_to_unicode(fit_.backdrop.ch)), L'\0'};
+        wchar_t text[2] = {s.blank ? L' ' : wchar_t(::text::cp437_to_unicode(fit_.backdrop.ch)), L'\0'};
         cchar_t cell;
         setcchar(&cell, text, s.attrs, s.pair, nullptr);
         for (int c = from; c <= to; ++c) mvwadd_wchnstr(stdscr, row, c, &cell, 1);
@@ -654,7 +654,7 @@ void TerminalBackend::show_presented() {
 }
 
 void TerminalBackend::wait_input(int timeout_ms) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_descriptor(), POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {os::wake_descriptor(), POLLIN, 0}};
     int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms);
     if (n <= 0) return;  // timed out, or a signal: the caller looks at the flags
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -666,7 +666,7 @@ void TerminalBackend::wait_input(int timeout_ms) {
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
             // The terminal is gone: end as a hang-up would.
             restore(false);
-            end_by_signal(SIGHUP);
+            os::end_by_signal(SIGHUP);
         }
     }
 }
@@ -729,7 +729,7 @@ namespace {
 // hostile value cannot send control sequences to the terminal.
 std::string shown_type(const char* type) {
     std::string_view t(type);
-    std::string out = terminal_text(t.substr(0, 40));
+    std::string out = text::terminal_text(t.substr(0, 40));
     if (t.size() > 40) out += "...";
     return out;
 }

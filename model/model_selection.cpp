@@ -8,7 +8,7 @@
 #include "kit/form.h"
 #include "kit/list.h"
 #include "kit/menu_look.h"
-#include "kit/shown_text.h"
+#include "text/shown_text.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
 #include "protocol/operations.h"
@@ -44,7 +44,7 @@ int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& name
         std::string entry(names[i].name, strnlen(names[i].name, sizeof names[i].name));
         if (i < descriptions.size() && !descriptions[i].empty()) {
             entry.resize(widest + 2, ' ');
-            entry += kit::screen_text(descriptions[i]);
+            entry += text::screen_text(descriptions[i]);
         }
         list.add(entry, help);
     }
@@ -104,7 +104,7 @@ int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answe
     if (int chosen = match_identification(model_names, identification, model.selected_model)) return chosen;
     char text[128];
     // The model as the relay names it, shown with its control characters escaped.
-    std::snprintf(text, sizeof text, " %s %s ", kit::screen_text(relay_model_name(identification)).c_str(),
+    std::snprintf(text, sizeof text, " %s %s ", text::screen_text(relay_model_name(identification)).c_str(),
                   text::program_text(3));
     show_error(text);
     return 0;

@@ -9,7 +9,7 @@
 #include "kit/window.h"
 #include "model/menu_selection.h"
 #include "model/model_list.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 #include "catalogue/rule_for_model.h"
 
 // The run modes of the launcher's second argument.

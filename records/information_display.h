@@ -12,7 +12,7 @@
 #include "catalogue/records.h"
 #include "kit/menu.h"
 #include "kit/window.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 #include "records/record_files.h"
 #include "records/record_text.h"
 

@@ -3,7 +3,7 @@
 // as a person can follow, until a key is pressed or a read fails.
 #include "catalogue/records.h"
 #include "records/monitor_rate.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 
 // Runs the measurement screen of `group` for the model named `model` (shown on the window's top
 // line); `display_kind` 'C' is a colour display. It reads the group at most `turns_per_second`

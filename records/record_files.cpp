@@ -9,8 +9,8 @@
 #include <new>
 #include <optional>
 
-#include "kit/cp437.h"
-#include "kit/shown_text.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 #include "os/data_file.h"
 #include "os/little_endian.h"
 #include "os/paths.h"
@@ -230,7 +230,7 @@ constexpr int MSG_RECORDS_TO = 1390, MSG_RECORD_TO = 1391, MSG_RECORDS_FROM = 13
 
 std::string records_line(int lead, uint16_t n, int one, int many, const std::string& file) {
     return text::program_text(lead) + std::to_string(n) + text::program_text(n == 1 ? one : many) +
-           kit::screen_text(file);
+           text::screen_text(file);
 }
 
 }  // namespace
@@ -259,10 +259,10 @@ int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n)
         show_error(text::program_text(4));
         return 0;
     }
-    const std::string path = kit::file_system_name(directory + "\\" + file);
+    const std::string path = text::file_system_name(directory + "\\" + file);
     // No records over a file that holds some would lose them: the user says first.
     if (n == 0 && holds_records(path) &&
-        !ask_yes_no(text::program_text(RECORD_NAME_MESSAGE), text::program_text(MSG_FILE_HOLDS_RECORDS) + kit::screen_text(file),
+        !ask_yes_no(text::program_text(RECORD_NAME_MESSAGE), text::program_text(MSG_FILE_HOLDS_RECORDS) + text::screen_text(file),
                     {}, text::program_text(MSG_SAVE_NONE_OVER_THEM)))
         return 1;
     os::SaveOutcome saved = os::save_file(path, bytes.data(), bytes.size());
@@ -335,10 +335,10 @@ static std::optional<uint16_t> load_record_file(RecordFileContext& context, Info
     std::memset(files.record_file_name, 0, RECORD_FILE_NAME_BYTES);
     std::memcpy(files.record_file_name, chosen->data(), std::min(chosen->size(), RECORD_FILE_NAME_BYTES - 1));
     // From here a failure is said on the result line too, with the file's name.
-    context.result_line = kit::screen_text(current_name(files));
+    context.result_line = text::screen_text(current_name(files));
     // Room for max_records lines however long they are; a sound line is far shorter.
     size_t bound = RECORD_HEADER_READ + size_t(kind.max_records) * 4096;
-    os::FileBytes file = os::read_data_file_start(kit::file_system_name(directory + "\\" + current_name(files)), bound);
+    os::FileBytes file = os::read_data_file_start(text::file_system_name(directory + "\\" + current_name(files)), bound);
     if (!file.ok()) {
         show_error(text::program_text(4));
         return std::nullopt;
@@ -353,7 +353,7 @@ static std::optional<uint16_t> load_record_file(RecordFileContext& context, Info
         return std::nullopt;
     case RecordLoad::wrong_model: {
         char message[160];
-        std::snprintf(message, sizeof message, "%s  %s", kit::screen_text(file_model).c_str(), text::program_text(2));
+        std::snprintf(message, sizeof message, "%s  %s", text::screen_text(file_model).c_str(), text::program_text(2));
         show_error(message);
         return std::nullopt;
     }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "catalogue/records.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 #include "settings/settings_files.h"
 
 constexpr size_t RECORD_HEADER_SIZE = 48;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "kit/screen.h"
-#include "kit/signals.h"
+#include "os/signals.h"
 #include "screen/conventions.h"
 #include "text/catalog.h"
 
@@ -223,7 +223,7 @@ int print_pages(const std::vector<std::string>& lines, const char* title, const 
         return 1;
     }
     // No lines make no pages: the job is empty, and lets go of what the status opened.
-    os::PrintWatch watch{kit::wake_descriptor(), kit::termination_signal, kit::drain_wake};
+    os::PrintWatch watch{os::wake_descriptor(), os::termination_signal, os::drain_wake};
     os::PrintResult result = printer.print(page_text(lines, title, headings, header, today_text(printer.today())), watch);
     if (result == os::PrintResult::stopped) {
         // A termination signal gave the job up: looking for a key acts on it at once (the

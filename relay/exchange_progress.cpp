@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kit/screen.h"
-#include "kit/shown_text.h"
+#include "text/shown_text.h"
 #include "os/ticks.h"
 #include "protocol/frame_trace.h"
 #include "protocol/line_engine.h"
@@ -30,7 +30,7 @@ void ExchangeProgress::finish() {
     // A trace that stopped during the exchange is told now, once: the run goes on untraced.
     if (trace && trace->take_failure_news())
         show_error(text::program_text(MSG_TRACE_FAILED),
-                   std::vector<std::string>{kit::screen_text(trace->path() + ": " + trace->failure())});
+                   std::vector<std::string>{text::screen_text(trace->path() + ": " + trace->failure())});
 }
 
 void ExchangeProgress::show_when_due(unsigned silent) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "protocol/exchange_observer.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 #include "screen/exchange_window.h"
 
 // The heading of the error window that tells a frame trace that stopped ("The frame trace cannot

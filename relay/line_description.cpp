@@ -1,6 +1,6 @@
 #include "relay/line_description.h"
 
-#include "kit/shown_text.h"
+#include "text/shown_text.h"
 #include "text/catalog.h"
 
 std::string port_name(const RelayContext& relay) {
@@ -13,7 +13,7 @@ std::string line_description(const RelayContext& relay, size_t width) {
                                         : std::string();
     if (relay.device.empty()) return (head + tail).substr(0, width);
     head += " = ";
-    std::string device = kit::screen_text(relay.device);
+    std::string device = text::screen_text(relay.device);
     size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
     if (device.size() > room) device = room > 3 ? "..." + device.substr(device.size() - (room - 3)) : std::string();
     return (head + device + tail).substr(0, width);

@@ -3,7 +3,7 @@
 // bit/s", "from relay 1 on COM1", in the configured language.
 #include <string>
 
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 
 // "COM1"; empty when the run has no port number.
 std::string port_name(const RelayContext& relay);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "kit/screen.h"
 #include "protocol/operations.h"
 #include "protocol/relay_exchange.h"
@@ -38,7 +38,7 @@ std::string exchange_text(uint16_t verb, uint16_t title) {
 
 // A write the journal could not take: nothing was sent, and why.
 void show_not_journalled(const RelayContext& relay) {
-    std::string reason = relay.journal ? kit::utf8_to_cp437(relay.journal->fault.reason) : std::string();
+    std::string reason = relay.journal ? text::utf8_to_cp437(relay.journal->fault.reason) : std::string();
     std::vector<std::string> lines;
     for (size_t at = 0; at < reason.size() && lines.size() < 4; at += ERROR_TEXT_WIDTH)
         lines.push_back(reason.substr(at, ERROR_TEXT_WIDTH));

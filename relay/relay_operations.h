@@ -11,7 +11,7 @@
 #include "catalogue/records.h"
 #include "relay/exchange_progress.h"
 #include "protocol/relay_exchange.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 #include "screen/relay_screens.h"
 
 // What a write's question says it will do: the heading and the lines of the list window (what

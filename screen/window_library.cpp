@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "kit/screen.h"
 #include "os/data_file.h"
 #include "screen/conventions.h"
 #include "text/catalog.h"
-#include "kit/shown_text.h"
+#include "text/shown_text.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void report_missing_library(const std::string& library_name) {
     kit::Backend* b = kit::backend();
     if (b) b->restore(false);
     std::string text = "\n\n           \xAD\xAD  " + library_name + " NOT FOUND  !!";
-    if (isatty(STDOUT_FILENO)) text = kit::cp437_to_utf8(text, true);
+    if (isatty(STDOUT_FILENO)) text = text::cp437_to_utf8(text, true);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     if (b) b->wait_key_given_back();
@@ -120,7 +120,7 @@ std::string library_damage_text(const LibraryCheck& check) {
             return std::string(text::program_text(MSG_LIBRARY_TOO_SHORT)) + " " + std::to_string(check.size);
         case LibraryDamage::too_large: return text::program_text(MSG_LIBRARY_TOO_LARGE);
         case LibraryDamage::damaged_window:
-            return std::string(text::program_text(MSG_LIBRARY_WINDOW_DAMAGED)) + " " + kit::screen_text(check.window);
+            return std::string(text::program_text(MSG_LIBRARY_WINDOW_DAMAGED)) + " " + text::screen_text(check.window);
     }
     return {};
 }

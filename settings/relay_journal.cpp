@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "protocol/operations.h"
 #include "screen/relay_screens.h"
 #include "settings/relay_copies.h"
@@ -23,7 +23,7 @@ constexpr int MSG_DONE = 1548;
 constexpr int MSG_NOTHING_SENT = 1549;
 constexpr int MSG_INTERRUPTED = 1180;
 
-std::string utf8(const std::string& cp437) { return kit::cp437_to_utf8(cp437); }
+std::string utf8(const std::string& cp437) { return text::cp437_to_utf8(cp437); }
 std::string program_words(int n) { return utf8(text::program_text(n)); }
 
 // What ended an exchange, in words: an interrupt (Ctrl+C, Esc) is said as one, never as the
@@ -230,7 +230,7 @@ std::vector<std::string> last_journal_lines(const std::string& directory, int re
         const journal::Entry& e = *writes[k].opening;
         std::string when = e.time.size() >= 16 ? e.time.substr(0, 10) + " " + e.time.substr(11, 5) : e.time;
         std::string line = when + " " + e.user + " " + e.title + ": " + journal_status_text(writes[k].outcome);
-        lines.push_back(kit::utf8_to_cp437(line));
+        lines.push_back(text::utf8_to_cp437(line));
     }
     return lines;
 }

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "kit/form.h"
 #include "kit/list.h"
 #include "kit/menu_look.h"
-#include "kit/shown_text.h"
+#include "text/shown_text.h"
 #include "os/data_file.h"
 #include "os/paths.h"
 #include "os/save_file.h"
@@ -102,7 +102,7 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
     // What the model's groups can take, read through the one safe reader of data files: a longer
     // file (of a model with more groups) gives its first bytes.
     os::FileBytes file =
-        os::read_data_file_start(kit::file_system_name(SETTINGS_DIRECTORY + name), total_size(groups));
+        os::read_data_file_start(text::file_system_name(SETTINGS_DIRECTORY + name), total_size(groups));
     if (!file.ok()) return 0;
     const std::vector<uint8_t>& bytes = file.bytes;
     ModelNameCopy file_model;
@@ -116,7 +116,7 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
         case SettingsLoad::loaded: return 1;
         case SettingsLoad::wrong_model: {
             char text[160];
-            std::snprintf(text, sizeof text, "%s  %s", kit::screen_text(file_model).c_str(), text::program_text(2));
+            std::snprintf(text, sizeof text, "%s  %s", text::screen_text(file_model).c_str(), text::program_text(2));
             show_error(text);
             return 0;
         }
@@ -129,7 +129,7 @@ int save_settings_file(SettingsFiles& files, const char* model, const std::vecto
     if (name.empty() || name[0] == '.') return 0;
     if (!os::is_safe_file_name(name)) return 0;
     std::vector<uint8_t> bytes = settings_file_bytes(files, model, groups);
-    os::SaveOutcome saved = os::save_file(kit::file_system_name(SETTINGS_DIRECTORY + name), bytes.data(), bytes.size());
+    os::SaveOutcome saved = os::save_file(text::file_system_name(SETTINGS_DIRECTORY + name), bytes.data(), bytes.size());
     if (!saved.ok()) {
         show_save_failure(saved);
         return 0;
@@ -193,7 +193,7 @@ std::optional<std::string> choose_file(std::string_view pattern, int row, int co
         std::vector<std::string> names;
         left_out = 0;
         for (const std::string& found : os::find_files(pattern)) {
-            std::optional<std::string> shown = kit::screen_file_name(found);
+            std::optional<std::string> shown = text::screen_file_name(found);
             if (!shown) {
                 ++left_out;
                 continue;
@@ -212,7 +212,7 @@ std::optional<std::string> choose_file(std::string_view pattern, int row, int co
         if (left_out > 0) return std::nullopt;
         char text[160];
         std::snprintf(text, sizeof text, "%s: %s", text::program_text(504),
-                      kit::screen_text(pattern.substr(0, 64)).c_str());
+                      text::screen_text(pattern.substr(0, 64)).c_str());
         show_error(text);
         return std::nullopt;
     }
@@ -225,7 +225,7 @@ std::optional<std::string> choose_file(std::string_view pattern, int row, int co
     kit::PopupList list;
     for (const std::string& n : names) list.add(n, text::program_text(FILE_LIST_KEYS));
     std::string_view files = pattern.substr(pattern.find_last_of("\\/") == std::string_view::npos ? 0 : pattern.find_last_of("\\/") + 1);
-    list.set_title(" " + std::string(text::program_text(FILE_LIST_TITLE)) + kit::screen_text(files) + " ", 9);
+    list.set_title(" " + std::string(text::program_text(FILE_LIST_TITLE)) + text::screen_text(files) + " ", 9);
     list.set_place(row, col);
     list.set_max_height(10);
     list.set_frame(kit::FRAME_DOUBLE);

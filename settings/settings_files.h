@@ -98,11 +98,11 @@ int ask_file_name(const char* extension, FileName& name, int message);
 // The pop-up list of the ordinary files that match `pattern` ("ajs\*.ajs", case-blind), with its
 // top-left corner at the screen row and column: the chosen name, or none when no file matches
 // (silently) or the user left the list. Names are listed and returned as the screen shows them
-// (kit::screen_file_name); names longer than 12 screen characters are not offered, and names the
+// (text::screen_file_name); names longer than 12 screen characters are not offered, and names the
 // screen cannot show are not offered either, after program message 595 says that there are some.
 //
 // File names are held in screen characters throughout (the current settings file name, record
-// file names): every path opened or created goes through kit::file_system_name.
+// file names): every path opened or created goes through text::file_system_name.
 std::optional<std::string> choose_file(std::string_view pattern, int row, int col);
 
 // The directory and extension of settings files.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "catalogue/value_check.h"
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "kit/menu.h"
 #include "kit/window.h"
 #include "relay/relay_operations.h"
@@ -81,7 +81,7 @@ std::string group_title(const GroupRecord& g) {
 // Under the name the save will write: the one the file system holds, not the screen's.
 bool file_exists(const std::string& dos_path) {
     struct stat st {};
-    return lstat(os::resolve_path(kit::file_system_name(dos_path)).c_str(), &st) == 0;
+    return lstat(os::resolve_path(text::file_system_name(dos_path)).c_str(), &st) == 0;
 }
 
 std::string file_name(const SettingsFiles& files) {

@@ -7,7 +7,7 @@
 #include "catalogue/records.h"
 #include "catalogue/value_origins.h"
 #include "kit/menu.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 #include "settings/relay_copies.h"
 #include "settings/settings_files.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogue/records.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 #include "relay/relay_operations.h"
 #include "settings/relay_copies.h"
 

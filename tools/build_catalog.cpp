@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -156,13 +156,13 @@ std::optional<Message> parse_line(std::string_view src, int line_no, std::string
             error = "control character " + describe(*u) + " in the line";
             return std::nullopt;
         }
-        if (kit::unicode_to_cp437(*u) < 0) {
+        if (text::unicode_to_cp437(*u) < 0) {
             error = "character " + describe(*u) + " has no code page 437 form";
             return std::nullopt;
         }
     }
 
-    Message m{*number, kit::utf8_to_cp437(src), line_no};
+    Message m{*number, text::utf8_to_cp437(src), line_no};
     // The number, row and column are ASCII, so the commas keep their places; the check guards the
     // loader's 80-character scan all the same.
     int commas = 0;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
             std::string texts = line.substr(bar + 1);
             line.erase(bar);
             size_t second = texts.find('|');
-            r.description[0] = kit::utf8_to_cp437(trimmed(texts.substr(0, second)));
-            if (second != std::string::npos) r.description[1] = kit::utf8_to_cp437(trimmed(texts.substr(second + 1)));
+            r.description[0] = text::utf8_to_cp437(trimmed(texts.substr(0, second)));
+            if (second != std::string::npos) r.description[1] = text::utf8_to_cp437(trimmed(texts.substr(second + 1)));
             if (r.description[0].size() > DESCRIPTION_WIDTH || r.description[1].size() > DESCRIPTION_WIDTH) {
                 std::fprintf(stderr, "%s:%d: a description has at most %d characters\n", argv[1], n, DESCRIPTION_WIDTH);
                 return 1;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "screen/window_library.h"
 
 namespace {
@@ -55,10 +55,10 @@ struct Source {
 std::string frame_style(const std::string& style) {
     // Horizontal, vertical, corners from top-left clockwise, T pieces (top, right, bottom, left) and
     // the cross.
-    if (style == "single") return kit::utf8_to_cp437("─│┌┐┘└┬┤┴├┼");
-    if (style == "double") return kit::utf8_to_cp437("═║╔╗╝╚╦╣╩╠╬");
-    if (style == "double-single") return kit::utf8_to_cp437("═│╒╕╛╘╤╡╧╞╪");
-    return kit::utf8_to_cp437(style);
+    if (style == "single") return text::utf8_to_cp437("─│┌┐┘└┬┤┴├┼");
+    if (style == "double") return text::utf8_to_cp437("═║╔╗╝╚╦╣╩╠╬");
+    if (style == "double-single") return text::utf8_to_cp437("═│╒╕╛╘╤╡╧╞╪");
+    return text::utf8_to_cp437(style);
 }
 
 int side_index(const std::string& side) {
@@ -100,7 +100,7 @@ Source parse(const std::string& file) {
             if (body.size() >= 1 && body[0] == '|') body = body.substr(1);
             if (!body.empty() && body.back() == '|') body.pop_back();
             (block == CELLS ? src.cell_lines : src.paint_lines)
-                .push_back(block == CELLS ? kit::utf8_to_cp437(body) : body);
+                .push_back(block == CELLS ? text::utf8_to_cp437(body) : body);
             continue;
         }
         if (line.empty() || line[0] == '#') continue;
@@ -153,7 +153,7 @@ Source parse(const std::string& file) {
                                                args[1].size());
             std::string text = at == std::string::npos ? "" : line.substr(at + args[2].size());
             if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-            src.labels[i] = {number(file, n, args[1]), number(file, n, args[2]), kit::utf8_to_cp437(text)};
+            src.labels[i] = {number(file, n, args[1]), number(file, n, args[2]), text::utf8_to_cp437(text)};
             src.has_label[i] = true;
         } else if (key == "shadow") {
             need(3);

@@ -28,7 +28,7 @@
 #include "app/config.h"
 #include "app/config_text.h"
 #include "curves/curve_transfer.h"
-#include "kit/shown_text.h"
+#include "text/shown_text.h"
 #include "link/relay_link.h"
 #include "os/data_file.h"
 #include "os/data_version.h"
@@ -95,7 +95,7 @@ constexpr size_t TCP_ENTRY_MAX = 256;
 // The configuration's speed field is 16 bits wide.
 constexpr unsigned CONFIG_MAX_SPEED = 65535;
 
-std::string shown(std::string_view s) { return kit::terminal_text(s); }
+std::string shown(std::string_view s) { return text::terminal_text(s); }
 
 [[noreturn]] void usage_error(const std::string& message) {
     std::fprintf(stderr, "telvara-config: %s\n%s", shown(message).c_str(), USAGE);

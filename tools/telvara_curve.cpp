@@ -31,7 +31,7 @@
 #include "curves/curve_plot_svg.h"
 #include "curves/curve_presets.h"
 #include "curves/curve_writer.h"
-#include "kit/shown_text.h"
+#include "text/shown_text.h"
 #include "os/data_file.h"
 #include "os/save_file.h"
 #include "telvara_version.h"
@@ -78,16 +78,16 @@ constexpr int PLOT_COLUMNS = 80, PLOT_ROWS = 22;
 // Messages quote what was typed and what files hold: shown with their control characters escaped,
 // so that neither can drive the terminal.
 [[noreturn]] void usage_error(const std::string& message) {
-    std::fprintf(stderr, "telvara-curve: %s\n%s", kit::terminal_text(message).c_str(), USAGE);
+    std::fprintf(stderr, "telvara-curve: %s\n%s", text::terminal_text(message).c_str(), USAGE);
     std::exit(2);
 }
 
 [[noreturn]] void refuse(const std::string& message, const char* tail = "; no file written") {
-    std::fprintf(stderr, "telvara-curve: %s%s\n", kit::terminal_text(message).c_str(), tail);
+    std::fprintf(stderr, "telvara-curve: %s%s\n", text::terminal_text(message).c_str(), tail);
     std::exit(1);
 }
 
-void note(const std::string& message) { std::fprintf(stderr, "telvara-curve: %s\n", kit::terminal_text(message).c_str()); }
+void note(const std::string& message) { std::fprintf(stderr, "telvara-curve: %s\n", text::terminal_text(message).c_str()); }
 
 double real_option(const std::string& name, const char* text) {
     std::string_view s(text);
@@ -227,7 +227,7 @@ int show(const std::string& path, bool with_samples, const std::string& format, 
         return 0;
     }
 
-    std::printf("curve file      %s\n", kit::terminal_text(path).c_str());
+    std::printf("curve file      %s\n", text::terminal_text(path).c_str());
     std::printf("number          %u (0x%02X)\n", unsigned(h.number), unsigned(h.number));
     if (!r.has_data) {
         std::printf("                the file carries no curve (has_data 0): a transfer writes the group unchanged\n");

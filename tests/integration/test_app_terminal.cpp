@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "support/paths.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
@@ -62,7 +62,7 @@ struct LauncherSuite {
 std::string shown_message(int number) {
     text::MessageCatalog c;
     EXPECT_EQ(text::read_catalog(data_file("MSJPROGE.CMP"), c), text::CatalogLoad::ok);
-    return kit::cp437_to_utf8(text::catalog_text(c, number));
+    return text::cp437_to_utf8(text::catalog_text(c, number));
 }
 
 TEST(ProgramInATerminal, HandsBackToTheLauncherWithTheScreenAsItStands) {

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "curves/curve_table.h"
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "support/cli_run.h"
 #include "support/curve_catalogue.h"
 #include "support/model_db.h"
@@ -35,7 +35,7 @@ namespace {
 std::string catalog_text(const char* file, int number) {
     text::MessageCatalog c;
     EXPECT_EQ(text::read_catalog(data_file(file), c), text::CatalogLoad::ok);
-    std::string s = kit::cp437_to_utf8(text::catalog_text(c, number));
+    std::string s = text::cp437_to_utf8(text::catalog_text(c, number));
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }

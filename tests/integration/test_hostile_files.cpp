@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "os/little_endian.h"
 #include "support/paths.h"
 #include "support/suite.h"
@@ -28,7 +28,7 @@ std::string program() { return binary("telvara"); }
 std::string shown_message(int number, const char* file = "MSJPROGE.CMP") {
     text::MessageCatalog c;
     EXPECT_EQ(text::read_catalog(data_file(file), c), text::CatalogLoad::ok);
-    return kit::cp437_to_utf8(text::catalog_text(c, number));
+    return text::cp437_to_utf8(text::catalog_text(c, number));
 }
 
 // A suite whose port 1 is a pseudo-terminal of the test's own, so that start-up goes on quietly.

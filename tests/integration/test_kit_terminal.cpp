@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "kit/headless.h"
 #include "support/paths.h"
 #include "support/tmux.h"
@@ -36,7 +36,7 @@ public:
         Screen rows;
         std::istringstream in(text());
         for (std::string line; std::getline(in, line) && rows.size() < 25;) {
-            std::string row = kit::utf8_to_cp437(line);
+            std::string row = text::utf8_to_cp437(line);
             row.resize(80, ' ');
             rows.push_back(row);
         }
@@ -69,7 +69,7 @@ private:
 
 std::string show(const Screen& s) {
     std::string out;
-    for (const std::string& r : s) out += kit::cp437_to_utf8(r) + "\n";
+    for (const std::string& r : s) out += text::cp437_to_utf8(r) + "\n";
     return out;
 }
 

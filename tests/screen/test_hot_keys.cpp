@@ -10,7 +10,7 @@
 
 #include "app/main_menu.h"
 #include "app/run_state.h"
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "kit/headless.h"
 #include "kit/menu.h"
 #include "settings/relay_journal.h"
@@ -34,7 +34,7 @@ std::string described(const std::vector<std::vector<std::string>>& clashes) {
     std::string out;
     for (const auto& set : clashes) {
         out += "  ";
-        for (const std::string& t : set) out += "\"" + kit::cp437_to_utf8(t) + "\" ";
+        for (const std::string& t : set) out += "\"" + text::cp437_to_utf8(t) + "\" ";
         out += "\n";
     }
     return out;

@@ -14,7 +14,7 @@
 #include "kit/headless.h"
 #include "kit/window.h"
 #include "os/printer.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 #include "records/information_display.h"
 #include "support/info_catalogue.h"
 #include "support/paths.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "gtest/gtest.h"
-#include "kit/cp437.h"
+#include "text/cp437.h"
 #include "support/paths.h"
 #include "text/catalog.h"
 
@@ -37,7 +37,7 @@ namespace {
 std::string shown(const std::string& catalogue, int number) {
     text::MessageCatalog c;
     EXPECT_EQ(text::read_catalog(data_file(catalogue), c), text::CatalogLoad::ok) << catalogue;
-    std::string s = kit::cp437_to_utf8(text::catalog_text(c, number));
+    std::string s = text::cp437_to_utf8(text::catalog_text(c, number));
     while (!s.empty() && s.back() == ' ') s.pop_back();
     while (!s.empty() && s.front() == ' ') s.erase(0, 1);
     return s;

@@ -5,7 +5,7 @@
 
 #include "link/relay_link.h"
 #include "protocol/line_engine.h"
-#include "relay/relay_context.h"
+#include "protocol/relay_context.h"
 
 namespace testing_support {
 

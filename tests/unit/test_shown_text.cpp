@@ -2,8 +2,8 @@
 // system's encoding.
 #include <gtest/gtest.h>
 
-#include "kit/cp437.h"
-#include "kit/shown_text.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 
 TEST(ShownText, ControlCharactersAreEscapedOnTheScreenAndOnTheErrorOutput) {
     struct Case {
@@ -24,15 +24,15 @@ TEST(ShownText, ControlCharactersAreEscapedOnTheScreenAndOnTheErrorOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terminal);
-        EXPECT_EQ(kit::screen_text(c.bytes), c.screen);
-        EXPECT_EQ(kit::terminal_text(c.bytes), c.terminal);
+        EXPECT_EQ(text::screen_text(c.bytes), c.screen);
+        EXPECT_EQ(text::terminal_text(c.bytes), c.terminal);
     }
 }
 
 TEST(FileNames, GoToAndFromTheFileSystemInUtf8) {
     // ñandú typed on the keyboard arrives as CP437 bytes; the file system gets UTF-8.
-    EXPECT_EQ(kit::file_system_name("\xa4" "and\xa3.AJS"), "\xc3\xb1" "and\xc3\xba.AJS");
-    EXPECT_EQ(kit::file_system_name("ajs\\ABC.AJS"), "ajs\\ABC.AJS");
+    EXPECT_EQ(text::file_system_name("\xa4" "and\xa3.AJS"), "\xc3\xb1" "and\xc3\xba.AJS");
+    EXPECT_EQ(text::file_system_name("ajs\\ABC.AJS"), "ajs\\ABC.AJS");
     struct Case {
         std::string system;
         std::optional<std::string> screen;
@@ -48,10 +48,10 @@ TEST(FileNames, GoToAndFromTheFileSystemInUtf8) {
         {"\xe2\x98\xba.AJS", std::nullopt},                    // the glyph of a control byte
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(kit::terminal_text(c.system));
-        EXPECT_EQ(kit::screen_file_name(c.system), c.screen);
+        SCOPED_TRACE(text::terminal_text(c.system));
+        EXPECT_EQ(text::screen_file_name(c.system), c.screen);
         if (c.screen) {
-            EXPECT_EQ(kit::file_system_name(*c.screen), c.system);
+            EXPECT_EQ(text::file_system_name(*c.screen), c.system);
         }
     }
 }

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "kit/signals.h"
+#include "os/signals.h"
 
 namespace {
 
@@ -54,18 +54,18 @@ void say(const char* s) {
 TEST(TermSignals, TerminationIsNotedWakesAndEndsBySignalAfterTheHook) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         ChildEnd end = run_child([sig] {
-            kit::install_signal_handlers();
-            kit::set_exit_hook([] { say("hook;"); });
-            kit::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
+            os::install_signal_handlers();
+            os::set_exit_hook([] { say("hook;"); });
+            os::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
             raise(sig);
             // Only noted: the run goes on until its key wait acts on it.
-            pollfd p{kit::wake_descriptor(), POLLIN, 0};
+            pollfd p{os::wake_descriptor(), POLLIN, 0};
             if (poll(&p, 1, 0) == 1) say("woken;");
-            if (kit::termination_signal() == sig) say("noted;");
-            kit::drain_wake();
+            if (os::termination_signal() == sig) say("noted;");
+            os::drain_wake();
             if (poll(&p, 1, 0) == 0) say("drained;");
-            kit::clear_crash_restore();  // the terminal given back the ordinary way
-            kit::end_by_signal(sig);
+            os::clear_crash_restore();  // the terminal given back the ordinary way
+            os::end_by_signal(sig);
         });
         EXPECT_EQ(end.output, "woken;noted;drained;hook;") << sig;
         ASSERT_TRUE(WIFSIGNALED(end.status)) << sig;
@@ -75,8 +75,8 @@ TEST(TermSignals, TerminationIsNotedWakesAndEndsBySignalAfterTheHook) {
 
 TEST(TermSignals, SecondTerminationSignalEndsAtOnceWithTheReset) {
     ChildEnd end = run_child([] {
-        kit::install_signal_handlers();
-        kit::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
+        os::install_signal_handlers();
+        os::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
         raise(SIGTERM);
         say("first noted;");
         raise(SIGTERM);
@@ -90,9 +90,9 @@ TEST(TermSignals, SecondTerminationSignalEndsAtOnceWithTheReset) {
 TEST(TermSignals, CrashWritesTheResetOnceAndEndsByTheSignal) {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         ChildEnd end = run_child([sig] {
-            kit::install_signal_handlers();
-            kit::set_exit_hook([] { say("hook must not run;"); });
-            kit::set_crash_restore(STDOUT_FILENO, "\x1b[0m\x1b[?25h", nullptr);
+            os::install_signal_handlers();
+            os::set_exit_hook([] { say("hook must not run;"); });
+            os::set_crash_restore(STDOUT_FILENO, "\x1b[0m\x1b[?25h", nullptr);
             raise(sig);
         });
         EXPECT_EQ(end.output, "\x1b[0m\x1b[?25h") << sig;
@@ -103,9 +103,9 @@ TEST(TermSignals, CrashWritesTheResetOnceAndEndsByTheSignal) {
 
 TEST(TermSignals, CrashAfterTheTerminalWasGivenBackWritesNothing) {
     ChildEnd end = run_child([] {
-        kit::install_signal_handlers();
-        kit::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
-        kit::clear_crash_restore();
+        os::install_signal_handlers();
+        os::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
+        os::clear_crash_restore();
         raise(SIGSEGV);
     });
     EXPECT_EQ(end.output, "");
@@ -115,14 +115,14 @@ TEST(TermSignals, CrashAfterTheTerminalWasGivenBackWritesNothing) {
 
 TEST(TermSignals, ResizeIsNotedOnceAndWakes) {
     ChildEnd end = run_child([] {
-        kit::install_signal_handlers();
-        if (!kit::take_resize()) say("none;");
+        os::install_signal_handlers();
+        if (!os::take_resize()) say("none;");
         raise(SIGWINCH);
-        pollfd p{kit::wake_descriptor(), POLLIN, 0};
+        pollfd p{os::wake_descriptor(), POLLIN, 0};
         if (poll(&p, 1, 0) == 1) say("woken;");
-        if (kit::take_resize()) say("resize;");
-        if (!kit::take_resize()) say("once;");
-        if (kit::termination_signal() == 0) say("no termination;");
+        if (os::take_resize()) say("resize;");
+        if (!os::take_resize()) say("once;");
+        if (os::termination_signal() == 0) say("no termination;");
     });
     EXPECT_EQ(end.output, "none;woken;resize;once;no termination;");
     ASSERT_TRUE(WIFEXITED(end.status));

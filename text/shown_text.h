@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace text {
 
 // For a text drawn on the screen (CP437): bytes 0x00 to 0x1F and 0x7F escaped; the bytes from
 // 0x80 on are the screen's letters and frames and stay.
@@ -17,4 +17,4 @@ std::string screen_text(std::string_view cp437);
 // character escaped; other characters stay.
 std::string terminal_text(std::string_view bytes);
 
-}  // namespace kit
+}  // namespace text

@@ -25,7 +25,7 @@
 
 struct termios;
 
-namespace kit {
+namespace os {
 
 // Installs the handlers and notes the terminal's modes (of standard input, when it is one); later
 // calls do nothing. False when the wake pipe cannot be made.
@@ -60,4 +60,4 @@ void set_exit_hook(void (*hook)());
 // status tells the signal.
 [[noreturn]] void end_by_signal(int sig);
 
-}  // namespace kit
+}  // namespace os

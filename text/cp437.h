@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace text {
 
 // The Unicode character that shows CP437 byte `b` (0x00 to 0x1F and 0x7F as their screen glyphs).
 char32_t cp437_to_unicode(uint8_t b);
@@ -31,4 +31,4 @@ std::string file_system_name(std::string_view cp437);
 // bytes).
 std::optional<std::string> screen_file_name(std::string_view utf8);
 
-}  // namespace kit
+}  // namespace text

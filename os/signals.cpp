@@ -1,4 +1,4 @@
-#include "kit/signals.h"
+#include "os/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 
 #include "os/terminal_key.h"
 
-namespace kit {
+namespace os {
 namespace {
 
 constexpr int TERMINATION_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
@@ -234,4 +234,4 @@ void end_by_signal(int sig) {
     die_by(sig);
 }
 
-}  // namespace kit
+}  // namespace os

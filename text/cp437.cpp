@@ -1,10 +1,10 @@
-#include "kit/cp437.h"
+#include "text/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace kit {
+namespace text {
 namespace {
 
 constexpr char32_t CP437[256] = {
@@ -141,4 +141,4 @@ std::optional<std::string> screen_file_name(std::string_view utf8) {
     return out;
 }
 
-}  // namespace kit
+}  // namespace text

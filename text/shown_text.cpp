@@ -1,8 +1,8 @@
-#include "kit/shown_text.h"
+#include "text/shown_text.h"
 
 #include <cstdio>
 
-namespace kit {
+namespace text {
 namespace {
 
 void escape(std::string& out, unsigned char b) {
@@ -65,4 +65,4 @@ std::string terminal_text(std::string_view s) {
     return out;
 }
 
-}  // namespace kit
+}  // namespace text
