@@ -70,6 +70,8 @@ void append_utf8(std::string& out, char32_t u) {
 
 char32_t cp437_to_unicode(uint8_t b) { return CP437[b]; }
 
+void append_cp437_utf8(std::string& out, uint8_t b) { append_utf8(out, CP437[b]); }
+
 int unicode_to_cp437(char32_t u) {
     if (u < 0x80) return int(u);
     const auto& t = reverse_table();
