@@ -91,12 +91,13 @@ void EscapeWriter::cursor_to(int row, int col) {
 void EscapeWriter::put(int row, int col, std::span<const ScreenCell> cells) {
     cursor_to(row, col);
     for (const ScreenCell& cell : cells) {
-        const Look& l = look(cell.attr);
         if (cell.attr != current_) {
+            const Look& l = look(cell.attr);
             current_ = cell.attr;
+            blank_ = l.blank;
             out_ += l.text;
         }
-        if (l.blank)
+        if (blank_)
             out_ += ' ';
         else
             text::append_cp437_utf8(out_, cell.ch);

@@ -111,7 +111,8 @@ private:
     int colours_ = 0;
     bool colour_ = false;
     Look looks_[256];
-    int current_ = -1;  // the attribute the terminal shows; -1 its own look
+    int current_ = -1;    // the attribute the terminal shows; -1 its own look
+    bool blank_ = false;  // cells of `current_` show as blanks
     std::string out_;
 };
 
