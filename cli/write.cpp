@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/storage_loan.h"
 #include "catalogue/value_origins.h"
 #include "cli/commands.h"
 #include "os/signals.h"
@@ -230,6 +231,9 @@ void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
             std::vector<GroupRecord*> chosen = chosen_groups(offered, options->groups);
             if (!left_out.empty() && options->groups.empty())
                 std::fprintf(out, "%s %s\n", message(MSG_NOT_IN_FILE).c_str(), group_titles(left_out).c_str());
+            // The file's values are in the blocks, on loan, for the write: whatever way it ends,
+            // the blocks then hold again what the relay was read to hold.
+            StorageLoan lent(file.groups);
             put_into_storage(file);
 
             // The list of changes, group by group, as the screens' question gives it. A group
