@@ -230,10 +230,6 @@ std::string option_field_text(std::string_view label) {
     return std::string(label.substr(0, std::min(label.size(), end + 1)));
 }
 
-std::string option_text_before_bracket(std::string_view label) {
-    return std::string(label.substr(0, label.find('[')));
-}
-
 std::string current_option_text(const ItemDescriptor& item) {
     const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
     if (!options) return {};
