@@ -102,25 +102,27 @@ class CheckLayers(unittest.TestCase):
             result = check(root)
             self.assertEqual(result.returncode, 0, result.stderr)
 
+    def planted_faults(self, case, name, text, line):
+        """The check's faults in the clean tree with `text` planted in `name`, each at `line`."""
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(pathlib.Path(root), (name, text))
+            result = check(root)
+        self.assertEqual(result.returncode, 1, f"{case}: not caught\n{result.stdout}")
+        faults = [f for f in result.stderr.splitlines() if not f.startswith("check-layers:")]
+        self.assertTrue(faults, result.stderr)
+        self.assertTrue(all(f.startswith(f"{name}:{line}: ") for f in faults), result.stderr)
+        return faults
+
     def test_every_planted_form_is_caught_at_its_line(self):
         for form, name, text, line in PLANTED:
-            with self.subTest(form=form), tempfile.TemporaryDirectory() as root:
-                make_tree(pathlib.Path(root), (name, text))
-                result = check(root)
-                self.assertEqual(result.returncode, 1, f"{form}: not caught\n{result.stdout}")
-                faults = [f for f in result.stderr.splitlines() if not f.startswith("check-layers:")]
-                self.assertTrue(faults, result.stderr)
-                self.assertTrue(all(f.startswith(f"{name}:{line}: ") for f in faults), result.stderr)
+            with self.subTest(form=form):
+                self.planted_faults(form, name, text, line)
 
     def test_a_screen_include_in_an_engine_file_is_caught_with_the_tiers_named(self):
         for case, name, text, line in ENGINE_TO_SCREENS:
-            with self.subTest(case=case), tempfile.TemporaryDirectory() as root:
-                make_tree(pathlib.Path(root), (name, text))
-                result = check(root)
-                self.assertEqual(result.returncode, 1, f"{case}: not caught\n{result.stdout}")
-                faults = [f for f in result.stderr.splitlines() if not f.startswith("check-layers:")]
-                self.assertEqual(len(faults), 1, result.stderr)
-                self.assertTrue(faults[0].startswith(f"{name}:{line}: "), result.stderr)
+            with self.subTest(case=case):
+                faults = self.planted_faults(case, name, text, line)
+                self.assertEqual(len(faults), 1, faults)
                 self.assertIn("(engine) includes", faults[0])
                 self.assertIn("(screens)", faults[0])
                 self.assertIn("an engine folder may include no screens folder", faults[0])
