@@ -13,7 +13,7 @@
 #include "catalogue/records.h"
 #include "catalogue/storage_loan.h"
 #include "cli/settings_document.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "settings/relay_copies.h"
 #include "settings/write_check.h"
 #include "support/paths.h"

@@ -12,7 +12,7 @@
 #include "catalogue/records.h"
 #include "catalogue/value_rules.h"
 #include "catalogue/value_text.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "support/paths.h"
 #include "text/catalog.h"
 

@@ -1,4 +1,4 @@
-#include "settings/settings_form.h"
+#include "settings/screens/settings_form.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +16,8 @@
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
 #include "settings/byte_conversions.h"
-#include "settings/field_callbacks.h"
-#include "settings/group_display.h"
+#include "settings/screens/field_callbacks.h"
+#include "settings/screens/group_display.h"
 #include "catalogue/rule_for_model.h"
 #include "catalogue/value_rules.h"
 #include "text/catalog.h"

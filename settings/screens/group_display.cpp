@@ -1,4 +1,4 @@
-#include "settings/group_display.h"
+#include "settings/screens/group_display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,8 @@
 #include "screen/conventions.h"
 #include "settings/byte_conversions.h"
 #include "settings/relay_copies.h"
-#include "settings/settings_form.h"
+#include "catalogue/value_text.h"
+#include "settings/screens/settings_form.h"
 #include "catalogue/alarm_states.h"
 #include "catalogue/value_check.h"
 #include "catalogue/value_origins.h"
