@@ -1,5 +1,6 @@
-#include "records/measurement_monitor.h"
+#include "records/screens/measurement_monitor.h"
 
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -9,7 +10,7 @@
 #include "kit/window.h"
 #include "protocol/operations.h"
 #include "relay/relay_operations.h"
-#include "settings/group_display.h"
+#include "settings/screens/group_display.h"
 #include "kit/help_window.h"
 #include "screen/conventions.h"
 #include "screen/screen_help.h"
@@ -119,4 +120,16 @@ void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* mo
     }
     kit::set_cursor_shown(window, true);
     kit::hide_window(window);
+}
+
+namespace {
+constexpr int MSG_BAD_MONITOR_RATE = 863;
+}  // namespace
+
+double monitor_rate_of_run() {
+    const char* text = std::getenv("TELVARA_MONITOR_HZ");
+    if (text == nullptr || *text == '\0') return DEFAULT_MONITOR_HZ;
+    if (std::optional<double> hz = parse_monitor_rate(text)) return *hz;
+    show_error(text::program_text(MSG_BAD_MONITOR_RATE));
+    return DEFAULT_MONITOR_HZ;
 }

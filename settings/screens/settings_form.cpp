@@ -1,4 +1,4 @@
-#include "settings/settings_form.h"
+#include "settings/screens/settings_form.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +16,8 @@
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
 #include "settings/byte_conversions.h"
-#include "settings/field_callbacks.h"
-#include "settings/group_display.h"
+#include "settings/screens/field_callbacks.h"
+#include "settings/screens/group_display.h"
 #include "catalogue/rule_for_model.h"
 #include "catalogue/value_rules.h"
 #include "text/catalog.h"
@@ -228,10 +228,6 @@ std::string option_field_text(std::string_view label) {
     for (size_t i = 0; i < bracket; ++i)
         if (label[i] != ' ') end = i + 1;
     return std::string(label.substr(0, std::min(label.size(), end + 1)));
-}
-
-std::string option_text_before_bracket(std::string_view label) {
-    return std::string(label.substr(0, label.find('[')));
 }
 
 std::string current_option_text(const ItemDescriptor& item) {

@@ -13,7 +13,7 @@
 #include "kit/menu.h"
 #include "kit/window.h"
 #include "protocol/relay_context.h"
-#include "records/record_files.h"
+#include "records/screens/record_file_dialogs.h"
 #include "records/record_text.h"
 
 // Actions of a record kind's own function (RecordKindHandler).

@@ -32,8 +32,14 @@ void config_from_bytes(const uint8_t bytes[64], ConfigRecord& record);
 // The 64 bytes of the file for `record` (the configuration writer uses it).
 void config_to_bytes(const ConfigRecord& record, uint8_t bytes[64]);
 
-// Reads ..\varodine.cfg into `config`; shows its own error and returns false on failure.
-bool read_config(ConfigRecord& config);
+// How reading ..\varodine.cfg ended.
+enum class ConfigRead {
+    read,     // `config` holds the file's record
+    missing,  // no such file, not a regular file, or it cannot be opened
+    damaged,  // not 64 bytes, or unreadable
+};
+// Reads ..\varodine.cfg into `config` (left as it was unless read).
+ConfigRead read_config_record(ConfigRecord& config);
 
 // ACCESS_FULL when `argument` equals full_word, else ACCESS_READ when it equals read_word,
 // else ACCESS_NONE. An argument of 8 or more characters never matches.

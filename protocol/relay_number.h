@@ -15,7 +15,3 @@ constexpr bool line_reaches(long relay_number) {
 // read; no digits: 0), or -1 when the line cannot address it (negative, or above 255, however many
 // digits it has).
 long typed_relay_number(std::string_view typed);
-
-// Says in the error window that the line cannot address relay `number` (as the user or the file
-// gave it), with the numbers it can address.
-void show_unreachable_relay(std::string_view number);

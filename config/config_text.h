@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "config/config.h"
 
 // The lines for `record`. `port_entry` says what the suite's COM<N> of the record's port leads
 // to ("COM1 -> /dev/ttyUSB0"), "" when the suite has none (the port is /dev/ttyS<N-1>). Every

@@ -1,11 +1,10 @@
-#include "app/config.h"
+#include "config/config.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "os/little_endian.h"
 #include "os/data_file.h"
-#include "screen/conventions.h"
 #include "text/decimal.h"
 
 using os::le16;
@@ -41,21 +40,15 @@ void config_to_bytes(const ConfigRecord& r, uint8_t b[64]) {
     std::memcpy(b + 56, r.unused_56, 8);
 }
 
-bool read_config(ConfigRecord& config) {
-    // These two texts are fixed: no catalogue is loaded yet.
+ConfigRead read_config_record(ConfigRecord& config) {
     // The record is the file's first 64 bytes; a FIFO or a device in its place is not a file.
     os::FileBytes file = os::read_data_file_start("..\\varodine.cfg", 64);
     if (file.fault == os::FileFault::missing || file.fault == os::FileFault::cannot_open ||
-        file.fault == os::FileFault::not_regular) {
-        show_error("ERROR:  varodine.cfg ");
-        return false;
-    }
-    if (!file.ok() || file.bytes.size() != 64) {
-        show_error("varodine.cfg ??");
-        return false;
-    }
+        file.fault == os::FileFault::not_regular)
+        return ConfigRead::missing;
+    if (!file.ok() || file.bytes.size() != 64) return ConfigRead::damaged;
     config_from_bytes(file.bytes.data(), config);
-    return true;
+    return ConfigRead::read;
 }
 
 namespace {

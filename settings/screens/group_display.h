@@ -70,7 +70,3 @@ private:
 // the buffer is returned unchanged. A rule whose max is 0 gives a width digit of 1.
 const char* group_value_format(int kind, const ItemDescriptor& item);
 
-// The printf format of a number of `kind` (1, 2, 3 or 12) under `rule` into `out` (another kind
-// leaves it as it is). A real rule whose min is at most 0.2 takes a third decimal, in one more
-// column when `small_min_widens` (the group display) or in the same width (record views).
-void number_format(char* out, size_t size, int kind, const void* rule, bool small_min_widens);

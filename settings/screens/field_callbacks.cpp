@@ -1,4 +1,4 @@
-#include "settings/field_callbacks.h"
+#include "settings/screens/field_callbacks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "catalogue/value_rules.h"
 #include "kit/window.h"
 #include "screen/conventions.h"
-#include "settings/group_display.h"
+#include "settings/screens/group_display.h"
 #include "catalogue/rule_for_model.h"
 #include "catalogue/value_check.h"
 #include "text/catalog.h"

@@ -1,17 +1,19 @@
-#include "curves/curve_transfer.h"
+#include "curves/screens/curve_transfer.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "curves/curve_file.h"
-#include "curves/curve_preview.h"
+#include "curves/screens/curve_load.h"
+#include "curves/screens/curve_preview.h"
 #include "screen/exchange_window.h"
 #include "text/cp437.h"
 #include "protocol/operations.h"
+#include "protocol/failure_messages.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
-#include "settings/settings_files.h"
+#include "settings/screens/settings_file_dialogs.h"
 #include "settings/write_check.h"
 #include "text/catalog.h"
 

@@ -1,4 +1,4 @@
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +12,9 @@
 #include "model/menu_selection.h"
 #include "model/model_database.h"
 #include "protocol/operations.h"
+#include "protocol/failure_messages.h"
 #include "relay/line_description.h"
-#include "relay/relay_number.h"
+#include "protocol/relay_number.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "screen/exchange_window.h"

@@ -1,4 +1,4 @@
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_menu.h"
 
 #include <sys/stat.h>
 
@@ -11,11 +11,12 @@
 #include "kit/menu.h"
 #include "kit/window.h"
 #include "relay/relay_operations.h"
-#include "settings/group_display.h"
+#include "settings/screens/group_display.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
-#include "settings/settings_form.h"
-#include "settings/write_check.h"
+#include "settings/screens/settings_file_dialogs.h"
+#include "settings/screens/settings_form.h"
+#include "settings/screens/write_and_verify.h"
 #include "os/paths.h"
 #include "protocol/operations.h"
 #include "screen/relay_screens.h"

@@ -1,4 +1,4 @@
-#include "records/information_display.h"
+#include "records/screens/information_display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +10,15 @@
 #include "catalogue/value_rules.h"
 #include "kit/menu.h"
 #include "kit/screen.h"
+#include "records/screens/record_printing.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
 #include "settings/byte_conversions.h"
-#include "settings/group_display.h"
-#include "settings/settings_form.h"
+#include "settings/screens/group_display.h"
+#include "settings/screens/settings_form.h"
+#include "settings/value_formats.h"
 #include "text/catalog.h"
 
 namespace {

@@ -4,12 +4,11 @@
 #include <string>
 
 #include "catalogue/records.h"
+#include "curves/curve_file.h"
 #include "curves/curve_table.h"
 #include "protocol/relay_context.h"
 
-// Where the curve file list opens, and what it lists.
-inline constexpr const char* CURVE_PATTERN = "crv\\*.crv";
-inline constexpr const char* CURVE_DIRECTORY = "crv\\";
+// Where the curve file list opens (what it lists: CURVE_PATTERN, curves/curve_file.h).
 constexpr int CURVE_LIST_ROW = 6;
 constexpr int CURVE_LIST_COLUMN = 34;
 

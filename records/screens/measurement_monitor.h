@@ -15,3 +15,7 @@
 // ends it after its message.
 void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* model, char display_kind,
                          double turns_per_second = DEFAULT_MONITOR_HZ);
+
+// The rate of this run: the default when the variable is unset or empty; when its text is not a
+// rate, the error window says so and what it takes, and the default is used.
+double monitor_rate_of_run();

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "kit/terminal.h"
-#include "tools/kit_demo_menu.h"
+#include "tests/probes/kit_demo_menu.h"
 
 int main() {
     auto term = kit::make_terminal_backend();

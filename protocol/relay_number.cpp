@@ -1,9 +1,4 @@
-#include "relay/relay_number.h"
-
-#include <string>
-
-#include "screen/conventions.h"
-#include "text/catalog.h"
+#include "protocol/relay_number.h"
 
 long typed_relay_number(std::string_view typed) {
     size_t i = 0;
@@ -16,9 +11,4 @@ long typed_relay_number(std::string_view typed) {
         if (value > HIGHEST_RELAY_NUMBER) return -1;  // more digits only make it larger
     }
     return negative && value != 0 ? -1 : value;
-}
-
-void show_unreachable_relay(std::string_view number) {
-    std::string message = std::string(text::program_text(570)) + " " + std::string(number);
-    show_error(message.c_str());
 }

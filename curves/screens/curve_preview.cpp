@@ -1,4 +1,4 @@
-#include "curves/curve_preview.h"
+#include "curves/screens/curve_preview.h"
 
 #include <cstdio>
 #include <string>

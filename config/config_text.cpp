@@ -1,4 +1,4 @@
-#include "app/config_text.h"
+#include "config/config_text.h"
 
 #include <cstring>
 
