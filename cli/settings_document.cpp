@@ -24,7 +24,7 @@
 #include "catalogue/rule_for_model.h"
 #include "settings/relay_journal.h"
 #include "settings/settings_files.h"
-#include "settings/settings_form.h"
+#include "settings/value_formats.h"
 #include "catalogue/value_check.h"
 #include "settings/write_check.h"
 #include "text/catalog.h"
