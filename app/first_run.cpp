@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "text/cp437.h"
 #include "text/shown_text.h"
 #include "model/model_database.h"

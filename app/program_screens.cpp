@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "curves/curve_transfer.h"
-#include "records/information_display.h"
-#include "records/measurement_monitor.h"
+#include "curves/screens/curve_transfer.h"
+#include "records/screens/information_display.h"
+#include "records/screens/measurement_monitor.h"
 #include "relay/relay_operations.h"
 #include "screen/relay_screens.h"
 #include "settings/relay_journal.h"
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_menu.h"
 #include "text/catalog.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "app/main_menu.h"
 #include "app/program_screens.h"
 #include "app/end_program.h"
@@ -18,7 +18,7 @@
 #include "os/signals.h"
 #include "link/relay_link.h"
 #include "model/model_database.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "os/launcher.h"
 #include "os/paths.h"
 #include "screen/conventions.h"
@@ -26,6 +26,17 @@
 #include "text/catalog.h"
 
 namespace {
+
+// Reads the configuration; a file that cannot be read is told in the error window (in fixed
+// words: no catalogue is loaded yet).
+bool read_config(ConfigRecord& config) {
+    switch (read_config_record(config)) {
+        case ConfigRead::read: return true;
+        case ConfigRead::missing: show_error("ERROR:  varodine.cfg "); return false;
+        case ConfigRead::damaged: show_error("varodine.cfg ??"); return false;
+    }
+    return false;
+}
 
 // The notice of a terminal too small for the screen: "Terminal too small: 70x20, needs 80x24",
 // then two lines.

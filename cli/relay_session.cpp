@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/start_link.h"
 #include "cli/commands.h"
 #include "os/signals.h"
 #include "link/port_spec.h"
 #include "protocol/operations.h"
-#include "screen/relay_screens.h"
+#include "protocol/failure_messages.h"
 
 namespace cli {
 

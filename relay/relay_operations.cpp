@@ -1,4 +1,5 @@
 #include "relay/relay_operations.h"
+#include "protocol/failure_messages.h"
 
 #include <algorithm>
 #include <cstring>

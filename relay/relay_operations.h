@@ -13,14 +13,8 @@
 #include "protocol/relay_exchange.h"
 #include "protocol/relay_context.h"
 #include "screen/relay_screens.h"
+#include "settings/write_check.h"
 
-// What a write's question says it will do: the heading and the lines of the list window (what
-// will change, or a heading that says nothing will), and the question under them.
-struct WriteQuestion {
-    std::string heading;
-    std::vector<std::string> lines;
-    std::string question;
-};
 
 // How a transfer went, beyond success: whether its own request went on the line (a write that
 // failed after its frames went out may still have been stored), and the result of that request.

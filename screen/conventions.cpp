@@ -58,8 +58,6 @@ bool print_top(int row, int column, int colour, const char* format, ...) {
 
 void print_title(kit::WindowId window, int row) { print_at(window, row, 65, " %s ", PRODUCT_TITLE); }
 
-const char* product_title() { return PRODUCT_TITLE; }
-
 namespace {
 
 constexpr int ANY_KEY = 768;

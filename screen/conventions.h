@@ -8,10 +8,7 @@
 
 #include "kit/menu_look.h"
 #include "kit/window.h"
-#include "telvara_version.h"
-
-// The product title every screen shows (and settings files keep): the name and the version.
-inline constexpr const char* PRODUCT_TITLE = "Telvara " TELVARA_VERSION_SHORT;
+#include "text/product_title.h"
 
 // The program's own logical colours 17 to 33 (index 0 is logical colour 17).
 extern const uint8_t PALETTE[17];
@@ -32,8 +29,6 @@ bool print_coloured(kit::WindowId window, int row, int column, int colour, const
 
 // Prints " Telvara 3.0 " at `row`, column 65 of the window.
 void print_title(kit::WindowId window, int row);
-// The product title "Telvara 3.0", for the layers below the start-up that name the product.
-const char* product_title();
 
 // Characters of a line of the error window (row 3 on, column 2).
 constexpr size_t ERROR_TEXT_WIDTH = 52;

@@ -8,27 +8,8 @@
 #include "screen/conventions.h"
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
+#include "protocol/failure_messages.h"
 #include "text/catalog.h"
-
-namespace {
-
-// Result code to program message: 0 to 7, then the link errors 101 to 112 (the last three the
-// line's own: a device server that closed the connection or speaks telnet, no port open). A
-// settings value with no relay form is named before anything is sent (transfer_group), not here.
-constexpr uint16_t RELAY_ERROR_MESSAGES[] = {7, 552, 553, 554, 555, 556, 557, 558};
-constexpr uint16_t LINK_ERROR_MESSAGES[] = {552, 543, 544, 545, 546, 547, 548, 549, 550, 1250, 1251, 1252};
-// A group read whose reply left out items asked for (the engine's result 257).
-constexpr uint16_t RESULT_INCOMPLETE_READ = 257;
-constexpr uint16_t INCOMPLETE_READ_MESSAGE = 1112;
-
-}  // namespace
-
-uint16_t relay_error_message(uint16_t result) {
-    if (result < std::size(RELAY_ERROR_MESSAGES)) return RELAY_ERROR_MESSAGES[result];
-    if (result >= 101 && result < 101 + std::size(LINK_ERROR_MESSAGES)) return LINK_ERROR_MESSAGES[result - 101];
-    if (result == RESULT_INCOMPLETE_READ) return INCOMPLETE_READ_MESSAGE;
-    return 7;
-}
 
 void show_relay_error(uint16_t result) { show_error(text::program_text(relay_error_message(result))); }
 
@@ -89,4 +70,9 @@ int confirm_action(uint16_t title, int /*question_kind*/) {
     int key = answer_key(help::QUESTION);
     kit::hide_window(w);
     return key == 'S' || key == 's' || key == 'Y' || key == 'y';
+}
+
+void show_unreachable_relay(std::string_view number) {
+    std::string message = std::string(text::program_text(570)) + " " + std::string(number);
+    show_error(message.c_str());
 }

@@ -7,7 +7,7 @@
 
 #include "text/cp437.h"
 #include "protocol/operations.h"
-#include "screen/relay_screens.h"
+#include "protocol/failure_messages.h"
 #include "settings/relay_copies.h"
 #include "settings/write_check.h"
 #include "telvara_version.h"

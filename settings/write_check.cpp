@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/storage_loan.h"
 #include "catalogue/value_check.h"
 #include "protocol/operations.h"
-#include "screen/relay_screens.h"
 #include "settings/byte_conversions.h"
-#include "settings/group_display.h"
-#include "settings/settings_form.h"
+#include "catalogue/value_text.h"
 #include "text/catalog.h"
 
 namespace {
@@ -18,11 +17,8 @@ constexpr int MSG_CHANGES_HEADING = 730;
 constexpr int MSG_NOTHING_TO_CHANGE = 731;
 constexpr int MSG_WRITE_ANYWAY = 732;
 constexpr int MSG_NOT_READ = 733;
-constexpr int MSG_VERIFIED = 734;
 constexpr int MSG_VALUES = 735;
 constexpr int MSG_VALUE = 736;
-constexpr int MSG_READ_BACK_HEADING = 738;
-constexpr int MSG_NOT_WRITTEN = 762;
 // The question before every write of a group that asks for confirmation.
 constexpr int MSG_CONFIRM = 501;
 
@@ -253,57 +249,16 @@ VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, cons
         if (journal) journal->read_back(false, {});
         return v;
     }
-    // What the relay holds now, read into the group and kept aside; the group then gets back the
-    // values sent, whatever the read found (a failed read leaves them as they were).
-    v.read_back = read();
-    v.held.assign(group.storage, group.storage + group.size);
-    std::memcpy(group.storage, v.values_sent.data(), v.values_sent.size());
+    // What the relay holds now, read into the group on loan and kept aside; the group then gets
+    // back the values sent, whatever the read found or however it ended.
+    {
+        StorageLoan lent(group);
+        v.read_back = read();
+        v.held.assign(group.storage, group.storage + group.size);
+    }
     if (journal) journal->read_back(v.read_back, v.held);
     if (!v.read_back) return v;
     copies.take(group, v.held);
     v.check = compare_read_back(group, v.values_sent, v.held);
     return v;
-}
-
-WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies, const char* model,
-                              const ValueOrigins* origins) {
-    const WriteQuestion question = write_question(group, copies);
-    bool stopped = false;  // the user stopped the write with Esc
-    auto write = [&](bool& sent) {
-        TransferReport report;
-        TransferOptions options;
-        options.question = &question;
-        options.report = &report;
-        options.model = model;
-        options.origins = origins;
-        int written = transfer_group(relay, group, 'E', options);
-        sent = report.sent;
-        stopped = report.result == RESULT_STOPPED;
-        return written != 0;
-    };
-    TransferReport read_report;
-    auto read = [&] {
-        TransferOptions quiet;
-        quiet.show_failure = false;
-        quiet.report = &read_report;
-        return transfer_group(relay, group, 'L', quiet) != 0;
-    };
-    VerifiedWrite v = write_then_read_back(group, copies, write, read, relay.journal);
-    if (!v.sent) return {v.written ? std::string() : std::string(text::program_text(MSG_NOT_WRITTEN))};
-    // A read-back whose reply left items out proves nothing of them: the write is not verified.
-    if (!v.read_back && read_report.result == RESULT_INCOMPLETE)
-        return {text::program_text(MSG_READ_BACK_LEFT_OUT) + item_labels(group, read_report.left_out)};
-    if (!v.read_back) return {text::program_text(MSG_READ_BACK_UNANSWERED)};
-    const ReadBack& check = v.check;
-    if (check.differing.empty()) {
-        std::string count = values_count_text(check.values_sent);
-        int outcome = v.written ? MSG_VERIFIED : stopped ? MSG_STOPPED_BUT_HELD : MSG_FAILED_BUT_HELD;
-        return {text::program_text(outcome) + count, true};
-    }
-    std::string line = text::program_text(MSG_OTHER_VALUES) + std::to_string(check.differing.size());
-    std::string names;
-    for (size_t i : check.differing) names += (names.empty() ? " (" : ", ") + item_label_text(group.items[i]);
-    std::vector<std::string> lines = read_back_lines(group, check, v.before, v.values_sent, v.held);
-    show_line_list(line, text::program_text(MSG_READ_BACK_HEADING), lines, {});
-    return {line + names + ")", true};
 }

@@ -9,9 +9,20 @@
 #include <vector>
 
 #include "catalogue/records.h"
-#include "protocol/relay_context.h"
-#include "relay/relay_operations.h"
+#include "protocol/journal.h"
 #include "settings/relay_copies.h"
+
+// What a write's question says it will do: the heading and the lines of the list window (what
+// will change, or a heading that says nothing will), and the question under them.
+struct WriteQuestion {
+    std::string heading;
+    std::vector<std::string> lines;
+    std::string question;
+};
+
+// The columns a line of the lists of changes may take: the width of the list window that shows
+// them (screen/relay_screens.h, show_line_list).
+constexpr int LINE_LIST_WIDTH = 60;
 
 // The label of an item without the blanks that pad it.
 std::string item_label_text(const ItemDescriptor& item);
@@ -72,20 +83,6 @@ struct VerifiedWrite {
 };
 VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool& sent)>& write,
                                    const std::function<bool()>& read, WriteJournal* journal = nullptr);
-
-// Writes the group, asking with its list of changes first, then reads it back into a scratch
-// copy whatever became of the write once its frames went out. The group keeps the values sent;
-// `copies` takes what the relay was read to hold (its marks then follow the relay), and stays as
-// it was when the read-back got no answer. Differing values are listed in a window. Returns the
-// one line that tells the outcome (empty when the write was refused before the line with its
-// own message), and whether the relay answered the read-back.
-struct WriteOutcome {
-    std::string line;
-    bool read_back = false;
-};
-// Every value is checked by the rules of `model`, and a value `origins` does not know is not sent.
-WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies, const char* model = nullptr,
-                              const ValueOrigins* origins = nullptr);
 
 // The read-back's outcome lines: values that differ, no answer, a failed write whose values the
 // relay holds all the same.

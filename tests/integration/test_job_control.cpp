@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/main_menu.h"
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_menu.h"
 #include "support/journey.h"
 #include "support/paths.h"
 #include "support/tmux.h"

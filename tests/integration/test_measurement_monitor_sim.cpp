@@ -12,7 +12,7 @@
 #include "catalogue/converters.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
-#include "records/measurement_monitor.h"
+#include "records/screens/measurement_monitor.h"
 #include "support/paths.h"
 #include "support/relay_line.h"
 #include "support/sim_process.h"

@@ -7,7 +7,7 @@
 #include "kit/headless.h"
 #include "link/relay_link.h"
 #include "model/menu_selection.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "support/paths.h"
 #include "support/relay_line.h"
 #include "support/sim_process.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "support/command_run.h"
 #include "support/paths.h"
 #include "support/sim_process.h"

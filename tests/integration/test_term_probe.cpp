@@ -28,7 +28,7 @@ public:
     // `launch` runs the probe (default: the probe itself, with `args`).
     explicit ProbeSession(const std::string& term = "tmux-256color", const std::string& args = "",
                           const std::string& launch = "") {
-        std::string probe = launch.empty() ? testing_support::binary("term_probe") + " " + args : launch;
+        std::string probe = launch.empty() ? testing_support::probe("term_probe") + " " + args : launch;
         std::string script = "TERM=" + term + " LANG=C.UTF-8 LC_ALL= " + probe +
                              "; echo \"probe exit=$?\"; stty -a | tr ' ;' '\\n\\n' | "
                              "grep -x -e icanon -e -icanon -e echo -e -echo | tr '\\n' ' '; "
@@ -87,7 +87,7 @@ class TermProbe : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_EQ(access(testing_support::binary("term_probe").c_str(), X_OK), 0)
+        ASSERT_EQ(access(testing_support::probe("term_probe").c_str(), X_OK), 0)
             << "term_probe is not built";
     }
 };
@@ -205,7 +205,7 @@ TEST_F(TermProbe, AKeySendsOnlyTheCellsThatChanged) {
     testing_support::TempDir dir;
     std::string log = dir / "output";
     ProbeSession s("tmux-256color", "",
-                   "script -q -f -c " + testing_support::binary("term_probe") + " " + log);
+                   "script -q -f -c " + testing_support::probe("term_probe") + " " + log);
     ASSERT_TRUE(s.wait_for(ACCENTS)) << s.screen();
     auto size = [&] {
         struct stat st {};

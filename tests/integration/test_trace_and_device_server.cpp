@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "app/main_menu.h"
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_menu.h"
 #include "support/journey.h"
 #include "support/paths.h"
 #include "support/ser2net.h"

@@ -15,8 +15,9 @@
 
 #include "catalogue/records.h"
 #include "curves/curve_file.h"
-#include "curves/curve_preview.h"
-#include "curves/curve_transfer.h"
+#include "curves/screens/curve_load.h"
+#include "curves/screens/curve_preview.h"
+#include "curves/screens/curve_transfer.h"
 #include "curves/curve_writer.h"
 #include "kit/headless.h"
 #include "protocol/frames.h"

@@ -8,7 +8,7 @@
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "link/script_port.h"
 #include "os/ticks.h"
 #include "protocol/operations.h"
@@ -16,6 +16,7 @@
 #include "screen/exchange_window.h"
 #include "screen/window_library.h"
 #include "settings/relay_copies.h"
+#include "settings/screens/write_and_verify.h"
 #include "settings/write_check.h"
 #include "support/paths.h"
 #include "support/proto_frames.h"

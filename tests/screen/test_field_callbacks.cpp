@@ -7,7 +7,7 @@
 #include "kit/form.h"
 #include "kit/headless.h"
 #include "screen/window_library.h"
-#include "settings/field_callbacks.h"
+#include "settings/screens/field_callbacks.h"
 #include "catalogue/rule_for_model.h"
 #include "catalogue/value_rules.h"
 #include "support/paths.h"

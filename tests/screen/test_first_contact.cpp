@@ -14,10 +14,11 @@
 
 #include "app/run_state.h"
 #include "app/start_link.h"
+#include "protocol/failure_messages.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "link/script_port.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "os/ticks.h"
 #include "protocol/frames.h"
 #include "relay/line_description.h"

@@ -7,7 +7,7 @@
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
-#include "settings/group_display.h"
+#include "settings/screens/group_display.h"
 #include "settings/relay_copies.h"
 #include "screen/window_library.h"
 #include "catalogue/value_rules.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "records/information_display.h"
+#include "records/screens/information_display.h"
+#include "records/screens/record_printing.h"
 #include "screen/window_library.h"
 #include "screen/conventions.h"
 #include "support/info_fixture.h"

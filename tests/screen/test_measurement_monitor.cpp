@@ -13,7 +13,7 @@
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "os/ticks.h"
-#include "records/measurement_monitor.h"
+#include "records/screens/measurement_monitor.h"
 #include "records/monitor_rate.h"
 #include "screen/window_library.h"
 #include "support/paths.h"

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <functional>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "link/port.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "os/ticks.h"
 #include "screen/window_library.h"
 #include "support/model_db.h"

@@ -10,6 +10,7 @@
 #include "os/paths.h"
 #include "relay/relay_operations.h"
 #include "records/record_files.h"
+#include "records/screens/record_file_dialogs.h"
 #include "support/info_fixture.h"
 
 using namespace testing_support;

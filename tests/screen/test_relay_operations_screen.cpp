@@ -6,11 +6,12 @@
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "link/port.h"
 #include "link/script_port.h"
 #include "os/ticks.h"
 #include "relay/relay_operations.h"
+#include "protocol/failure_messages.h"
 #include "screen/window_library.h"
 #include "support/paths.h"
 #include "text/catalog.h"

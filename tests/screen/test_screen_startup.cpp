@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "app/run_module.h"
 #include "kit/headless.h"
 #include "link/relay_link.h"

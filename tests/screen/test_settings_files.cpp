@@ -18,7 +18,7 @@
 #include "kit/headless.h"
 #include "os/paths.h"
 #include "screen/window_library.h"
-#include "settings/settings_files.h"
+#include "settings/screens/settings_file_dialogs.h"
 #include "support/paths.h"
 #include "support/settings_screen.h"
 #include "support/unprivileged.h"

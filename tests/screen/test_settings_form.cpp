@@ -11,7 +11,7 @@
 #include "kit/form.h"
 #include "kit/headless.h"
 #include "settings/relay_copies.h"
-#include "settings/settings_form.h"
+#include "settings/screens/settings_form.h"
 #include "catalogue/value_rules.h"
 #include "support/paths.h"
 #include "support/settings_screen.h"

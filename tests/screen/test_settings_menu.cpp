@@ -13,7 +13,7 @@
 #include "os/ticks.h"
 #include "protocol/line_engine.h"
 #include "screen/window_library.h"
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_menu.h"
 #include "support/paths.h"
 #include "support/proto_frames.h"
 #include "support/settings_screen.h"

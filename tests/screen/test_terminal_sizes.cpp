@@ -9,7 +9,7 @@
 #include "kit/screen_fit.h"
 #include "kit/window.h"
 #include "screen/window_library.h"
-#include "settings/settings_form.h"
+#include "settings/screens/settings_form.h"
 #include "support/settings_screen.h"
 
 using namespace testing_support;

@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "app/main_menu.h"
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_menu.h"
 #include "support/journey.h"
 #include "support/paths.h"
 

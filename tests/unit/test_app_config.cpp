@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/config.h"
-#include "model/model_selection.h"
+#include "config/config.h"
+#include "model/screens/model_selection.h"
 #include "text/decimal.h"
 
 namespace {

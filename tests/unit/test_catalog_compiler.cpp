@@ -41,6 +41,7 @@ TEST(CatalogCompiler, RoundTripsThroughTheLoader) {
     const std::string source =
         "# a comment line, then a blank one\n"
         "\n"
+        "#= CHOOSE_MODEL\n"                         // a message's name: a comment to the compiler
         "63,5,28,Elija el modelo, pulse Intro\r\n"  // a CRLF line, a text with a comma
         "7,,,Fallo de comunicación\n"               // empty row and column
         "2,3,,¿Ñandú? ¡Sí!\n"                       // empty column only

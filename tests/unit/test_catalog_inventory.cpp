@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/paths.h"
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_menu.h"
 #include "text/catalog.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "catalogue/converters.h"
 #include "catalogue/records.h"
 #include "protocol/operations.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogue/value_rules.h"
-#include "records/information_display.h"
+#include "records/screens/information_display.h"
 #include "records/record_text.h"
 #include "support/info_catalogue.h"
 #include "support/paths.h"

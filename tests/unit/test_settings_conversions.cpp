@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "settings/byte_conversions.h"
-#include "settings/settings_form.h"
+#include "settings/screens/settings_form.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "catalogue/value_check.h"
 #include "catalogue/value_origins.h"
 #include "cli/settings_document.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "protocol/relay_exchange.h"
 #include "support/paths.h"
 #include "support/proto_frames.h"
