@@ -4,6 +4,7 @@
 #include <set>
 
 #include "cli/commands.h"
+#include "message_names.h"
 #include "settings/relay_copies.h"
 #include "settings/settings_files.h"
 #include "settings/write_check.h"
@@ -11,14 +12,6 @@
 namespace cli {
 
 namespace {
-
-constexpr int MSG_EQUAL = 941;
-constexpr int MSG_DIFFERENT = 942;
-constexpr int MSG_NOT_COMPARED = 1191;
-constexpr int MSG_NOTHING_COMPARED = 1198;
-
-constexpr int MSG_NO_SUCH_ITEM = 1460;
-constexpr int MSG_KNOWN_ITEMS = 1461;
 
 struct Diff {
     std::vector<std::string> files;
@@ -69,8 +62,8 @@ void check_item_names(const SettingsDocument& doc, const std::vector<std::string
             }
     for (const std::string& n : names)
         if (!known.count(n))
-            throw Failure{EXIT_USAGE, "--ignore " + shown(n) + ": " + message(MSG_NO_SUCH_ITEM) + "; " +
-                                          message(MSG_KNOWN_ITEMS) + ": " + list};
+            throw Failure{EXIT_USAGE, "--ignore " + shown(n) + ": " + message(msg::CLI_NO_SUCH_IGNORED_ITEM) + "; " +
+                                          message(msg::CLI_KNOWN_ITEMS) + ": " + list};
 }
 
 void add_diff(CLI::App& app, CommonOptions& common, Runner& run) {
@@ -88,18 +81,20 @@ void add_diff(CLI::App& app, CommonOptions& common, Runner& run) {
             if (options->files.size() == 2) {
                 b = load_settings(env, user_path(env, options->files[1]), options->files[1]);
                 if (!same_model(a.model, b.model))
-                    throw Failure{EXIT_REFUSED, shown(a.model) + " / " + shown(b.model) + ": " + message(2)};
+                    throw Failure{EXIT_REFUSED,
+                                  shown(a.model) + " / " + shown(b.model) + ": " + message(msg::INVALID_FILE)};
             } else {
                 if (common.relay < 0) throw Failure{EXIT_USAGE, "diff: two settings files, or one and --relay N"};
                 RelaySession session;
                 open_session(session, env, common);
                 if (!same_model(a.model, session.model))
-                    throw Failure{EXIT_REFUSED, shown(a.model) + " / " + shown(session.model) + ": " + message(2)};
+                    throw Failure{EXIT_REFUSED,
+                                  shown(a.model) + " / " + shown(session.model) + ": " + message(msg::INVALID_FILE)};
                 // The groups the file holds, and only those.
                 std::vector<std::string> codes;
                 for (GroupRecord* g : a.groups) codes.push_back(std::string(1, g->code));
                 b = read_settings_from_relay(session, codes);
-                if (!b.unknown.empty()) throw incomplete_read(b, message(MSG_NOTHING_COMPARED));
+                if (!b.unknown.empty()) throw incomplete_read(b, message(msg::CLI_NOTHING_COMPARED));
             }
             std::vector<ItemDifference> differences = item_differences(a, b, ignore);
             // A file of some groups is compared for the groups both hold; the others are named.
@@ -110,8 +105,8 @@ void add_diff(CLI::App& app, CommonOptions& common, Runner& run) {
                 for (GroupRecord* g : one.groups)
                     if (other.block(*g).empty()) out.push_back(g);
                 if (!out.empty())
-                    std::fprintf(said, "%s %s: %s\n", message(MSG_NOT_COMPARED).c_str(), shown(other.source).c_str(),
-                                 group_titles(out).c_str());
+                    std::fprintf(said, "%s %s: %s\n", message(msg::CLI_NOT_COMPARED).c_str(),
+                                 shown(other.source).c_str(), group_titles(out).c_str());
             };
             not_compared(a, b);
             not_compared(b, a);
@@ -132,10 +127,10 @@ void add_diff(CLI::App& app, CommonOptions& common, Runner& run) {
             std::vector<std::string> lines;
             for (const ItemDifference& d : differences) lines.push_back(difference_line(d));
             if (lines.empty()) {
-                std::printf("%s\n", message(MSG_EQUAL).c_str());
+                std::printf("%s\n", message(msg::CLI_EQUAL).c_str());
                 return EXIT_DONE;
             }
-            std::printf("%s: %zu\n", message(MSG_DIFFERENT).c_str(), lines.size());
+            std::printf("%s: %zu\n", message(msg::CLI_DIFFERENT).c_str(), lines.size());
             for (const std::string& l : lines) std::printf("%s\n", shown(l).c_str());
             return EXIT_DIFFERENT;
         };

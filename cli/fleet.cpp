@@ -13,6 +13,7 @@
 #include "cli/fleet_inventory.h"
 #include "cli/fleet_lines.h"
 #include "cli/metrics.h"
+#include "message_names.h"
 #include "os/data_file.h"
 #include "cli/fleet_workers.h"
 #include "os/signals.h"
@@ -21,18 +22,6 @@
 namespace cli {
 
 namespace {
-
-constexpr int MSG_SAME = 1010;
-constexpr int MSG_DRIFTED = 1011;
-constexpr int MSG_FAILED = 1005;
-constexpr int MSG_DONE = 1004;
-constexpr int MSG_NOT_DONE = 1012;
-constexpr int MSG_NO_DIRECTORY = 1013;
-constexpr int MSG_NOT_IN_BASELINE = 1194;
-constexpr int MSG_NO_FILE_WRITTEN = 1189;
-constexpr int MSG_NOTHING_COMPARED = 1198;
-constexpr int MSG_CHANGED = 1462;
-constexpr int MSG_FIRST_BACKUP = 1463;
 
 // Exit status of a run ended by Ctrl+C (128 + SIGINT), as a shell shows it.
 constexpr int EXIT_INTERRUPTED = 130;
@@ -70,12 +59,13 @@ std::string directory_of(const Environment& env, const std::string& dir) {
         std::string part = path.substr(0, slash);
         struct stat st{};
         if (stat(part.c_str(), &st) != 0 && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            throw Failure{EXIT_FILE, shown(dir) + ": " + message(MSG_NO_DIRECTORY) + ": " + std::strerror(errno)};
+            throw Failure{EXIT_FILE,
+                          shown(dir) + ": " + message(msg::FLEET_NO_DIRECTORY) + ": " + std::strerror(errno)};
         if (slash == std::string::npos) break;
     }
     struct stat st{};
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw Failure{EXIT_FILE, shown(dir) + ": " + message(MSG_NO_DIRECTORY) + ": " + std::strerror(ENOTDIR)};
+        throw Failure{EXIT_FILE, shown(dir) + ": " + message(msg::FLEET_NO_DIRECTORY) + ": " + std::strerror(ENOTDIR)};
     return path;
 }
 
@@ -195,7 +185,9 @@ ItemDifference difference_of(const nlohmann::ordered_json& d, const std::string&
 }
 
 std::string state_of(const RelayResult& r) {
-    return message(r.result == "done" ? MSG_DONE : r.result == "failed" ? MSG_FAILED : MSG_NOT_DONE);
+    return message(r.result == "done"     ? msg::FLEET_DONE
+                   : r.result == "failed" ? msg::FLEET_FAILED
+                                          : msg::FLEET_NOT_DONE);
 }
 
 int backup(Environment& env, const CommonOptions& common, const FleetCommand& o) {
@@ -205,7 +197,7 @@ int backup(Environment& env, const CommonOptions& common, const FleetCommand& o)
     RelayWork work = [&env, &dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
         SettingsDocument doc = read_settings_from_relay(session, relay.groups);
         // A read that left items out is no backup: its files are not written.
-        if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
+        if (!doc.unknown.empty()) throw incomplete_read(doc, message(msg::CLI_NO_FILE_WRITTEN));
         result.read_at = doc.read_at;
         // What changed since the backup the directory holds: the items, as a check names them.
         std::string file = dir + "/" + relay.name + ".AJS";
@@ -246,11 +238,11 @@ int backup(Environment& env, const CommonOptions& common, const FleetCommand& o)
         if (!common.quiet) print_outcome(r, state_of(r), common.verbose);
         const nlohmann::ordered_json& changes = r.detail["changes"];
         if (r.detail.value("first", false)) {
-            if (common.verbose) std::printf("%s: %s\n", r.name.c_str(), message(MSG_FIRST_BACKUP).c_str());
+            if (common.verbose) std::printf("%s: %s\n", r.name.c_str(), message(msg::FLEET_FIRST_BACKUP).c_str());
             continue;
         }
         if (changes.empty()) continue;
-        std::printf("%s: %s: %zu\n", r.name.c_str(), message(MSG_CHANGED).c_str(), changes.size());
+        std::printf("%s: %s: %zu\n", r.name.c_str(), message(msg::FLEET_CHANGED).c_str(), changes.size());
         for (const auto& d : changes) std::printf("  %s\n", shown(difference_line(difference_of(d, "was"))).c_str());
     }
     std::fflush(stdout);
@@ -266,11 +258,12 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
     RelayWork work = [&env, &dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
         SettingsDocument baseline = load_settings(env, dir + "/" + relay.name + ".AJS", relay.name + ".AJS");
         if (!same_model(baseline.model, session.model))
-            throw Failure{EXIT_REFUSED, shown(baseline.model) + " / " + shown(session.model) + ": " + message(2)};
+            throw Failure{EXIT_REFUSED,
+                          shown(baseline.model) + " / " + shown(session.model) + ": " + message(msg::INVALID_FILE)};
         std::vector<std::string> codes;
         for (GroupRecord* g : baseline.groups) codes.push_back(std::string(1, g->code));
         SettingsDocument now = read_settings_from_relay(session, codes);
-        if (!now.unknown.empty()) throw incomplete_read(now, message(MSG_NOTHING_COMPARED));
+        if (!now.unknown.empty()) throw incomplete_read(now, message(msg::CLI_NOTHING_COMPARED));
         result.read_at = now.read_at;
         nlohmann::ordered_json drift = nlohmann::ordered_json::array();
         for (const ItemDifference& d : item_differences(baseline, now, {})) drift.push_back(difference_json(d, "baseline"));
@@ -292,13 +285,15 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
         const nlohmann::ordered_json& drift = r.detail["drift"];
         std::string unchecked;
         for (const auto& code : r.detail.value("not_in_baseline", nlohmann::ordered_json::array()))
-            unchecked += (unchecked.empty() ? " (" + message(MSG_NOT_IN_BASELINE) + ": " : ", ") + code.get<std::string>();
+            unchecked +=
+                (unchecked.empty() ? " (" + message(msg::CLI_NOT_IN_BASELINE) + ": " : ", ") + code.get<std::string>();
         if (!unchecked.empty()) unchecked += ")";
         if (drift.empty()) {
-            if (!common.quiet) print_outcome(r, message(MSG_SAME) + unchecked, common.verbose);
+            if (!common.quiet) print_outcome(r, message(msg::FLEET_SAME) + unchecked, common.verbose);
             continue;
         }
-        std::printf("%s: %s: %zu%s\n", r.name.c_str(), message(MSG_DRIFTED).c_str(), drift.size(), unchecked.c_str());
+        std::printf("%s: %s: %zu%s\n", r.name.c_str(), message(msg::FLEET_DRIFTED).c_str(), drift.size(),
+                    unchecked.c_str());
         for (const auto& d : drift) std::printf("  %s\n", shown(difference_line(difference_of(d, "baseline"))).c_str());
     }
     std::fflush(stdout);

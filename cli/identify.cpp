@@ -5,17 +5,11 @@
 
 #include "cli/commands.h"
 #include "cli/relay_session.h"
+#include "message_names.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_IDENTIFICATION = 936;
-constexpr int MSG_MODEL = 924;
-constexpr int MSG_DATABASE_MODEL = 937;
-constexpr int MSG_SETTINGS = 938;
-constexpr int MSG_MEASUREMENTS = 939;
-constexpr int MSG_RECORDS = 940;
 
 struct Identify {
     std::string format = "text";
@@ -89,12 +83,12 @@ void add_identify(CLI::App& app, CommonOptions& common, Runner& run) {
                 std::printf("%s\n", out.dump(2).c_str());
                 return EXIT_DONE;
             }
-            std::printf("%s: %s\n%s: %s\n%s: %s\n%s: %s\n%s: %s\n%s: %s\n", message(MSG_IDENTIFICATION).c_str(),
-                        identification.c_str(), message(MSG_MODEL).c_str(), shown(session.model).c_str(),
-                        message(MSG_DATABASE_MODEL).c_str(), shown(database_name).c_str(),
-                        message(MSG_SETTINGS).c_str(), joined(titles(sel, 'A')).c_str(),
-                        message(MSG_MEASUREMENTS).c_str(), joined(titles(sel, 'D')).c_str(),
-                        message(MSG_RECORDS).c_str(), joined(titles(sel, 'I')).c_str());
+            std::printf("%s: %s\n%s: %s\n%s: %s\n%s: %s\n%s: %s\n%s: %s\n", message(msg::CLI_IDENTIFICATION).c_str(),
+                        identification.c_str(), message(msg::CLI_MODEL).c_str(), shown(session.model).c_str(),
+                        message(msg::CLI_DATABASE_MODEL).c_str(), shown(database_name).c_str(),
+                        message(msg::CLI_SETTINGS).c_str(), joined(titles(sel, 'A')).c_str(),
+                        message(msg::CLI_MEASUREMENTS).c_str(), joined(titles(sel, 'D')).c_str(),
+                        message(msg::CLI_RECORDS).c_str(), joined(titles(sel, 'I')).c_str());
             return EXIT_DONE;
         };
     });

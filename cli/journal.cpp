@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "message_names.h"
 #include "protocol/journal.h"
 #include "settings/relay_journal.h"
 
@@ -10,30 +11,15 @@ namespace cli {
 
 namespace {
 
-constexpr int MSG_INTACT = 1555;
-constexpr int MSG_ENTRIES = 1556;
-constexpr int MSG_LAST_ENTRY = 1557;
-constexpr int MSG_CHANGED = 1558;
-constexpr int MSG_OUT_OF_PLACE = 1559;
-constexpr int MSG_EXPECTED = 1560;
-constexpr int MSG_FILE_CHANGED = 1561;
-constexpr int MSG_FILE_MISSING = 1562;
-constexpr int MSG_UNUSABLE = 1563;
-constexpr int MSG_LINE = 1564;
-constexpr int MSG_ENTRY = 1565;
-constexpr int MSG_EMPTY = 1566;
-constexpr int MSG_BEFORE_SENT_READ = 1567;
-constexpr int MSG_ROLES = 1568;  // backup, settings file, curve file
-
 struct JournalOptions {
     std::string since;
     std::string format = "text";
 };
 
 std::string role_text(const std::string& role) {
-    if (role == "backup") return message(MSG_ROLES);
-    if (role == "settings") return message(MSG_ROLES + 1);
-    if (role == "curve") return message(MSG_ROLES + 2);
+    if (role == "backup") return message(msg::JOURNAL_ROLES);
+    if (role == "settings") return message(msg::JOURNAL_ROLES + 1);
+    if (role == "curve") return message(msg::JOURNAL_ROLES + 2);
     return role;
 }
 
@@ -49,11 +35,12 @@ std::string write_text(const journal::Write& w) {
     const journal::Entry* o = w.outcome;
     std::string out = "#" + std::to_string(e.seq) + " " + e.time + " " + e.user + "@" + e.host + " " + e.program + " " +
                       e.version + "\n";
-    out += "  " + message(1572) + " " + std::to_string(e.relay) + " " + e.model + " (" + e.identification + "), " + line_text(e) + "\n";
+    out += "  " + message(msg::SHEET_RELAY) + " " + std::to_string(e.relay) + " " + e.model + " (" + e.identification +
+           "), " + line_text(e) + "\n";
     out += "  " + e.title + " (" + e.what + "): " + journal_status_text(o);
     if (o) out += " - " + o->result;
     out += "\n";
-    if (!e.items.empty()) out += "    " + message(MSG_BEFORE_SENT_READ) + "\n";
+    if (!e.items.empty()) out += "    " + message(msg::JOURNAL_BEFORE_SENT_READ) + "\n";
     const std::vector<journal::Item>& items = o ? o->items : e.items;
     for (const journal::Item& it : items)
         out += "    " + it.label + (it.unit.empty() ? "" : " (" + it.unit + ")") + ": " + it.before + " / " + it.sent + " / " +
@@ -81,7 +68,9 @@ nlohmann::ordered_json write_json(const journal::Write& w) {
     return j;
 }
 
-std::string where(const std::string& file, size_t line) { return file + " " + message(MSG_LINE) + " " + std::to_string(line); }
+std::string where(const std::string& file, size_t line) {
+    return file + " " + message(msg::JOURNAL_LINE) + " " + std::to_string(line);
+}
 
 int verify(const Environment& env) {
     const std::string directory = journal::journal_directory(env.suite_dir);
@@ -91,41 +80,45 @@ int verify(const Environment& env) {
     for (const journal::Finding& f : check.findings) {
         switch (f.kind) {
             case journal::Finding::changed:
-                std::printf("%s: %s (%s %llu)\n", message(MSG_CHANGED).c_str(), where(f.file, f.line).c_str(),
-                            message(MSG_ENTRY).c_str(), (unsigned long long)(f.seq ? f.seq : f.expected));
+                std::printf("%s: %s (%s %llu)\n", message(msg::JOURNAL_ENTRY_CHANGED).c_str(),
+                            where(f.file, f.line).c_str(), message(msg::JOURNAL_ENTRY).c_str(),
+                            (unsigned long long)(f.seq ? f.seq : f.expected));
                 status = EXIT_DIFFERENT;
                 break;
             case journal::Finding::out_of_place:
-                std::printf("%s: %s %llu, %s; %s %llu\n", message(MSG_OUT_OF_PLACE).c_str(), message(MSG_ENTRY).c_str(),
-                            (unsigned long long)f.seq, where(f.file, f.line).c_str(), message(MSG_EXPECTED).c_str(),
+                std::printf("%s: %s %llu, %s; %s %llu\n", message(msg::JOURNAL_OUT_OF_PLACE).c_str(),
+                            message(msg::JOURNAL_ENTRY).c_str(), (unsigned long long)f.seq,
+                            where(f.file, f.line).c_str(), message(msg::JOURNAL_EXPECTED).c_str(),
                             (unsigned long long)f.expected);
                 status = EXIT_DIFFERENT;
                 break;
             case journal::Finding::file_changed:
-                std::printf("%s: %s\n", message(MSG_FILE_CHANGED).c_str(), shown(f.file).c_str());
+                std::printf("%s: %s\n", message(msg::JOURNAL_FILE_CHANGED).c_str(), shown(f.file).c_str());
                 status = EXIT_DIFFERENT;
                 break;
             case journal::Finding::file_missing:
-                std::printf("%s: %s\n", message(MSG_FILE_MISSING).c_str(), shown(f.file).c_str());
+                std::printf("%s: %s\n", message(msg::JOURNAL_FILE_MISSING).c_str(), shown(f.file).c_str());
                 break;
         }
     }
     if (!check.unusable.empty()) {
-        std::printf("%s: %s\n", message(MSG_UNUSABLE).c_str(), shown(check.unusable).c_str());
+        std::printf("%s: %s\n", message(msg::JOURNAL_UNUSABLE).c_str(), shown(check.unusable).c_str());
         return EXIT_FILE;
     }
     if (status != EXIT_DONE) return status;
-    if (check.entries == 0) std::printf("%s\n", message(MSG_EMPTY).c_str());
+    if (check.entries == 0)
+        std::printf("%s\n", message(msg::JOURNAL_EMPTY).c_str());
     else
-        std::printf("%s: %zu %s; %s %s\n", message(MSG_INTACT).c_str(), check.entries, message(MSG_ENTRIES).c_str(),
-                    message(MSG_LAST_ENTRY).c_str(), check.head.c_str());
+        std::printf("%s: %zu %s; %s %s\n", message(msg::JOURNAL_INTACT).c_str(), check.entries,
+                    message(msg::JOURNAL_ENTRIES).c_str(), message(msg::JOURNAL_LAST_ENTRY).c_str(),
+                    check.head.c_str());
     return EXIT_DONE;
 }
 
 }  // namespace
 
 std::string journal_fault_text(const journal::AppendFault& fault) {
-    return message(MSG_NOT_JOURNALLED) + ": " + shown(fault.reason);
+    return message(msg::NOT_JOURNALLED) + ": " + shown(fault.reason);
 }
 
 void add_journal(CLI::App& app, CommonOptions& common, Runner& run) {
@@ -152,7 +145,7 @@ void add_journal(CLI::App& app, CommonOptions& common, Runner& run) {
             }
             if (!reading.unusable.empty()) {
                 std::fflush(stdout);
-                throw Failure{EXIT_FILE, message(MSG_UNUSABLE) + ": " + shown(reading.unusable)};
+                throw Failure{EXIT_FILE, message(msg::JOURNAL_UNUSABLE) + ": " + shown(reading.unusable)};
             }
             return EXIT_DONE;
         };

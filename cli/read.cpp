@@ -2,14 +2,13 @@
 #include "cli/commands.h"
 #include "cli/relay_session.h"
 #include "cli/settings_document.h"
+#include "message_names.h"
 #include "model/menu_selection.h"
 #include "protocol/operations.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_NO_FILE_WRITTEN = 1189;
 
 struct Read {
     std::vector<std::string> groups;
@@ -59,11 +58,11 @@ void add_read(CLI::App& app, CommonOptions& common, Runner& run) {
                 open_session(session, env, common);
                 doc = read_settings_from_relay(session, options->groups);
             } catch (const Failure& f) {
-                if (f.status == EXIT_INTERRUPTED) throw interruption(message(MSG_NO_FILE_WRITTEN));
+                if (f.status == EXIT_INTERRUPTED) throw interruption(message(msg::CLI_NO_FILE_WRITTEN));
                 throw;
             }
             // A file that holds values the relay did not send would pass for its settings.
-            if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
+            if (!doc.unknown.empty()) throw incomplete_read(doc, message(msg::CLI_NO_FILE_WRITTEN));
             save_settings(doc, user_path(env, options->out), options->out);
             return EXIT_DONE;
         };

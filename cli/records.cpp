@@ -4,17 +4,13 @@
 
 #include "cli/commands.h"
 #include "cli/csv.h"
+#include "message_names.h"
 #include "protocol/operations.h"
 #include "records/record_text.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_NO_RECORDS_OFFERED = 948;
-constexpr int MSG_NO_SUCH_KIND = 949;
-constexpr int MSG_CLEARED = 950;
-constexpr int MSG_NONE_STORED = 561;
 
 struct Records {
     std::string kind;
@@ -67,20 +63,22 @@ void add_records(CLI::App& app, CommonOptions& common, Runner& run) {
             for (const SelectionEntry& e : session.selection.entries)
                 if (e.menu_kind == 'I' || e.menu_kind == 'i')
                     if (InfoRecord* r = find_info_record(e.group_code, e.variant)) kinds.push_back(r);
-            if (kinds.empty()) throw Failure{EXIT_REFUSED, shown(session.model) + ": " + message(MSG_NO_RECORDS_OFFERED)};
+            if (kinds.empty())
+                throw Failure{EXIT_REFUSED, shown(session.model) + ": " + message(msg::CLI_NO_RECORDS_OFFERED)};
             InfoRecord* kind = kinds[0];
             if (!options->kind.empty()) {
                 kind = nullptr;
                 for (InfoRecord* r : kinds)
                     if (options->kind.size() == 1 && r->code == options->kind[0]) kind = r;
-                if (!kind) throw Failure{EXIT_USAGE, "--kind " + shown(options->kind) + ": " + message(MSG_NO_SUCH_KIND)};
+                if (!kind)
+                    throw Failure{EXIT_USAGE, "--kind " + shown(options->kind) + ": " + message(msg::CLI_NO_SUCH_KIND)};
             }
             uint16_t count = 0;
             uint16_t result = exchange_information(session.line, *kind, options->clear ? 'R' : 'L', &count);
             if (result != RESULT_OK)
                 throw Failure{result_status(result), device_message(kind->title) + ": " + result_text(result)};
             if (options->clear) {
-                std::printf("%s: %s\n", device_message(kind->title).c_str(), message(MSG_CLEARED).c_str());
+                std::printf("%s: %s\n", device_message(kind->title).c_str(), message(msg::CLI_CLEARED).c_str());
                 return EXIT_DONE;
             }
             if (options->format == "csv") {
@@ -97,7 +95,8 @@ void add_records(CLI::App& app, CommonOptions& common, Runner& run) {
                 std::printf("%s\n", out.dump(2).c_str());
                 return EXIT_DONE;
             }
-            if (lines.lines.empty() && options->format == "text") std::printf("%s\n", message(MSG_NONE_STORED).c_str());
+            if (lines.lines.empty() && options->format == "text")
+                std::printf("%s\n", message(msg::NO_RECORDS_OF_KIND).c_str());
             for (const std::string& l : lines.lines) std::printf("%s\n", shown(cp437_text(l)).c_str());
             return EXIT_DONE;
         };

@@ -2,12 +2,11 @@
 #include "cli/commands.h"
 #include "cli/relay_session.h"
 #include "cli/settings_document.h"
+#include "message_names.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_SHOWN_UNKNOWN = 1199;
 
 struct Show {
     std::string file;
@@ -59,7 +58,7 @@ void add_show(CLI::App& app, CommonOptions& common, Runner& run) {
             }
             put_output(env, options->out, formatted(doc, options->format));
             // Values the relay's reply left out are shown as unknown, and named.
-            if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_SHOWN_UNKNOWN));
+            if (!doc.unknown.empty()) throw incomplete_read(doc, message(msg::CLI_SHOWN_UNKNOWN));
             return EXIT_DONE;
         };
     });

@@ -5,21 +5,13 @@
 #include <cstring>
 
 #include "catalogue/value_check.h"
+#include "message_names.h"
 #include "protocol/operations.h"
 #include "settings/byte_conversions.h"
 #include "settings/value_formats.h"
 #include "text/catalog.h"
 
 namespace {
-
-constexpr int MSG_CHANGES_HEADING = 730;
-constexpr int MSG_NOTHING_TO_CHANGE = 731;
-constexpr int MSG_WRITE_ANYWAY = 732;
-constexpr int MSG_NOT_READ = 733;
-constexpr int MSG_VALUES = 735;
-constexpr int MSG_VALUE = 736;
-// The question before every write of a group that asks for confirmation.
-constexpr int MSG_CONFIRM = 501;
 
 // Width of the label column of a list line.
 constexpr size_t LABEL_COLUMN = 30;
@@ -113,7 +105,7 @@ std::string item_value_text(const GroupRecord& group, const ItemDescriptor& item
             break;
         case KIND_BYTE: std::snprintf(buf, sizeof buf, format, int(v[0])); break;
         case KIND_ONE_OF_EIGHT:
-            if (v[0] == 0xFF) return text::device_text(1);
+            if (v[0] == 0xFF) return text::device_text(device_msg::NOT_SET);
             if (options && single_bit_or_zero(v[0]))
                 return trimmed(option_text_before_bracket(text::device_text(options[7 - bit_number(v[0])].label)));
             break;
@@ -161,15 +153,15 @@ WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies
         const ItemDescriptor& item = group.items[i];
         if (!relay.empty() && !item_values_differ(group, item, relay, now)) continue;
         items.push_back(i);
-        old.push_back(relay.empty() ? text::program_text(MSG_NOT_READ) : item_value_text(group, item, relay));
+        old.push_back(relay.empty() ? text::program_text(msg::NOT_READ) : item_value_text(group, item, relay));
     }
     q.lines = change_lines(group, items, old, now);
     if (q.lines.empty()) {
-        q.heading = text::program_text(MSG_NOTHING_TO_CHANGE);
-        q.question = text::program_text(MSG_WRITE_ANYWAY);
+        q.heading = text::program_text(msg::NOTHING_TO_CHANGE);
+        q.question = text::program_text(msg::WRITE_ANYWAY);
     } else {
-        q.heading = text::program_text(MSG_CHANGES_HEADING);
-        q.question = text::program_text(MSG_CONFIRM);
+        q.heading = text::program_text(msg::CHANGES_HEADING);
+        q.question = text::program_text(msg::CONFIRM_OPERATION);
     }
     return q;
 }
@@ -189,7 +181,8 @@ std::vector<std::string> read_question_lines(const GroupRecord& group, std::span
     // What replaces them: the relay's values as last read, or unknown until the read.
     std::vector<std::string> lines = change_lines(group, items, old, relay.empty() ? now : relay, model);
     if (relay.empty())
-        for (std::string& line : lines) line = line.substr(0, line.rfind(" -> ") + 4) + text::program_text(MSG_NOT_READ);
+        for (std::string& line : lines)
+            line = line.substr(0, line.rfind(" -> ") + 4) + text::program_text(msg::NOT_READ);
     return lines;
 }
 
@@ -223,7 +216,7 @@ std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBac
     size_t widest_values = 0;
     for (size_t i : check.differing) {
         const ItemDescriptor& item = group.items[i];
-        std::string old = before.empty() ? text::program_text(MSG_NOT_READ) : item_value_text(group, item, before);
+        std::string old = before.empty() ? text::program_text(msg::NOT_READ) : item_value_text(group, item, before);
         values.push_back(old + " / " + item_value_text(group, item, sent) + " / " + item_value_text(group, item, read));
         widest_values = std::max(widest_values, values.back().size());
     }
@@ -234,7 +227,7 @@ std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBac
 }
 
 std::string values_count_text(int n) {
-    return std::to_string(n) + text::program_text(n == 1 ? MSG_VALUE : MSG_VALUES);
+    return std::to_string(n) + text::program_text(n == 1 ? msg::VALUE_TAIL : msg::VALUES_TAIL);
 }
 
 VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool&)>& write,

@@ -84,13 +84,5 @@ struct VerifiedWrite {
 VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool& sent)>& write,
                                    const std::function<bool()>& read, WriteJournal* journal = nullptr);
 
-// The read-back's outcome lines: values that differ, no answer, a failed write whose values the
-// relay holds all the same.
-constexpr int MSG_OTHER_VALUES = 737;
-constexpr int MSG_READ_BACK_UNANSWERED = 739;
-constexpr int MSG_FAILED_BUT_HELD = 740;
-constexpr int MSG_STOPPED_BUT_HELD = 1032;  // a write stopped with Esc whose values the relay holds
-constexpr int MSG_READ_BACK_LEFT_OUT = 1126;  // "Not verified: the read-back left out: " and the items
-
 // "N values" or "1 value", from program messages 735 and 736.
 std::string values_count_text(int n);

@@ -10,6 +10,7 @@
 #include "catalogue/value_rules.h"
 #include "kit/menu.h"
 #include "kit/screen.h"
+#include "message_names.h"
 #include "records/screens/record_printing.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
@@ -23,9 +24,7 @@
 
 namespace {
 
-constexpr int HELP_PLACE_MESSAGE = 20;
 constexpr int BAR_SPACING = 6;
-constexpr int NO_MEMORY_MESSAGE = 498;
 // The product title of a single record's form stands further left than on a group's.
 constexpr int SINGLE_TITLE_COLUMN = 60;
 // The printed page of a single record.
@@ -115,7 +114,8 @@ bool value_text(int base, const InfoItemDescriptor& item, const uint8_t* v, std:
         return true;
     }
     case KIND_ONE_OF_EIGHT:
-        if (v[0] == 0xFF) out = text::device_text(1);
+        if (v[0] == 0xFF)
+            out = text::device_text(device_msg::NOT_SET);
         else if (!options || !single_bit_or_zero(v[0])) out.clear();
         else out = display_option_text(text::device_text(options[7 - bit_number(v[0])].label));
         return true;
@@ -425,7 +425,7 @@ int show_records(InformationContext& context, InfoRecord& kind, uint16_t n, uint
         else view_record_list(context, uint16_t(text.lines.size()), text.width, text.lines, text.colours, title,
                               headings, kind.record_kind);
     } catch (const std::bad_alloc&) {
-        show_error(text::program_text(NO_MEMORY_MESSAGE));
+        show_error(text::program_text(msg::NO_MEMORY));
         return 0;
     }
     return 1;
@@ -448,12 +448,12 @@ void add_information_entries(kit::MenuBar& bar) {
         const char* entry = text::program_text(id);
         const char* help = text::program_text(id + 1);
         switch (id) {
-        case INFO_FILE:
-        case INFO_RELAY: bar.add_pulldown(id, entry, help); break;
-        case INFO_SAVE:
-        case INFO_LOAD: bar.add_item(INFO_FILE, id, entry, help); break;
-        case INFO_READ:
-        case INFO_CLEAR: bar.add_item(INFO_RELAY, id, entry, help); break;
+        case msg::INFO_FILE:
+        case msg::INFO_RELAY: bar.add_pulldown(id, entry, help); break;
+        case msg::INFO_SAVE:
+        case msg::INFO_LOAD: bar.add_item(msg::INFO_FILE, id, entry, help); break;
+        case msg::INFO_READ:
+        case msg::INFO_CLEAR: bar.add_item(msg::INFO_RELAY, id, entry, help); break;
         default: bar.add_entry(id, entry, help); break;
         }
     }
@@ -463,7 +463,7 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
     kit::MenuBar bar;
     add_information_entries(bar);
     int row, col;
-    text::program_text(HELP_PLACE_MESSAGE, &row, &col);
+    text::program_text(msg::BLANK_HELP_LINE, &row, &col);
     bar.set_help_place(row + 2, col + 2);
     bar.set_spacing(BAR_SPACING);
     bar.set_colours(menu_colours(context.display_kind));
@@ -472,7 +472,7 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
     bar.set_help(help_key(help::INFORMATION_MENU));
     bar.set_keys_hint(help_key_hint());
 
-    if (context.offline) bar.set_enabled(INFO_RELAY, false);
+    if (context.offline) bar.set_enabled(msg::INFO_RELAY, false);
     uint16_t count = 0;
     // Whether a read or a load has given the records held, perhaps none: those can be saved.
     bool held = false;
@@ -484,17 +484,17 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
     for (;;) {
         show_status_line(window, status);
         if (count != 0) show_records(context, kind, count, HANDLER_SHOW);
-        for (int id : {INFO_SHOW, INFO_PRINT, INFO_CLEAR}) bar.set_enabled(id, count != 0);
-        bar.set_enabled(INFO_SAVE, count != 0 || held);
-        if (kind.resettable == 0) bar.set_enabled(INFO_CLEAR, false);
+        for (int id : {msg::INFO_SHOW, msg::INFO_PRINT, msg::INFO_CLEAR}) bar.set_enabled(id, count != 0);
+        bar.set_enabled(msg::INFO_SAVE, count != 0 || held);
+        if (kind.resettable == 0) bar.set_enabled(msg::INFO_CLEAR, false);
         std::optional<int> chosen = bar.run();
-        int id = chosen ? *chosen : INFO_BACK;
+        int id = chosen ? *chosen : msg::INFO_BACK;
         status.clear();
-        if (id == INFO_SAVE) {
+        if (id == msg::INFO_SAVE) {
             if (has_own_handler(kind.record_kind)) run_handler(kind, count, HANDLER_SAVE);
             else save_records(files, kind, count);
             status = files.result_line;
-        } else if (id == INFO_LOAD) {
+        } else if (id == msg::INFO_LOAD) {
             if (has_own_handler(kind.record_kind)) {
                 count = run_handler(kind, count, HANDLER_LOAD);
             } else if (std::optional<uint16_t> loaded = load_records(files, kind)) {
@@ -503,18 +503,18 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
                 held = true;
             }
             status = files.result_line;
-        } else if (id == INFO_READ) {
+        } else if (id == msg::INFO_READ) {
             count = context.relay ? read_information(*context.relay, kind, 'L') : 0;
             held = true;
         }
         close_list(context);
-        if (id == INFO_PRINT) {
+        if (id == msg::INFO_PRINT) {
             show_records(context, kind, count, HANDLER_PRINT);
-        } else if (id == INFO_CLEAR) {
+        } else if (id == msg::INFO_CLEAR) {
             // Leaves whatever the relay answered; the error window has told a failure.
             if (context.relay) read_information(*context.relay, kind, 'R');
             return 0;
-        } else if (id == INFO_BACK) {
+        } else if (id == msg::INFO_BACK) {
             return 0;
         }
     }

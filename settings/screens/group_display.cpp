@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "message_names.h"
 #include "screen/conventions.h"
 #include "settings/byte_conversions.h"
 #include "settings/relay_copies.h"
@@ -58,7 +59,8 @@ bool value_text(const GroupRecord& g, const ItemDescriptor& item, std::string& o
             return true;
         }
         case KIND_ONE_OF_EIGHT:
-            if (v[0] == 0xFF) out = text::device_text(1);
+            if (v[0] == 0xFF)
+                out = text::device_text(device_msg::NOT_SET);
             else if (!options || !single_bit_or_zero(v[0])) out.clear();  // several bits: no option
             else out = display_option_text(text::device_text(options[7 - bit_number(v[0])].label));
             return true;
