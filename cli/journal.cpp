@@ -11,11 +11,6 @@ namespace cli {
 
 namespace {
 
-struct JournalOptions {
-    std::string since;
-    std::string format = "text";
-};
-
 std::string role_text(const std::string& role) {
     if (role == "backup") return message(msg::JOURNAL_ROLES);
     if (role == "settings") return message(msg::JOURNAL_ROLES + 1);
@@ -72,34 +67,33 @@ std::string where(const std::string& file, size_t line) {
     return file + " " + message(msg::JOURNAL_LINE) + " " + std::to_string(line);
 }
 
-int verify(const Environment& env) {
+// A finding of the journal's check as its line says it.
+std::string finding_line(const journal::Finding& f) {
+    auto entry = [](auto seq) { return message(msg::JOURNAL_ENTRY) + " " + std::to_string((unsigned long long)seq); };
+    switch (f.kind) {
+        case journal::Finding::changed:
+            return message(msg::JOURNAL_ENTRY_CHANGED) + ": " + where(f.file, f.line) + " (" +
+                   entry(f.seq ? f.seq : f.expected) + ")";
+        case journal::Finding::out_of_place:
+            return message(msg::JOURNAL_OUT_OF_PLACE) + ": " + entry(f.seq) + ", " + where(f.file, f.line) + "; " +
+                   message(msg::JOURNAL_EXPECTED) + " " + std::to_string((unsigned long long)f.expected);
+        case journal::Finding::file_changed: return message(msg::JOURNAL_FILE_CHANGED) + ": " + shown(f.file);
+        case journal::Finding::file_missing: return message(msg::JOURNAL_FILE_MISSING) + ": " + shown(f.file);
+    }
+    return {};
+}
+
+}  // namespace
+
+int run_journal_verify(Environment& env) {
     const std::string directory = journal::journal_directory(env.suite_dir);
     journal::Reading reading = journal::read_journal(directory);
     journal::Check check = journal::check_journal(reading);
     int status = EXIT_DONE;
     for (const journal::Finding& f : check.findings) {
-        switch (f.kind) {
-            case journal::Finding::changed:
-                std::printf("%s: %s (%s %llu)\n", message(msg::JOURNAL_ENTRY_CHANGED).c_str(),
-                            where(f.file, f.line).c_str(), message(msg::JOURNAL_ENTRY).c_str(),
-                            (unsigned long long)(f.seq ? f.seq : f.expected));
-                status = EXIT_DIFFERENT;
-                break;
-            case journal::Finding::out_of_place:
-                std::printf("%s: %s %llu, %s; %s %llu\n", message(msg::JOURNAL_OUT_OF_PLACE).c_str(),
-                            message(msg::JOURNAL_ENTRY).c_str(), (unsigned long long)f.seq,
-                            where(f.file, f.line).c_str(), message(msg::JOURNAL_EXPECTED).c_str(),
-                            (unsigned long long)f.expected);
-                status = EXIT_DIFFERENT;
-                break;
-            case journal::Finding::file_changed:
-                std::printf("%s: %s\n", message(msg::JOURNAL_FILE_CHANGED).c_str(), shown(f.file).c_str());
-                status = EXIT_DIFFERENT;
-                break;
-            case journal::Finding::file_missing:
-                std::printf("%s: %s\n", message(msg::JOURNAL_FILE_MISSING).c_str(), shown(f.file).c_str());
-                break;
-        }
+        std::printf("%s\n", finding_line(f).c_str());
+        // A file an entry names that is not there any more breaks nothing.
+        if (f.kind != journal::Finding::file_missing) status = EXIT_DIFFERENT;
     }
     if (!check.unusable.empty()) {
         std::printf("%s: %s\n", message(msg::JOURNAL_UNUSABLE).c_str(), shown(check.unusable).c_str());
@@ -115,10 +109,25 @@ int verify(const Environment& env) {
     return EXIT_DONE;
 }
 
-}  // namespace
-
 std::string journal_fault_text(const journal::AppendFault& fault) {
-    return message(msg::NOT_JOURNALLED) + ": " + shown(fault.reason);
+    return message(MSG_NOT_JOURNALLED) + ": " + shown(fault.reason);
+}
+
+int run_journal(Environment& env, const CommonOptions& common, const JournalOptions& o) {
+    journal::Reading reading = journal::read_journal(journal::journal_directory(env.suite_dir));
+    std::vector<journal::Write> writes = journal::journal_writes(reading, common.relay, o.since);
+    if (o.format == "json") {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const journal::Write& w : writes) out.push_back(write_json(w));
+        std::printf("%s\n", out.dump(2).c_str());
+    } else {
+        for (const journal::Write& w : writes) std::printf("%s", write_text(w).c_str());
+    }
+    if (!reading.unusable.empty()) {
+        std::fflush(stdout);
+        throw Failure{EXIT_FILE, message(msg::JOURNAL_UNUSABLE) + ": " + shown(reading.unusable)};
+    }
+    return EXIT_DONE;
 }
 
 void add_journal(CLI::App& app, CommonOptions& common, Runner& run) {
@@ -128,27 +137,10 @@ void add_journal(CLI::App& app, CommonOptions& common, Runner& run) {
     sub->add_option("--format", options->format, "text or json")->check(formats({"text", "json"}));
     CLI::App* check = sub->add_subcommand("verify", "check the journal's chain and the files its entries name");
     sub->require_subcommand(0, 1);
+    // The journal's own callback comes after that of its subcommand, and chooses between the two.
     sub->callback([&common, &run, options, check] {
-        if (check->parsed()) {
-            run = [](Environment& env) { return verify(env); };
-            return;
-        }
-        run = [&common, options](Environment& env) {
-            journal::Reading reading = journal::read_journal(journal::journal_directory(env.suite_dir));
-            std::vector<journal::Write> writes = journal::journal_writes(reading, common.relay, options->since);
-            if (options->format == "json") {
-                nlohmann::ordered_json out = nlohmann::ordered_json::array();
-                for (const journal::Write& w : writes) out.push_back(write_json(w));
-                std::printf("%s\n", out.dump(2).c_str());
-            } else {
-                for (const journal::Write& w : writes) std::printf("%s", write_text(w).c_str());
-            }
-            if (!reading.unusable.empty()) {
-                std::fflush(stdout);
-                throw Failure{EXIT_FILE, message(msg::JOURNAL_UNUSABLE) + ": " + shown(reading.unusable)};
-            }
-            return EXIT_DONE;
-        };
+        if (check->parsed()) run = run_journal_verify;
+        else run = [&common, options](Environment& env) { return run_journal(env, common, *options); };
     });
 }
 
