@@ -110,7 +110,7 @@ int run_journal_verify(Environment& env) {
 }
 
 std::string journal_fault_text(const journal::AppendFault& fault) {
-    return message(MSG_NOT_JOURNALLED) + ": " + shown(fault.reason);
+    return message(msg::NOT_JOURNALLED) + ": " + shown(fault.reason);
 }
 
 int run_journal(Environment& env, const CommonOptions& common, const JournalOptions& o) {
