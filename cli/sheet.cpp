@@ -8,6 +8,7 @@
 
 #include "catalogue/rule_for_model.h"
 #include "catalogue/value_check.h"
+#include "catalogue/value_text.h"
 #include "cli/commands.h"
 #include "curves/curve_file.h"
 #include "curves/curve_plot.h"
@@ -17,7 +18,6 @@
 #include "os/printer.h"
 #include "settings/relay_copies.h"
 #include "settings/relay_journal.h"
-#include "settings/value_formats.h"
 #include "text/catalog.h"
 #include "text/cp437.h"
 
