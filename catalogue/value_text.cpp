@@ -12,8 +12,6 @@
 
 namespace {
 
-// The device catalogue's text of a one-of-eight value of 0xFF.
-constexpr int DEVICE_NO_CHOICE = 1;
 // A real of a record that the relay did not measure (four 0xFF bytes).
 constexpr const char* NOT_MEASURED = "*******";
 
@@ -134,7 +132,7 @@ std::string bytes_text(std::span<const uint8_t> bytes) {
 
 // The text of an option or one-of-eight value; none in a list when no entry stands for it.
 std::optional<std::string> choice_text(const ValueShape& shape, uint8_t byte, ValueLayout layout) {
-    if (shape.kind == KIND_ONE_OF_EIGHT && byte == 0xFF) return std::string(text::device_text(DEVICE_NO_CHOICE));
+    if (shape.kind == KIND_ONE_OF_EIGHT && byte == 0xFF) return std::string(text::device_text(device_msg::NOT_SET));
     const OptionEntry* entry = option_entry(shape, byte);
     if (entry) return option_text(shape.kind, *entry, layout);
     if (displayed(layout)) return std::string();
