@@ -21,7 +21,7 @@ namespace {
 
 // Labels 40 to 43 of the device catalogue stand at rows 5 to 8, column 3: the display draws them
 // one row higher, on rows 4 to 7 of the window (at the screen's top-left corner).
-constexpr int LABEL = 40;
+constexpr int LABEL = device_msg::PHASE_PICKUP;
 
 class GroupDisplayScreen : public ::testing::Test {
 protected:

@@ -37,6 +37,9 @@ CLEAN = {
     "cli/show.cpp": "std::string message(int number);\n"
                     "void g() { throw Failure{EXIT_FILE, message(msg::CLI_SHORT_FILE) + \": \" + std::to_string(4)}; }\n",
     "settings/screens/form.cpp": "void h() { ask_file_name(ext, name, msg::SETTINGS_FILE_LABEL); }\n",
+    "screen/titles.h": "#pragma once\nconstexpr int ERROR_TITLE = 499;  // named here, used nowhere in a call\n"
+                       "constexpr int LABEL = device_msg::PHASE_PICKUP;\n",
+    "screen/titles.cpp": '#include "screen/titles.h"\nvoid f() { text::device_text(LABEL); }\n',
     "tests/unit/test_text_catalog.cpp": "void t() { EXPECT_STREQ(text::catalog_text(cat, 2), \"two\"); }\n",
 }
 
@@ -56,6 +59,9 @@ PLANTED = [
     ("a subfolder", "config/deep/x.cpp", "void f() { text::program_text(5); }\n", 1),
     ("blanks before the bracket", "tools/t.cpp", "void f() { program_message (4); }\n", 1),
     ("a test", "tests/screen/test_s.cpp", "TEST(S, T) {\n    EXPECT_EQ(program_message(36), \"\");\n}\n", 2),
+    ("a constant defined by a literal", "records/c.cpp",
+     "namespace {\nconstexpr int NO_CHOICE = 1, OTHER = 2;\n}\nvoid f() { text::device_text(OTHER); }\n", 4),
+    ("a header's constant", "screen/h.cpp", '#include "screen/titles.h"\nvoid f() { show_message_window(ERROR_TITLE, t, r); }\n', 2),
     ("after a block comment on the line before", "relay/p.cpp",
      "/* a comment\n */\nvoid f() { text::program_text(503); }\n", 3),
 ]
