@@ -40,6 +40,7 @@ CLEAN = {
     "screen/titles.h": "#pragma once\nconstexpr int ERROR_TITLE = 499;  // named here, used nowhere in a call\n"
                        "constexpr int LABEL = device_msg::PHASE_PICKUP;\n",
     "screen/titles.cpp": '#include "screen/titles.h"\nvoid f() { text::device_text(LABEL); }\n',
+    "tests/unit/test_tools_build_catalog.cpp": "void t() { text::catalog_text(cat, 8191); }\n",
     "tests/unit/test_text_catalog.cpp": "void t() { EXPECT_STREQ(text::catalog_text(cat, 2), \"two\"); }\n",
 }
 
@@ -94,6 +95,14 @@ class CheckMessageNumbers(unittest.TestCase):
                 faults = [l for l in result.stderr.splitlines() if not l.startswith("check-message-numbers:")]
                 self.assertEqual(len(faults), 1, result.stderr)
                 self.assertTrue(faults[0].startswith(f"{name}:{line}: "), faults[0])
+
+    def test_a_kept_test_that_is_not_there_is_named(self):
+        with tempfile.TemporaryDirectory() as d:
+            files = {k: v for k, v in CLEAN.items() if k != "tests/unit/test_text_catalog.cpp"}
+            write_tree(pathlib.Path(d), files)
+            result = run_check(d)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertIn("tests/unit/test_text_catalog.cpp: kept out of the check", result.stderr)
 
     def test_the_repository_passes(self):
         result = run_check(TOP)
