@@ -25,11 +25,6 @@ constexpr int MSG_EMPTY = 1566;
 constexpr int MSG_BEFORE_SENT_READ = 1567;
 constexpr int MSG_ROLES = 1568;  // backup, settings file, curve file
 
-struct JournalOptions {
-    std::string since;
-    std::string format = "text";
-};
-
 std::string role_text(const std::string& role) {
     if (role == "backup") return message(MSG_ROLES);
     if (role == "settings") return message(MSG_ROLES + 1);
@@ -83,32 +78,32 @@ nlohmann::ordered_json write_json(const journal::Write& w) {
 
 std::string where(const std::string& file, size_t line) { return file + " " + message(MSG_LINE) + " " + std::to_string(line); }
 
-int verify(const Environment& env) {
+// A finding of the journal's check as its line says it.
+std::string finding_line(const journal::Finding& f) {
+    auto entry = [](auto seq) { return message(MSG_ENTRY) + " " + std::to_string((unsigned long long)seq); };
+    switch (f.kind) {
+        case journal::Finding::changed:
+            return message(MSG_CHANGED) + ": " + where(f.file, f.line) + " (" + entry(f.seq ? f.seq : f.expected) + ")";
+        case journal::Finding::out_of_place:
+            return message(MSG_OUT_OF_PLACE) + ": " + entry(f.seq) + ", " + where(f.file, f.line) + "; " +
+                   message(MSG_EXPECTED) + " " + std::to_string((unsigned long long)f.expected);
+        case journal::Finding::file_changed: return message(MSG_FILE_CHANGED) + ": " + shown(f.file);
+        case journal::Finding::file_missing: return message(MSG_FILE_MISSING) + ": " + shown(f.file);
+    }
+    return {};
+}
+
+}  // namespace
+
+int run_journal_verify(Environment& env) {
     const std::string directory = journal::journal_directory(env.suite_dir);
     journal::Reading reading = journal::read_journal(directory);
     journal::Check check = journal::check_journal(reading);
     int status = EXIT_DONE;
     for (const journal::Finding& f : check.findings) {
-        switch (f.kind) {
-            case journal::Finding::changed:
-                std::printf("%s: %s (%s %llu)\n", message(MSG_CHANGED).c_str(), where(f.file, f.line).c_str(),
-                            message(MSG_ENTRY).c_str(), (unsigned long long)(f.seq ? f.seq : f.expected));
-                status = EXIT_DIFFERENT;
-                break;
-            case journal::Finding::out_of_place:
-                std::printf("%s: %s %llu, %s; %s %llu\n", message(MSG_OUT_OF_PLACE).c_str(), message(MSG_ENTRY).c_str(),
-                            (unsigned long long)f.seq, where(f.file, f.line).c_str(), message(MSG_EXPECTED).c_str(),
-                            (unsigned long long)f.expected);
-                status = EXIT_DIFFERENT;
-                break;
-            case journal::Finding::file_changed:
-                std::printf("%s: %s\n", message(MSG_FILE_CHANGED).c_str(), shown(f.file).c_str());
-                status = EXIT_DIFFERENT;
-                break;
-            case journal::Finding::file_missing:
-                std::printf("%s: %s\n", message(MSG_FILE_MISSING).c_str(), shown(f.file).c_str());
-                break;
-        }
+        std::printf("%s\n", finding_line(f).c_str());
+        // A file an entry names that is not there any more breaks nothing.
+        if (f.kind != journal::Finding::file_missing) status = EXIT_DIFFERENT;
     }
     if (!check.unusable.empty()) {
         std::printf("%s: %s\n", message(MSG_UNUSABLE).c_str(), shown(check.unusable).c_str());
@@ -122,10 +117,25 @@ int verify(const Environment& env) {
     return EXIT_DONE;
 }
 
-}  // namespace
-
 std::string journal_fault_text(const journal::AppendFault& fault) {
     return message(MSG_NOT_JOURNALLED) + ": " + shown(fault.reason);
+}
+
+int run_journal(Environment& env, const CommonOptions& common, const JournalOptions& o) {
+    journal::Reading reading = journal::read_journal(journal::journal_directory(env.suite_dir));
+    std::vector<journal::Write> writes = journal::journal_writes(reading, common.relay, o.since);
+    if (o.format == "json") {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const journal::Write& w : writes) out.push_back(write_json(w));
+        std::printf("%s\n", out.dump(2).c_str());
+    } else {
+        for (const journal::Write& w : writes) std::printf("%s", write_text(w).c_str());
+    }
+    if (!reading.unusable.empty()) {
+        std::fflush(stdout);
+        throw Failure{EXIT_FILE, message(MSG_UNUSABLE) + ": " + shown(reading.unusable)};
+    }
+    return EXIT_DONE;
 }
 
 void add_journal(CLI::App& app, CommonOptions& common, Runner& run) {
@@ -135,27 +145,10 @@ void add_journal(CLI::App& app, CommonOptions& common, Runner& run) {
     sub->add_option("--format", options->format, "text or json")->check(formats({"text", "json"}));
     CLI::App* check = sub->add_subcommand("verify", "check the journal's chain and the files its entries name");
     sub->require_subcommand(0, 1);
+    // The journal's own callback comes after that of its subcommand, and chooses between the two.
     sub->callback([&common, &run, options, check] {
-        if (check->parsed()) {
-            run = [](Environment& env) { return verify(env); };
-            return;
-        }
-        run = [&common, options](Environment& env) {
-            journal::Reading reading = journal::read_journal(journal::journal_directory(env.suite_dir));
-            std::vector<journal::Write> writes = journal::journal_writes(reading, common.relay, options->since);
-            if (options->format == "json") {
-                nlohmann::ordered_json out = nlohmann::ordered_json::array();
-                for (const journal::Write& w : writes) out.push_back(write_json(w));
-                std::printf("%s\n", out.dump(2).c_str());
-            } else {
-                for (const journal::Write& w : writes) std::printf("%s", write_text(w).c_str());
-            }
-            if (!reading.unusable.empty()) {
-                std::fflush(stdout);
-                throw Failure{EXIT_FILE, message(MSG_UNUSABLE) + ": " + shown(reading.unusable)};
-            }
-            return EXIT_DONE;
-        };
+        if (check->parsed()) run = run_journal_verify;
+        else run = [&common, options](Environment& env) { return run_journal(env, common, *options); };
     });
 }
 

@@ -10,11 +10,8 @@ namespace cli {
 namespace {
 
 constexpr int MSG_NO_FILE_WRITTEN = 1189;
-
-struct Read {
-    std::vector<std::string> groups;
-    std::string out;
-};
+constexpr int MSG_WRONG_MODEL = 2;
+constexpr int MSG_NOTHING_COMPARED = 1198;
 
 }  // namespace
 
@@ -46,28 +43,42 @@ SettingsDocument read_groups_from_relay(RelaySession& session, const std::vector
     return doc;
 }
 
+void require_same_model(const std::string& a, const std::string& b) {
+    if (!same_model(a, b)) throw Failure{EXIT_REFUSED, shown(a) + " / " + shown(b) + ": " + message(MSG_WRONG_MODEL)};
+}
+
+SettingsDocument settings_to_compare(RelaySession& session, const SettingsDocument& file) {
+    require_same_model(file.model, session.model);
+    // The groups the file holds, and only those.
+    std::vector<std::string> codes;
+    for (GroupRecord* g : file.groups) codes.push_back(std::string(1, g->code));
+    SettingsDocument now = read_settings_from_relay(session, codes);
+    if (!now.unknown.empty()) throw incomplete_read(now, message(MSG_NOTHING_COMPARED));
+    return now;
+}
+
+int run_read(Environment& env, const CommonOptions& common, const ReadOptions& o) {
+    RelaySession session;
+    SettingsDocument doc;
+    try {
+        open_session(session, env, common);
+        doc = read_settings_from_relay(session, o.groups);
+    } catch (const Failure& f) {
+        if (f.status == EXIT_INTERRUPTED) throw interruption(message(MSG_NO_FILE_WRITTEN));
+        throw;
+    }
+    // A file that holds values the relay did not send would pass for its settings.
+    if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
+    save_settings(doc, user_path(env, o.out), o.out);
+    return EXIT_DONE;
+}
+
 void add_read(CLI::App& app, CommonOptions& common, Runner& run) {
-    auto options = std::make_shared<Read>();
+    auto options = std::make_shared<ReadOptions>();
     CLI::App* sub = app.add_subcommand("read", "read the relay's settings groups into a settings file (.AJS)");
     sub->add_option("--group", options->groups, "a group code (G, P...); may be given again; default all");
     sub->add_option("--out", options->out, "the settings file to write")->required();
-    sub->callback([&common, &run, options] {
-        run = [&common, options](Environment& env) {
-            RelaySession session;
-            SettingsDocument doc;
-            try {
-                open_session(session, env, common);
-                doc = read_settings_from_relay(session, options->groups);
-            } catch (const Failure& f) {
-                if (f.status == EXIT_INTERRUPTED) throw interruption(message(MSG_NO_FILE_WRITTEN));
-                throw;
-            }
-            // A file that holds values the relay did not send would pass for its settings.
-            if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
-            save_settings(doc, user_path(env, options->out), options->out);
-            return EXIT_DONE;
-        };
-    });
+    run_when_chosen(sub, run, [&common, options](Environment& env) { return run_read(env, common, *options); });
 }
 
 }  // namespace cli

@@ -32,14 +32,6 @@ constexpr int MSG_SHEET = 1571, MSG_RELAY = 1572, MSG_MODEL = 1573, MSG_IDENTIFI
 // The writes of the journal a sheet lists.
 constexpr size_t SHEET_WRITES = 10;
 
-struct SheetOptions {
-    std::string file;
-    std::string curve;
-    std::string format = "html";
-    std::string out;
-    bool print = false;
-};
-
 // One item of a group as the sheet shows it.
 struct SheetItem {
     std::string label, value, unit, rule;
@@ -255,7 +247,51 @@ std::string printer_bytes(const std::string& utf8) {
     return out + "\f";
 }
 
+using SheetHead = std::vector<std::pair<std::string, std::string>>;  // label, value
+
+// The relay's settings read for a sheet, with the head that names the relay and its line.
+SettingsDocument relay_for_sheet(RelaySession& session, Environment& env, const CommonOptions& common, SheetHead& head) {
+    open_session(session, env, common);
+    SettingsDocument doc = read_settings_from_relay(session, {});
+    const JournalLine& line = session.journal->line;
+    head.push_back({message(MSG_RELAY), std::to_string(session.relay_number)});
+    head.push_back({message(MSG_MODEL), shown(session.model)});
+    head.push_back({message(MSG_IDENTIFICATION), shown(line.identification)});
+    std::string where = line.port;
+    if (!line.device.empty() && line.device != line.port) where += " = " + line.device;
+    head.push_back({message(MSG_LINE), shown(where) + ", " + std::to_string(line.speed) + " bit/s"});
+    head.push_back({message(MSG_SOURCE), message(MSG_FROM_RELAY)});
+    return doc;
+}
+
+// A settings file read for a sheet, with the head that names it by its path and digest.
+SettingsDocument file_for_sheet(const Environment& env, const std::string& file, int relay, SheetHead& head) {
+    SettingsDocument doc = load_settings(env, user_path(env, file), file);
+    if (relay) head.push_back({message(MSG_RELAY), std::to_string(relay)});
+    head.push_back({message(MSG_MODEL), shown(doc.model)});
+    head.push_back({message(MSG_SOURCE), shown(user_path(env, file)) + " sha256 " + journal::file_sha256(user_path(env, file))});
+    return doc;
+}
+
 }  // namespace
+
+int run_sheet(Environment& env, const CommonOptions& common, const SheetOptions& o) {
+    SheetHead head;
+    RelaySession session;
+    int relay = common.relay > 0 ? common.relay : 0;
+    SettingsDocument doc = o.file.empty() ? relay_for_sheet(session, env, common, head) : file_for_sheet(env, o.file, relay, head);
+    head.push_back({message(MSG_READ_AT), doc.read_at});
+    // The journal's writes of the relay read are those of its line, not those of relay N elsewhere.
+    std::string device = o.file.empty() ? session.journal->line.device : "";
+    Sheet sheet = sheet_of(env, doc, head, relay ? relay : doc.relay, o.curve, device);
+    if (o.print) {
+        os::PrintResult printed = os::printer().print(printer_bytes(sheet_text(sheet, true)), {});
+        if (printed != os::PrintResult::printed) throw Failure{EXIT_FILE, message(523)};
+        return EXIT_DONE;
+    }
+    put_output(env, o.out, o.format == "text" ? sheet_text(sheet, false) : sheet_html(sheet));
+    return EXIT_DONE;
+}
 
 void add_sheet(CLI::App& app, CommonOptions& common, Runner& run) {
     auto options = std::make_shared<SheetOptions>();
@@ -265,44 +301,7 @@ void add_sheet(CLI::App& app, CommonOptions& common, Runner& run) {
     sub->add_option("--format", options->format, "html or text")->check(formats({"html", "text"}));
     sub->add_option("--out", options->out, "the file to write (default: standard output)");
     sub->add_flag("--print", options->print, "send the text sheet to the suite's printer");
-    sub->callback([&common, &run, options] {
-        run = [&common, options](Environment& env) {
-            std::vector<std::pair<std::string, std::string>> head;
-            SettingsDocument doc;
-            RelaySession session;
-            int relay = common.relay > 0 ? common.relay : 0;
-            std::string device;  // the line of the relay read: its writes, not those of relay N elsewhere
-            if (options->file.empty()) {
-                open_session(session, env, common);
-                doc = read_settings_from_relay(session, {});
-                const JournalLine& line = session.journal->line;
-                device = line.device;
-                head.push_back({message(MSG_RELAY), std::to_string(session.relay_number)});
-                head.push_back({message(MSG_MODEL), shown(session.model)});
-                head.push_back({message(MSG_IDENTIFICATION), shown(line.identification)});
-                std::string where = line.port;
-                if (!line.device.empty() && line.device != line.port) where += " = " + line.device;
-                head.push_back({message(MSG_LINE), shown(where) + ", " + std::to_string(line.speed) + " bit/s"});
-                head.push_back({message(MSG_SOURCE), message(MSG_FROM_RELAY)});
-            } else {
-                doc = load_settings(env, user_path(env, options->file), options->file);
-                if (relay) head.push_back({message(MSG_RELAY), std::to_string(relay)});
-                head.push_back({message(MSG_MODEL), shown(doc.model)});
-                head.push_back({message(MSG_SOURCE), shown(user_path(env, options->file)) + " sha256 " +
-                                                         journal::file_sha256(user_path(env, options->file))});
-            }
-            head.push_back({message(MSG_READ_AT), doc.read_at});
-            if (!relay) relay = doc.relay;
-            Sheet sheet = sheet_of(env, doc, head, relay, options->curve, device);
-            if (options->print) {
-                os::PrintResult printed = os::printer().print(printer_bytes(sheet_text(sheet, true)), {});
-                if (printed != os::PrintResult::printed) throw Failure{EXIT_FILE, message(523)};
-                return EXIT_DONE;
-            }
-            put_output(env, options->out, options->format == "text" ? sheet_text(sheet, false) : sheet_html(sheet));
-            return EXIT_DONE;
-        };
-    });
+    run_when_chosen(sub, run, [&common, options](Environment& env) { return run_sheet(env, common, *options); });
 }
 
 }  // namespace cli
