@@ -239,6 +239,17 @@ std::optional<RuleBreach> item_breach(const GroupRecord& group, const ItemDescri
     return std::nullopt;
 }
 
+// Whether a write of the group sends the item, and so checks it: present and in the mask.
+bool sent_by_write(const GroupRecord& group, size_t i) { return group.items[i].presence != 0 && mask_has(group.mask, i); }
+
+// The breach of item `i`, its value read from `scratch`, a copy of the group's block.
+std::optional<RuleBreach> breach_in(const GroupRecord& group, size_t i, const char* model, uint8_t* scratch) {
+    const ItemDescriptor& item = group.items[i];
+    size_t offset = 0, width = 0;
+    if (!value_place(group, item, offset, width)) return std::nullopt;
+    return item_breach(group, item, model, scratch + offset, width);
+}
+
 std::span<const uint8_t> block_or_storage(const GroupRecord& group, std::span<const uint8_t> block) {
     if (!block.empty() || !group.storage) return block;
     return {group.storage, group.size};
@@ -305,18 +316,23 @@ std::vector<RuleFault> check_group_rules(const GroupRecord& group, const char* m
     std::vector<uint8_t> scratch(held.begin(), held.end());
     scratch.resize(std::max<size_t>(scratch.size(), group.size), 0);
     for (size_t i = 0; i < group.item_count; ++i) {
-        const ItemDescriptor& item = group.items[i];
-        if (item.presence == 0 || !mask_has(group.mask, i)) continue;
+        if (!sent_by_write(group, i)) continue;
         if (std::find(unknown.begin(), unknown.end(), i) != unknown.end()) {
             faults.push_back({&group, i, RuleBreach::unknown});
             continue;
         }
-        size_t offset = 0, width = 0;
-        if (!value_place(group, item, offset, width)) continue;
-        if (std::optional<RuleBreach> breach = item_breach(group, item, model, scratch.data() + offset, width))
-            faults.push_back({&group, i, *breach});
+        if (std::optional<RuleBreach> breach = breach_in(group, i, model, scratch.data())) faults.push_back({&group, i, *breach});
     }
     return faults;
+}
+
+std::optional<RuleBreach> item_rule_breach(const GroupRecord& group, size_t index, const char* model,
+                                           std::span<const uint8_t> block) {
+    if (index >= group.item_count || !sent_by_write(group, index)) return std::nullopt;
+    std::span<const uint8_t> held = block_or_storage(group, block);
+    std::vector<uint8_t> scratch(held.begin(), held.end());
+    scratch.resize(std::max<size_t>(scratch.size(), group.size), 0);
+    return breach_in(group, index, model, scratch.data());
 }
 
 std::string rule_fault_value(const RuleFault& fault, const char* model, std::span<const uint8_t> block) {

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "catalogue/relay_value.h"
+#include "catalogue/storage_loan.h"
 #include "cli/commands.h"
 #include "cli/csv.h"
 #include "catalogue/value_rules.h"
@@ -24,7 +25,7 @@
 #include "catalogue/rule_for_model.h"
 #include "settings/relay_journal.h"
 #include "settings/settings_files.h"
-#include "settings/value_formats.h"
+#include "catalogue/value_text.h"
 #include "catalogue/value_check.h"
 #include "settings/write_check.h"
 #include "text/catalog.h"
@@ -451,13 +452,17 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
     ModelNameCopy run_model{}, file_model{};
     std::memcpy(run_model, model.data(), std::min<size_t>(model.size(), MODEL_NAME_SIZE - 1));
     std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
-    // The catalogue's storage is the one place a file is read into; it is kept as it was.
-    SettingsDocument kept = document_of(groups);
+    // The catalogue's storage is the one place a file is read into: on loan, for the reading.
     size_t whole = 0;
-    SettingsLoad load = read_settings(files, bytes, run_model, file_model, groups, &whole);
-    std::vector<GroupRecord*> held(groups.begin(), groups.begin() + long(whole));
-    SettingsDocument doc = document_of(held);
-    put_into_storage(kept);
+    SettingsLoad load;
+    std::vector<GroupRecord*> held;
+    SettingsDocument doc;
+    {
+        StorageLoan lent(groups);
+        load = read_settings(files, bytes, run_model, file_model, groups, &whole);
+        held.assign(groups.begin(), groups.begin() + long(whole));
+        doc = document_of(held);
+    }
     if (load == SettingsLoad::wrong_model) throw fail(message(2));
     if (load != SettingsLoad::loaded && load != SettingsLoad::short_file) throw fail(message(MSG_SHORT_FILE));
     if (whole == 0) throw fail(message(MSG_NO_GROUP));
@@ -472,11 +477,14 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
 }
 
 void save_settings(const SettingsDocument& doc, const std::string& path, const std::string& shown_name, os::SaveMode mode) {
-    SettingsDocument kept = document_of(doc.groups);
-    put_into_storage(doc);
+    // A file is built from the catalogue's storage: the document's values go there on loan.
     SettingsFiles files;
-    std::vector<uint8_t> bytes = settings_file_bytes(files, doc.model.c_str(), doc.groups);
-    put_into_storage(kept);
+    std::vector<uint8_t> bytes;
+    {
+        StorageLoan lent(doc.groups);
+        put_into_storage(doc);
+        bytes = settings_file_bytes(files, doc.model.c_str(), doc.groups);
+    }
     if (is_standard_output(shown_name) || is_standard_output(path))
         return put_standard_output(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     os::SaveOutcome saved = os::save_file(path, bytes.data(), bytes.size(), mode);
@@ -658,8 +666,8 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
     std::vector<GroupRecord*> missing(groups.begin() + long(held), groups.end());
     groups.resize(held);
 
-    // The values go into zeroed blocks of the catalogue's storage, which is kept and put back.
-    SettingsDocument kept = document_of(groups);
+    // The values go into zeroed blocks of the catalogue's storage, on loan until the document holds them.
+    std::optional<StorageLoan> lent(std::in_place, groups);
     for (GroupRecord* g : groups) std::memset(g->storage, 0, g->size);
     std::vector<std::string> refused;
     std::set<std::pair<const GroupRecord*, size_t>> seen;
@@ -687,7 +695,7 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
         for (size_t i = 0; i < g->item_count; ++i)
             if (item_shown(*g, i) && !seen.count({g, i})) refused.push_back(item_name(*g, i) + ": " + message(MSG_NO_VALUE));
     SettingsDocument doc = document_of(groups);
-    put_into_storage(kept);
+    lent.reset();
     doc.model = model;
     // What a write checks, the file built here passes: the same check, over the whole block.
     if (refused.empty())

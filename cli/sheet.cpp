@@ -17,7 +17,7 @@
 #include "settings/relay_journal.h"
 #include "catalogue/rule_for_model.h"
 #include "catalogue/value_check.h"
-#include "settings/value_formats.h"
+#include "catalogue/value_text.h"
 #include "text/catalog.h"
 
 namespace cli {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/storage_loan.h"
 #include "catalogue/value_origins.h"
 #include "cli/commands.h"
 #include "os/signals.h"
@@ -329,6 +330,9 @@ int run_write(Environment& env, const CommonOptions& common, const WriteOptions&
         backup_name = save_backup(env, session, before, o.backup);
         std::fprintf(out, "%s: %s\n", message(MSG_BACKUP).c_str(), shown(backup_name).c_str());
     }
+    // The file's values go into the blocks (groups_to_send) on loan for the write: whichever way
+    // it ends, the blocks then hold again what the relay was read to hold.
+    StorageLoan lent(file.groups);
     std::vector<GroupRecord*> groups = groups_to_send(file, before, copies, o, out);
     WriteRun w{session, env, o, copies, backup_name, out, {}};
     if (groups.empty()) std::fprintf(out, "%s\n", message(MSG_NOTHING_SENT).c_str());

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/storage_loan.h"
 #include "catalogue/value_check.h"
 #include "protocol/operations.h"
 #include "settings/byte_conversions.h"
-#include "settings/value_formats.h"
+#include "catalogue/value_text.h"
 #include "text/catalog.h"
 
 namespace {
@@ -248,11 +249,13 @@ VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, cons
         if (journal) journal->read_back(false, {});
         return v;
     }
-    // What the relay holds now, read into the group and kept aside; the group then gets back the
-    // values sent, whatever the read found (a failed read leaves them as they were).
-    v.read_back = read();
-    v.held.assign(group.storage, group.storage + group.size);
-    std::memcpy(group.storage, v.values_sent.data(), v.values_sent.size());
+    // What the relay holds now, read into the group on loan and kept aside; the group then gets
+    // back the values sent, whatever the read found or however it ended.
+    {
+        StorageLoan lent(group);
+        v.read_back = read();
+        v.held.assign(group.storage, group.storage + group.size);
+    }
     if (journal) journal->read_back(v.read_back, v.held);
     if (!v.read_back) return v;
     copies.take(group, v.held);

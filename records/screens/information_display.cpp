@@ -18,7 +18,7 @@
 #include "settings/byte_conversions.h"
 #include "settings/screens/group_display.h"
 #include "settings/screens/settings_form.h"
-#include "settings/value_formats.h"
+#include "catalogue/value_text.h"
 #include "text/catalog.h"
 
 namespace {

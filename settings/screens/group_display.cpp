@@ -9,7 +9,7 @@
 #include "screen/conventions.h"
 #include "settings/byte_conversions.h"
 #include "settings/relay_copies.h"
-#include "settings/value_formats.h"
+#include "catalogue/value_text.h"
 #include "settings/screens/settings_form.h"
 #include "catalogue/alarm_states.h"
 #include "catalogue/value_check.h"

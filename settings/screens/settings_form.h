@@ -10,7 +10,7 @@
 #include "kit/form.h"
 #include "settings/screens/field_callbacks.h"
 #include "settings/relay_copies.h"
-#include "settings/value_formats.h"
+#include "catalogue/value_text.h"
 
 // Bytes of the slot that holds the text of a field's current option (kinds 6 and 15).
 constexpr int OPTION_SLOT_SIZE = 50;
@@ -55,7 +55,7 @@ kit::KeyFeeder option_feeder(std::string_view text);
 // the last non-blank character before the first '[' ("Very inverse [VI]" gives "Very inverse "),
 // whole when it has no '['.
 std::string option_field_text(std::string_view label);
-// The same text as the bit editor hands it back: option_text_before_bracket (settings/value_formats.h).
+// The same text as the bit editor hands it back: option_text_before_bracket (catalogue/value_text.h).
 
 // The text a field shows for the current value of a kind-6 or kind-15 item: the label of the
 // entry that belongs to it; empty for a one-of-eight value that is neither 0 nor a single bit
