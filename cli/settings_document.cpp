@@ -53,7 +53,6 @@ constexpr int MSG_SHORT_FILE = 935;
 constexpr int MSG_NOT_IN_FILE = 1190;
 constexpr int MSG_NOT_COMPLETE = 1195;
 constexpr int MSG_LEFT_OUT = 1196;
-constexpr int MSG_VALUE_UNKNOWN = 1100;
 constexpr int MSG_ENDS_INSIDE_GROUP = 1192;
 constexpr int MSG_NO_GROUP = 1193;
 constexpr int WHOLE_NUMBERS_ONLY = 701;
@@ -88,11 +87,9 @@ std::vector<std::string> option_names(const ItemDescriptor& item) {
     int kind = item.kind & KIND_MASK;
     if (kind == KIND_ONE_OF_EIGHT)
         for (int k = 0; k < 8; ++k)
-            names.push_back(options[k].label ? utf8(trimmed(option_text_before_bracket(text::device_text(options[k].label))))
-                                             : std::string());
+            names.push_back(options[k].label ? utf8(option_text(kind, options[k], ValueLayout::list)) : std::string());
     else if (kind == KIND_OPTION)
-        for (int k = 0; k < option_list_length(options); ++k)
-            names.push_back(utf8(trimmed(text::device_text(options[k].label))));
+        for (int k = 0; k < option_list_length(options); ++k) names.push_back(utf8(option_text(kind, options[k], ValueLayout::list)));
     return names;
 }
 
@@ -115,14 +112,9 @@ std::vector<std::pair<std::string, std::string>> status_bits(const GroupRecord& 
         }
         return false;
     };
-    for (size_t byte = 0; byte < item.count && byte < b.size(); ++byte)
-        for (int k = 0; k < 8; ++k) {
-            const OptionEntry& e = options[byte * 8 + size_t(k)];
-            if (e.label == 0 || held_later(&e)) continue;
-            bool set = b[byte] & (1u << k);
-            out.emplace_back(utf8(trimmed(text::device_text(e.label))),
-                             utf8(trimmed(text::device_text(set ? e.set_text : e.clear_text))));
-        }
+    for (const StatusBit& bit : ::status_bits(value_shape(item), b))
+        if (!held_later(bit.entry))
+            out.emplace_back(utf8(trimmed(text::device_text(bit.entry->label))), utf8(trimmed(status_bit_state(bit))));
     return out;
 }
 
@@ -525,16 +517,12 @@ DocumentItem document_item(const SettingsDocument& doc, const GroupRecord& group
     std::span<const uint8_t> block = doc.block(group);
     out.text = item_text(group, index, block);
     auto unknown = doc.unknown.find(&group);
-    if (unknown != doc.unknown.end() && std::count(unknown->second.begin(), unknown->second.end(), index)) {
-        out.fault = RuleBreach::unknown;
-        out.text.text = message(MSG_VALUE_UNKNOWN);
-        return out;
-    }
-    for (const RuleFault& f : check_group_rules(group, doc.model.c_str(), block))
-        if (f.item == index) {
-            out.fault = f.breach;
-            out.text.text = utf8(rule_fault_text(f, doc.model.c_str(), block));
-        }
+    const bool known = unknown == doc.unknown.end() || !std::count(unknown->second.begin(), unknown->second.end(), index);
+    out.fault = known ? item_rule_breach(group, index, doc.model.c_str(), block) : RuleBreach::unknown;
+    // A value not known, or outside its rule, says so in place of its value.
+    if (out.fault)
+        out.text.text = utf8(value_text(group, group.items[index], block, {ValueLayout::list, !known, true, doc.model.c_str(), true})
+                                 .value_or(""));
     return out;
 }
 

@@ -66,12 +66,8 @@ std::string rule_text(const ItemDescriptor& item, const void* rule) {
         const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
         std::string list;
         for (int k = 7; k >= 0; --k)
-            if (options[k].label) {
-                std::string label = option_text_before_bracket(text::device_text(options[k].label));
-                while (!label.empty() && label.back() == ' ') label.pop_back();
-                while (!label.empty() && label.front() == ' ') label.erase(0, 1);
-                list += (list.empty() ? "" : " | ") + cp437_text(label);
-            }
+            if (options[k].label)
+                list += (list.empty() ? "" : " | ") + cp437_text(option_text(KIND_ONE_OF_EIGHT, options[k], ValueLayout::list));
         return list;
     }
     return cp437_text(rule_range_text(item, rule));

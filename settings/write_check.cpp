@@ -7,7 +7,6 @@
 #include "catalogue/storage_loan.h"
 #include "catalogue/value_check.h"
 #include "protocol/operations.h"
-#include "settings/byte_conversions.h"
 #include "catalogue/value_text.h"
 #include "text/catalog.h"
 
@@ -24,13 +23,6 @@ constexpr int MSG_CONFIRM = 501;
 
 // Width of the label column of a list line.
 constexpr size_t LABEL_COLUMN = 30;
-
-template <typename T>
-T read_as(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 std::string trimmed(std::string s) {
     size_t a = s.find_first_not_of(' ');
@@ -56,15 +48,10 @@ std::string list_line(const ItemDescriptor& item, const std::string& values, siz
 }
 
 // The value as item_value_text gives it; with `model`, one outside its rule for that model as its
-// bytes make it (rule_fault_value), never as the number a wrapped reading makes of it.
+// bytes make it, never as the number a wrapped reading makes of it.
 std::string shown_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block,
                              const char* model) {
-    if (model && !block.empty()) {
-        const size_t index = size_t(&item - group.items);
-        for (const RuleFault& f : check_group_rules(group, model, block))
-            if (f.item == index) return rule_fault_value(f, model, block);
-    }
-    return item_value_text(group, item, block);
+    return value_text(group, item, block, {ValueLayout::list, false, model != nullptr, model}).value_or("");
 }
 
 // "label  old -> new" for each item, the old values right-aligned to the widest of them so that
@@ -93,57 +80,7 @@ std::vector<std::string> change_lines(const GroupRecord& group, const std::vecto
 std::string item_label_text(const ItemDescriptor& item) { return trimmed(text::device_text(item.label)); }
 
 std::string item_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block) {
-    std::span<const uint8_t> bytes = item_bytes_in(group, item, block);
-    if (bytes.empty()) return {};
-    const uint8_t* v = bytes.data();
-    const size_t n = bytes.size();
-    const int kind = item.kind & KIND_MASK;
-    const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
-    char format[16] = "%d";
-    number_format(format, sizeof format, kind, item.rule, true);
-    char buf[64] = "";
-    switch (kind) {
-        case KIND_REAL:
-            if (n >= 4) std::snprintf(buf, sizeof buf, format, double(read_as<float>(v)));
-            break;
-        case KIND_LONG:
-            if (n >= 4) std::snprintf(buf, sizeof buf, format, long(read_as<int32_t>(v)));
-            break;
-        case KIND_WORD:
-            if (n >= 2) std::snprintf(buf, sizeof buf, format, int(read_as<int16_t>(v)));
-            break;
-        case KIND_BYTE: std::snprintf(buf, sizeof buf, format, int(v[0])); break;
-        case KIND_ONE_OF_EIGHT:
-            if (v[0] == 0xFF) return text::device_text(1);
-            if (options && single_bit_or_zero(v[0]))
-                return trimmed(option_text_before_bracket(text::device_text(options[7 - bit_number(v[0])].label)));
-            break;
-        case KIND_OPTION:
-            if (options && v[0] < option_list_length(options)) return trimmed(text::device_text(options[v[0]].label));
-            break;
-        case KIND_BITS:
-        case KIND_BIT_LIST: {
-            std::string out;
-            for (size_t k = 0; k < std::min<size_t>(n, std::max<uint16_t>(item.count, 1)); ++k) {
-                char t[BYTE_TEXT_SIZE];
-                byte_to_bit_text(v[k], t);
-                out += t;
-            }
-            return out;
-        }
-        case KIND_TEXT:
-            return std::string(reinterpret_cast<const char*>(v), strnlen(reinterpret_cast<const char*>(v), n));
-        default: break;
-    }
-    if (buf[0]) return trimmed(buf);
-    // Anything else by its bytes.
-    std::string out;
-    for (size_t k = 0; k < std::min<size_t>(n, 8); ++k) {
-        char h[4];
-        std::snprintf(h, sizeof h, k ? " %02X" : "%02X", v[k]);
-        out += h;
-    }
-    return out;
+    return value_text(group, item, block, {}).value_or("");
 }
 
 bool item_written(const GroupRecord& group, size_t index) {

@@ -27,9 +27,10 @@ constexpr int LINE_LIST_WIDTH = 60;
 // The label of an item without the blanks that pad it.
 std::string item_label_text(const ItemDescriptor& item);
 
-// The text of `item`'s value as `block` (a copy of its group's storage block) holds it: numbers
-// in the group display's format without its leading blanks, options by their label, bits as
-// '0' and '1'. Empty when the block does not hold the item.
+// The text of `item`'s value as `block` (a copy of its group's storage block) holds it, as the
+// lists give it (value_text, ValueLayout::list): numbers in the group display's format without
+// its leading blanks, options by their label, bits as '0' and '1'. Empty when the block does not
+// hold the item.
 std::string item_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block);
 
 // Whether a write of the group sends the item: present and in the group's mask.

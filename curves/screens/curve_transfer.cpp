@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/storage_loan.h"
 #include "curves/curve_file.h"
 #include "curves/screens/curve_load.h"
 #include "curves/screens/curve_preview.h"
@@ -96,9 +97,14 @@ std::string read_back_after_stop(RelayContext& relay, GroupRecord& group) {
     const std::vector<uint8_t> sent(group.storage, group.storage + group.size);
     TransferOptions quiet;
     quiet.show_failure = false;
-    int read = transfer_group(relay, group, 'L', quiet);
-    const std::vector<uint8_t> held(group.storage, group.storage + group.size);
-    std::memcpy(group.storage, sent.data(), sent.size());  // the group keeps the curve loaded
+    int read = 0;
+    std::vector<uint8_t> held;
+    {
+        // Read into the group on loan: the group keeps the curve loaded.
+        StorageLoan lent(group);
+        read = transfer_group(relay, group, 'L', quiet);
+        held.assign(group.storage, group.storage + group.size);
+    }
     if (relay.journal) relay.journal->read_back(read != 0, held);
     if (!read) return text::program_text(MSG_READ_BACK_UNANSWERED);
     ReadBack check = compare_read_back(group, sent, held);

@@ -231,19 +231,8 @@ std::string option_field_text(std::string_view label) {
 }
 
 std::string current_option_text(const ItemDescriptor& item) {
-    const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
-    if (!options) return {};
-    uint8_t v = first_byte(item);
-    int entry;
-    if ((item.kind & KIND_MASK) == KIND_OPTION) {
-        if (v >= option_list_length(options)) return {};
-        entry = v;
-    } else {
-        if (!single_bit_or_zero(v)) return {};
-        entry = 7 - bit_number(v);
-    }
-    if (options[entry].label == 0) return {};
-    return text::device_text(options[entry].label);
+    const OptionEntry* entry = option_entry(value_shape(item), first_byte(item));
+    return entry ? text::device_text(entry->label) : std::string();
 }
 
 kit::KeyFeeder bits_feeder(std::string_view text) {
