@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "message_names.h"
 #include "protocol/failure_messages.h"
 #include "relay/line_description.h"
 #include "screen/conventions.h"
@@ -22,8 +23,8 @@ bool open_run_link(RunState& run, LinkOpenError* reason) {
     if (error != LinkOpenError::none) {
         std::vector<std::string> lines{line_description(run.relay, ERROR_TEXT_WIDTH),
                                        text::program_text(link_open_error_message(error))};
-        if (error == LinkOpenError::no_permission) lines.push_back(text::program_text(MSG_DIALOUT_HINT));
-        show_error(text::program_text(7), lines);
+        if (error == LinkOpenError::no_permission) lines.push_back(text::program_text(msg::DIALOUT_HINT));
+        show_error(text::program_text(msg::NO_COMMUNICATION), lines);
         return false;
     }
     run.engine->port = run.link.port.get();

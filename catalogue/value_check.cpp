@@ -11,13 +11,10 @@
 #include "catalogue/relay_value.h"
 #include "catalogue/rule_for_model.h"
 #include "catalogue/value_rules.h"
+#include "message_names.h"
 #include "text/catalog.h"
 
 namespace {
-
-constexpr int OUT_OF_RANGE = 709;
-constexpr int NOT_IN_LIST = 710;
-constexpr int NO_RELAY_FORM = 714;
 
 // A rule without a validator (a display-only item) accepts any value.
 template <typename Rule>
@@ -57,9 +54,9 @@ size_t value_size(const ItemDescriptor& item) {
 int verdict_message(ValueVerdict verdict) {
     switch (verdict) {
         case ValueVerdict::stands: return 0;
-        case ValueVerdict::out_of_range: return OUT_OF_RANGE;
-        case ValueVerdict::not_in_list: return NOT_IN_LIST;
-        case ValueVerdict::no_relay_form: return NO_RELAY_FORM;
+        case ValueVerdict::out_of_range: return msg::OUT_OF_RANGE;
+        case ValueVerdict::not_in_list: return msg::NOT_IN_LIST;
+        case ValueVerdict::no_relay_form: return msg::NO_RELAY_FORM;
     }
     return 0;
 }
@@ -128,14 +125,6 @@ ValueVerdict check_text_value(const ItemDescriptor& item, const void* rule) {
 }
 
 namespace {
-
-constexpr int MSG_BELOW_RULE = 1105;
-constexpr int MSG_ABOVE_RULE = 1106;
-constexpr int MSG_NOT_IN_RULE_LIST = 1107;
-constexpr int MSG_NO_RELAY_FORM_OF = 1108;
-constexpr int MSG_NO_SUCH_OPTION = 1109;
-constexpr int MSG_BIT_OUTSIDE_MASK = 1110;
-constexpr int MSG_VALUE_UNKNOWN = 1111;
 
 // The bytes of the item's value in its group's storage block: where they start, and how many.
 bool value_place(const GroupRecord& group, const ItemDescriptor& item, size_t& offset, size_t& width) {
@@ -349,19 +338,19 @@ std::string rule_fault_text(const RuleFault& fault, const char* model, std::span
 
 std::string rule_fault_reason(const RuleFault& fault, const char* model) {
     if (!fault.group || fault.item >= fault.group->item_count) return {};
-    if (fault.breach == RuleBreach::unknown) return text::program_text(MSG_VALUE_UNKNOWN);
+    if (fault.breach == RuleBreach::unknown) return text::program_text(msg::RULE_VALUE_UNKNOWN);
     const ItemDescriptor& item = fault.group->items[fault.item];
     std::string out;
     std::string range = rule_range_text(item, rule_for_model(item, model));
     auto with_range = [&](int message) { return out + text::program_text(message) + (range.empty() ? "" : " " + range); };
     switch (fault.breach) {
-        case RuleBreach::below_range: return with_range(MSG_BELOW_RULE);
-        case RuleBreach::above_range: return with_range(MSG_ABOVE_RULE);
-        case RuleBreach::no_relay_form: return with_range(MSG_NO_RELAY_FORM_OF);
-        case RuleBreach::not_in_list: return out + text::program_text(MSG_NOT_IN_RULE_LIST);
-        case RuleBreach::option_not_in_table: return out + text::program_text(MSG_NO_SUCH_OPTION);
-        case RuleBreach::bit_outside_mask: return out + text::program_text(MSG_BIT_OUTSIDE_MASK);
-        case RuleBreach::unknown: break;
+    case RuleBreach::below_range: return with_range(msg::BELOW_RULE);
+    case RuleBreach::above_range: return with_range(msg::ABOVE_RULE);
+    case RuleBreach::no_relay_form: return with_range(msg::NO_RELAY_FORM_OF);
+    case RuleBreach::not_in_list: return out + text::program_text(msg::NOT_IN_RULE_LIST);
+    case RuleBreach::option_not_in_table: return out + text::program_text(msg::NO_SUCH_OPTION);
+    case RuleBreach::bit_outside_mask: return out + text::program_text(msg::BIT_OUTSIDE_MASK);
+    case RuleBreach::unknown: break;
     }
     return out;
 }

@@ -7,14 +7,11 @@
 
 #include "catalogue/value_check.h"
 #include "catalogue/value_rules.h"
+#include "message_names.h"
 #include "text/catalog.h"
 
 namespace {
 
-// The word for a value not known: "unknown".
-constexpr int MSG_VALUE_UNKNOWN = 1100;
-// The device catalogue's text of a one-of-eight value of 0xFF.
-constexpr int DEVICE_NO_CHOICE = 1;
 // A real of a record that the relay did not measure (four 0xFF bytes).
 constexpr const char* NOT_MEASURED = "*******";
 
@@ -135,24 +132,18 @@ std::string bytes_text(std::span<const uint8_t> bytes) {
 
 // The text of an option or one-of-eight value; none in a list when no entry stands for it.
 std::optional<std::string> choice_text(const ValueShape& shape, uint8_t byte, ValueLayout layout) {
-    if (shape.kind == KIND_ONE_OF_EIGHT && byte == 0xFF) return std::string(text::device_text(DEVICE_NO_CHOICE));
+    if (shape.kind == KIND_ONE_OF_EIGHT && byte == 0xFF) return std::string(text::device_text(device_msg::NOT_SET));
     const OptionEntry* entry = option_entry(shape, byte);
     if (entry) return option_text(shape.kind, *entry, layout);
     if (displayed(layout)) return std::string();
     return std::nullopt;
 }
 
-// The bytes of the item a text is made from. A display reads its group's storage from the item
-// on, up to the end of the block (a value outside the block, as a test's catalogue may have,
-// is read for its count); a list reads the item's bytes in `block`.
+// The bytes of the item a text is made from: a display reads its group's storage, a list the
+// item's bytes in `block`.
 std::span<const uint8_t> text_bytes(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block,
                                     ValueLayout layout) {
-    if (!displayed(layout)) return item_bytes_in(group, item, block);
-    const uint8_t* v = static_cast<const uint8_t*>(item.value);
-    if (!v) return {};
-    if (group.storage && v >= group.storage && v < group.storage + group.size)
-        return {v, size_t(group.storage + group.size - v)};
-    return {v, std::max<size_t>(item.count, number_width(item.kind & KIND_MASK))};
+    return displayed(layout) ? displayed_bytes(group, item) : item_bytes_in(group, item, block);
 }
 
 }  // namespace
@@ -256,12 +247,12 @@ std::optional<std::string> value_text(const ValueShape& shape, std::span<const u
 std::optional<std::string> value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block,
                                       const ValueTextOptions& options) {
     if (options.unknown) {
-        std::string word = text::program_text(MSG_VALUE_UNKNOWN);
+        std::string word = text::program_text(msg::ORIGIN_UNKNOWN);
         return displayed(options.layout) ? word : trimmed(word);
     }
     std::span<const uint8_t> bytes = text_bytes(group, item, block, options.layout);
     if (bytes.empty() && !displayed(options.layout)) return std::string();
-    if (options.model) {
+    if (options.checked) {
         const size_t index = size_t(&item - group.items);
         std::span<const uint8_t> checked = displayed(options.layout) ? std::span<const uint8_t>() : block;
         if (std::optional<RuleBreach> breach = item_rule_breach(group, index, options.model, checked)) {
@@ -271,6 +262,16 @@ std::optional<std::string> value_text(const GroupRecord& group, const ItemDescri
         }
     }
     return value_text(value_shape(item), bytes, options.layout);
+}
+
+std::span<const uint8_t> displayed_bytes(const GroupRecord& group, const ItemDescriptor& item) {
+    const uint8_t* v = static_cast<const uint8_t*>(item.value);
+    if (!v) return {};
+    if (group.storage && v >= group.storage && v < group.storage + group.size)
+        return {v, size_t(group.storage + group.size - v)};
+    const int kind = item.kind & KIND_MASK;
+    if (kind == KIND_TEXTS) return {v, size_t(item.count) * 256};
+    return {v, std::max<size_t>({item.count, number_width(kind), 1})};
 }
 
 std::vector<std::string> texts_of(std::span<const uint8_t> bytes, uint16_t count) {
@@ -297,4 +298,8 @@ std::vector<StatusBit> status_bits(const ValueShape& shape, std::span<const uint
             if (e.label != 0) out.push_back({&e, (bytes[b] & (1u << k)) != 0});
         }
     return out;
+}
+
+const char* status_bit_state(const StatusBit& bit) {
+    return text::device_text(bit.set ? bit.entry->set_text : bit.entry->clear_text);
 }

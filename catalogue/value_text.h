@@ -77,11 +77,12 @@ struct ValueTextOptions {
     // The value is not known (its origin says so): the word for an unknown value in its place,
     // whatever the bytes hold.
     bool unknown = false;
-    // Set: the value is checked by its rule for this model (as check_group_rules checks it), and
-    // one outside it is given as its bytes make it, beside them ("60000 (0xEA60)"), never as the
-    // number a wrapped reading makes of it.
+    // The value is checked by its rule for `model` (as check_group_rules checks it; a null model
+    // takes the item's first rule), and one outside it is given as its bytes make it, beside
+    // them ("60000 (0xEA60)"), never as the number a wrapped reading makes of it.
+    bool checked = false;
     const char* model = nullptr;
-    // With `model`: the rule the value breaks follows ("60000 (0xEA60) above its rule 10 / 500").
+    // Checked: the rule the value breaks follows ("60000 (0xEA60) above its rule 10 / 500").
     bool reason = false;
 };
 
@@ -90,6 +91,11 @@ struct ValueTextOptions {
 // not hold the item; a display's is none when nothing is drawn of it.
 std::optional<std::string> value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block,
                                       const ValueTextOptions& options);
+
+// The bytes the displays read of an item's value: from it to the end of its group's storage
+// block; a value outside the block (as a test's catalogue may have) is read for its count, or
+// at least its number or one byte (256 bytes a text of kind 8).
+std::span<const uint8_t> displayed_bytes(const GroupRecord& group, const ItemDescriptor& item);
 
 // The texts of a kind-8 value: up to `count` texts, each ended by its terminator (the last by
 // the end of `bytes`).
@@ -102,3 +108,5 @@ struct StatusBit {
     bool set;
 };
 std::vector<StatusBit> status_bits(const ValueShape& shape, std::span<const uint8_t> bytes);
+// The state a bit is in, as its entry names it ("Pickup", "Normal").
+const char* status_bit_state(const StatusBit& bit);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "cli/commands.h"
+#include "message_names.h"
 #include "settings/relay_copies.h"
 #include "settings/settings_files.h"
 #include "settings/write_check.h"
@@ -11,13 +12,6 @@
 namespace cli {
 
 namespace {
-
-constexpr int MSG_EQUAL = 941;
-constexpr int MSG_DIFFERENT = 942;
-constexpr int MSG_NOT_COMPARED = 1191;
-
-constexpr int MSG_NO_SUCH_ITEM = 1460;
-constexpr int MSG_KNOWN_ITEMS = 1461;
 
 std::string item_name(const GroupRecord& g, size_t i) { return std::string(1, g.code) + "." + std::to_string(i); }
 
@@ -62,8 +56,8 @@ void check_item_names(const SettingsDocument& doc, const std::vector<std::string
             }
     for (const std::string& n : names)
         if (!known.count(n))
-            throw Failure{EXIT_USAGE, "--ignore " + shown(n) + ": " + message(MSG_NO_SUCH_ITEM) + "; " +
-                                          message(MSG_KNOWN_ITEMS) + ": " + list};
+            throw Failure{EXIT_USAGE, "--ignore " + shown(n) + ": " + message(msg::CLI_NO_SUCH_IGNORED_ITEM) + "; " +
+                                          message(msg::CLI_KNOWN_ITEMS) + ": " + list};
 }
 
 namespace {
@@ -88,7 +82,7 @@ void tell_not_compared(FILE* said, const SettingsDocument& one, const SettingsDo
     for (GroupRecord* g : one.groups)
         if (other.block(*g).empty()) out.push_back(g);
     if (!out.empty())
-        std::fprintf(said, "%s %s: %s\n", message(MSG_NOT_COMPARED).c_str(), shown(other.source).c_str(),
+        std::fprintf(said, "%s %s: %s\n", message(msg::CLI_NOT_COMPARED).c_str(), shown(other.source).c_str(),
                      group_titles(out).c_str());
 }
 
@@ -108,8 +102,8 @@ std::string differences_json(const SettingsDocument& a, const SettingsDocument& 
 
 // The comparison as text: equal, or the count of differences and a line each.
 std::string differences_text(const std::vector<ItemDifference>& differences) {
-    if (differences.empty()) return message(MSG_EQUAL) + "\n";
-    std::string out = message(MSG_DIFFERENT) + ": " + std::to_string(differences.size()) + "\n";
+    if (differences.empty()) return message(msg::CLI_EQUAL) + "\n";
+    std::string out = message(msg::CLI_DIFFERENT) + ": " + std::to_string(differences.size()) + "\n";
     for (const ItemDifference& d : differences) out += shown(difference_line(d)) + "\n";
     return out;
 }

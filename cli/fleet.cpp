@@ -12,26 +12,16 @@
 #include "cli/commands.h"
 #include "cli/fleet_inventory.h"
 #include "cli/fleet_lines.h"
-#include "cli/metrics.h"
-#include "os/data_file.h"
 #include "cli/fleet_workers.h"
+#include "cli/metrics.h"
+#include "message_names.h"
+#include "os/data_file.h"
 #include "os/signals.h"
 #include "protocol/operations.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_SAME = 1010;
-constexpr int MSG_DRIFTED = 1011;
-constexpr int MSG_FAILED = 1005;
-constexpr int MSG_DONE = 1004;
-constexpr int MSG_NOT_DONE = 1012;
-constexpr int MSG_NO_DIRECTORY = 1013;
-constexpr int MSG_NOT_IN_BASELINE = 1194;
-constexpr int MSG_NO_FILE_WRITTEN = 1189;
-constexpr int MSG_CHANGED = 1462;
-constexpr int MSG_FIRST_BACKUP = 1463;
 
 // Exit status of a run ended by Ctrl+C (128 + SIGINT), as a shell shows it.
 constexpr int EXIT_INTERRUPTED = 130;
@@ -57,12 +47,13 @@ std::string directory_of(const Environment& env, const std::string& dir) {
         std::string part = path.substr(0, slash);
         struct stat st{};
         if (stat(part.c_str(), &st) != 0 && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            throw Failure{EXIT_FILE, shown(dir) + ": " + message(MSG_NO_DIRECTORY) + ": " + std::strerror(errno)};
+            throw Failure{EXIT_FILE,
+                          shown(dir) + ": " + message(msg::FLEET_NO_DIRECTORY) + ": " + std::strerror(errno)};
         if (slash == std::string::npos) break;
     }
     struct stat st{};
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw Failure{EXIT_FILE, shown(dir) + ": " + message(MSG_NO_DIRECTORY) + ": " + std::strerror(ENOTDIR)};
+        throw Failure{EXIT_FILE, shown(dir) + ": " + message(msg::FLEET_NO_DIRECTORY) + ": " + std::strerror(ENOTDIR)};
     return path;
 }
 
@@ -182,7 +173,9 @@ ItemDifference difference_of(const nlohmann::ordered_json& d, const std::string&
 }
 
 std::string state_of(const RelayResult& r) {
-    return message(r.result == "done" ? MSG_DONE : r.result == "failed" ? MSG_FAILED : MSG_NOT_DONE);
+    return message(r.result == "done"     ? msg::FLEET_DONE
+                   : r.result == "failed" ? msg::FLEET_FAILED
+                                          : msg::FLEET_NOT_DONE);
 }
 
 // Every relay of the inventory worked once, with the progress on the error output's terminal.
@@ -224,7 +217,7 @@ RelayWork backup_work(const Environment& env, const std::string& dir) {
     return [&env, dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
         SettingsDocument doc = read_settings_from_relay(session, relay.groups);
         // A read that left items out is no backup: its files are not written.
-        if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
+        if (!doc.unknown.empty()) throw incomplete_read(doc, message(msg::CLI_NO_FILE_WRITTEN));
         result.read_at = doc.read_at;
         std::string file = dir + "/" + relay.name + ".AJS";
         nlohmann::ordered_json changes = nlohmann::ordered_json::array();
@@ -253,11 +246,11 @@ void tell_backup(const CommonOptions& common, const FleetRun& run) {
         if (!common.quiet) print_outcome(r, state_of(r), common.verbose);
         const nlohmann::ordered_json& changes = r.detail["changes"];
         if (r.detail.value("first", false)) {
-            if (common.verbose) std::printf("%s: %s\n", r.name.c_str(), message(MSG_FIRST_BACKUP).c_str());
+            if (common.verbose) std::printf("%s: %s\n", r.name.c_str(), message(msg::FLEET_FIRST_BACKUP).c_str());
             continue;
         }
         if (changes.empty()) continue;
-        std::printf("%s: %s: %zu\n", r.name.c_str(), message(MSG_CHANGED).c_str(), changes.size());
+        std::printf("%s: %s: %zu\n", r.name.c_str(), message(msg::FLEET_CHANGED).c_str(), changes.size());
         for (const auto& d : changes) std::printf("  %s\n", shown(difference_line(difference_of(d, "was"))).c_str());
     }
 }
@@ -290,13 +283,15 @@ void tell_check(const CommonOptions& common, const FleetRun& run) {
         const nlohmann::ordered_json& drift = r.detail["drift"];
         std::string unchecked;
         for (const auto& code : r.detail.value("not_in_baseline", nlohmann::ordered_json::array()))
-            unchecked += (unchecked.empty() ? " (" + message(MSG_NOT_IN_BASELINE) + ": " : ", ") + code.get<std::string>();
+            unchecked +=
+                (unchecked.empty() ? " (" + message(msg::CLI_NOT_IN_BASELINE) + ": " : ", ") + code.get<std::string>();
         if (!unchecked.empty()) unchecked += ")";
         if (drift.empty()) {
-            if (!common.quiet) print_outcome(r, message(MSG_SAME) + unchecked, common.verbose);
+            if (!common.quiet) print_outcome(r, message(msg::FLEET_SAME) + unchecked, common.verbose);
             continue;
         }
-        std::printf("%s: %s: %zu%s\n", r.name.c_str(), message(MSG_DRIFTED).c_str(), drift.size(), unchecked.c_str());
+        std::printf("%s: %s: %zu%s\n", r.name.c_str(), message(msg::FLEET_DRIFTED).c_str(), drift.size(),
+                    unchecked.c_str());
         for (const auto& d : drift) std::printf("  %s\n", shown(difference_line(difference_of(d, "baseline"))).c_str());
     }
 }

@@ -5,17 +5,11 @@
 
 #include "cli/commands.h"
 #include "cli/relay_session.h"
+#include "message_names.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_IDENTIFICATION = 936;
-constexpr int MSG_MODEL = 924;
-constexpr int MSG_DATABASE_MODEL = 937;
-constexpr int MSG_SETTINGS = 938;
-constexpr int MSG_MEASUREMENTS = 939;
-constexpr int MSG_RECORDS = 940;
 
 // The titles of what the model offers of a menu kind, with their codes.
 std::vector<std::string> titles(const MenuSelection& selection, char kind) {
@@ -75,9 +69,12 @@ std::string identification_text(const RelaySession& session, const std::string& 
                                 const std::string& database_name) {
     const MenuSelection& sel = session.selection;
     std::string out;
-    for (auto [heading, value] : {std::pair{MSG_IDENTIFICATION, identification}, {MSG_MODEL, shown(session.model)},
-                                  {MSG_DATABASE_MODEL, shown(database_name)}, {MSG_SETTINGS, joined(titles(sel, 'A'))},
-                                  {MSG_MEASUREMENTS, joined(titles(sel, 'D'))}, {MSG_RECORDS, joined(titles(sel, 'I'))}})
+    for (auto [heading, value] : {std::pair{msg::CLI_IDENTIFICATION, identification},
+                                  {msg::CLI_MODEL, shown(session.model)},
+                                  {msg::CLI_DATABASE_MODEL, shown(database_name)},
+                                  {msg::CLI_SETTINGS, joined(titles(sel, 'A'))},
+                                  {msg::CLI_MEASUREMENTS, joined(titles(sel, 'D'))},
+                                  {msg::CLI_RECORDS, joined(titles(sel, 'I'))}})
         out += message(heading) + ": " + value + "\n";
     return out;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "message_names.h"
 #include "protocol/journal.h"
 #include "settings/relay_journal.h"
 
@@ -10,25 +11,10 @@ namespace cli {
 
 namespace {
 
-constexpr int MSG_INTACT = 1555;
-constexpr int MSG_ENTRIES = 1556;
-constexpr int MSG_LAST_ENTRY = 1557;
-constexpr int MSG_CHANGED = 1558;
-constexpr int MSG_OUT_OF_PLACE = 1559;
-constexpr int MSG_EXPECTED = 1560;
-constexpr int MSG_FILE_CHANGED = 1561;
-constexpr int MSG_FILE_MISSING = 1562;
-constexpr int MSG_UNUSABLE = 1563;
-constexpr int MSG_LINE = 1564;
-constexpr int MSG_ENTRY = 1565;
-constexpr int MSG_EMPTY = 1566;
-constexpr int MSG_BEFORE_SENT_READ = 1567;
-constexpr int MSG_ROLES = 1568;  // backup, settings file, curve file
-
 std::string role_text(const std::string& role) {
-    if (role == "backup") return message(MSG_ROLES);
-    if (role == "settings") return message(MSG_ROLES + 1);
-    if (role == "curve") return message(MSG_ROLES + 2);
+    if (role == "backup") return message(msg::JOURNAL_ROLES);
+    if (role == "settings") return message(msg::JOURNAL_ROLES + 1);
+    if (role == "curve") return message(msg::JOURNAL_ROLES + 2);
     return role;
 }
 
@@ -44,11 +30,12 @@ std::string write_text(const journal::Write& w) {
     const journal::Entry* o = w.outcome;
     std::string out = "#" + std::to_string(e.seq) + " " + e.time + " " + e.user + "@" + e.host + " " + e.program + " " +
                       e.version + "\n";
-    out += "  " + message(1572) + " " + std::to_string(e.relay) + " " + e.model + " (" + e.identification + "), " + line_text(e) + "\n";
+    out += "  " + message(msg::SHEET_RELAY) + " " + std::to_string(e.relay) + " " + e.model + " (" + e.identification +
+           "), " + line_text(e) + "\n";
     out += "  " + e.title + " (" + e.what + "): " + journal_status_text(o);
     if (o) out += " - " + o->result;
     out += "\n";
-    if (!e.items.empty()) out += "    " + message(MSG_BEFORE_SENT_READ) + "\n";
+    if (!e.items.empty()) out += "    " + message(msg::JOURNAL_BEFORE_SENT_READ) + "\n";
     const std::vector<journal::Item>& items = o ? o->items : e.items;
     for (const journal::Item& it : items)
         out += "    " + it.label + (it.unit.empty() ? "" : " (" + it.unit + ")") + ": " + it.before + " / " + it.sent + " / " +
@@ -76,19 +63,22 @@ nlohmann::ordered_json write_json(const journal::Write& w) {
     return j;
 }
 
-std::string where(const std::string& file, size_t line) { return file + " " + message(MSG_LINE) + " " + std::to_string(line); }
+std::string where(const std::string& file, size_t line) {
+    return file + " " + message(msg::JOURNAL_LINE) + " " + std::to_string(line);
+}
 
 // A finding of the journal's check as its line says it.
 std::string finding_line(const journal::Finding& f) {
-    auto entry = [](auto seq) { return message(MSG_ENTRY) + " " + std::to_string((unsigned long long)seq); };
+    auto entry = [](auto seq) { return message(msg::JOURNAL_ENTRY) + " " + std::to_string((unsigned long long)seq); };
     switch (f.kind) {
         case journal::Finding::changed:
-            return message(MSG_CHANGED) + ": " + where(f.file, f.line) + " (" + entry(f.seq ? f.seq : f.expected) + ")";
+            return message(msg::JOURNAL_ENTRY_CHANGED) + ": " + where(f.file, f.line) + " (" +
+                   entry(f.seq ? f.seq : f.expected) + ")";
         case journal::Finding::out_of_place:
-            return message(MSG_OUT_OF_PLACE) + ": " + entry(f.seq) + ", " + where(f.file, f.line) + "; " +
-                   message(MSG_EXPECTED) + " " + std::to_string((unsigned long long)f.expected);
-        case journal::Finding::file_changed: return message(MSG_FILE_CHANGED) + ": " + shown(f.file);
-        case journal::Finding::file_missing: return message(MSG_FILE_MISSING) + ": " + shown(f.file);
+            return message(msg::JOURNAL_OUT_OF_PLACE) + ": " + entry(f.seq) + ", " + where(f.file, f.line) + "; " +
+                   message(msg::JOURNAL_EXPECTED) + " " + std::to_string((unsigned long long)f.expected);
+        case journal::Finding::file_changed: return message(msg::JOURNAL_FILE_CHANGED) + ": " + shown(f.file);
+        case journal::Finding::file_missing: return message(msg::JOURNAL_FILE_MISSING) + ": " + shown(f.file);
     }
     return {};
 }
@@ -106,19 +96,21 @@ int run_journal_verify(Environment& env) {
         if (f.kind != journal::Finding::file_missing) status = EXIT_DIFFERENT;
     }
     if (!check.unusable.empty()) {
-        std::printf("%s: %s\n", message(MSG_UNUSABLE).c_str(), shown(check.unusable).c_str());
+        std::printf("%s: %s\n", message(msg::JOURNAL_UNUSABLE).c_str(), shown(check.unusable).c_str());
         return EXIT_FILE;
     }
     if (status != EXIT_DONE) return status;
-    if (check.entries == 0) std::printf("%s\n", message(MSG_EMPTY).c_str());
+    if (check.entries == 0)
+        std::printf("%s\n", message(msg::JOURNAL_EMPTY).c_str());
     else
-        std::printf("%s: %zu %s; %s %s\n", message(MSG_INTACT).c_str(), check.entries, message(MSG_ENTRIES).c_str(),
-                    message(MSG_LAST_ENTRY).c_str(), check.head.c_str());
+        std::printf("%s: %zu %s; %s %s\n", message(msg::JOURNAL_INTACT).c_str(), check.entries,
+                    message(msg::JOURNAL_ENTRIES).c_str(), message(msg::JOURNAL_LAST_ENTRY).c_str(),
+                    check.head.c_str());
     return EXIT_DONE;
 }
 
 std::string journal_fault_text(const journal::AppendFault& fault) {
-    return message(MSG_NOT_JOURNALLED) + ": " + shown(fault.reason);
+    return message(msg::NOT_JOURNALLED) + ": " + shown(fault.reason);
 }
 
 int run_journal(Environment& env, const CommonOptions& common, const JournalOptions& o) {
@@ -133,7 +125,7 @@ int run_journal(Environment& env, const CommonOptions& common, const JournalOpti
     }
     if (!reading.unusable.empty()) {
         std::fflush(stdout);
-        throw Failure{EXIT_FILE, message(MSG_UNUSABLE) + ": " + shown(reading.unusable)};
+        throw Failure{EXIT_FILE, message(msg::JOURNAL_UNUSABLE) + ": " + shown(reading.unusable)};
     }
     return EXIT_DONE;
 }

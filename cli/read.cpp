@@ -2,18 +2,11 @@
 #include "cli/commands.h"
 #include "cli/relay_session.h"
 #include "cli/settings_document.h"
+#include "message_names.h"
 #include "model/menu_selection.h"
 #include "protocol/operations.h"
 
 namespace cli {
-
-namespace {
-
-constexpr int MSG_NO_FILE_WRITTEN = 1189;
-constexpr int MSG_WRONG_MODEL = 2;
-constexpr int MSG_NOTHING_COMPARED = 1198;
-
-}  // namespace
 
 SettingsDocument read_settings_from_relay(RelaySession& session, const std::vector<std::string>& codes) {
     std::vector<GroupRecord*> offered = offered_settings_groups(session.selection);
@@ -44,7 +37,7 @@ SettingsDocument read_groups_from_relay(RelaySession& session, const std::vector
 }
 
 void require_same_model(const std::string& a, const std::string& b) {
-    if (!same_model(a, b)) throw Failure{EXIT_REFUSED, shown(a) + " / " + shown(b) + ": " + message(MSG_WRONG_MODEL)};
+    if (!same_model(a, b)) throw Failure{EXIT_REFUSED, shown(a) + " / " + shown(b) + ": " + message(msg::INVALID_FILE)};
 }
 
 SettingsDocument settings_to_compare(RelaySession& session, const SettingsDocument& file) {
@@ -53,7 +46,7 @@ SettingsDocument settings_to_compare(RelaySession& session, const SettingsDocume
     std::vector<std::string> codes;
     for (GroupRecord* g : file.groups) codes.push_back(std::string(1, g->code));
     SettingsDocument now = read_settings_from_relay(session, codes);
-    if (!now.unknown.empty()) throw incomplete_read(now, message(MSG_NOTHING_COMPARED));
+    if (!now.unknown.empty()) throw incomplete_read(now, message(msg::CLI_NOTHING_COMPARED));
     return now;
 }
 
@@ -64,11 +57,11 @@ int run_read(Environment& env, const CommonOptions& common, const ReadOptions& o
         open_session(session, env, common);
         doc = read_settings_from_relay(session, o.groups);
     } catch (const Failure& f) {
-        if (f.status == EXIT_INTERRUPTED) throw interruption(message(MSG_NO_FILE_WRITTEN));
+        if (f.status == EXIT_INTERRUPTED) throw interruption(message(msg::CLI_NO_FILE_WRITTEN));
         throw;
     }
     // A file that holds values the relay did not send would pass for its settings.
-    if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
+    if (!doc.unknown.empty()) throw incomplete_read(doc, message(msg::CLI_NO_FILE_WRITTEN));
     save_settings(doc, user_path(env, o.out), o.out);
     return EXIT_DONE;
 }

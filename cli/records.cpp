@@ -4,17 +4,13 @@
 
 #include "cli/commands.h"
 #include "cli/csv.h"
+#include "message_names.h"
 #include "protocol/operations.h"
 #include "records/record_text.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_NO_RECORDS_OFFERED = 948;
-constexpr int MSG_NO_SUCH_KIND = 949;
-constexpr int MSG_CLEARED = 950;
-constexpr int MSG_NONE_STORED = 561;
 
 std::string trimmed(const std::string& s) {
     size_t a = s.find_first_not_of(' ');
@@ -51,12 +47,12 @@ InfoRecord& chosen_kind(const RelaySession& session, const std::string& code) {
     for (const SelectionEntry& e : session.selection.entries)
         if (e.menu_kind == 'I' || e.menu_kind == 'i')
             if (InfoRecord* r = find_info_record(e.group_code, e.variant)) kinds.push_back(r);
-    if (kinds.empty()) throw Failure{EXIT_REFUSED, shown(session.model) + ": " + message(MSG_NO_RECORDS_OFFERED)};
+    if (kinds.empty()) throw Failure{EXIT_REFUSED, shown(session.model) + ": " + message(msg::CLI_NO_RECORDS_OFFERED)};
     if (code.empty()) return *kinds[0];
     InfoRecord* chosen = nullptr;
     for (InfoRecord* r : kinds)
         if (code.size() == 1 && r->code == code[0]) chosen = r;
-    if (!chosen) throw Failure{EXIT_USAGE, "--kind " + shown(code) + ": " + message(MSG_NO_SUCH_KIND)};
+    if (!chosen) throw Failure{EXIT_USAGE, "--kind " + shown(code) + ": " + message(msg::CLI_NO_SUCH_KIND)};
     return *chosen;
 }
 
@@ -75,7 +71,7 @@ std::string records_json(const RelaySession& session, const InfoRecord& kind, ui
 std::string records_text(const InfoRecord& kind, uint16_t count) {
     RecordLines lines;
     records_to_text(kind, count, RECORD_TEXT_SCREEN, lines);
-    if (lines.lines.empty()) return message(MSG_NONE_STORED) + "\n";
+    if (lines.lines.empty()) return message(msg::NO_RECORDS_OF_KIND) + "\n";
     std::string out;
     for (const std::string& l : lines.lines) out += shown(cp437_text(l)) + "\n";
     return out;
@@ -90,7 +86,8 @@ int run_records(Environment& env, const CommonOptions& common, const RecordsOpti
     uint16_t count = 0;
     uint16_t result = exchange_information(session.line, kind, o.clear ? 'R' : 'L', &count);
     if (result != RESULT_OK) throw Failure{result_status(result), device_message(kind.title) + ": " + result_text(result)};
-    if (o.clear) std::printf("%s: %s\n", device_message(kind.title).c_str(), message(MSG_CLEARED).c_str());
+    if (o.clear)
+        std::printf("%s: %s\n", device_message(kind.title).c_str(), message(msg::CLI_CLEARED).c_str());
     else if (o.format == "csv") put_standard_output(records_csv(kind, count));
     else if (o.format == "json") std::printf("%s", records_json(session, kind, count).c_str());
     else std::printf("%s", records_text(kind, count).c_str());

@@ -2,12 +2,11 @@
 #include "cli/commands.h"
 #include "cli/relay_session.h"
 #include "cli/settings_document.h"
+#include "message_names.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_SHOWN_UNKNOWN = 1199;
 
 // The groups of `doc` named by their codes (all it holds when none are).
 SettingsDocument groups_of(const SettingsDocument& doc, const std::vector<std::string>& codes) {
@@ -46,7 +45,7 @@ int run_show(Environment& env, const CommonOptions& common, const ShowOptions& o
                                           : groups_of(load_settings(env, user_path(env, o.file), o.file), o.groups);
     put_output(env, o.out, formatted(doc, o.format));
     // Values the relay's reply left out are shown as unknown, and named.
-    if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_SHOWN_UNKNOWN));
+    if (!doc.unknown.empty()) throw incomplete_read(doc, message(msg::CLI_SHOWN_UNKNOWN));
     return EXIT_DONE;
 }
 

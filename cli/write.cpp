@@ -12,8 +12,9 @@
 #include "catalogue/storage_loan.h"
 #include "catalogue/value_origins.h"
 #include "cli/commands.h"
-#include "os/signals.h"
+#include "message_names.h"
 #include "os/save_file.h"
+#include "os/signals.h"
 #include "protocol/operations.h"
 #include "settings/relay_copies.h"
 #include "settings/settings_files.h"
@@ -22,28 +23,6 @@
 namespace cli {
 
 namespace {
-
-constexpr int MSG_ACCESS_DENIED = 503;
-constexpr int MSG_NEEDS_WORD = 943;
-constexpr int MSG_BACKUP = 944;
-constexpr int MSG_ASK = 945;
-constexpr int MSG_NO_TERMINAL = 946;
-constexpr int MSG_NOT_CONFIRMED = 947;
-constexpr int MSG_VERIFIED = 734;
-constexpr int MSG_OTHER_VALUES = 737;
-constexpr int MSG_READ_BACK_HEADING = 738;
-constexpr int MSG_READ_BACK_UNANSWERED = 739;
-constexpr int MSG_FAILED_BUT_HELD = 740;
-constexpr int MSG_NOT_WRITTEN = 762;
-constexpr int MSG_NOTHING_WRITTEN = 1181;
-constexpr int MSG_WRITTEN_UNVERIFIED = 1182;
-constexpr int MSG_SENT_UNCONFIRMED = 1183;
-constexpr int MSG_UNCHANGED_NOT_SENT = 1184;
-constexpr int MSG_NOTHING_SENT = 1185;
-constexpr int MSG_NOT_IN_FILE = 1186;
-constexpr int MSG_BACKUP_EXISTS = 1187;
-constexpr int MSG_BACKUP_IS_INPUT = 1188;
-constexpr int MSG_OUTSIDE_RULES = 1197;
 
 // Default backup names tried with a counter before giving up.
 constexpr int BACKUP_NAMES = 1000;
@@ -84,7 +63,7 @@ std::string group_title(GroupRecord& g) { return group_titles({&g}); }
 
 // The refusal of values outside their rules, every one named with its group, item, value and rule.
 Failure outside_rules(const std::vector<std::string>& lines) {
-    std::string text = message(MSG_OUTSIDE_RULES);
+    std::string text = message(msg::CLI_OUTSIDE_RULES);
     for (const std::string& line : lines) text += "\n  " + shown(line);
     return Failure{EXIT_FILE, text};
 }
@@ -96,7 +75,8 @@ void check_backup_name(const Environment& env, const WriteOptions& o) {
     struct stat backup{}, in{};
     if (lstat(user_path(env, o.backup).c_str(), &backup) != 0) return;
     bool same = stat(user_path(env, o.in).c_str(), &in) == 0 && in.st_dev == backup.st_dev && in.st_ino == backup.st_ino;
-    throw Failure{EXIT_FILE, shown(o.backup) + ": " + message(same ? MSG_BACKUP_IS_INPUT : MSG_BACKUP_EXISTS)};
+    throw Failure{EXIT_FILE,
+                  shown(o.backup) + ": " + message(same ? msg::CLI_BACKUP_IS_INPUT : msg::CLI_BACKUP_EXISTS)};
 }
 
 // Saves the relay's values as a new file: the name given, or <model>-<relay>-<line>-<UTC time>
@@ -124,13 +104,13 @@ std::string save_backup(const Environment& env, const RelaySession& session, con
 // The answer to the question, typed on the terminal; Ctrl+C while it waits ends the write with
 // nothing sent.
 bool confirmed(FILE* out) {
-    std::fprintf(out, "%s ", message(MSG_ASK).c_str());
+    std::fprintf(out, "%s ", message(msg::CLI_ASK).c_str());
     std::fflush(out);
     std::string answer;
     for (;;) {
         if (interrupted()) {
             std::fprintf(out, "\n");
-            throw interruption(message(MSG_NOTHING_WRITTEN));
+            throw interruption(message(msg::CLI_NOTHING_WRITTEN));
         }
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {os::wake_descriptor(), POLLIN, 0}};
         if (poll(fds, fds[1].fd >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) break;
@@ -149,10 +129,10 @@ bool confirmed(FILE* out) {
 Failure interrupted_write(const std::vector<GroupOutcome>& outcomes) {
     bool any_sent = false;
     for (const GroupOutcome& o : outcomes) any_sent |= o.state != GroupState::not_written;
-    if (!any_sent) return interruption(message(MSG_NOTHING_WRITTEN));
+    if (!any_sent) return interruption(message(msg::CLI_NOTHING_WRITTEN));
     Failure f = interruption();
     for (const GroupOutcome& o : outcomes)
-        f.message += "\n  " + group_title(*o.group) + ": " + (o.line.empty() ? message(MSG_NOT_WRITTEN) : o.line);
+        f.message += "\n  " + group_title(*o.group) + ": " + (o.line.empty() ? message(msg::NOT_WRITTEN) : o.line);
     return f;
 }
 
@@ -160,9 +140,9 @@ Failure interrupted_write(const std::vector<GroupOutcome>& outcomes) {
 // word given (from a file or the environment only) must be.
 std::string full_access_code(const Environment& env, const CommonOptions& common) {
     std::string word = access_word(env, common);
-    if (word.empty()) throw Failure{EXIT_REFUSED, message(MSG_ACCESS_DENIED) + ": " + message(MSG_NEEDS_WORD)};
+    if (word.empty()) throw Failure{EXIT_REFUSED, message(msg::ACCESS_DENIED) + ": " + message(msg::CLI_NEEDS_WORD)};
     if (!env.have_config || access_level_from_argument(env.config, word.c_str()) != ACCESS_FULL)
-        throw Failure{EXIT_REFUSED, message(MSG_ACCESS_DENIED)};
+        throw Failure{EXIT_REFUSED, message(msg::ACCESS_DENIED)};
     return std::string(env.config.full_word, strnlen(env.config.full_word, 7));
 }
 
@@ -177,10 +157,10 @@ SettingsDocument held_before(RelaySession& session, Environment& env, const Comm
         require_same_model(file.model, session.model);
         before = read_settings_from_relay(session, {});
     } catch (const Failure& f) {
-        if (f.status == EXIT_INTERRUPTED) throw interruption(message(MSG_NOTHING_WRITTEN));
+        if (f.status == EXIT_INTERRUPTED) throw interruption(message(msg::CLI_NOTHING_WRITTEN));
         throw;
     }
-    if (!before.unknown.empty()) throw incomplete_read(before, message(MSG_NOTHING_WRITTEN));
+    if (!before.unknown.empty()) throw incomplete_read(before, message(msg::CLI_NOTHING_WRITTEN));
     return before;
 }
 
@@ -195,14 +175,15 @@ std::vector<GroupRecord*> groups_to_send(const SettingsDocument& file, const Set
     for (GroupRecord* g : before.groups) (file.block(*g).empty() ? left_out : offered).push_back(g);
     std::vector<GroupRecord*> chosen = chosen_groups(offered, o.groups);
     if (!left_out.empty() && o.groups.empty())
-        std::fprintf(out, "%s %s\n", message(MSG_NOT_IN_FILE).c_str(), group_titles(left_out).c_str());
+        std::fprintf(out, "%s %s\n", message(msg::CLI_NOT_IN_FILE_LEFT).c_str(), group_titles(left_out).c_str());
     put_into_storage(file);
     std::vector<GroupRecord*> groups;
     for (GroupRecord* g : chosen) {
         WriteQuestion q = write_question(*g, copies);
         std::fprintf(out, "%s\n%s\n", group_title(*g).c_str(), shown(cp437_text(q.heading)).c_str());
         for (const std::string& line : q.lines) std::fprintf(out, "  %s\n", shown(cp437_text(line)).c_str());
-        if (q.lines.empty() && !o.force) std::fprintf(out, "  %s\n", message(MSG_UNCHANGED_NOT_SENT).c_str());
+        if (q.lines.empty() && !o.force)
+            std::fprintf(out, "  %s\n", message(msg::CLI_UNCHANGED_NOT_SENT).c_str());
         else groups.push_back(g);
     }
     return groups;
@@ -212,8 +193,8 @@ std::vector<GroupRecord*> groups_to_send(const SettingsDocument& file, const Set
 void ask_unless_yes(const WriteOptions& o, FILE* out) {
     std::fflush(out);
     if (o.yes) return;
-    if (!isatty(STDIN_FILENO)) throw Failure{EXIT_REFUSED, message(MSG_NO_TERMINAL)};
-    if (!confirmed(out)) throw Failure{EXIT_REFUSED, message(MSG_NOT_CONFIRMED)};
+    if (!isatty(STDIN_FILENO)) throw Failure{EXIT_REFUSED, message(msg::CLI_NO_TERMINAL)};
+    if (!confirmed(out)) throw Failure{EXIT_REFUSED, message(msg::CLI_NOT_CONFIRMED)};
 }
 
 // A write under way: the relay, its values before, the file it writes and what it says on the way.
@@ -231,8 +212,8 @@ struct WriteRun {
 int other_values(WriteRun& w, GroupOutcome& o, const VerifiedWrite& v, const GroupWriteOutcome& outcome,
                  const std::string& title) {
     o.state = GroupState::other_values;
-    o.line = message(MSG_OTHER_VALUES) + " " + std::to_string(v.check.differing.size());
-    std::fprintf(w.out, "%s%s\n  %s\n", title.c_str(), o.line.c_str(), message(MSG_READ_BACK_HEADING).c_str());
+    o.line = message(msg::OTHER_VALUES) + " " + std::to_string(v.check.differing.size());
+    std::fprintf(w.out, "%s%s\n  %s\n", title.c_str(), o.line.c_str(), message(msg::READ_BACK_HEADING).c_str());
     for (const std::string& line : read_back_lines(*o.group, v.check, v.before, v.values_sent, v.held))
         std::fprintf(w.out, "  %s\n", shown(cp437_text(line)).c_str());
     return v.written ? EXIT_DIFFERENT : result_status(outcome.result);
@@ -250,7 +231,8 @@ void end_unless_sent(const WriteRun& w, const GroupWriteOutcome& outcome, const 
         throw Failure{EXIT_JOURNAL, title + journal_fault_text(w.session.journal->fault)};
     if (v.sent) return;
     if (interrupted()) throw interrupted_write(w.outcomes);
-    throw Failure{result_status(outcome.result), title + message(MSG_NOT_WRITTEN) + ": " + result_text(outcome.result)};
+    throw Failure{result_status(outcome.result),
+                  title + message(msg::NOT_WRITTEN) + ": " + result_text(outcome.result)};
 }
 
 // Writes one group, every value checked again by the relay's model before anything of it goes
@@ -275,17 +257,17 @@ int write_one(WriteRun& w, GroupOutcome& o, const GroupWriteSteps& steps) {
     if (!v.read_back) {
         if (interrupted()) {
             o.state = v.written ? GroupState::written_unverified : GroupState::sent_unconfirmed;
-            o.line = message(v.written ? MSG_WRITTEN_UNVERIFIED : MSG_SENT_UNCONFIRMED);
+            o.line = message(v.written ? msg::CLI_WRITTEN_UNVERIFIED : msg::CLI_SENT_UNCONFIRMED);
             throw interrupted_write(w.outcomes);
         }
         o.state = GroupState::unanswered;
-        o.line = message(MSG_READ_BACK_UNANSWERED);
+        o.line = message(msg::READ_BACK_UNANSWERED);
         std::fprintf(w.out, "%s%s\n", title.c_str(), o.line.c_str());
         return EXIT_LINE;
     }
     if (!v.check.differing.empty()) return other_values(w, o, v, outcome, title);
     o.state = GroupState::verified;
-    o.line = message(v.written ? MSG_VERIFIED : MSG_FAILED_BUT_HELD) + " " +
+    o.line = message(v.written ? msg::VERIFIED : msg::FAILED_BUT_HELD) + " " +
              shown(cp437_text(values_count_text(v.check.values_sent)));
     std::fprintf(w.out, "%s%s\n", title.c_str(), o.line.c_str());
     return EXIT_DONE;
@@ -328,14 +310,15 @@ int run_write(Environment& env, const CommonOptions& common, const WriteOptions&
     std::string backup_name;
     if (!o.no_backup) {
         backup_name = save_backup(env, session, before, o.backup);
-        std::fprintf(out, "%s: %s\n", message(MSG_BACKUP).c_str(), shown(backup_name).c_str());
+        std::fprintf(out, "%s: %s\n", message(msg::CLI_BACKUP).c_str(), shown(backup_name).c_str());
     }
     // The file's values go into the blocks (groups_to_send) on loan for the write: whichever way
     // it ends, the blocks then hold again what the relay was read to hold.
     StorageLoan lent(file.groups);
     std::vector<GroupRecord*> groups = groups_to_send(file, before, copies, o, out);
     WriteRun w{session, env, o, copies, backup_name, out, {}};
-    if (groups.empty()) std::fprintf(out, "%s\n", message(MSG_NOTHING_SENT).c_str());
+    if (groups.empty())
+        std::fprintf(out, "%s\n", message(msg::CLI_NOTHING_SENT).c_str());
     else ask_unless_yes(o, out);
     int status = write_all(w, groups);
     if (json) put_standard_output(outcome_json(session.model, session.relay_number, backup_name, w.outcomes, status));

@@ -10,5 +10,3 @@ uint16_t relay_error_message(uint16_t result);
 
 // The program message that says why a port did not open (0 for LinkOpenError::none).
 uint16_t link_open_error_message(LinkOpenError error);
-// The hint under "no permission": the group that may open serial ports.
-constexpr uint16_t MSG_DIALOUT_HINT = 788;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "message_names.h"
 #include "text/catalog.h"
 
 namespace {
@@ -185,12 +186,13 @@ std::string page_text(const std::vector<std::string>& lines, const char* title, 
     for (size_t page = 1; page <= pages; ++page) {
         if (title)
             std::snprintf(buf, sizeof buf, "%s  %s \r\n%s %d \r\n%s %s\r\n%s %d\r\n", title, model,
-                          text::program_text(311), int(header.relay), text::program_text(312), date.c_str(),
-                          text::program_text(313), int(page));
+                          text::program_text(msg::PRINT_RELAY), int(header.relay), text::program_text(msg::PRINT_DATE),
+                          date.c_str(), text::program_text(msg::PRINT_PAGE), int(page));
         else
-            std::snprintf(buf, sizeof buf, "%s %s \r\n%s %d \r\n%s %s\r\n%s %d\r\n", text::program_text(310), model,
-                          text::program_text(311), int(header.relay), text::program_text(312), date.c_str(),
-                          text::program_text(313), int(page));
+            std::snprintf(buf, sizeof buf, "%s %s \r\n%s %d \r\n%s %s\r\n%s %d\r\n",
+                          text::program_text(msg::PRINT_MODEL), model, text::program_text(msg::PRINT_RELAY),
+                          int(header.relay), text::program_text(msg::PRINT_DATE), date.c_str(),
+                          text::program_text(msg::PRINT_PAGE), int(page));
         out += buf;
         if (headings) {
             out += "\n";

@@ -1,5 +1,6 @@
 #include "relay/line_description.h"
 
+#include "message_names.h"
 #include "text/shown_text.h"
 #include "text/catalog.h"
 
@@ -9,8 +10,8 @@ std::string port_name(const RelayContext& relay) {
 
 std::string line_description(const RelayContext& relay, size_t width) {
     std::string head = "COM" + std::to_string(relay.port_number);
-    std::string tail = relay.line_speed ? ", " + std::to_string(relay.line_speed) + text::program_text(MSG_BIT_RATE)
-                                        : std::string();
+    std::string tail =
+        relay.line_speed ? ", " + std::to_string(relay.line_speed) + text::program_text(msg::BIT_RATE) : std::string();
     if (relay.device.empty()) return (head + tail).substr(0, width);
     head += " = ";
     std::string device = text::screen_text(relay.device);
@@ -20,13 +21,14 @@ std::string line_description(const RelayContext& relay, size_t width) {
 }
 
 std::string relay_on_line(const RelayContext& relay, bool towards) {
-    std::string text = text::program_text(towards ? MSG_TO_RELAY : MSG_FROM_RELAY) + std::to_string(relay.relay_number);
-    if (relay.port_number) text += text::program_text(MSG_ON_PORT) + port_name(relay);
+    std::string text =
+        text::program_text(towards ? msg::TO_RELAY : msg::FROM_RELAY) + std::to_string(relay.relay_number);
+    if (relay.port_number) text += text::program_text(msg::ON_PORT) + port_name(relay);
     return text;
 }
 
 std::string relay_and_line(const RelayContext& relay, size_t width) {
-    std::string text = text::program_text(MSG_RELAY) + std::to_string(relay.relay_number);
+    std::string text = text::program_text(msg::RELAY_WORD) + std::to_string(relay.relay_number);
     if (relay.port_number) text += ", " + line_description(relay, width > text.size() + 2 ? width - text.size() - 2 : 0);
     return text.substr(0, width);
 }

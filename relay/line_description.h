@@ -15,11 +15,3 @@ std::string line_description(const RelayContext& relay, size_t width);
 std::string relay_on_line(const RelayContext& relay, bool towards);
 // "Relay 1, COM1 = /dev/ttyUSB0, 9600 bit/s", at most `width` characters.
 std::string relay_and_line(const RelayContext& relay, size_t width);
-
-// Program messages of these texts.
-constexpr uint16_t MSG_FROM_RELAY = 774;  // "from relay "
-constexpr uint16_t MSG_TO_RELAY = 775;    // "to relay "
-constexpr uint16_t MSG_ON_PORT = 776;     // " on "
-constexpr uint16_t MSG_BIT_RATE = 777;    // " bit/s"
-constexpr uint16_t MSG_PORT = 797;        // "Port "
-constexpr uint16_t MSG_RELAY = 798;       // "Relay "

@@ -8,6 +8,7 @@
 
 #include "kit/menu_look.h"
 #include "kit/window.h"
+#include "message_names.h"
 #include "text/product_title.h"
 
 // The program's own logical colours 17 to 33 (index 0 is logical colour 17).
@@ -44,10 +45,8 @@ void show_error(const char* text, const std::vector<std::string>& reasons);
 // The same window titled as a notice rather than an error: what the user asked for happened
 // (an exchange stopped with Esc).
 void show_notice(const char* text, const std::vector<std::string>& lines = {});
-// The error window's form with the title of program message `title` (ERROR_TITLE, NOTICE_TITLE).
+// The error window's form with the title of program message `title` (msg::ERROR_TITLE, msg::NOTICE_TITLE).
 void show_message_window(int title, const char* text, const std::vector<std::string>& reasons);
-constexpr int ERROR_TITLE = 499;    // " Error "
-constexpr int NOTICE_TITLE = 1037;  // " Aviso "
 
 // Waits for one key: the character code for an ordinary key, 256 x scan code for one without.
 int wait_key();

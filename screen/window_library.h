@@ -31,13 +31,6 @@ struct LibraryCheck {
     explicit operator bool() const { return damage == LibraryDamage::none; }
 };
 
-// Program messages of an unusable library: the heading and each reason.
-constexpr int MSG_LIBRARY_UNUSABLE = 1320;  // "The window library cannot be used"
-constexpr int MSG_LIBRARY_EMPTY = 1321;
-constexpr int MSG_LIBRARY_TOO_SHORT = 1322;
-constexpr int MSG_LIBRARY_TOO_LARGE = 1323;
-constexpr int MSG_LIBRARY_WINDOW_DAMAGED = 1324;
-
 // The reason in the program's language: "the file is empty", "it holds too few bytes: 8", "it is
 // larger than a library can be", "a window in it is damaged: vacia.win".
 std::string library_damage_text(const LibraryCheck& check);

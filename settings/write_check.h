@@ -27,9 +27,10 @@ constexpr int LINE_LIST_WIDTH = 60;
 // The label of an item without the blanks that pad it.
 std::string item_label_text(const ItemDescriptor& item);
 
-// The text of `item`'s value as `block` (a copy of its group's storage block) holds it: numbers
-// in the group display's format without its leading blanks, options by their label, bits as
-// '0' and '1'. Empty when the block does not hold the item.
+// The text of `item`'s value as `block` (a copy of its group's storage block) holds it, as the
+// lists give it (value_text, ValueLayout::list): numbers in the group display's format without
+// its leading blanks, options by their label, bits as '0' and '1'. Empty when the block does not
+// hold the item.
 std::string item_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block);
 
 // Whether a write of the group sends the item: present and in the group's mask.
@@ -83,14 +84,6 @@ struct VerifiedWrite {
 };
 VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool& sent)>& write,
                                    const std::function<bool()>& read, WriteJournal* journal = nullptr);
-
-// The read-back's outcome lines: values that differ, no answer, a failed write whose values the
-// relay holds all the same.
-constexpr int MSG_OTHER_VALUES = 737;
-constexpr int MSG_READ_BACK_UNANSWERED = 739;
-constexpr int MSG_FAILED_BUT_HELD = 740;
-constexpr int MSG_STOPPED_BUT_HELD = 1032;  // a write stopped with Esc whose values the relay holds
-constexpr int MSG_READ_BACK_LEFT_OUT = 1126;  // "Not verified: the read-back left out: " and the items
 
 // "N values" or "1 value", from program messages 735 and 736.
 std::string values_count_text(int n);

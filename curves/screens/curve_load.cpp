@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "curves/curve_limits.h"
+#include "message_names.h"
 #include "os/data_file.h"
 #include "screen/conventions.h"
 #include "text/catalog.h"
@@ -24,11 +25,11 @@ bool has_curve_layout(const GroupRecord& group) {
 
 CurveLoad load_curve_bytes(Curves& curves, const unsigned char* bytes, size_t size, GroupRecord& group) {
     switch (read_curve_header(curves, bytes, size)) {
-        case CurveRead::short_header: tell(MESSAGE_CURVE_HEADER_SHORT); return CurveLoad::failed_with_message;
-        case CurveRead::wrong_magic: tell(MESSAGE_CURVE_FILE_INVALID); return CurveLoad::failed_with_message;
-        // A file without a curve: the group is written with the values it holds.
-        case CurveRead::no_data: return CurveLoad::loaded;
-        default: break;
+    case CurveRead::short_header: tell(msg::FILE_INCOMPLETE); return CurveLoad::failed_with_message;
+    case CurveRead::wrong_magic: tell(msg::INVALID_FILE); return CurveLoad::failed_with_message;
+    // A file without a curve: the group is written with the values it holds.
+    case CurveRead::no_data: return CurveLoad::loaded;
+    default: break;
     }
     if (!has_curve_layout(group)) return CurveLoad::failed;
 
@@ -39,10 +40,10 @@ CurveLoad load_curve_bytes(Curves& curves, const unsigned char* bytes, size_t si
     // Everything is read and computed before the group changes, so a file that fails half-way
     // leaves the group as it was.
     switch (read_curve_samples(curves, bytes, size, f)) {
-        case CurveRead::table_unreadable: tell(MESSAGE_CURVE_TABLE_UNREADABLE); return CurveLoad::failed;
-        case CurveRead::points_unreadable: tell(MESSAGE_CURVE_FILE_INVALID); return CurveLoad::failed;
-        case CurveRead::point_count: tell(MESSAGE_CURVE_POINT_COUNT); return CurveLoad::failed;
-        default: break;
+    case CurveRead::table_unreadable: tell(msg::CURVE_TABLE_UNREADABLE); return CurveLoad::failed;
+    case CurveRead::points_unreadable: tell(msg::INVALID_FILE); return CurveLoad::failed;
+    case CurveRead::point_count: tell(msg::CURVE_POINT_COUNT); return CurveLoad::failed;
+    default: break;
     }
     // A computed sample whose word would keep only its low 16 bits would reach the relay as
     // another curve (a finished table holds its words as they are).
@@ -52,12 +53,13 @@ CurveLoad load_curve_bytes(Curves& curves, const unsigned char* bytes, size_t si
         if (!overflow.fits()) {
             char reason[96];
             if (overflow.by_rate)
-                std::snprintf(reason, sizeof reason, "%s %zu: M %.2f, t %.4f s < %.4f s", text::program_text(MESSAGE_CURVE_SAMPLE),
-                              overflow.first, overflow.multiple, overflow.time, shortest_curve_time(60));
+                std::snprintf(reason, sizeof reason, "%s %zu: M %.2f, t %.4f s < %.4f s",
+                              text::program_text(msg::CURVE_SAMPLE), overflow.first, overflow.multiple, overflow.time,
+                              shortest_curve_time(60));
             else
-                std::snprintf(reason, sizeof reason, "%s %zu: M %.3f > %.3f", text::program_text(MESSAGE_CURVE_SAMPLE),
+                std::snprintf(reason, sizeof reason, "%s %zu: M %.3f > %.3f", text::program_text(msg::CURVE_SAMPLE),
                               overflow.first, overflow.multiple, largest_curve_multiple());
-            show_error(text::program_text(MESSAGE_CURVE_OVERFLOW), reason);
+            show_error(text::program_text(msg::CURVE_OVERFLOW), reason);
             return CurveLoad::failed_with_message;
         }
     }
@@ -66,7 +68,7 @@ CurveLoad load_curve_bytes(Curves& curves, const unsigned char* bytes, size_t si
     size_t room = text_item.count;
     if (id.size() + 1 > room) {
         std::string reason = id.substr(0, 40);
-        show_error(text::program_text(MESSAGE_CURVE_TEXT_LONG), reason.c_str());
+        show_error(text::program_text(msg::CURVE_TEXT_LONG), reason.c_str());
         return CurveLoad::failed_with_message;
     }
 
@@ -74,7 +76,7 @@ CurveLoad load_curve_bytes(Curves& curves, const unsigned char* bytes, size_t si
     try {
         work.resize(f);
     } catch (const std::bad_alloc&) {
-        tell(MESSAGE_CURVE_TABLE_UNREADABLE);
+        tell(msg::CURVE_TABLE_UNREADABLE);
         return CurveLoad::failed;
     }
     encode_curve_table(curves.curve_samples, work);
@@ -91,7 +93,7 @@ CurveLoad load_curve_file(Curves& curves, std::string_view dos_path, GroupRecord
     if (!file.ok()) {
         // No memory for the file's bytes is told as a work area would be.
         if (file.fault != os::FileFault::no_memory) return CurveLoad::failed;
-        tell(MESSAGE_CURVE_TABLE_UNREADABLE);
+        tell(msg::CURVE_TABLE_UNREADABLE);
         return CurveLoad::failed;
     }
     return load_curve_bytes(curves, file.bytes.data(), file.bytes.size(), group);

@@ -16,15 +16,6 @@ enum class CurveLoad {
     failed_with_message,  // not loaded; the user has been told why
 };
 
-// Program messages of curve loads.
-constexpr int MESSAGE_CURVE_FILE_INVALID = 2;    // not a curve file, or it cannot be used
-constexpr int MESSAGE_CURVE_HEADER_SHORT = 4;    // shorter than its header
-constexpr int MESSAGE_CURVE_TABLE_UNREADABLE = 489;  // the finished table cannot be read; no memory
-constexpr int MESSAGE_CURVE_POINT_COUNT = 563;   // a point count outside 2 to 255
-constexpr int MESSAGE_CURVE_OVERFLOW = 880;      // a sample's code or rate would pass 16 bits
-constexpr int MESSAGE_CURVE_SAMPLE = 881;        // "Sample", before the one that does not fit
-constexpr int MESSAGE_CURVE_TEXT_LONG = 882;     // the identification text does not fit item 0
-
 // Loads the file named by `dos_path` into `group` (item 0 a text of at least 15 bytes with its
 // terminator, item 1 a table of wire_size bytes). The group changes only when the load succeeds;
 // a file with has_data 0 leaves it as it is. `curves` receives the header, the points and the

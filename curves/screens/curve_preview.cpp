@@ -6,6 +6,7 @@
 
 #include "curves/curve_plot.h"
 #include "curves/curve_plot_grid.h"
+#include "message_names.h"
 #include "text/cp437.h"
 #include "text/shown_text.h"
 #include "kit/screen.h"
@@ -49,26 +50,27 @@ bool preview_curve(const Curves& curves, std::string_view file) {
     kit::set_visible_part(w, CURVE_PREVIEW_ROW, CURVE_PREVIEW_COLUMN, CURVE_PREVIEW_ROWS, CURVE_PREVIEW_COLUMNS, 0);
     kit::set_output_colour(w, COLOUR);
     kit::set_frame(w, DOUBLE_FRAME, COLOUR);
-    kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(MESSAGE_PREVIEW_TITLE), COLOUR);
+    kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(msg::PREVIEW_TITLE), COLOUR);
     kit::show_window(w);
 
     // The time axis named above it, then the curve's identification text and its file.
-    std::string time_axis = text::program_text(MESSAGE_PREVIEW_TIME_AXIS);
-    kit::write_text(w, 1, GRID_COLUMN, time_axis + "   " + plot.title + "   " + text::program_text(MESSAGE_PREVIEW_FILE) +
-                                           text::screen_text(file));
+    std::string time_axis = text::program_text(msg::PREVIEW_TIME_AXIS);
+    kit::write_text(
+        w, 1, GRID_COLUMN,
+        time_axis + "   " + plot.title + "   " + text::program_text(msg::PREVIEW_FILE) + text::screen_text(file));
     std::vector<std::u32string> grid = curve_plot_grid(plot, GRID_COLUMNS, GRID_ROWS, PlotCells::blocks);
     for (size_t i = 0; i < grid.size(); ++i) kit::write_text(w, GRID_ROW + int(i), GRID_COLUMN, screen_line(grid[i]));
     if (!plot.samples.empty()) {
         // The samples run from the longest time to the shortest.
-        std::string times = std::string(text::program_text(MESSAGE_PREVIEW_SHORTEST)) + " " +
-                            seconds(plot.samples.back().time) + "   " + text::program_text(MESSAGE_PREVIEW_LONGEST) + " " +
+        std::string times = std::string(text::program_text(msg::PREVIEW_SHORTEST)) + " " +
+                            seconds(plot.samples.back().time) + "   " + text::program_text(msg::PREVIEW_LONGEST) + " " +
                             seconds(plot.samples.front().time);
         kit::write_text(w, GRID_ROW + GRID_ROWS, GRID_COLUMN, times);
     }
     // The multiple's axis named at the right end of the row under its decades.
-    std::string multiple_axis = text::program_text(MESSAGE_PREVIEW_MULTIPLE_AXIS);
+    std::string multiple_axis = text::program_text(msg::PREVIEW_MULTIPLE_AXIS);
     kit::write_text(w, GRID_ROW + GRID_ROWS, GRID_COLUMN + GRID_COLUMNS - int(multiple_axis.size()), multiple_axis);
-    kit::write_text(w, CURVE_PREVIEW_ROWS - 3, GRID_COLUMN, text::program_text(MESSAGE_PREVIEW_KEYS));
+    kit::write_text(w, CURVE_PREVIEW_ROWS - 3, GRID_COLUMN, text::program_text(msg::PREVIEW_KEYS));
     std::string help = help_key_hint();
     kit::write_text(w, CURVE_PREVIEW_ROWS - 3, GRID_COLUMN + GRID_COLUMNS - int(help.size()), help);
     int key = answer_key(help::CURVE_PREVIEW);

@@ -10,15 +10,6 @@
 constexpr int CURVE_PREVIEW_ROW = 1, CURVE_PREVIEW_COLUMN = 3;
 constexpr int CURVE_PREVIEW_ROWS = 23, CURVE_PREVIEW_COLUMNS = 74;
 
-// Program messages of the preview.
-constexpr int MESSAGE_PREVIEW_TITLE = 883;     // the window's label
-constexpr int MESSAGE_PREVIEW_SHORTEST = 884;  // before the shortest time
-constexpr int MESSAGE_PREVIEW_LONGEST = 885;   // before the longest time
-constexpr int MESSAGE_PREVIEW_KEYS = 886;      // any key goes on, Esc does not send
-constexpr int MESSAGE_PREVIEW_MULTIPLE_AXIS = 1396;
-constexpr int MESSAGE_PREVIEW_TIME_AXIS = 1397;
-constexpr int MESSAGE_PREVIEW_FILE = 1398;     // before the file's name
-
 // Shows the curve of `curves` (header, points and samples of a load at 60 Hz), loaded from the
 // file `file` (its name as the screen shows it), and waits for a key; the help key shows the
 // preview's help over it and the wait goes on. False when the key was Esc: the user does not want

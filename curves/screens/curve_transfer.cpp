@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/storage_loan.h"
 #include "curves/curve_file.h"
 #include "curves/screens/curve_load.h"
 #include "curves/screens/curve_preview.h"
+#include "message_names.h"
 #include "screen/exchange_window.h"
 #include "text/cp437.h"
 #include "protocol/operations.h"
@@ -18,13 +20,6 @@
 #include "text/catalog.h"
 
 namespace {
-
-constexpr int MSG_CURVE_WRITTEN = 1120;      // "Curve written: " and the frames
-constexpr int MSG_CURVE_FRAMES = 1121;       // " frames, " and the bytes
-constexpr int MSG_CURVE_BYTES = 1122;        // " bytes sent"
-constexpr int MSG_CURVE_CONFIRMED = 1123;    // the relay confirmed every value sent
-constexpr int MSG_CURVE_NOT_WRITTEN = 1124;  // "Curve not written; frames sent: " and "N of M"
-constexpr int MSG_CURVE_NOTHING_SENT = 1125; // the write did not go out at all
 
 // A line longer than the error window's row goes on two rows, cut at a blank.
 void show_wrapped_error(const std::string& line) {
@@ -46,9 +41,7 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
     switch (load_curve_file(curves, path, group)) {
         case CurveLoad::loaded:
             break;
-        case CurveLoad::failed:
-            show_error(text::program_text(MESSAGE_CURVE_FILE_INVALID));
-            return 0;
+        case CurveLoad::failed: show_error(text::program_text(msg::INVALID_FILE)); return 0;
         case CurveLoad::failed_with_message:
             return 0;
     }
@@ -72,23 +65,23 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
         if (relay.journal) relay.journal->not_read_back();
         // What went out, and what the relay answered, in words.
         if (!report.sent) {
-            show_error(text::program_text(MSG_CURVE_NOTHING_SENT));
+            show_error(text::program_text(msg::CURVE_NOTHING_SENT));
             return 0;
         }
-        std::string line = text::program_text(MSG_CURVE_NOT_WRITTEN) + std::to_string(report.step.frames) +
-                           text::program_text(MSG_OF) + std::to_string(report.step.frames_total);
+        std::string line = text::program_text(msg::CURVE_NOT_WRITTEN) + std::to_string(report.step.frames) +
+                           text::program_text(msg::OF) + std::to_string(report.step.frames_total);
         show_error(line.c_str(), text::program_text(relay_error_message(report.result)));
         return 0;
     }
     std::string said;
     if (relay.journal) said = read_back_after_stop(relay, group);
     // The result: what was sent, and that the relay confirmed it (its reply carried the mask sent).
-    std::string line = text::program_text(MSG_CURVE_WRITTEN) + std::to_string(report.step.frames) +
-                       text::program_text(MSG_CURVE_FRAMES) + std::to_string(report.step.bytes) +
-                       text::program_text(MSG_CURVE_BYTES);
-    show_notice(line.c_str(), {text::program_text(MSG_CURVE_CONFIRMED)});
+    std::string line = text::program_text(msg::CURVE_WRITTEN) + std::to_string(report.step.frames) +
+                       text::program_text(msg::CURVE_FRAMES) + std::to_string(report.step.bytes) +
+                       text::program_text(msg::CURVE_BYTES);
+    show_notice(line.c_str(), {text::program_text(msg::CURVE_CONFIRMED)});
     // The read-back is said only when the relay holds otherwise than sent, or did not answer.
-    if (!said.empty() && said.rfind(text::program_text(MSG_FAILED_BUT_HELD), 0) != 0) show_wrapped_error(said);
+    if (!said.empty() && said.rfind(text::program_text(msg::FAILED_BUT_HELD), 0) != 0) show_wrapped_error(said);
     return 1;
 }
 
@@ -96,12 +89,17 @@ std::string read_back_after_stop(RelayContext& relay, GroupRecord& group) {
     const std::vector<uint8_t> sent(group.storage, group.storage + group.size);
     TransferOptions quiet;
     quiet.show_failure = false;
-    int read = transfer_group(relay, group, 'L', quiet);
-    const std::vector<uint8_t> held(group.storage, group.storage + group.size);
-    std::memcpy(group.storage, sent.data(), sent.size());  // the group keeps the curve loaded
+    int read = 0;
+    std::vector<uint8_t> held;
+    {
+        // Read into the group on loan: the group keeps the curve loaded.
+        StorageLoan lent(group);
+        read = transfer_group(relay, group, 'L', quiet);
+        held.assign(group.storage, group.storage + group.size);
+    }
     if (relay.journal) relay.journal->read_back(read != 0, held);
-    if (!read) return text::program_text(MSG_READ_BACK_UNANSWERED);
+    if (!read) return text::program_text(msg::READ_BACK_UNANSWERED);
     ReadBack check = compare_read_back(group, sent, held);
-    if (check.differing.empty()) return text::program_text(MSG_FAILED_BUT_HELD) + values_count_text(check.values_sent);
-    return text::program_text(MSG_OTHER_VALUES) + std::to_string(check.differing.size());
+    if (check.differing.empty()) return text::program_text(msg::FAILED_BUT_HELD) + values_count_text(check.values_sent);
+    return text::program_text(msg::OTHER_VALUES) + std::to_string(check.differing.size());
 }

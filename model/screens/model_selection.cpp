@@ -8,6 +8,7 @@
 #include "kit/form.h"
 #include "kit/list.h"
 #include "kit/menu_look.h"
+#include "message_names.h"
 #include "text/shown_text.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
@@ -36,7 +37,7 @@ void set_selected_model(ModelChoice& model, const char* name) {
 int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& names, char display_kind,
                            const std::vector<std::string>& descriptions) {
     int row, col;
-    const char* help = text::program_text(63, &row, &col);
+    const char* help = text::program_text(msg::MODEL_LIST_HELP, &row, &col);
     kit::PopupList list;
     // The descriptions stand in a column of their own after the longest name.
     size_t widest = 0;
@@ -56,7 +57,7 @@ int choose_model_from_list(kit::WindowId top, const std::vector<ModelName>& name
     list.set_help_place(row, col);
     list.set_keys_hint(help_key_hint());
     list.set_help(help_key(help::MODEL_LIST));
-    kit::set_label(top, kit::SIDE_TOP, 0, text::program_text(40), 9);
+    kit::set_label(top, kit::SIDE_TOP, 0, text::program_text(msg::MODEL_LIST_LABEL), 9);
     auto chosen = list.run();
     return chosen ? *chosen + 1 : 0;
 }
@@ -69,8 +70,8 @@ bool ask_relay_number(std::string& number, int message, const std::string& line)
     char buffer[13] = {};
     std::strncpy(buffer, number.c_str(), 12);
     int prow, pcol, hrow, hcol;
-    const char* prompt = text::program_text(36, &prow, &pcol);
-    const char* hint = text::program_text(37, &hrow, &hcol);
+    const char* prompt = text::program_text(msg::RELAY_NUMBER_PROMPT, &prow, &pcol);
+    const char* hint = text::program_text(msg::DIALOG_HINT, &hrow, &hcol);
     kit::Form form(1, 1);
     form.define_field(0, kit::FieldType::Text, prow, pcol, kit::TextBuffer{buffer, sizeof buffer}, "XXXXXXXXXXXX", 12,
                       prompt);
@@ -92,7 +93,7 @@ int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answe
     TransferReport report;
     TransferOptions options;
     options.report = &report;
-    options.what = text::program_text(MSG_IDENTIFYING);
+    options.what = text::program_text(msg::IDENTIFYING);
     // "Relay 1, COM1 = /dev/ttyUSB0, 9600 bit/s" under "Identifying the relay", as the failure
     // names it.
     options.where = relay_and_line(relay, size_t(EXCHANGE_TEXT_WIDTH));
@@ -106,7 +107,7 @@ int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answe
     char text[128];
     // The model as the relay names it, shown with its control characters escaped.
     std::snprintf(text, sizeof text, " %s %s ", text::screen_text(relay_model_name(identification)).c_str(),
-                  text::program_text(3));
+                  text::program_text(msg::MODEL_NOT_IN_DATABASE));
     show_error(text);
     return 0;
 }
@@ -175,7 +176,7 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
     if (SelectionFailure failure = read_model_list(db, MODEL_DATABASE, online, list, language); failure != SelectionFailure::none)
         return {false, failure};
     if (list.names.empty()) {
-        show_error(text::program_text(559));
+        show_error(text::program_text(msg::MODEL_DATABASE_EMPTY));
         return false;
     }
     model_names = std::move(list.names);
@@ -191,8 +192,9 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
         // A number the line cannot address is refused with the reason and asked for again; Esc
         // counts as relay 0.
         std::string number = std::to_string(relay.relay_number);
-        std::string line =
-            relay.port_number ? text::program_text(MSG_PORT) + line_description(relay, ERROR_TEXT_WIDTH - 2 - 5) : "";
+        std::string line = relay.port_number
+                               ? text::program_text(msg::PORT_WORD) + line_description(relay, ERROR_TEXT_WIDTH - 2 - 5)
+                               : "";
         // A relay that does not answer on an open line may be asked again, under another number.
         // A port that did not open is tried again for each number, and says again why when it
         // still does not: no relay is blamed for it.
@@ -212,7 +214,7 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
                 if (!relay.reopen_port) show_error(text::program_text(relay_error_message(RESULT_LINK + LINK_NO_PORT)));
                 if (!relay.reopen_port || !relay.reopen_port()) continue;
                 line_open = true;
-                line = text::program_text(MSG_PORT) + line_description(relay, ERROR_TEXT_WIDTH - 2 - 5);
+                line = text::program_text(msg::PORT_WORD) + line_description(relay, ERROR_TEXT_WIDTH - 2 - 5);
             }
             bool no_answer = false;
             chosen = identify_relay_model(model, relay, &no_answer);

@@ -65,9 +65,6 @@ bool ask_relay_number(std::string& number, int message, const std::string& line 
 // or the user stopped the wait), as opposed to a model not found.
 int identify_relay_model(ModelChoice& model, RelayContext& relay, bool* no_answer = nullptr);
 
-// Program message of the identification's exchange window.
-constexpr int MSG_IDENTIFYING = 773;
-
 // Gives the settings groups of the selection their offline starting values.
 void apply_default_settings(const ModelChoice& model);
 // Gives one group its offline starting values for `model`: each typed item its rule's default, a

@@ -8,24 +8,21 @@
 #include <optional>
 
 #include "catalogue/value_rules.h"
+#include "catalogue/value_text.h"
 #include "kit/menu.h"
 #include "kit/screen.h"
+#include "message_names.h"
 #include "records/screens/record_printing.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
-#include "settings/byte_conversions.h"
-#include "settings/screens/group_display.h"
 #include "settings/screens/settings_form.h"
-#include "catalogue/value_text.h"
 #include "text/catalog.h"
 
 namespace {
 
-constexpr int HELP_PLACE_MESSAGE = 20;
 constexpr int BAR_SPACING = 6;
-constexpr int NO_MEMORY_MESSAGE = 498;
 // The product title of a single record's form stands further left than on a group's.
 constexpr int SINGLE_TITLE_COLUMN = 60;
 // The printed page of a single record.
@@ -55,109 +52,9 @@ std::vector<const uint8_t*> item_bytes(const InfoRecord& kind) {
     return at;
 }
 
-bool all_ff(const uint8_t* v) { return v[0] == 0xFF && v[1] == 0xFF && v[2] == 0xFF && v[3] == 0xFF; }
-
-// The bytes a number of the base kind takes.
-size_t number_size(int base) { return base == KIND_REAL || base == KIND_LONG ? 4 : base == KIND_WORD ? 2 : 1; }
-
-// A number of kind 1, 2, 3 or 12 printed by the item's format.
-std::string number_text(int base, const InfoItemDescriptor& item, const uint8_t* v) {
-    const char* format = record_value_format(base, item);
-    char buf[64];
-    switch (base) {
-    case KIND_REAL: {
-        float f;
-        std::memcpy(&f, v, 4);
-        std::snprintf(buf, sizeof buf, format, double(f));
-        break;
-    }
-    case KIND_LONG: {
-        int32_t n;
-        std::memcpy(&n, v, 4);
-        std::snprintf(buf, sizeof buf, format, long(n));
-        break;
-    }
-    case KIND_WORD: {
-        int16_t n;
-        std::memcpy(&n, v, 2);
-        std::snprintf(buf, sizeof buf, format, int(n));
-        break;
-    }
-    default: std::snprintf(buf, sizeof buf, format, int(v[0])); break;
-    }
-    return buf;
-}
-
-// A one-of-eight option without its bracketed tail.
-std::string display_option_text(const char* label) {
-    std::string t(label);
-    size_t bracket = t.find('[');
-    if (bracket == std::string::npos) return t;
-    return t.substr(0, bracket > 0 ? bracket - 1 : 0);
-}
-
-// The value text of kinds 4, 5, 6, 10, 13, 14 and 15 (base kinds); false when the item is not
-// drawn at all.
-bool value_text(int base, const InfoItemDescriptor& item, const uint8_t* v, std::string& out) {
-    const OptionEntry* options = item.options;
-    size_t room = item.wire_size;
-    char buf[32];
-    switch (base) {
-    case KIND_TEXT:
-        if (item.count == 1) out = std::string(1, char(v[0])) + " ";
-        else out.assign(reinterpret_cast<const char*>(v), strnlen(reinterpret_cast<const char*>(v), std::min<size_t>(item.count, room)));
-        return true;
-    case KIND_BITS:
-    case KIND_BIT_LIST: {
-        char t[BYTE_TEXT_SIZE];
-        byte_to_bit_text(v[0], t);
-        out = t;
-        return true;
-    }
-    case KIND_ONE_OF_EIGHT:
-        if (v[0] == 0xFF) out = text::device_text(1);
-        else if (!options || !single_bit_or_zero(v[0])) out.clear();
-        else out = display_option_text(text::device_text(options[7 - bit_number(v[0])].label));
-        return true;
-    case KIND_OPTION:
-        out = (options && v[0] < option_list_length(options)) ? text::device_text(options[v[0]].label) : "";
-        return true;
-    case KIND_DATE:
-        if (item.count == 3 && room >= 3) std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", v[2], v[1], v[0]);
-        else if (item.count == 2 && room >= 2) std::snprintf(buf, sizeof buf, "%02d/%02d", v[0], v[1]);
-        else return false;
-        out = buf;
-        return true;
-    case KIND_TIME:
-        if (item.count == 5 && room >= 5) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", v[0], v[1], v[2], int(int8_t(v[3])));
-        else if (item.count == 4 && room >= 4) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%02d", v[0], v[1], v[2], v[3]);
-        else {
-            // Any other count shows what the item holds, up to hours, minutes and seconds.
-            out.clear();
-            for (size_t k = 0; k < std::min<size_t>({item.count, room, 3}); ++k) {
-                std::snprintf(buf, sizeof buf, k ? ":%02d" : "%02d", v[k]);
-                out += buf;
-            }
-            return true;
-        }
-        out = buf;
-        return true;
-    default: return false;
-    }
-}
-
-// The k-th NUL-ended text of a kind-8 value of `room` bytes.
-std::vector<std::string> texts_of(const uint8_t* v, size_t room, uint16_t count) {
-    std::vector<std::string> out;
-    const char* p = reinterpret_cast<const char*>(v);
-    for (uint16_t k = 0; k < count && room > 0; ++k) {
-        size_t len = strnlen(p, room);
-        out.emplace_back(p, len);
-        size_t step = std::min(room, len + 1);
-        p += step;
-        room -= step;
-    }
-    return out;
+// The text of a value of the record, as a record's view shows it; none when nothing of it is drawn.
+std::optional<std::string> record_text(int base, const InfoItemDescriptor& item, const uint8_t* v) {
+    return value_text(value_shape(item, base), {v, item.wire_size}, ValueLayout::record_display);
 }
 
 void labelled_text(kit::WindowId w, int row, int col, const char* label, const std::string& value, int colour) {
@@ -217,14 +114,16 @@ int show_single_record(const InfoRecord& kind, kit::WindowId w, const char* mode
         case KIND_LONG:
         case KIND_WORD:
         case KIND_BYTE:
-            if (item.wire_size < number_size(base)) break;
+        {
+            std::optional<std::string> value = record_text(base, item, v);
+            if (!value) break;
             print_at(w, row, c, "%s ", label);
-            if (base == KIND_REAL && all_ff(v)) print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, "*******");
-            else print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, "%s", number_text(base, item, v).c_str());
+            print_coloured(w, kit::AT_CURSOR, kit::AT_CURSOR, colour, "%s", value->c_str());
             break;
+        }
         case KIND_TEXTS: {
             print_at(w, row, c, "%s ", label);
-            std::vector<std::string> texts = texts_of(v, item.wire_size, item.count);
+            std::vector<std::string> texts = texts_of({v, item.wire_size}, item.count);
             for (size_t k = 0; k < texts.size(); ++k) {
                 int er, ec;
                 const char* element = text::device_text(item.label + 1 + int(k), &er, &ec);
@@ -234,16 +133,11 @@ int show_single_record(const InfoRecord& kind, kit::WindowId w, const char* mode
         }
         case KIND_STATUS_BITS: {
             print_at(w, row, c, "%s", label);
-            if (!item.options) break;
-            for (size_t b = 0; b < item.count && b < item.wire_size; ++b)
-                for (int k = 0; k < 8; ++k) {
-                    const OptionEntry& e = item.options[b * 8 + size_t(k)];
-                    if (e.label == 0) continue;
-                    int br, bc;
-                    const char* bit_label = text::device_text(e.label, &br, &bc);
-                    bool set = v[b] & (1u << k);
-                    labelled_text(w, br - 1, bc, bit_label, text::device_text(set ? e.set_text : e.clear_text), colour);
-                }
+            for (const StatusBit& bit : status_bits(value_shape(item, base), {v, item.wire_size})) {
+                int br, bc;
+                const char* bit_label = text::device_text(bit.entry->label, &br, &bc);
+                labelled_text(w, br - 1, bc, bit_label, status_bit_state(bit), colour);
+            }
             break;
         }
         case KIND_TEXT:
@@ -253,8 +147,7 @@ int show_single_record(const InfoRecord& kind, kit::WindowId w, const char* mode
         case KIND_DATE:
         case KIND_TIME:
         case KIND_OPTION: {
-            std::string value;
-            if (item.wire_size >= 1 && value_text(base, item, v, value)) labelled_text(w, row, c, label, value, colour);
+            if (std::optional<std::string> value = record_text(base, item, v)) labelled_text(w, row, c, label, *value, colour);
             break;
         }
         default: break;  // 0, 7, 9, 16, 17, 18, 23 and above 25: not drawn
@@ -281,20 +174,14 @@ std::vector<std::string> single_record_page(const InfoRecord& kind) {
         int r, c;
         const char* label = text::device_text(item.label, &r, &c);
         switch (k) {
-        case 1: case 20: case 2: case 3: case 12: case 19: {
-            int base = info_base_kind(uint8_t(k));
-            if (item.wire_size < number_size(base)) break;
+        case 1: case 20: case 2: case 3: case 12: case 19:
+        case 4: case 21: case 5: case 10: case 13: case 14: case 15: case 22:
             // A real the relay did not measure prints as on the form, not as a number.
-            place(r, c, labelled(label, base == KIND_REAL && all_ff(v) ? "*******" : number_text(base, item, v)));
+            if (std::optional<std::string> value = record_text(info_base_kind(uint8_t(k)), item, v))
+                place(r, c, labelled(label, *value));
             break;
-        }
-        case 4: case 21: case 5: case 10: case 13: case 14: case 15: case 22: {
-            std::string value;
-            if (value_text(info_base_kind(uint8_t(k)), item, v, value)) place(r, c, labelled(label, value));
-            break;
-        }
         case 8: {
-            std::vector<std::string> texts = texts_of(v, item.wire_size, item.count);
+            std::vector<std::string> texts = texts_of({v, item.wire_size}, item.count);
             for (size_t e = 0; e < texts.size(); ++e) {
                 int er, ec;
                 const char* element = text::device_text(item.label + 1 + int(e), &er, &ec);
@@ -303,16 +190,11 @@ std::vector<std::string> single_record_page(const InfoRecord& kind) {
             break;
         }
         case 11:
-            if (!item.options) break;
-            for (size_t b = 0; b < item.count && b < item.wire_size; ++b)
-                for (int bit = 0; bit < 8; ++bit) {
-                    const OptionEntry& e = item.options[b * 8 + size_t(bit)];
-                    if (e.label == 0) continue;
-                    int br, bc;
-                    const char* bit_label = text::device_text(e.label, &br, &bc);
-                    bool set = v[b] & (1u << bit);
-                    place(br, bc, labelled(bit_label, text::device_text(set ? e.set_text : e.clear_text)));
-                }
+            for (const StatusBit& bit : status_bits(value_shape(item, KIND_STATUS_BITS), {v, item.wire_size})) {
+                int br, bc;
+                const char* bit_label = text::device_text(bit.entry->label, &br, &bc);
+                place(br, bc, labelled(bit_label, status_bit_state(bit)));
+            }
             break;
         default: break;  // 0, 6, 7, 9, 16, 17, 18 and above 22: nothing
         }
@@ -425,7 +307,7 @@ int show_records(InformationContext& context, InfoRecord& kind, uint16_t n, uint
         else view_record_list(context, uint16_t(text.lines.size()), text.width, text.lines, text.colours, title,
                               headings, kind.record_kind);
     } catch (const std::bad_alloc&) {
-        show_error(text::program_text(NO_MEMORY_MESSAGE));
+        show_error(text::program_text(msg::NO_MEMORY));
         return 0;
     }
     return 1;
@@ -448,12 +330,12 @@ void add_information_entries(kit::MenuBar& bar) {
         const char* entry = text::program_text(id);
         const char* help = text::program_text(id + 1);
         switch (id) {
-        case INFO_FILE:
-        case INFO_RELAY: bar.add_pulldown(id, entry, help); break;
-        case INFO_SAVE:
-        case INFO_LOAD: bar.add_item(INFO_FILE, id, entry, help); break;
-        case INFO_READ:
-        case INFO_CLEAR: bar.add_item(INFO_RELAY, id, entry, help); break;
+        case msg::INFO_FILE:
+        case msg::INFO_RELAY: bar.add_pulldown(id, entry, help); break;
+        case msg::INFO_SAVE:
+        case msg::INFO_LOAD: bar.add_item(msg::INFO_FILE, id, entry, help); break;
+        case msg::INFO_READ:
+        case msg::INFO_CLEAR: bar.add_item(msg::INFO_RELAY, id, entry, help); break;
         default: bar.add_entry(id, entry, help); break;
         }
     }
@@ -463,7 +345,7 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
     kit::MenuBar bar;
     add_information_entries(bar);
     int row, col;
-    text::program_text(HELP_PLACE_MESSAGE, &row, &col);
+    text::program_text(msg::BLANK_HELP_LINE, &row, &col);
     bar.set_help_place(row + 2, col + 2);
     bar.set_spacing(BAR_SPACING);
     bar.set_colours(menu_colours(context.display_kind));
@@ -472,7 +354,7 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
     bar.set_help(help_key(help::INFORMATION_MENU));
     bar.set_keys_hint(help_key_hint());
 
-    if (context.offline) bar.set_enabled(INFO_RELAY, false);
+    if (context.offline) bar.set_enabled(msg::INFO_RELAY, false);
     uint16_t count = 0;
     // Whether a read or a load has given the records held, perhaps none: those can be saved.
     bool held = false;
@@ -484,17 +366,17 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
     for (;;) {
         show_status_line(window, status);
         if (count != 0) show_records(context, kind, count, HANDLER_SHOW);
-        for (int id : {INFO_SHOW, INFO_PRINT, INFO_CLEAR}) bar.set_enabled(id, count != 0);
-        bar.set_enabled(INFO_SAVE, count != 0 || held);
-        if (kind.resettable == 0) bar.set_enabled(INFO_CLEAR, false);
+        for (int id : {msg::INFO_SHOW, msg::INFO_PRINT, msg::INFO_CLEAR}) bar.set_enabled(id, count != 0);
+        bar.set_enabled(msg::INFO_SAVE, count != 0 || held);
+        if (kind.resettable == 0) bar.set_enabled(msg::INFO_CLEAR, false);
         std::optional<int> chosen = bar.run();
-        int id = chosen ? *chosen : INFO_BACK;
+        int id = chosen ? *chosen : msg::INFO_BACK;
         status.clear();
-        if (id == INFO_SAVE) {
+        if (id == msg::INFO_SAVE) {
             if (has_own_handler(kind.record_kind)) run_handler(kind, count, HANDLER_SAVE);
             else save_records(files, kind, count);
             status = files.result_line;
-        } else if (id == INFO_LOAD) {
+        } else if (id == msg::INFO_LOAD) {
             if (has_own_handler(kind.record_kind)) {
                 count = run_handler(kind, count, HANDLER_LOAD);
             } else if (std::optional<uint16_t> loaded = load_records(files, kind)) {
@@ -503,18 +385,18 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
                 held = true;
             }
             status = files.result_line;
-        } else if (id == INFO_READ) {
+        } else if (id == msg::INFO_READ) {
             count = context.relay ? read_information(*context.relay, kind, 'L') : 0;
             held = true;
         }
         close_list(context);
-        if (id == INFO_PRINT) {
+        if (id == msg::INFO_PRINT) {
             show_records(context, kind, count, HANDLER_PRINT);
-        } else if (id == INFO_CLEAR) {
+        } else if (id == msg::INFO_CLEAR) {
             // Leaves whatever the relay answered; the error window has told a failure.
             if (context.relay) read_information(*context.relay, kind, 'R');
             return 0;
-        } else if (id == INFO_BACK) {
+        } else if (id == msg::INFO_BACK) {
             return 0;
         }
     }

@@ -30,17 +30,6 @@ inline bool has_own_handler(uint16_t record_kind) {
     return record_kind == RECORD_KIND_OWN || record_kind == RECORD_KIND_OWN_TOO;
 }
 
-// Menu entries 0 to 8, by the program message of their text; the help line is the next message.
-constexpr int INFO_SHOW = 480;   // bar: show the records again
-constexpr int INFO_FILE = 482;   // bar, pull-down
-constexpr int INFO_RELAY = 484;  // bar, pull-down; disabled offline
-constexpr int INFO_PRINT = 486;  // bar
-constexpr int INFO_BACK = 488;   // bar: leave
-constexpr int INFO_SAVE = 490;   // under INFO_FILE
-constexpr int INFO_LOAD = 492;   // under INFO_FILE
-constexpr int INFO_READ = 494;   // under INFO_RELAY
-constexpr int INFO_CLEAR = 496;  // under INFO_RELAY: clear the relay's records, then leave
-
 // The screen row of the menu's bar: the window's own menu line under its title line.
 constexpr int INFO_BAR_ROW = 1;
 // Where the result line of a save or load stands in the information window: under the list.

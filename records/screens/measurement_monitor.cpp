@@ -8,6 +8,7 @@
 
 #include "kit/screen.h"
 #include "kit/window.h"
+#include "message_names.h"
 #include "protocol/operations.h"
 #include "relay/relay_operations.h"
 #include "settings/screens/group_display.h"
@@ -19,10 +20,6 @@
 
 namespace {
 
-constexpr int MSG_MONITOR_STOP = 860;   // the key that stops the screen, on its bottom row
-constexpr int MSG_MONITOR_READ_AT = 861;  // leads the time of the last reading; placed on the bottom row
-constexpr int MSG_MONITOR_TURNS = 862;  // follows the turns per second
-constexpr int MSG_MONITOR_READING = 1256;  // where the time of the last reading goes, until the first
 constexpr int64_t NS_PER_S = 1000000000;
 
 // The monitor's bottom row: the stop key, the time of the last good reading and the turns per
@@ -38,8 +35,8 @@ public:
     void reading(kit::WindowId w) {
         draw_hint(w);
         int r, c;
-        text::program_text(MSG_MONITOR_READ_AT, &r, &c);
-        print_at(w, r, c, "%s", text::program_text(MSG_MONITOR_READING));
+        text::program_text(msg::MONITOR_READ_AT, &r, &c);
+        print_at(w, r, c, "%s", text::program_text(msg::MONITOR_READING));
     }
     void draw(kit::WindowId w, int64_t read_at_s) {
         draw_hint(w);
@@ -54,15 +51,15 @@ public:
             std::snprintf(rate, sizeof rate, "%7.1f",
                           double(starts_.size() - 1) * double(NS_PER_S) / double(starts_.back() - starts_.front()));
         int r, c;
-        const char* read_at = text::program_text(MSG_MONITOR_READ_AT, &r, &c);
-        print_at(w, r, c, "%s %s  %s %s", read_at, clock, rate, text::program_text(MSG_MONITOR_TURNS));
+        const char* read_at = text::program_text(msg::MONITOR_READ_AT, &r, &c);
+        print_at(w, r, c, "%s %s  %s %s", read_at, clock, rate, text::program_text(msg::MONITOR_TURNS));
     }
 
 private:
     void draw_hint(kit::WindowId w) {
         if (hint_drawn_) return;
         int r, c;
-        const char* stop = text::program_text(MSG_MONITOR_STOP, &r, &c);
+        const char* stop = text::program_text(msg::MONITOR_STOP, &r, &c);
         print_at(w, r, c, "%s", stop);
         hint_drawn_ = true;
     }
@@ -122,14 +119,10 @@ void measurement_monitor(RelayContext& relay, GroupRecord& group, const char* mo
     kit::hide_window(window);
 }
 
-namespace {
-constexpr int MSG_BAD_MONITOR_RATE = 863;
-}  // namespace
-
 double monitor_rate_of_run() {
     const char* text = std::getenv("TELVARA_MONITOR_HZ");
     if (text == nullptr || *text == '\0') return DEFAULT_MONITOR_HZ;
     if (std::optional<double> hz = parse_monitor_rate(text)) return *hz;
-    show_error(text::program_text(MSG_BAD_MONITOR_RATE));
+    show_error(text::program_text(msg::BAD_MONITOR_RATE));
     return DEFAULT_MONITOR_HZ;
 }

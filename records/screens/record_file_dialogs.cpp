@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "message_names.h"
 #include "os/data_file.h"
 #include "os/paths.h"
 #include "os/save_file.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr int MSG_FILE_HOLDS_RECORDS = 910;
-constexpr int MSG_SAVE_NONE_OVER_THEM = 911;
-
 // Whether the file at `path` holds more than a record file's header.
 bool holds_records(const std::string& path) {
     os::FileBytes file = os::read_data_file_start(path, RECORD_HEADER_SIZE + 1);
@@ -35,12 +33,6 @@ std::string current_name(const RecordFiles& files) {
 }  // namespace
 
 namespace {
-
-constexpr int MSG_SAVED = 748;
-constexpr int MSG_LOADED = 752;
-constexpr int MSG_NOTHING_LOADED = 759;
-constexpr int MSG_NOTHING_SAVED = 760;
-constexpr int MSG_RECORDS_TO = 1390, MSG_RECORD_TO = 1391, MSG_RECORDS_FROM = 1392, MSG_RECORD_FROM = 1393;
 
 std::string records_line(int lead, uint16_t n, int one, int many, const std::string& file) {
     return text::program_text(lead) + std::to_string(n) + text::program_text(n == 1 ? one : many) +
@@ -58,33 +50,34 @@ int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n)
     try {
         bytes = record_file_bytes(files, kind, n, context.relay ? context.relay->relay_number : 0, context.model);
     } catch (const std::bad_alloc&) {
-        show_error(text::program_text(498));
+        show_error(text::program_text(msg::NO_MEMORY));
         return 0;
     }
     FileName name = {};
     std::memcpy(name, files.record_file_name, strnlen(files.record_file_name, FILE_NAME_BYTES - 1));
-    if (!ask_file_name(record_extension(kind.record_kind), name, RECORD_NAME_MESSAGE)) return 1;
+    if (!ask_file_name(record_extension(kind.record_kind), name, msg::RECORD_FILE_LABEL)) return 1;
     std::memset(files.record_file_name, 0, RECORD_FILE_NAME_BYTES);
     std::memcpy(files.record_file_name, name, strnlen(name, FILE_NAME_BYTES - 1));
     std::string file = current_name(files);
-    context.result_line = text::program_text(MSG_NOTHING_SAVED);
+    context.result_line = text::program_text(msg::NOTHING_SAVED);
     // A kind without a directory of its own has nowhere to keep its files.
     if (directory.empty() || !os::is_safe_file_name(file)) {
-        show_error(text::program_text(4));
+        show_error(text::program_text(msg::FILE_INCOMPLETE));
         return 0;
     }
     const std::string path = text::file_system_name(directory + "\\" + file);
     // No records over a file that holds some would lose them: the user says first.
     if (n == 0 && holds_records(path) &&
-        !ask_yes_no(text::program_text(RECORD_NAME_MESSAGE), text::program_text(MSG_FILE_HOLDS_RECORDS) + text::screen_text(file),
-                    {}, text::program_text(MSG_SAVE_NONE_OVER_THEM)))
+        !ask_yes_no(text::program_text(msg::RECORD_FILE_LABEL),
+                    text::program_text(msg::FILE_HOLDS_RECORDS) + text::screen_text(file), {},
+                    text::program_text(msg::SAVE_NONE_OVER_THEM)))
         return 1;
     os::SaveOutcome saved = os::save_file(path, bytes.data(), bytes.size());
     if (!saved.ok()) {
         show_save_failure(saved);
         return 0;
     }
-    context.result_line = records_line(MSG_SAVED, n, MSG_RECORD_TO, MSG_RECORDS_TO, file);
+    context.result_line = records_line(msg::SAVED, n, msg::RECORD_TO, msg::RECORDS_TO, file);
     return 1;
 }
 
@@ -93,8 +86,11 @@ static std::optional<uint16_t> load_record_file(RecordFileContext& context, Info
 std::optional<uint16_t> load_records(RecordFileContext& context, InfoRecord& kind) {
     context.result_line.clear();
     std::optional<uint16_t> count = load_record_file(context, kind);
-    if (count) context.result_line = records_line(MSG_LOADED, *count, MSG_RECORD_FROM, MSG_RECORDS_FROM, current_name(*context.files));
-    else if (!context.result_line.empty()) context.result_line = text::program_text(MSG_NOTHING_LOADED) + context.result_line;
+    if (count)
+        context.result_line =
+            records_line(msg::LOADED, *count, msg::RECORD_FROM, msg::RECORDS_FROM, current_name(*context.files));
+    else if (!context.result_line.empty())
+        context.result_line = text::program_text(msg::NOTHING_LOADED) + context.result_line;
     return count;
 }
 
@@ -116,7 +112,7 @@ static std::optional<uint16_t> load_record_file(RecordFileContext& context, Info
     size_t bound = RECORD_HEADER_READ + size_t(kind.max_records) * 4096;
     os::FileBytes file = os::read_data_file_start(text::file_system_name(directory + "\\" + current_name(files)), bound);
     if (!file.ok()) {
-        show_error(text::program_text(4));
+        show_error(text::program_text(msg::FILE_INCOMPLETE));
         return std::nullopt;
     }
     ModelNameCopy model = {};
@@ -124,12 +120,11 @@ static std::optional<uint16_t> load_record_file(RecordFileContext& context, Info
     ModelNameCopy file_model = {};
     uint16_t relay = 0, count = 0;
     switch (read_record_file(files, file.bytes, kind, model, file_model, relay, count)) {
-    case RecordLoad::short_file:
-        show_error(text::program_text(2));
-        return std::nullopt;
+    case RecordLoad::short_file: show_error(text::program_text(msg::INVALID_FILE)); return std::nullopt;
     case RecordLoad::wrong_model: {
         char message[160];
-        std::snprintf(message, sizeof message, "%s  %s", text::screen_text(file_model).c_str(), text::program_text(2));
+        std::snprintf(message, sizeof message, "%s  %s", text::screen_text(file_model).c_str(),
+                      text::program_text(msg::INVALID_FILE));
         show_error(message);
         return std::nullopt;
     }

@@ -12,8 +12,6 @@
 // The row and column of the file list of a load.
 constexpr int RECORD_LIST_ROW = 6;
 constexpr int RECORD_LIST_COLUMN = 34;
-// Program message that titles the name dialog of a save (the next one is its prompt).
-constexpr int RECORD_NAME_MESSAGE = 66;
 
 // What a save or a load works with besides the record kind.
 struct RecordFileContext {

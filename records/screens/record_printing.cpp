@@ -1,6 +1,7 @@
 #include "records/screens/record_printing.h"
 
 #include "kit/screen.h"
+#include "message_names.h"
 #include "os/printer.h"
 #include "os/signals.h"
 #include "screen/conventions.h"
@@ -12,7 +13,7 @@ int print_pages(const std::vector<std::string>& lines, const char* title, const 
                 const PrintHeader& header) {
     os::Printer& printer = os::printer();
     if (printer.status() != os::PRINTER_READY) {
-        show_error(text::program_text(523));
+        show_error(text::program_text(msg::PRINTER_NOT_READY));
         return 1;
     }
     // No lines make no pages: the job is empty, and lets go of what the status opened.
@@ -25,7 +26,7 @@ int print_pages(const std::vector<std::string>& lines, const char* title, const 
         return 1;
     }
     // A printer that stopped taking the pages half-way is as good as one that was not ready.
-    if (result != os::PrintResult::printed) show_error(text::program_text(523));
+    if (result != os::PrintResult::printed) show_error(text::program_text(msg::PRINTER_NOT_READY));
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "catalogue/relay_value.h"
 #include "catalogue/value_rules.h"
 #include "kit/window.h"
+#include "message_names.h"
 #include "screen/conventions.h"
 #include "settings/screens/group_display.h"
 #include "catalogue/rule_for_model.h"
@@ -13,22 +14,6 @@
 #include "text/catalog.h"
 
 namespace {
-
-// Program messages of the help line.
-constexpr int BLANK_LINE = 20;
-constexpr int RANGE_LEAD = 10;
-constexpr int RELAY_STEP = 700;
-constexpr int WHOLE_NUMBERS_ONLY = 701;
-constexpr int REAL_NUMBER_ONLY = 702;
-constexpr int SECOND_POINT = 703;
-constexpr int FIELD_FULL = 704;
-constexpr int FIELD_FULL_TAIL = 705;
-constexpr int DIGITS_ONLY = 706;
-constexpr int LETTERS_ONLY = 707;
-constexpr int UNREADABLE = 708;
-constexpr int BAD_DATE = 711;
-constexpr int BAD_TIME = 712;
-constexpr int AFTER_REFUSAL = 1386;
 
 const ItemDescriptor* item_of(const SettingsFormContext& c, int field) {
     if (field < 0 || size_t(field) >= c.items.size()) return nullptr;
@@ -53,7 +38,7 @@ void help_numbers(const SettingsFormContext& c, const char* format, Values... va
 template <typename Rule>
 void show_range(const SettingsFormContext& c, const Rule& r, uint16_t kind, const char* special_format,
                 const char* range_format) {
-    help_message(c, RANGE_LEAD);
+    help_message(c, msg::RANGE_LEAD);
     if (kind & SPECIAL_ALLOWED) help_numbers(c, special_format, r.special);
     help_numbers(c, range_format, r.min, r.max);
 }
@@ -87,13 +72,12 @@ std::string range_text(const SettingsFormContext& c, const ItemDescriptor& item)
 
 // A note on the blanked help line: its message, then the item's range when there is one.
 void note(const SettingsFormContext& c, int message, const ItemDescriptor* item = nullptr) {
-    help_message(c, BLANK_LINE);
+    help_message(c, msg::BLANK_HELP_LINE);
     help_message(c, message);
     if (!item) return;
     std::string range = range_text(c, *item);
     if (!range.empty()) help_numbers(c, " %s", range.c_str());
 }
-
 
 // The note of a value refused for `verdict`.
 void refused_value(const SettingsFormContext& c, const ItemDescriptor& item, ValueVerdict verdict) {
@@ -103,7 +87,7 @@ void refused_value(const SettingsFormContext& c, const ItemDescriptor& item, Val
 
 void show_step_note(const SettingsFormContext& c, const std::string& text) {
     int row, col;
-    text::program_text(RELAY_STEP, &row, &col);
+    text::program_text(msg::RELAY_STEP, &row, &col);
     kit::write_text(c.window, row, col, text);
 }
 
@@ -127,9 +111,9 @@ int settle_number(SettingsFormContext& c, kit::Form& form, int field, const Item
     form.refresh_field(field);
     std::string held_text = trimmed(form.field_text(field));
     if (held_text != typed_text) {
-        c.step_note = typed_text + " -> " + held_text + ": " + text::program_text(RELAY_STEP) + " " +
+        c.step_note = typed_text + " -> " + held_text + ": " + text::program_text(msg::RELAY_STEP) + " " +
                       step_text(relay_step(item, number_value(item)));
-        help_message(c, BLANK_LINE);
+        help_message(c, msg::BLANK_HELP_LINE);
         show_step_note(c, c.step_note);
     }
     return 1;
@@ -175,7 +159,7 @@ int exit_check(SettingsFormContext& c, kit::Form& form, int field, const ItemDes
             bool date = (item.kind & KIND_MASK) == KIND_DATE;
             const char* t = size_t(field) < c.texts.size() ? c.texts[size_t(field)] : nullptr;
             if (t && (date ? kit::valid_date_text(t, true) : kit::valid_time_text(t))) return 1;
-            note(c, date ? BAD_DATE : BAD_TIME);
+            note(c, date ? msg::BAD_DATE : msg::BAD_TIME);
             return 0;
         }
         default:
@@ -204,7 +188,7 @@ int on_field_enter(SettingsFormContext& c, kit::Form& form, int field) {
     if (!item) return 0;
     std::string step_note = std::move(c.step_note);
     c.step_note.clear();
-    help_message(c, BLANK_LINE);
+    help_message(c, msg::BLANK_HELP_LINE);
     // The note of the field just left stays after this field's range.
     auto done = [&] {
         if (!step_note.empty()) show_step_note(c, step_note);
@@ -215,7 +199,8 @@ int on_field_enter(SettingsFormContext& c, kit::Form& form, int field) {
         case KIND_ONE_OF_EIGHT:
         case KIND_BIT_LIST: {
             int row, col;
-            const char* text = text::program_text(item->count > 1 ? 12 : 11, &row, &col);
+            const char* text = text::program_text(
+                item->count > 1 ? msg::BIT_EDITOR_KEYS_BYTES : msg::BIT_EDITOR_KEYS_ONE_BYTE, &row, &col);
             kit::write_text(c.window, row, col, text, number_colour(c));
             return c.edit_bits ? c.edit_bits(form, field) : 0;
         }
@@ -224,7 +209,7 @@ int on_field_enter(SettingsFormContext& c, kit::Form& form, int field) {
         case KIND_REAL: {
             if (!choose_rule(c, *item, c.rules.real)) return done();
             const RealRule& r = *static_cast<const RealRule*>(c.rules.real);
-            help_message(c, RANGE_LEAD);
+            help_message(c, msg::RANGE_LEAD);
             if (item->kind & SPECIAL_ALLOWED) help_numbers(c, " %.2f , ", double(r.special));
             if (r.min != 0 && r.min < 0.15f) help_numbers(c, "%.3f / %.2f", double(r.min), double(r.max));
             else help_numbers(c, "%.2f / %.2f", double(r.min), double(r.max));
@@ -249,7 +234,7 @@ int on_field_enter(SettingsFormContext& c, kit::Form& form, int field) {
             if (!choose_rule(c, *item, c.rules.text)) return done();
             const TextRule& r = *static_cast<const TextRule*>(c.rules.text);
             if (r.min_char == 0 && r.max_char == 255) return done();
-            help_message(c, RANGE_LEAD);
+            help_message(c, msg::RANGE_LEAD);
             help_numbers(c, " %c / %c", r.min_char, r.max_char);
             return done();
         }
@@ -269,18 +254,18 @@ int on_field_exit(SettingsFormContext& c, kit::Form& form, int field) {
 void on_field_refused(SettingsFormContext& c, kit::Form&, int field, const kit::Refused& why) {
     const ItemDescriptor* item = item_of(c, field);
     switch (why.why) {
-        case kit::Refusal::WholeNumber: note(c, WHOLE_NUMBERS_ONLY, item); break;
-        case kit::Refusal::RealNumber: note(c, REAL_NUMBER_ONLY, item); break;
-        case kit::Refusal::SecondPoint: note(c, SECOND_POINT); break;
-        case kit::Refusal::Full:
-            note(c, FIELD_FULL);
-            help_numbers(c, " %d ", why.width);
-            kit::write_text(c.window, kit::AT_CURSOR, kit::AT_CURSOR, text::program_text(FIELD_FULL_TAIL));
-            break;
-        case kit::Refusal::Digit: note(c, DIGITS_ONLY); break;
-        case kit::Refusal::Letter: note(c, LETTERS_ONLY); break;
-        case kit::Refusal::Unreadable: note(c, UNREADABLE, item); break;
-        case kit::Refusal::AfterRefusal: note(c, AFTER_REFUSAL); break;
+    case kit::Refusal::WholeNumber: note(c, msg::WHOLE_NUMBERS_ONLY, item); break;
+    case kit::Refusal::RealNumber: note(c, msg::REAL_NUMBER_ONLY, item); break;
+    case kit::Refusal::SecondPoint: note(c, msg::SECOND_POINT); break;
+    case kit::Refusal::Full:
+        note(c, msg::FIELD_FULL);
+        help_numbers(c, " %d ", why.width);
+        kit::write_text(c.window, kit::AT_CURSOR, kit::AT_CURSOR, text::program_text(msg::FIELD_FULL_TAIL));
+        break;
+    case kit::Refusal::Digit: note(c, msg::DIGITS_ONLY); break;
+    case kit::Refusal::Letter: note(c, msg::LETTERS_ONLY); break;
+    case kit::Refusal::Unreadable: note(c, msg::UNREADABLE_VALUE, item); break;
+    case kit::Refusal::AfterRefusal: note(c, msg::AFTER_REFUSAL); break;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "kit/form.h"
 #include "kit/list.h"
 #include "kit/menu_look.h"
+#include "message_names.h"
 #include "os/data_file.h"
 #include "os/paths.h"
 #include "os/save_file.h"
@@ -21,11 +22,7 @@
 
 namespace {
 
-// Told before the file list when some files of the directory have names the screen cannot show.
-constexpr int NAMES_NOT_SHOWN = 595;
 // The file list's keys, on the screen's bottom row.
-constexpr int FILE_LIST_KEYS = 837;
-constexpr int FILE_LIST_TITLE = 1395;  // followed by what is listed
 constexpr int FILE_LIST_HELP_ROW = 24;
 constexpr int FILE_LIST_HELP_COLUMN = 2;
 
@@ -37,7 +34,7 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
     if (!report) report = &unused;
     *report = {};
     kit::show_window(menu_window);
-    kit::set_label(menu_window, kit::SIDE_TOP, kit::LABEL_CENTRED, text::program_text(38), 9);
+    kit::set_label(menu_window, kit::SIDE_TOP, kit::LABEL_CENTRED, text::program_text(msg::SETTINGS_FILE_LABEL), 9);
     std::string name(files.current_name, strnlen(files.current_name, FILE_NAME_BYTES));
     if (!os::is_safe_file_name(name)) return 0;
     // What the model's groups can take, read through the one safe reader of data files: a longer
@@ -57,7 +54,8 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
         case SettingsLoad::loaded: return 1;
         case SettingsLoad::wrong_model: {
             char text[160];
-            std::snprintf(text, sizeof text, "%s  %s", text::screen_text(file_model).c_str(), text::program_text(2));
+            std::snprintf(text, sizeof text, "%s  %s", text::screen_text(file_model).c_str(),
+                          text::program_text(msg::INVALID_FILE));
             show_error(text);
             return 0;
         }
@@ -89,7 +87,7 @@ int ask_file_name(const char* extension, FileName& name, int message) {
     form.define_field(0, kit::FieldType::Text, row, col, kit::TextBuffer{copy, sizeof copy}, "XXXXXXXXXXXX",
                       int(FILE_NAME_BYTES - 1), prompt);
     int hint_row, hint_col;
-    const char* hint = text::program_text(37, &hint_row, &hint_col);
+    const char* hint = text::program_text(msg::DIALOG_HINT, &hint_row, &hint_col);
     form.define_prompt(0, hint_row, hint_col, hint, 18);
     form.set_help(help_key(help::FILE_NAME));
     int result = form.run(window);
@@ -131,11 +129,11 @@ std::optional<std::string> choose_file(std::string_view pattern, int row, int co
     if (offered().empty() && left_out == 0) return std::nullopt;
     std::vector<std::string> names = offered();
     // A file whose name would have to be changed to be shown is not offered under another name.
-    if (left_out > 0) show_error(text::program_text(NAMES_NOT_SHOWN));
+    if (left_out > 0) show_error(text::program_text(msg::NAMES_NOT_SHOWN));
     if (names.empty()) {
         if (left_out > 0) return std::nullopt;
         char text[160];
-        std::snprintf(text, sizeof text, "%s: %s", text::program_text(504),
+        std::snprintf(text, sizeof text, "%s: %s", text::program_text(msg::DIRECTORY_UNREADABLE),
                       text::screen_text(pattern.substr(0, 64)).c_str());
         show_error(text);
         return std::nullopt;
@@ -147,9 +145,9 @@ std::optional<std::string> choose_file(std::string_view pattern, int row, int co
         });
     });
     kit::PopupList list;
-    for (const std::string& n : names) list.add(n, text::program_text(FILE_LIST_KEYS));
+    for (const std::string& n : names) list.add(n, text::program_text(msg::FILE_LIST_KEYS));
     std::string_view files = pattern.substr(pattern.find_last_of("\\/") == std::string_view::npos ? 0 : pattern.find_last_of("\\/") + 1);
-    list.set_title(" " + std::string(text::program_text(FILE_LIST_TITLE)) + text::screen_text(files) + " ", 9);
+    list.set_title(" " + std::string(text::program_text(msg::FILE_LIST_TITLE)) + text::screen_text(files) + " ", 9);
     list.set_place(row, col);
     list.set_max_height(10);
     list.set_frame(kit::FRAME_DOUBLE);

@@ -12,6 +12,7 @@
 #include "kit/list.h"
 #include "kit/menu_look.h"
 #include "kit/screen.h"
+#include "message_names.h"
 #include "screen/conventions.h"
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
@@ -26,12 +27,6 @@ namespace {
 
 // A bit or option field waits for its dialog's feed; the text never holds more than this.
 constexpr int BIT_FIELD_WIDTH = 8;
-// The program message that says what the form's marks mean.
-constexpr int NOT_ON_RELAY_LEGEND = 713;
-// The way on after a refused key, over the keys row while the field holds it.
-constexpr int REFUSAL_HINT = 1385;
-constexpr int DIALOG_KEYS = 1730;
-constexpr int UNKNOWN_AND_RULE_LEGEND = 1119;  // what the marks of values not known and outside their rules mean
 
 const ItemDescriptor* item_of(const SettingsFormContext& c, int field) {
     if (field < 0 || size_t(field) >= c.items.size()) return nullptr;
@@ -152,7 +147,7 @@ int edit_bit_list(const ItemDescriptor& item, kit::WindowId window, char display
     // The label of the entry under the cursor, on row 11, over a blanked line.
     int inner = std::max(0, kit::window_cols(window) - 2);
     auto moved = [&](int k) {
-        std::string blank = text::program_text(20);
+        std::string blank = text::program_text(msg::BLANK_HELP_LINE);
         if (int(blank.size()) > inner) blank.resize(size_t(inner));
         kit::write_text(window, 11, 1, blank, 9);
         if (options) kit::write_text(window, 11, 2, text::device_text(options[k].label), value_colour(display_kind));
@@ -198,7 +193,7 @@ int edit_bit_buttons(const ItemDescriptor& item, kit::WindowId window, std::stri
                              std::move(buttons));
     int row, col;
     // The dialog's own keys: its Esc keeps the value as it was (the form's row says what the form's does).
-    const char* keys_text = text::program_text(DIALOG_KEYS, &row, &col);
+    const char* keys_text = text::program_text(msg::DIALOG_KEYS, &row, &col);
     form.define_prompt(0, row / 2, col, keys_text, 19);
     form.set_help(help_key(help::BIT_EDITOR));
     int result = form.run(window);
@@ -231,19 +226,8 @@ std::string option_field_text(std::string_view label) {
 }
 
 std::string current_option_text(const ItemDescriptor& item) {
-    const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
-    if (!options) return {};
-    uint8_t v = first_byte(item);
-    int entry;
-    if ((item.kind & KIND_MASK) == KIND_OPTION) {
-        if (v >= option_list_length(options)) return {};
-        entry = v;
-    } else {
-        if (!single_bit_or_zero(v)) return {};
-        entry = 7 - bit_number(v);
-    }
-    if (options[entry].label == 0) return {};
-    return text::device_text(options[entry].label);
+    const OptionEntry* entry = option_entry(value_shape(item), first_byte(item));
+    return entry ? text::device_text(entry->label) : std::string();
 }
 
 kit::KeyFeeder bits_feeder(std::string_view text) {
@@ -276,7 +260,7 @@ int edit_bits(const SettingsFormContext& context, kit::Form& form, int field) {
         if (item->count > 1) edit_bit_list(*item, window, display_kind, text);
         else edit_bit_buttons(*item, window, text);
     } catch (const std::bad_alloc&) {
-        show_error(text::program_text(498));
+        show_error(text::program_text(msg::NO_MEMORY));
         return 1;
     }
     // The field takes the text as if typed: the new value, or on Esc the value as it was, and the
@@ -358,7 +342,7 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
         form = std::make_unique<kit::Form>(int(n), 4);
     } catch (const std::bad_alloc&) {
         window.reset();
-        show_error(text::program_text(498));
+        show_error(text::program_text(msg::NO_MEMORY));
         return 0;
     }
     context.window = window;
@@ -445,22 +429,22 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
     }
     form->define_prompt(1, 0, 2, model ? model : "", 9);
     int row, col;
-    const char* keys_text = text::program_text(500, &row, &col);
+    const char* keys_text = text::program_text(msg::FORM_KEYS, &row, &col);
     form->define_prompt(0, row, col, keys_text, display_kind == 'C' ? 18 : 9);
     form->set_help(help_key(help::SETTINGS_FORM));
     // After a refused key, the way on stands over the keys row until the field is corrected.
-    std::string hint = text::program_text(REFUSAL_HINT, &row, &col);
+    std::string hint = text::program_text(msg::REFUSAL_HINT, &row, &col);
     // The whole row to the frame: it covers the legend that stands after the keys.
     hint.resize(size_t(std::max(int(hint.size()), kit::window_cols(window) - 2 - col)), ' ');
     form->set_refusal_hint(row, col, hint, display_kind == 'C' ? 18 : 9);
     // What the marks mean, when the form marks values not yet on the relay.
     if (copies) {
-        const char* legend = text::program_text(NOT_ON_RELAY_LEGEND, &row, &col);
+        const char* legend = text::program_text(msg::NOT_ON_RELAY_LEGEND, &row, &col);
         form->define_prompt(2, row, col, legend, 9);
     }
     std::vector<char> marks = value_marks(group, model, nullptr, origins);
     if (std::any_of(marks.begin(), marks.end(), [](char m) { return m != 0; })) {
-        const char* legend = text::program_text(UNKNOWN_AND_RULE_LEGEND, &row, &col);
+        const char* legend = text::program_text(msg::UNKNOWN_AND_RULE_LEGEND, &row, &col);
         form->define_prompt(3, row, col, legend, 9);
     }
     install_field_callbacks(*form, context);

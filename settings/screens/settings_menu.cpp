@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/value_check.h"
+#include "message_names.h"
 #include "text/cp437.h"
 #include "kit/menu.h"
 #include "kit/window.h"
@@ -25,11 +26,9 @@
 
 namespace {
 
-constexpr int HELP_PLACE_MESSAGE = 20;
 constexpr int BAR_SPACING = 6;
 constexpr int CHOOSE_FILE_ROW = 6;
 constexpr int CHOOSE_FILE_COLUMN = 34;
-constexpr int FILE_NAME_MESSAGE = 38;
 // Families from this number on have no active settings group to change to.
 constexpr uint16_t FIRST_FAMILY_WITHOUT_SWAP = 8;
 
@@ -42,31 +41,6 @@ void add_item(kit::MenuBar& bar, int head, int message) {
     bar.add_item(head, message, text::program_text(message), text::program_text(message + 1));
 }
 
-constexpr int MSG_NOT_ON_RELAY = 741;
-constexpr int MSG_CHANGES_NOT_KEPT = 742;
-constexpr int MSG_LEAVE_ANYWAY = 743;
-constexpr int MSG_UNSENT_HEADING = 744;
-constexpr int MSG_READ_OVER_THEM = 745;
-constexpr int MSG_FILE_EXISTS = 746;
-constexpr int MSG_REPLACE_IT = 747;
-constexpr int MSG_SAVED = 748;
-constexpr int MSG_GROUPS_TO = 749;
-constexpr int MSG_GROUP_TO = 750;
-constexpr int MSG_NOT_FROM_RELAY = 751;
-constexpr int MSG_LOADED = 752;
-constexpr int MSG_GROUPS_FROM = 753;
-constexpr int MSG_GROUP_FROM = 754;
-constexpr int MSG_VALUE_CHANGED = 755;
-constexpr int MSG_VALUES_CHANGED = 756;
-constexpr int MSG_SHORT_IN_FILE = 757;
-constexpr int MSG_MISSING_FROM_FILE = 758;
-constexpr int MSG_NOTHING_LOADED = 759;
-constexpr int MSG_NOTHING_SAVED = 760;
-constexpr int MSG_READ_DONE = 761;
-constexpr int MSG_READ_LEFT_OUT = 1115;     // "Read, but the reply left out: " and the items
-constexpr int MSG_OUTSIDE_RULES = 1116;     // "; outside their rules (#): " and the items
-constexpr int MSG_NOT_SAVED_UNKNOWN = 1117; // "Not saved: values not known in " and the groups
-constexpr int MSG_READ_OR_LOAD = 1118;      // "; read them from the relay, or load a file"
 constexpr int STATUS_COLUMN = 2;
 constexpr int STATUS_WIDTH = 76;
 constexpr int TITLE_COLOUR = 9;
@@ -94,7 +68,7 @@ void show_unsent_count(const SettingsMenuContext& context, const GroupRecord& gr
     int n = values_not_on_relay(context, group);
     std::string label;
     int start = 2 + int(std::strlen(text::device_text(group.title))) + int(std::strlen(context.model)) + 4;
-    if (n > 0) label = " " + values_count_text(n) + " " + text::program_text(MSG_NOT_ON_RELAY) + " ";
+    if (n > 0) label = " " + values_count_text(n) + " " + text::program_text(msg::NOT_ON_RELAY) + " ";
     if (start + int(label.size()) > TITLE_END) label.resize(size_t(std::max(0, TITLE_END - start)));
     kit::set_label(window, kit::SIDE_TOP, start - 1, label, TITLE_COLOUR);
 }
@@ -149,8 +123,9 @@ bool read_group(SettingsMenuContext& context, GroupRecord& group, std::string* s
         std::span<const uint8_t> relay, kept;
         if (context.relay_copies && context.relay_copies->known(group)) relay = context.relay_copies->copy(group);
         else if (context.kept) kept = context.kept->copy(group);
-        if (!ask_yes_no(text::device_text(group.title), text::program_text(MSG_UNSENT_HEADING) + std::to_string(unsent),
-                        read_question_lines(group, relay, kept, context.model), text::program_text(MSG_READ_OVER_THEM)))
+        if (!ask_yes_no(
+                text::device_text(group.title), text::program_text(msg::UNSENT_HEADING) + std::to_string(unsent),
+                read_question_lines(group, relay, kept, context.model), text::program_text(msg::READ_OVER_THEM)))
             return false;
     }
     TransferReport report;
@@ -162,7 +137,7 @@ bool read_group(SettingsMenuContext& context, GroupRecord& group, std::string* s
     }
     if (report.result == RESULT_INCOMPLETE) {
         relay_holds_all_but(context, group, report.left_out);
-        if (status) *status = text::program_text(MSG_READ_LEFT_OUT) + item_labels(group, report.left_out);
+        if (status) *status = text::program_text(msg::READ_LEFT_OUT) + item_labels(group, report.left_out);
     }
     return false;
 }
@@ -199,7 +174,7 @@ std::string load_group_files(SettingsMenuContext& context, kit::WindowId window)
     load_settings_file(*context.files, model, window, context.groups, &report);
     const std::string name = file_name(*context.files);
     if (report.outcome != SettingsLoad::loaded && report.outcome != SettingsLoad::short_file)
-        return text::program_text(MSG_NOTHING_LOADED) + name;
+        return text::program_text(msg::NOTHING_LOADED) + name;
 
     int changed = 0;
     size_t read = 0;
@@ -226,12 +201,13 @@ std::string load_group_files(SettingsMenuContext& context, kit::WindowId window)
         std::string outside = values_outside_rules(context, *g);
         if (!outside.empty()) outside_rules += (outside_rules.empty() ? "" : ", ") + outside;
     }
-    std::string line = text::program_text(MSG_LOADED) + std::to_string(report.groups_read) +
-                       text::program_text(report.groups_read == 1 ? MSG_GROUP_FROM : MSG_GROUPS_FROM) + name + "; " +
-                       std::to_string(changed) + text::program_text(changed == 1 ? MSG_VALUE_CHANGED : MSG_VALUES_CHANGED);
-    if (!short_group.empty()) line += text::program_text(MSG_SHORT_IN_FILE) + short_group;
-    if (!missing.empty()) line += text::program_text(MSG_MISSING_FROM_FILE) + missing;
-    if (!outside_rules.empty()) line += text::program_text(MSG_OUTSIDE_RULES) + outside_rules;
+    std::string line = text::program_text(msg::LOADED) + std::to_string(report.groups_read) +
+                       text::program_text(report.groups_read == 1 ? msg::GROUP_FROM : msg::GROUPS_FROM) + name + "; " +
+                       std::to_string(changed) +
+                       text::program_text(changed == 1 ? msg::VALUE_CHANGED : msg::VALUES_CHANGED);
+    if (!short_group.empty()) line += text::program_text(msg::SHORT_IN_FILE) + short_group;
+    if (!missing.empty()) line += text::program_text(msg::MISSING_FROM_FILE) + missing;
+    if (!outside_rules.empty()) line += text::program_text(msg::OUTSIDE_RULES_MARKED) + outside_rules;
     return line;
 }
 
@@ -241,11 +217,11 @@ std::string load_group_files(SettingsMenuContext& context, kit::WindowId window)
 // only when the user says so.
 std::string save_group_files(SettingsMenuContext& context) {
     const std::string name = file_name(*context.files);
-    if (name.empty() || name[0] == '.') return text::program_text(MSG_NOTHING_SAVED);
+    if (name.empty() || name[0] == '.') return text::program_text(msg::NOTHING_SAVED);
     if (file_exists(SETTINGS_DIRECTORY + name) &&
-        !ask_yes_no(text::program_text(FILE_NAME_MESSAGE), text::program_text(MSG_FILE_EXISTS) + name, {},
-                    text::program_text(MSG_REPLACE_IT)))
-        return text::program_text(MSG_NOTHING_SAVED);
+        !ask_yes_no(text::program_text(msg::SETTINGS_FILE_LABEL), text::program_text(msg::FILE_EXISTS) + name, {},
+                    text::program_text(msg::REPLACE_IT)))
+        return text::program_text(msg::NOTHING_SAVED);
     std::string not_from_relay, unknown;
     size_t count = 0;
     int not_on_relay = 0;
@@ -264,20 +240,20 @@ std::string save_group_files(SettingsMenuContext& context) {
     }
     // A file never holds values not known as if they were the relay's: nothing is saved.
     if (!unknown.empty())
-        return text::program_text(MSG_NOT_SAVED_UNKNOWN) + unknown + text::program_text(MSG_READ_OR_LOAD);
-    if (!save_settings_file(*context.files, context.model, context.groups)) return text::program_text(MSG_NOTHING_SAVED);
+        return text::program_text(msg::NOT_SAVED_UNKNOWN) + unknown + text::program_text(msg::READ_OR_LOAD);
+    if (!save_settings_file(*context.files, context.model, context.groups))
+        return text::program_text(msg::NOTHING_SAVED);
     for (GroupRecord* g : context.groups)
         if (g && context.kept) context.kept->take(*g);
-    std::string line = text::program_text(MSG_SAVED) + std::to_string(count) +
-                       text::program_text(count == 1 ? MSG_GROUP_TO : MSG_GROUPS_TO) + name;
+    std::string line = text::program_text(msg::SAVED) + std::to_string(count) +
+                       text::program_text(count == 1 ? msg::GROUP_TO : msg::GROUPS_TO) + name;
     // The file is the relay's settings only where the groups were read and not changed since.
-    if (not_on_relay > 0) line += "; " + values_count_text(not_on_relay) + " " + text::program_text(MSG_NOT_ON_RELAY);
-    if (!not_from_relay.empty()) line += text::program_text(MSG_NOT_FROM_RELAY) + not_from_relay;
+    if (not_on_relay > 0) line += "; " + values_count_text(not_on_relay) + " " + text::program_text(msg::NOT_ON_RELAY);
+    if (!not_from_relay.empty()) line += text::program_text(msg::NOT_FROM_RELAY) + not_from_relay;
     return line;
 }
 
 }  // namespace
-
 
 int values_not_on_relay(const SettingsMenuContext& context, const GroupRecord& group) {
     if (context.relay_copies && context.relay_copies->known(group)) return context.relay_copies->differing_items(group);
@@ -300,7 +276,8 @@ bool may_leave_changes(const SettingsMenuContext& context, const char* title) {
         lines.push_back(group_title(*g) + ":");
         for (std::string& line : unkept_lines(*g, context.kept->copy(*g), context.model)) lines.push_back("  " + line);
     }
-    return ask_yes_no(title, text::program_text(MSG_CHANGES_NOT_KEPT), lines, text::program_text(MSG_LEAVE_ANYWAY)) == 1;
+    return ask_yes_no(title, text::program_text(msg::CHANGES_NOT_KEPT), lines, text::program_text(msg::LEAVE_ANYWAY)) ==
+           1;
 }
 
 void keep_all_groups(const SettingsMenuContext& context) {
@@ -310,15 +287,15 @@ void keep_all_groups(const SettingsMenuContext& context) {
 }
 
 void add_settings_entries(kit::MenuBar& bar) {
-    add(bar, SETTINGS_EDIT, false);
-    add(bar, SETTINGS_FILE, true);
-    add_item(bar, SETTINGS_FILE, SETTINGS_LOAD);
-    add_item(bar, SETTINGS_FILE, SETTINGS_SAVE);
-    add(bar, SETTINGS_RELAY, true);
-    add_item(bar, SETTINGS_RELAY, SETTINGS_READ);
-    add_item(bar, SETTINGS_RELAY, SETTINGS_WRITE);
-    add(bar, SETTINGS_ACTIVATE, false);
-    add(bar, SETTINGS_BACK, false);
+    add(bar, msg::SETTINGS_EDIT, false);
+    add(bar, msg::SETTINGS_FILE, true);
+    add_item(bar, msg::SETTINGS_FILE, msg::SETTINGS_LOAD);
+    add_item(bar, msg::SETTINGS_FILE, msg::SETTINGS_SAVE);
+    add(bar, msg::SETTINGS_RELAY, true);
+    add_item(bar, msg::SETTINGS_RELAY, msg::SETTINGS_READ);
+    add_item(bar, msg::SETTINGS_RELAY, msg::SETTINGS_WRITE);
+    add(bar, msg::SETTINGS_ACTIVATE, false);
+    add(bar, msg::SETTINGS_BACK, false);
 }
 
 // The bar sits in "barrmenu.win" as the window's own menu line: the values the group display
@@ -331,7 +308,7 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
     add_settings_entries(bar);
 
     int row, col;
-    text::program_text(HELP_PLACE_MESSAGE, &row, &col);
+    text::program_text(msg::BLANK_HELP_LINE, &row, &col);
     bar.set_help_place(row + 2, col);
     bar.set_spacing(BAR_SPACING);
     bar.set_colours(menu_colours(context.display_kind));
@@ -342,8 +319,8 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
 
     keep_all_groups(context);
     if (group.state == 'A' || context.offline || DEVICE_FAMILY >= FIRST_FAMILY_WITHOUT_SWAP)
-        bar.set_enabled(SETTINGS_ACTIVATE, false);
-    if (context.offline) bar.set_enabled(SETTINGS_RELAY, false);
+        bar.set_enabled(msg::SETTINGS_ACTIVATE, false);
+    if (context.offline) bar.set_enabled(msg::SETTINGS_RELAY, false);
     std::string status;
     if (!context.offline) read_group(context, group, &status);  // a failure has its message
 
@@ -354,10 +331,10 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
         show_unsent_count(context, group, window);
         show_status(window, status);
         std::optional<int> chosen = bar.run();
-        if (!chosen || *chosen == SETTINGS_BACK) break;
+        if (!chosen || *chosen == msg::SETTINGS_BACK) break;
         status.clear();
         switch (*chosen) {
-        case SETTINGS_EDIT: {
+        case msg::SETTINGS_EDIT: {
             // The form marks the values not on the relay too, and those not known.
             std::vector<uint8_t> before(group.storage, group.storage + group.size);
             edit_settings_group(group, context.model, context.display_kind, context.relay_copies, context.origins);
@@ -370,7 +347,7 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
             }
             break;
         }
-        case SETTINGS_LOAD:
+        case msg::SETTINGS_LOAD:
             if (!context.files) break;
             if (std::optional<std::string> name = choose_file(SETTINGS_PATTERN, CHOOSE_FILE_ROW, CHOOSE_FILE_COLUMN)) {
                 std::memset(context.files->current_name, 0, sizeof context.files->current_name);
@@ -379,15 +356,16 @@ int settings_menu(SettingsMenuContext& context, GroupRecord& group) {
                 status = load_group_files(context, window);
             }
             break;
-        case SETTINGS_SAVE:
-            if (context.files && ask_file_name(SETTINGS_EXTENSION, context.files->current_name, FILE_NAME_MESSAGE))
+        case msg::SETTINGS_SAVE:
+            if (context.files &&
+                ask_file_name(SETTINGS_EXTENSION, context.files->current_name, msg::SETTINGS_FILE_LABEL))
                 status = save_group_files(context);
             break;
-        case SETTINGS_READ:
-            if (read_group(context, group, &status)) status = text::program_text(MSG_READ_DONE);
+        case msg::SETTINGS_READ:
+            if (read_group(context, group, &status)) status = text::program_text(msg::READ_DONE);
             break;
-        case SETTINGS_WRITE: status = write_group(context, group); break;
-        case SETTINGS_ACTIVATE:
+        case msg::SETTINGS_WRITE: status = write_group(context, group); break;
+        case msg::SETTINGS_ACTIVATE:
             // The swap exchanges the contents of the group and the active slot (a group of the
             // same title): what the relay holds of either is no longer what their copies say.
             if (context.relay && swap_active_group(*context.relay, group, context.groups) && context.relay_copies)

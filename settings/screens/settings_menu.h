@@ -41,17 +41,6 @@ bool may_leave_changes(const SettingsMenuContext& context, const char* title);
 // Takes what every settings group holds as kept (the start of a run: nothing changed yet).
 void keep_all_groups(const SettingsMenuContext& context);
 
-// Bar entries, by the program message of their text; the help line is the next message.
-constexpr int SETTINGS_EDIT = 354;
-constexpr int SETTINGS_FILE = 356;
-constexpr int SETTINGS_RELAY = 358;
-constexpr int SETTINGS_BACK = 360;
-constexpr int SETTINGS_LOAD = 362;
-constexpr int SETTINGS_SAVE = 364;
-constexpr int SETTINGS_READ = 366;
-constexpr int SETTINGS_WRITE = 368;
-constexpr int SETTINGS_ACTIVATE = 370;
-
 // The screen row of the settings menu's bar: the window's own menu line under its title line
 // (no frame, no shadow), so that every label and value of the group stays visible below it.
 constexpr int SETTINGS_BAR_ROW = 1;

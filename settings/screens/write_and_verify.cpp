@@ -1,17 +1,10 @@
 #include "settings/screens/write_and_verify.h"
 
+#include "message_names.h"
 #include "protocol/operations.h"
 #include "relay/relay_operations.h"
 #include "screen/relay_screens.h"
 #include "text/catalog.h"
-
-namespace {
-
-constexpr int MSG_VERIFIED = 734;
-constexpr int MSG_READ_BACK_HEADING = 738;
-constexpr int MSG_NOT_WRITTEN = 762;
-
-}  // namespace
 
 WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies, const char* model,
                               const ValueOrigins* origins) {
@@ -37,21 +30,21 @@ WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopi
         return transfer_group(relay, group, 'L', quiet) != 0;
     };
     VerifiedWrite v = write_then_read_back(group, copies, write, read, relay.journal);
-    if (!v.sent) return {v.written ? std::string() : std::string(text::program_text(MSG_NOT_WRITTEN))};
+    if (!v.sent) return {v.written ? std::string() : std::string(text::program_text(msg::NOT_WRITTEN))};
     // A read-back whose reply left items out proves nothing of them: the write is not verified.
     if (!v.read_back && read_report.result == RESULT_INCOMPLETE)
-        return {text::program_text(MSG_READ_BACK_LEFT_OUT) + item_labels(group, read_report.left_out)};
-    if (!v.read_back) return {text::program_text(MSG_READ_BACK_UNANSWERED)};
+        return {text::program_text(msg::READ_BACK_LEFT_OUT) + item_labels(group, read_report.left_out)};
+    if (!v.read_back) return {text::program_text(msg::READ_BACK_UNANSWERED)};
     const ReadBack& check = v.check;
     if (check.differing.empty()) {
         std::string count = values_count_text(check.values_sent);
-        int outcome = v.written ? MSG_VERIFIED : stopped ? MSG_STOPPED_BUT_HELD : MSG_FAILED_BUT_HELD;
+        int outcome = v.written ? msg::VERIFIED : stopped ? msg::STOPPED_BUT_HELD : msg::FAILED_BUT_HELD;
         return {text::program_text(outcome) + count, true};
     }
-    std::string line = text::program_text(MSG_OTHER_VALUES) + std::to_string(check.differing.size());
+    std::string line = text::program_text(msg::OTHER_VALUES) + std::to_string(check.differing.size());
     std::string names;
     for (size_t i : check.differing) names += (names.empty() ? " (" : ", ") + item_label_text(group.items[i]);
     std::vector<std::string> lines = read_back_lines(group, check, v.before, v.values_sent, v.held);
-    show_line_list(line, text::program_text(MSG_READ_BACK_HEADING), lines, {});
+    show_line_list(line, text::program_text(msg::READ_BACK_HEADING), lines, {});
     return {line + names + ")", true};
 }

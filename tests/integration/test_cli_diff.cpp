@@ -43,7 +43,7 @@ TEST_F(CliDiff, DiffNamesEveryItemThatDiffersOrSaysWhyItCannotCompare) {
     for (const DiffCase& c : cases) {
         SCOPED_TRACE(c.what);
         common.relay = c.relay;
-        CommandRun r = call([&] { return cli::run_diff(env, common, c.options); });
+        SubcommandRun r = call([&] { return cli::run_diff(env, common, c.options); });
         EXPECT_EQ(r.status, c.status) << r.failure << r.out;
         for (const std::string& part : c.says) EXPECT_TRUE(contains(r.out + r.err + r.failure, part)) << r.out << r.failure;
     }
@@ -54,13 +54,13 @@ TEST_F(CliDiff, DiffAsJsonIsOneObjectAndTheGroupsNotComparedGoToTheErrorOutput) 
     settle();
     ASSERT_EQ(call([&] { return cli::run_read(env, common, cli::ReadOptions{{"G"}, "GEN.AJS"}); }).status, 0);
     ASSERT_EQ(call([&] { return cli::run_read(env, common, cli::ReadOptions{{}, "REL1.AJS"}); }).status, 0);
-    CommandRun files = call([&] { return cli::run_diff(env, common, cli::DiffOptions{{"GEN.AJS", "REL1.AJS"}, {}, "json"}); });
+    SubcommandRun files = call([&] { return cli::run_diff(env, common, cli::DiffOptions{{"GEN.AJS", "REL1.AJS"}, {}, "json"}); });
     ASSERT_EQ(files.status, 0) << files.failure;
     nlohmann::json j = nlohmann::json::parse(files.out);
     EXPECT_TRUE(j["relay"].is_null());
     EXPECT_EQ(j["equal"], true);
     EXPECT_EQ(files.err, "Not compared, not in GEN.AJS: Protection settings (P)\n");
-    CommandRun relay = call([&] { return cli::run_diff(env, common, cli::DiffOptions{{"GEN.AJS"}, {}, "json"}); });
+    SubcommandRun relay = call([&] { return cli::run_diff(env, common, cli::DiffOptions{{"GEN.AJS"}, {}, "json"}); });
     ASSERT_EQ(relay.status, 0) << relay.failure;
     j = nlohmann::json::parse(relay.out);
     EXPECT_EQ(j["b"], "relay");

@@ -51,7 +51,7 @@ TEST_F(CliFleetCommands, EachFleetCommandTellsEveryRelayAndEndsWithTheStatusOfWh
     };
     for (const FleetCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CommandRun r = call(c.run);
+        SubcommandRun r = call(c.run);
         EXPECT_EQ(r.status, c.status) << r.failure << r.out << r.err;
         for (const std::string& part : c.says) EXPECT_TRUE(contains(r.out + r.err, part)) << r.out << r.err;
     }

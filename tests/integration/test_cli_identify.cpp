@@ -35,7 +35,7 @@ TEST_F(CliIdentify, IdentifyNamesTheRelayItsModelAndWhatItOffersOrWhyNot) {
         SCOPED_TRACE(c.what);
         settle(true, c.sim_args);
         common.port = c.port.empty() ? "" : work / c.port;
-        CommandRun r = call([&] { return cli::run_identify(env, common, cli::IdentifyOptions{c.format}); });
+        SubcommandRun r = call([&] { return cli::run_identify(env, common, cli::IdentifyOptions{c.format}); });
         EXPECT_EQ(r.status, c.status) << r.failure << r.out;
         for (const std::string& part : c.says) EXPECT_TRUE(contains(r.out + r.failure, part)) << r.out << r.failure;
         if (c.status != 0) {
@@ -46,7 +46,7 @@ TEST_F(CliIdentify, IdentifyNamesTheRelayItsModelAndWhatItOffersOrWhyNot) {
 
 TEST_F(CliIdentify, IdentifyAsJsonListsEveryGroupByCodeTitleAndKind) {
     settle();
-    CommandRun r = call([&] { return cli::run_identify(env, common, cli::IdentifyOptions{"json"}); });
+    SubcommandRun r = call([&] { return cli::run_identify(env, common, cli::IdentifyOptions{"json"}); });
     ASSERT_EQ(r.status, 0) << r.failure;
     nlohmann::json j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["relay"], 1);

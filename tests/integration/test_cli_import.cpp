@@ -46,7 +46,7 @@ TEST_F(CliImport, ImportBuildsTheFileTheRelayWouldGiveOrNamesEveryItemThatFails)
     };
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CommandRun r = call([&] { return cli::run_import(env, c.options); });
+        SubcommandRun r = call([&] { return cli::run_import(env, c.options); });
         EXPECT_EQ(r.status, c.status) << r.failure;
         for (const std::string& part : c.says) EXPECT_TRUE(contains(r.failure, part)) << r.failure;
         if (c.status == 0) EXPECT_EQ(read_file(work / c.options.out), read_file(work / "REL1.AJS"));

@@ -34,7 +34,7 @@ TEST_F(CliJournal, TheJournalListsTheWritesAskedForAndItsCheckSaysIntactBrokenOr
     settle();
     const std::string dir = suite.suite() + "/JOURNAL";
     {
-        CommandRun empty = call([&] { return cli::run_journal_verify(env); });
+        SubcommandRun empty = call([&] { return cli::run_journal_verify(env); });
         EXPECT_EQ(empty.status, 0);
         EXPECT_EQ(empty.out, "The journal holds no entry\n");
     }
@@ -57,7 +57,7 @@ TEST_F(CliJournal, TheJournalListsTheWritesAskedForAndItsCheckSaysIntactBrokenOr
     for (const ListCase& c : lists) {
         SCOPED_TRACE(c.what);
         common.relay = c.relay;
-        CommandRun r = call([&] { return cli::run_journal(env, common, c.options); });
+        SubcommandRun r = call([&] { return cli::run_journal(env, common, c.options); });
         EXPECT_EQ(r.status, 0) << r.failure;
         if (c.says.empty()) {
             EXPECT_TRUE(r.out.empty()) << r.out;
@@ -83,12 +83,12 @@ TEST_F(CliJournal, TheJournalListsTheWritesAskedForAndItsCheckSaysIntactBrokenOr
     for (const VerifyCase& c : checks) {
         SCOPED_TRACE(c.what);
         c.make();
-        CommandRun r = call([&] { return cli::run_journal_verify(env); });
+        SubcommandRun r = call([&] { return cli::run_journal_verify(env); });
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_TRUE(contains(r.out, c.says)) << r.out;
     }
     // The listing says the same of a journal it cannot read, after what it could.
-    CommandRun listed = call([&] { return cli::run_journal(env, common, cli::JournalOptions{}); });
+    SubcommandRun listed = call([&] { return cli::run_journal(env, common, cli::JournalOptions{}); });
     EXPECT_EQ(listed.status, 5);
     EXPECT_TRUE(contains(listed.failure, "Journal file unusable: " + month)) << listed.failure;
     rmdir(path.c_str());

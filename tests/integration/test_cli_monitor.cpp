@@ -39,7 +39,7 @@ TEST_F(CliMonitor, MonitorGivesALineATurnInEachFormat) {
     };
     for (const MonitorCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CommandRun r = call([&] { return cli::run_monitor(env, common, c.options); });
+        SubcommandRun r = call([&] { return cli::run_monitor(env, common, c.options); });
         EXPECT_EQ(r.status, c.status) << r.failure;
         std::vector<std::string> lines = lines_of(r.out);
         ASSERT_EQ(lines.size(), c.lines) << r.out;
@@ -51,7 +51,7 @@ TEST_F(CliMonitor, MonitorGivesALineATurnInEachFormat) {
 
 TEST_F(CliMonitor, MonitorAsJsonGivesEachItemWithItsLabelAndValue) {
     settle();
-    CommandRun r = call([&] { return cli::run_monitor(env, common, cli::MonitorOptions{"D", 0, 1, "json"}); });
+    SubcommandRun r = call([&] { return cli::run_monitor(env, common, cli::MonitorOptions{"D", 0, 1, "json"}); });
     ASSERT_EQ(r.status, 0) << r.failure;
     nlohmann::json j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["relay"], 1);

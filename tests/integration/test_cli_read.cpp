@@ -36,7 +36,7 @@ TEST_F(CliRead, ReadMakesTheSettingsFileOfTheGroupsAskedForOrNoneWithTheReason) 
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
         settle(true, c.sim_args);
-        CommandRun r = call([&] { return cli::run_read(env, common, cli::ReadOptions{c.groups, c.out}); });
+        SubcommandRun r = call([&] { return cli::run_read(env, common, cli::ReadOptions{c.groups, c.out}); });
         EXPECT_EQ(r.status, c.status) << r.failure;
         EXPECT_TRUE(contains(r.failure, c.failure)) << r.failure;
         EXPECT_TRUE(r.out.empty()) << r.out;

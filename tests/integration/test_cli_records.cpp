@@ -42,7 +42,7 @@ TEST_F(CliRecords, RecordsGivesAKindInEachFormatClearsItOrSaysWhyNot) {
     };
     for (const RecordsCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CommandRun r = call([&] { return cli::run_records(env, common, c.options); });
+        SubcommandRun r = call([&] { return cli::run_records(env, common, c.options); });
         EXPECT_EQ(r.status, c.status) << r.failure;
         if (c.status != 0) {
             EXPECT_TRUE(r.out.empty()) << r.out;
@@ -51,14 +51,14 @@ TEST_F(CliRecords, RecordsGivesAKindInEachFormatClearsItOrSaysWhyNot) {
         }
         for (const std::string& part : c.says) EXPECT_TRUE(contains(r.out + r.failure, part)) << r.out << r.failure;
     }
-    CommandRun json = call([&] { return cli::run_records(env, common, cli::RecordsOptions{"F", "json", false}); });
+    SubcommandRun json = call([&] { return cli::run_records(env, common, cli::RecordsOptions{"F", "json", false}); });
     ASSERT_EQ(json.status, 0) << json.failure;
     EXPECT_EQ(nlohmann::json::parse(json.out)["records"].size(), 3u);
 }
 
 TEST_F(CliRecords, AModelThatOffersNoRecordsIsRefused) {
     settle();
-    CommandRun r = call([&] { return cli::run_records(env, common, cli::RecordsOptions{}); });
+    SubcommandRun r = call([&] { return cli::run_records(env, common, cli::RecordsOptions{}); });
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.failure, "KVX1201A: the model offers no information records");
 }

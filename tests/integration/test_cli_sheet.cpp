@@ -35,7 +35,7 @@ TEST_F(CliSheet, TheSheetOfAFileOrTheRelayGoesWhereItIsAskedForOrSaysWhyNot) {
     };
     for (const SheetCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CommandRun r = call([&] { return cli::run_sheet(env, common, c.options); });
+        SubcommandRun r = call([&] { return cli::run_sheet(env, common, c.options); });
         EXPECT_EQ(r.status, c.status) << r.failure;
         std::string said = c.options.out.empty() ? r.out + r.failure : read_file(work / c.options.out);
         for (const std::string& part : c.says) EXPECT_TRUE(contains(said, part)) << said;

@@ -38,7 +38,7 @@ TEST_F(CliShow, ShowGivesTheValuesOfAFileOrTheRelayInEachFormat) {
     for (const ShowCase& c : cases) {
         SCOPED_TRACE(c.what);
         common.relay = c.relay;
-        CommandRun r = call([&] { return cli::run_show(env, common, c.options); });
+        SubcommandRun r = call([&] { return cli::run_show(env, common, c.options); });
         EXPECT_EQ(r.status, c.status) << r.failure;
         std::string said = c.options.out.empty() ? r.out + r.failure : read_file(work / c.options.out);
         for (const std::string& part : c.says) EXPECT_TRUE(contains(said, part)) << said;
@@ -49,7 +49,7 @@ TEST_F(CliShow, ShowGivesTheValuesOfAFileOrTheRelayInEachFormat) {
 // Values the relay's reply left out are shown as unknown, never as a zero, and the run says so.
 TEST_F(CliShow, ShowOfAShortReplyGivesTheUnknownValuesAndTheIncompleteStatus) {
     settle(true, {"--no-drift", "--fault", "few-items=1@3"});
-    CommandRun r = call([&] { return cli::run_show(env, common, cli::ShowOptions{"", {}, "json", ""}); });
+    SubcommandRun r = call([&] { return cli::run_show(env, common, cli::ShowOptions{"", {}, "json", ""}); });
     EXPECT_EQ(r.status, 6) << r.failure;
     EXPECT_TRUE(contains(r.failure, "P.1 Ground pickup")) << r.failure;
     nlohmann::json shown = nlohmann::json::parse(r.out);

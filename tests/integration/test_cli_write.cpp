@@ -71,7 +71,7 @@ TEST_F(CliWrite, WriteRefusesBeforeTheLineOrWritesAndVerifies) {
         SCOPED_TRACE(c.what);
         write_file(work / "word", c.word + "\n");
         size_t before = writes_received();
-        CommandRun r = call([&] { return cli::run_write(env, common, c.options); });
+        SubcommandRun r = call([&] { return cli::run_write(env, common, c.options); });
         EXPECT_EQ(r.status, c.status) << r.failure << r.out;
         for (const std::string& part : c.says) EXPECT_TRUE(contains(r.out + r.failure, part)) << r.out << r.failure;
         EXPECT_FALSE(contains(r.out + r.err + r.failure, "1234"));
@@ -80,7 +80,7 @@ TEST_F(CliWrite, WriteRefusesBeforeTheLineOrWritesAndVerifies) {
         EXPECT_EQ(writes_received() > before, c.sent);
     }
     // The backup holds what the relay held before the last write.
-    CommandRun backup = call([&] { return cli::run_diff(env, common, cli::DiffOptions{{"BEFORE.AJS", "HIGH.AJS"}, {}, "text"}); });
+    SubcommandRun backup = call([&] { return cli::run_diff(env, common, cli::DiffOptions{{"BEFORE.AJS", "HIGH.AJS"}, {}, "text"}); });
     EXPECT_EQ(backup.status, 0) << backup.out << backup.failure;
 }
 
@@ -94,7 +94,7 @@ TEST_F(CliWrite, WriteAsJsonGivesTheOutcomeOfEveryGroupAsOneObject) {
     cli::WriteOptions o = writing("HIGH.AJS");
     o.no_backup = false;
     o.format = "json";
-    CommandRun r = call([&] { return cli::run_write(env, common, o); });
+    SubcommandRun r = call([&] { return cli::run_write(env, common, o); });
     ASSERT_EQ(r.status, 0) << r.failure << r.err;
     nlohmann::json j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["model"], "KVX1201A");
@@ -115,7 +115,7 @@ TEST_F(CliWrite, WriteTheRelayStoresOtherwiseIsNamedAndExitsOne) {
     settings_with_pickup("HIGH.AJS", 20.5);
     common.access_word_file = "word";
     write_file(work / "word", "1234\n");
-    CommandRun r = call([&] { return cli::run_write(env, common, writing("HIGH.AJS")); });
+    SubcommandRun r = call([&] { return cli::run_write(env, common, writing("HIGH.AJS")); });
     EXPECT_EQ(r.status, 1) << r.failure;
     EXPECT_TRUE(contains(r.out, "The relay holds other values than sent: 1")) << r.out;
     EXPECT_TRUE(contains(r.out, "Phase pickup (A)              15.00 / 20.50 / 21.00")) << r.out;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The message-number check on planted calls: each message call with a bare number, in each form
 it can take, is caught with its file and line in a scratch tree that is clean otherwise; the clean
-tree passes.
+tree passes; the repository passes.
 
     test_check_message_numbers.py REPOSITORY
 """
@@ -15,7 +15,8 @@ TOP = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).
 CHECK = TOP / "scripts" / "check-message-numbers"
 
 # Calls that name their message, offsets from a name, numbers that are not the message, and bare
-# numbers where they do not count (comments, strings, the functions' own declarations, tests/).
+# numbers where they do not count (comments, strings, the functions' own declarations, the tests of
+# the catalogue reader, whose numbers are what they test).
 CLEAN = {
     "text/catalog.h": "#pragma once\n"
                       "const char* catalog_text(const MessageCatalog& catalog, int number, int* row = nullptr);\n"
@@ -36,7 +37,11 @@ CLEAN = {
     "cli/show.cpp": "std::string message(int number);\n"
                     "void g() { throw Failure{EXIT_FILE, message(msg::CLI_SHORT_FILE) + \": \" + std::to_string(4)}; }\n",
     "settings/screens/form.cpp": "void h() { ask_file_name(ext, name, msg::SETTINGS_FILE_LABEL); }\n",
-    "tests/unit/test_catalog.cpp": "void t() { text::program_text(2); }\n",
+    "screen/titles.h": "#pragma once\nconstexpr int ERROR_TITLE = 499;  // named here, used nowhere in a call\n"
+                       "constexpr int LABEL = device_msg::PHASE_PICKUP;\n",
+    "screen/titles.cpp": '#include "screen/titles.h"\nvoid f() { text::device_text(LABEL); }\n',
+    "tests/unit/test_tools_build_catalog.cpp": "void t() { text::catalog_text(cat, 8191); }\n",
+    "tests/unit/test_text_catalog.cpp": "void t() { EXPECT_STREQ(text::catalog_text(cat, 2), \"two\"); }\n",
 }
 
 # Each planted call: the file, its text, and the line the check must name.
@@ -54,6 +59,10 @@ PLANTED = [
     ("the file dialog's label", "records/screens/d.cpp", "void f() { ask_file_name(ext, name, 66); }\n", 1),
     ("a subfolder", "config/deep/x.cpp", "void f() { text::program_text(5); }\n", 1),
     ("blanks before the bracket", "tools/t.cpp", "void f() { program_message (4); }\n", 1),
+    ("a test", "tests/screen/test_s.cpp", "TEST(S, T) {\n    EXPECT_EQ(program_message(36), \"\");\n}\n", 2),
+    ("a constant defined by a literal", "records/c.cpp",
+     "namespace {\nconstexpr int NO_CHOICE = 1, OTHER = 2;\n}\nvoid f() { text::device_text(OTHER); }\n", 4),
+    ("a header's constant", "screen/h.cpp", '#include "screen/titles.h"\nvoid f() { show_message_window(ERROR_TITLE, t, r); }\n', 2),
     ("after a block comment on the line before", "relay/p.cpp",
      "/* a comment\n */\nvoid f() { text::program_text(503); }\n", 3),
 ]
@@ -86,6 +95,18 @@ class CheckMessageNumbers(unittest.TestCase):
                 faults = [l for l in result.stderr.splitlines() if not l.startswith("check-message-numbers:")]
                 self.assertEqual(len(faults), 1, result.stderr)
                 self.assertTrue(faults[0].startswith(f"{name}:{line}: "), faults[0])
+
+    def test_a_kept_test_that_is_not_there_is_named(self):
+        with tempfile.TemporaryDirectory() as d:
+            files = {k: v for k, v in CLEAN.items() if k != "tests/unit/test_text_catalog.cpp"}
+            write_tree(pathlib.Path(d), files)
+            result = run_check(d)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertIn("tests/unit/test_text_catalog.cpp: kept out of the check", result.stderr)
+
+    def test_the_repository_passes(self):
+        result = run_check(TOP)
+        self.assertEqual(result.returncode, 0, result.stderr)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@
 namespace testing_support {
 
 // What a subcommand's function gave.
-struct CommandRun {
+struct SubcommandRun {
     int status = -1;      // what it returned, or the status of the Failure it threw
     std::string failure;  // the Failure's message; empty when it returned
     std::string out;      // what it wrote on standard output
@@ -96,8 +96,8 @@ struct CliCommandFixture : CliFixture {
         text::device_catalog = {};
     }
     // Calls `command` with the descriptors caught, as the program would end it.
-    CommandRun call(const std::function<int()>& command) {
-        CommandRun r;
+    SubcommandRun call(const std::function<int()>& command) {
+        SubcommandRun r;
         CaughtOutput caught;
         try {
             r.status = command();
@@ -113,12 +113,12 @@ struct CliCommandFixture : CliFixture {
     // Makes the settings file `name` of the relay's values with the phase pickup (P.0) changed,
     // through show and import.
     void settings_with_pickup(const std::string& name, double pickup) {
-        CommandRun shown = call([&] { return cli::run_show(env, common, cli::ShowOptions{"", {}, "json", ""}); });
+        SubcommandRun shown = call([&] { return cli::run_show(env, common, cli::ShowOptions{"", {}, "json", ""}); });
         ASSERT_EQ(shown.status, 0) << shown.failure;
         nlohmann::json doc = nlohmann::json::parse(shown.out);
         doc["groups"]["P"][0]["value"] = pickup;
         write_file(work / (name + ".json"), doc.dump());
-        CommandRun imported = call([&] { return cli::run_import(env, cli::ImportOptions{"json", name + ".json", name, ""}); });
+        SubcommandRun imported = call([&] { return cli::run_import(env, cli::ImportOptions{"json", name + ".json", name, ""}); });
         ASSERT_EQ(imported.status, 0) << imported.failure;
     }
 };

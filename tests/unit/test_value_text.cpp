@@ -12,6 +12,7 @@
 #include "catalogue/records.h"
 #include "catalogue/value_rules.h"
 #include "catalogue/value_text.h"
+#include "message_names.h"
 #include "model/screens/model_selection.h"
 #include "support/paths.h"
 #include "text/catalog.h"
@@ -89,7 +90,7 @@ TEST_F(ValueText, OptionsReadAsTheirLabelsAndAnOptionThatDoesNotStandAsNothingOr
     // Entry 0 of the padded table is the catalogue's label of the frequency item, blanks and all.
     static const OptionEntry PADDED[] = {{160, 160, 30}, {0, 0, 0}};
     static const OptionEntry PADDED_EIGHT[8] = {{}, {}, {}, {}, {}, {}, {}, {160, 160, 30}};
-    const std::string padded = text::device_text(30);
+    const std::string padded = text::device_text(device_msg::SYSTEM_FREQUENCY);
     ASSERT_EQ(padded.back(), ' ');
     const TextCase cases[] = {
         {"an option code", {KIND_OPTION, 1, nullptr, options_g0}, {1, 0}, "60 Hz", "60 Hz", "60 Hz"},
@@ -165,17 +166,17 @@ TEST_F(ValueText, AnItemOfAGroupUnknownOrOutsideItsRuleIsNeverShownAsANumber) {
     const ItemDescriptor& delay = p.items[2];
     auto text = [&](ValueTextOptions o, std::span<const uint8_t> b) { return value_text(p, delay, b, o).value_or("<none>"); };
     EXPECT_EQ(text({}, block), "-5536") << "read as the word its bytes make, without the check";
-    EXPECT_EQ(text({ValueLayout::list, false, "KVX1201A"}, block), "60000 (0xEA60)");
-    EXPECT_EQ(text({ValueLayout::list, false, "KVX1201A", true}, block), "60000 (0xEA60) above its rule 10 / 500");
-    EXPECT_EQ(text({ValueLayout::list, true, "KVX1201A"}, block), "unknown");
+    EXPECT_EQ(text({ValueLayout::list, false, true, "KVX1201A"}, block), "60000 (0xEA60)");
+    EXPECT_EQ(text({ValueLayout::list, false, true, "KVX1201A", true}, block), "60000 (0xEA60) above its rule 10 / 500");
+    EXPECT_EQ(text({ValueLayout::list, true, true, "KVX1201A"}, block), "unknown");
     EXPECT_EQ(text({}, {}), "") << "a block that does not hold the item";
     // The displays read the storage, whatever block they are given.
     const uint16_t fine = 40;
     std::memcpy(delay.value, &fine, 2);
-    EXPECT_EQ(text({ValueLayout::group_display, false, "KVX1201A"}, block), " 40");
+    EXPECT_EQ(text({ValueLayout::group_display, false, true, "KVX1201A"}, block), " 40");
     std::memcpy(delay.value, &big, 2);
-    EXPECT_EQ(text({ValueLayout::group_display, false, "KVX1201A"}, {}), "60000 (0xEA60)");
-    EXPECT_EQ(text({ValueLayout::group_display, true, "KVX1201A"}, {}), "unknown");
+    EXPECT_EQ(text({ValueLayout::group_display, false, true, "KVX1201A"}, {}), "60000 (0xEA60)");
+    EXPECT_EQ(text({ValueLayout::group_display, true, true, "KVX1201A"}, {}), "unknown");
     apply_group_defaults(p, "KVX1201A");
 }
 

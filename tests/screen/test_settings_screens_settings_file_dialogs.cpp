@@ -16,6 +16,7 @@
 #include "catalogue/records.h"
 #include "kit/form.h"
 #include "kit/headless.h"
+#include "message_names.h"
 #include "os/paths.h"
 #include "screen/window_library.h"
 #include "settings/screens/settings_file_dialogs.h"
@@ -97,17 +98,17 @@ TEST_F(SettingsFileTest, TheNameDialogForcesTheExtensionAndRefusesNamesOutsideTh
         } else {
             screen.push_key(keys::ESC);
         }
-        EXPECT_EQ(ask_file_name(".AJS", name, 38), c.result);
+        EXPECT_EQ(ask_file_name(".AJS", name, msg::SETTINGS_FILE_LABEL), c.result);
         EXPECT_STREQ(name, c.name);
     }
     // The empty name became ".AJS": the next dialog proposes it, and a save of it writes nothing.
     std::string proposed;
     int row, col;
-    const char* prompt = text::program_text(39, &row, &col);
+    const char* prompt = text::program_text(msg::SETTINGS_FILE_PROMPT, &row, &col);
     screen.on_key = [&](kit::HeadlessBackend& s) { proposed = s.text(8 + row, 12 + col + int(std::strlen(prompt)), 12); };
     FileName name = ".AJS";
     screen.push_key(keys::ENTER);
-    EXPECT_EQ(ask_file_name(".AJS", name, 38), 0);  // accepted as it stands: it begins with '.'
+    EXPECT_EQ(ask_file_name(".AJS", name, msg::SETTINGS_FILE_LABEL), 0);  // accepted as it stands: it begins with '.'
     EXPECT_EQ(trimmed(proposed), ".AJS");
     set_name(".AJS");
     EXPECT_EQ(save_settings_file(files, "KVX1*0*A", groups), 0);
@@ -209,7 +210,8 @@ TEST_F(SettingsFileTest, AModelThatDiffersAtPositionFiveLoadsNothingAndSaysWhose
     set_name("OTHER.AJS");
     capture_error();
     EXPECT_EQ(load("KVX1A0BA"), 0);
-    EXPECT_EQ(trimmed(error_text), std::string("KVX1A9BA  ") + text::program_text(2)) << "the file's model in full";
+    EXPECT_EQ(trimmed(error_text), std::string("KVX1A9BA  ") + text::program_text(msg::INVALID_FILE))
+        << "the file's model in full";
     for (uint8_t b : group_g_storage) ASSERT_EQ(b, 0);
     for (uint8_t b : group_p_storage) ASSERT_EQ(b, 0);
 }
@@ -256,7 +258,7 @@ TEST_F(SettingsFileTest, ASaveThatCannotBeCreatedSaysSoAndKeepsNothingHalfWritte
     set_name("TEST.AJS");
     capture_error();
     EXPECT_EQ(save_settings_file(files, "KVX1*0*A", groups), 0);
-    EXPECT_EQ(trimmed(error_text), text::program_text(4));
+    EXPECT_EQ(trimmed(error_text), text::program_text(msg::FILE_INCOMPLETE));
 }
 
 TEST_F(SettingsFileTest, TheFileListIsCaseBlindAndOffersOrdinaryFilesOnly) {
@@ -299,7 +301,8 @@ TEST_F(SettingsFileTest, TheFileListIsTitledAndInNameOrder) {
     screen.push_key(keys::ESC);
     EXPECT_EQ(choose_file("ajs\\*.AJS", 6, 34), std::nullopt);
     EXPECT_EQ(rows, (std::vector<std::string>{"Alpha.AJS", "beta.AJS ", "C1.AJS   ", "ZED.AJS  "}));
-    EXPECT_NE(top.find(std::string(" ") + text::program_text(1395) + "*.AJS "), std::string::npos) << top;
+    EXPECT_NE(top.find(std::string(" ") + text::program_text(msg::FILE_LIST_TITLE) + "*.AJS "), std::string::npos)
+        << top;
 }
 
 // A child process saves again and again and is killed at a random moment: the file is always one
@@ -354,8 +357,8 @@ TEST_F(SettingsFileTest, ASaveIntoWhatIsNoRegularFileIsRefusedWithTheReason) {
         set_name(name);
         capture_error();
         EXPECT_EQ(save_settings_file(files, "KVX1*0*A", groups), 0);
-        EXPECT_EQ(trimmed(error_text), text::program_text(4));
-        EXPECT_EQ(trimmed(reason_text), text::program_text(590));
+        EXPECT_EQ(trimmed(error_text), text::program_text(msg::FILE_INCOMPLETE));
+        EXPECT_EQ(trimmed(reason_text), text::program_text(msg::SAVE_NOT_REGULAR));
     }
     struct stat st{};
     ASSERT_EQ(lstat((dir / "ajs/FIFO.AJS").c_str(), &st), 0);
@@ -387,7 +390,8 @@ TEST_F(SettingsFileTest, ASaveKeepsTheFilesPermissionsAndRefusesAFileTheUserMayN
         out += std::to_string(save_settings_file(files, "KVX1*0*A", groups)) + "\n";
         return out;
     });
-    EXPECT_EQ(result, std::string("0 ") + text::program_text(4) + " / " + text::program_text(591) + "\n1\n");
+    EXPECT_EQ(result, std::string("0 ") + text::program_text(msg::FILE_INCOMPLETE) + " / " +
+                          text::program_text(msg::SAVE_NOT_PERMITTED) + "\n1\n");
     EXPECT_EQ(read_file(dir / "ajs/RO.AJS"), old);
     struct stat st{};
     ASSERT_EQ(stat((dir / "ajs/PRIVATE.AJS").c_str(), &st), 0);
@@ -412,7 +416,7 @@ TEST_F(SettingsFileTest, FileNamesGoToAndFromTheDiskInUtf8) {
     FileName name = {};
     screen.push_text("\xa4" "and\xa3");  // ñandú as the keyboard gives it
     screen.push_key(keys::ENTER);
-    ASSERT_EQ(ask_file_name(".AJS", name, 38), 1);
+    ASSERT_EQ(ask_file_name(".AJS", name, msg::SETTINGS_FILE_LABEL), 1);
     EXPECT_STREQ(name, "\xa4" "and\xa3.AJS");
     std::memcpy(files.current_name, name, sizeof name);
     ASSERT_EQ(save_settings_file(files, "KVX1A0BA", groups), 1);
@@ -453,7 +457,7 @@ TEST_F(SettingsFileTest, FileNamesGoToAndFromTheDiskInUtf8) {
     };
     screen.push_keys({keys::ESC, keys::ESC});
     EXPECT_EQ(choose_file("ajs\\*.ajs", 6, 34), std::nullopt);
-    EXPECT_EQ(message, text::program_text(595));
+    EXPECT_EQ(message, text::program_text(msg::NAMES_NOT_SHOWN));
     for (const std::string& l : listed) EXPECT_EQ(l.find("?"), std::string::npos) << l;
     // Only those: no list at all, the message alone.
     ASSERT_EQ(unlink((dir / "ajs/\xc3\xa9.AJS").c_str()), 0);
@@ -462,7 +466,7 @@ TEST_F(SettingsFileTest, FileNamesGoToAndFromTheDiskInUtf8) {
     screen.on_key = [&](kit::HeadlessBackend& s) { message = trimmed(s.text(8 + 3, 12 + 2, 52)); };
     screen.push_key(keys::ESC);
     EXPECT_EQ(choose_file("ajs\\*.ajs", 6, 34), std::nullopt);
-    EXPECT_EQ(message, text::program_text(595));
+    EXPECT_EQ(message, text::program_text(msg::NAMES_NOT_SHOWN));
     EXPECT_EQ(screen.keys_left(), 0u);
     screen.on_key = nullptr;
 }

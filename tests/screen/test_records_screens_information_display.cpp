@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "message_names.h"
 #include "records/screens/information_display.h"
 #include "records/screens/record_printing.h"
 #include "screen/window_library.h"
@@ -110,7 +111,7 @@ TEST_F(InformationDisplay, TheHelpKeyShowsTheInformationMenusHelp) {
     for (int n : {818, 819, 836})
         EXPECT_NE(rows[1].find(std::string(text::program_text(n)).substr(0, 30)), std::string::npos) << n << rows[1];
     EXPECT_EQ(rows[2], rows[0]);
-    std::string hint = text::program_text(801);
+    std::string hint = text::program_text(msg::HELP_KEY_HINT);
     EXPECT_EQ(rows[0].substr(24 * 81 + 79 - hint.size(), hint.size()), hint);
 }
 
@@ -123,9 +124,12 @@ TEST_F(InformationDisplay, EntriesWaitForRecordsAndAReadShowsTheListAtOnce) {
     int turn = 0;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         switch (turn++) {
-        case 0: for (int m : {INFO_SHOW, INFO_PRINT, INFO_FILE, INFO_RELAY}) before.push_back(disabled(s, m)); break;
-        case 1: before.push_back(item_disabled(s, INFO_SAVE)); break;
-        case 3: before.push_back(item_disabled(s, INFO_CLEAR)); break;
+        case 0:
+            for (int m : {msg::INFO_SHOW, msg::INFO_PRINT, msg::INFO_FILE, msg::INFO_RELAY})
+                before.push_back(disabled(s, m));
+            break;
+        case 1: before.push_back(item_disabled(s, msg::INFO_SAVE)); break;
+        case 3: before.push_back(item_disabled(s, msg::INFO_CLEAR)); break;
         case 4:
             for (int r = 5; r < 9; ++r) shown.push_back(s.text(r, 4, 72));
             headings = s.text(4, 4, 72);
@@ -133,9 +137,12 @@ TEST_F(InformationDisplay, EntriesWaitForRecordsAndAReadShowsTheListAtOnce) {
             null_attr = s.cell(7, 6).attr;
             reset_attr = s.cell(6, 6).attr;
             break;
-        case 5: for (int m : {INFO_SHOW, INFO_PRINT, INFO_FILE, INFO_RELAY}) after.push_back(disabled(s, m)); break;
-        case 6: after.push_back(item_disabled(s, INFO_SAVE)); break;
-        case 8: after.push_back(item_disabled(s, INFO_CLEAR)); break;
+        case 5:
+            for (int m : {msg::INFO_SHOW, msg::INFO_PRINT, msg::INFO_FILE, msg::INFO_RELAY})
+                after.push_back(disabled(s, m));
+            break;
+        case 6: after.push_back(item_disabled(s, msg::INFO_SAVE)); break;
+        case 8: after.push_back(item_disabled(s, msg::INFO_CLEAR)); break;
         default: break;
         }
     };
@@ -175,8 +182,9 @@ TEST_F(InformationDisplay, SaveAndLoadSayWhatTheyDidAndTheBarsKeysWorkAfterThem)
     std::vector<bool> save_in_sight;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         status.push_back(s.text(INFO_STATUS_ROW, 2, 60));
-        save_in_sight.push_back(s.text(INFO_BAR_ROW + 2).find(std::string(" ") + text::program_text(INFO_SAVE) + " ") !=
-                                std::string::npos);
+        save_in_sight.push_back(
+            s.text(INFO_BAR_ROW + 2).find(std::string(" ") + text::program_text(msg::INFO_SAVE) + " ") !=
+            std::string::npos);
     };
     // Relay > Read: the list. 'F' opens File over it, Save, the name EV; then 'F' at once, Load, the
     // file; 'F' again, Esc, Esc.
@@ -186,10 +194,12 @@ TEST_F(InformationDisplay, SaveAndLoadSayWhatTheyDidAndTheBarsKeysWorkAfterThem)
     EXPECT_EQ(information_menu(context, events_kind()), 0);
     EXPECT_EQ(screen.keys_left(), 0u);
     ASSERT_EQ(status.size(), 13u);
-    const std::string saved = std::string(text::program_text(748)) + "3" + text::program_text(1390) + "EV.SUC";
+    const std::string saved =
+        std::string(text::program_text(msg::SAVED)) + "3" + text::program_text(msg::RECORDS_TO) + "EV.SUC";
     EXPECT_EQ(status[7].substr(0, saved.size()), saved) << status[7];
     EXPECT_TRUE(save_in_sight[8]) << "the first 'F' after the save opened File";
-    const std::string loaded = std::string(text::program_text(752)) + "3" + text::program_text(1392) + "EV.SUC";
+    const std::string loaded =
+        std::string(text::program_text(msg::LOADED)) + "3" + text::program_text(msg::RECORDS_FROM) + "EV.SUC";
     EXPECT_EQ(status[10].substr(0, loaded.size()), loaded) << status[10];
     EXPECT_TRUE(save_in_sight[11]);
 }
@@ -209,7 +219,7 @@ TEST_F(InformationDisplay, OfflineRecordsCanOnlyComeFromFilesAndEverythingElseWo
     std::vector<std::string> shown;
     int turn = 0;
     screen.on_key = [&](kit::HeadlessBackend& s) {
-        if (turn == 0) relay_disabled = disabled(s, INFO_RELAY);
+        if (turn == 0) relay_disabled = disabled(s, msg::INFO_RELAY);
         if (turn == 4) shown = list_rows(s, 5, 21);
         ++turn;
     };
@@ -382,9 +392,9 @@ TEST_F(InformationDisplay, AReadOfNothingMaySaveButAsksBeforeEmptyingAFileOfReco
     int turn = 0;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         if (turn++ == 6)  // the bar after the read of nothing
-            for (int m : {INFO_SHOW, INFO_PRINT}) entries.push_back(disabled(s, m));
+            for (int m : {msg::INFO_SHOW, msg::INFO_PRINT}) entries.push_back(disabled(s, m));
         for (int r = 0; r < 25; ++r)
-            if (s.text(r).find(text::program_text(910)) != std::string::npos) question = s.text(r);
+            if (s.text(r).find(text::program_text(msg::FILE_HOLDS_RECORDS)) != std::string::npos) question = s.text(r);
     };
     // Read two, leave the list; read none (message 561); Save under the name proposed: the file
     // holds a record, and the answer is no; then yes.
@@ -406,7 +416,7 @@ TEST_F(InformationDisplay, GivingUpTheLoadListKeepsTheRecordsJustRead) {
     int turn = 0;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         if (turn == 4) shown = list_rows(s, 5, 6);  // the list again, after the load list's Esc
-        if (turn == 5) show_disabled = disabled(s, INFO_SHOW);
+        if (turn == 5) show_disabled = disabled(s, msg::INFO_SHOW);
         ++turn;
     };
     // Read, leave the list; File, Load, Esc in the file list; the list; Exit.
@@ -422,7 +432,7 @@ TEST_F(InformationDisplay, ClearingAsksThenLeavesWhateverTheRelaySaid) {
     std::string question;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         std::string row = s.text(11, 12, 56);
-        if (row.find(text::program_text(501)) != std::string::npos) question = row;
+        if (row.find(text::program_text(msg::CONFIRM_OPERATION)) != std::string::npos) question = row;
     };
     // Read, leave the list, Relay, Clear, yes; the relay then holds none (message 561).
     screen.push_keys({'R', 'R', keys::ESC, 'R', 'C', 'S', ' '});
@@ -450,7 +460,7 @@ TEST_F(InformationDisplay, AKindThatCannotBeClearedNeverOffersIt) {
     bool clear_disabled = false;
     int turn = 0;
     screen.on_key = [&](kit::HeadlessBackend& s) {
-        if (turn == 4) clear_disabled = item_disabled(s, INFO_CLEAR);  // the relay pull-down is open
+        if (turn == 4) clear_disabled = item_disabled(s, msg::INFO_CLEAR);  // the relay pull-down is open
         ++turn;
     };
     screen.push_keys({'R', 'R', keys::ESC, 'R', 'C', keys::ESC, 'E'});
@@ -533,7 +543,7 @@ TEST_F(InformationDisplay, APrinterThatIsNotReadyIsToldAndPrintsNothing) {
     std::string message;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         std::string row = s.text(11, 14, 52);
-        if (row.find(text::program_text(523)) != std::string::npos) message = row;
+        if (row.find(text::program_text(msg::PRINTER_NOT_READY)) != std::string::npos) message = row;
     };
     screen.push_keys({'R', 'R', keys::ESC, 'P', ' ', keys::ESC, 'E'});
     EXPECT_EQ(information_menu(context, events_kind()), 0);

@@ -12,6 +12,7 @@
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "link/port.h"
+#include "message_names.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
 #include "model/screens/model_selection.h"
@@ -76,7 +77,7 @@ TEST_F(ModelSelection, OfflineTheModelIsChosenFromTheListAndDefaultsAreFilledIn)
     screen.on_key = [&](kit::HeadlessBackend&) {
         shown = list_rows(5);
         int row, col;
-        text::program_text(63, &row, &col);
+        text::program_text(msg::MODEL_LIST_HELP, &row, &col);
         help = screen.text(row, col, 30);
         label = screen.text(0, 1, 30);
     };
@@ -87,9 +88,9 @@ TEST_F(ModelSelection, OfflineTheModelIsChosenFromTheListAndDefaultsAreFilledIn)
     EXPECT_EQ(shown[0], "KVX1*0*A   Direccional de sobreintensidad");
     EXPECT_EQ(shown[1], "KVX1*0*A*  Direccional, firmware ampliado");
     EXPECT_EQ(shown[2], "KVX2*1*B   Protecci\xA2n de alimentador");
-    std::string h = text::program_text(63);
+    std::string h = text::program_text(msg::MODEL_LIST_HELP);
     EXPECT_EQ(help.substr(0, std::min<size_t>(h.size(), 30)), h.substr(0, 30));
-    std::string l = text::program_text(40);
+    std::string l = text::program_text(msg::MODEL_LIST_LABEL);
     EXPECT_EQ(label.substr(0, std::min<size_t>(l.size(), 30)), l.substr(0, 30));
     EXPECT_STREQ(model.selected_model, "KVX1*0*A*");
     ASSERT_EQ(model.menu_selection.entries.size(), 2u);
@@ -192,7 +193,7 @@ TEST_F(ModelSelection, OnlineNamesGetAStarAsTheirSixthCharacter) {
     ASSERT_GE(model.model_names.size(), 5u);
     EXPECT_STREQ(model.model_names[0].name, "KVX1***A");
     EXPECT_STREQ(model.model_names[2].name, "KVX2***B");
-    EXPECT_NE(prompt.find(text::program_text(36)), std::string::npos);
+    EXPECT_NE(prompt.find(text::program_text(msg::RELAY_NUMBER_PROMPT)), std::string::npos);
     EXPECT_EQ(relay.relay_number, 0);
 }
 
@@ -211,7 +212,7 @@ TEST_F(ModelSelection, AnEmptyDatabaseSays559) {
     screen.on_key = [&](kit::HeadlessBackend& s) { seen = s.text(11, 14, 52); };
     screen.push_key(' ');
     EXPECT_FALSE(select());
-    std::string t = text::program_text(559);
+    std::string t = text::program_text(msg::MODEL_DATABASE_EMPTY);
     EXPECT_EQ(seen.substr(0, t.size()), t);
 }
 
@@ -269,7 +270,7 @@ TEST_F(ModelSelection, ARelayOnNoLineSettlesNoModelAndNoTimeOutIsClaimed) {
     screen.push_keys({'7', kit::keys::ENTER, ' ', kit::keys::ESC});  // relay 7; the message; Esc
     EXPECT_FALSE(select());
     EXPECT_EQ(screen.keys_left(), 0u);
-    std::string t = text::program_text(1252);  // no port open: nothing was sent
+    std::string t = text::program_text(msg::LINK_NO_PORT);  // no port open: nothing was sent
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[seen.size() - 2].substr(0, t.size()), t);
 }
@@ -289,7 +290,7 @@ TEST_F(ModelSelection, ARelayNumberTheLineCannotAddressIsRefusedAndAskedAgain) {
         EXPECT_FALSE(select());
         EXPECT_EQ(screen.keys_left(), 0u);
         EXPECT_EQ(relay.relay_number, 0) << "Esc in the dialog shown again";
-        std::string reason = std::string(text::program_text(570)) + " " + typed;
+        std::string reason = std::string(text::program_text(msg::RELAY_NUMBER_UNREACHABLE)) + " " + typed;
         ASSERT_GE(seen.size(), 2u);
         EXPECT_EQ(seen[seen.size() - 2].substr(0, reason.size()), reason);
     }
@@ -300,7 +301,7 @@ TEST_F(ModelSelection, ARelayNumberTheLineCannotAddressIsRefusedAndAskedAgain) {
     screen.push_keys({kit::keys::BACKSPACE, '2', '5', '5', kit::keys::ENTER, ' ', kit::keys::ESC});
     EXPECT_FALSE(select());
     EXPECT_EQ(screen.keys_left(), 0u);
-    std::string t = text::program_text(1252);
+    std::string t = text::program_text(msg::LINK_NO_PORT);
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[seen.size() - 2].substr(0, t.size()), t);
 }

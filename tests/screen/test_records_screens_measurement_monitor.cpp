@@ -12,6 +12,7 @@
 #include "catalogue/converters.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
+#include "message_names.h"
 #include "os/ticks.h"
 #include "records/screens/measurement_monitor.h"
 #include "records/monitor_rate.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr uint8_t FRAME_LAST = 3;
 constexpr uint16_t RELAY = 1;
-// Device messages of the five measurement labels of group "R".
-constexpr int FIRST_LABEL = 121;
 
 // A headless screen that tells the test each time the monitor looks for a key: once per turn,
 // before its read.
@@ -88,7 +87,7 @@ protected:
     // The value drawn after the label of channel `k` (up to the window's frame).
     std::string value(int k) {
         int row, col;
-        const char* label = text::device_text(FIRST_LABEL + k, &row, &col);
+        const char* label = text::device_text(device_msg::PHASE_A_CURRENT + k, &row, &col);
         int from = col + int(std::strlen(label)) + 1;
         std::string t = screen.text(row - 1, from, 79 - from);
         return t.substr(0, t.find_last_not_of(' ') + 1);
@@ -189,7 +188,7 @@ TEST_F(MonitorScreen, ARelayThatStopsAnsweringEndsTheMonitorAfterTheErrorMessage
         s.push_key(' ');
     };
     monitor();
-    std::string expected = text::program_text(547);
+    std::string expected = text::program_text(msg::LINK_NO_REPLY);
     EXPECT_EQ(error.substr(0, expected.size()), expected);
     // Silent from the third read on: after its message the monitor ends (looking for a key to
     // leave the loop and once more to drop it), with no further read and nothing drawn over the
@@ -305,7 +304,7 @@ TEST_F(MonitorScreen, ABadRateInTheEnvironmentIsSaidAndTheDefaultUsed) {
         screen.on_key = [&](kit::HeadlessBackend& s) { shown = s.text(11, 14, 52); };
         if (c.said) screen.push_key(' ');
         EXPECT_DOUBLE_EQ(monitor_rate_of_run(), c.hz);
-        std::string message = text::program_text(863);
+        std::string message = text::program_text(msg::BAD_MONITOR_RATE);
         EXPECT_EQ(shown.substr(0, message.size()), c.said ? message : "");
         screen.on_key = nullptr;
     }

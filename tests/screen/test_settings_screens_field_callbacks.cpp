@@ -6,6 +6,7 @@
 #include "catalogue/records.h"
 #include "kit/form.h"
 #include "kit/headless.h"
+#include "message_names.h"
 #include "screen/window_library.h"
 #include "settings/screens/field_callbacks.h"
 #include "catalogue/rule_for_model.h"
@@ -39,7 +40,7 @@ protected:
     // The help line: what follows message 10 on its row.
     std::string range_text() {
         int row, col;
-        const char* lead = text::program_text(10, &row, &col);
+        const char* lead = text::program_text(msg::RANGE_LEAD, &row, &col);
         std::string line = screen.text(row, col, 60);
         std::string after = line.substr(std::strlen(lead));
         while (!after.empty() && after.back() == ' ') after.pop_back();
@@ -47,7 +48,7 @@ protected:
     }
     int help_row() {
         int row, col;
-        text::program_text(20, &row, &col);
+        text::program_text(msg::BLANK_HELP_LINE, &row, &col);
         return row;
     }
     // The whole help line, without the blanks around it.
@@ -109,7 +110,7 @@ TEST_F(FieldCallbacks, TheFormKeepsAcceptedValuesAndPutsBackRefusedOnes) {
     EXPECT_EQ(ranges.back(), "0.100 / 99.00");
     // The numbers of the range are in the value colour of a colour display.
     int row, col;
-    const char* lead = text::program_text(10, &row, &col);
+    const char* lead = text::program_text(msg::RANGE_LEAD, &row, &col);
     EXPECT_EQ(screen.cell(row, col + int(std::strlen(lead))).attr, kit::colour_attribute(28));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/value_rules.h"
+#include "message_names.h"
 #include "records/screens/information_display.h"
 #include "records/record_text.h"
 #include "support/info_catalogue.h"
@@ -80,7 +81,7 @@ TEST_F(RecordText, OnTheScreenTheCodeIsNamedPaddedToTwentyAndColoursItsLine) {
     k.put(6, {0x2A});
     RecordLines out;
     records_to_text(k.record, 1, RECORD_TEXT_SCREEN, out);
-    std::string reset = text::device_text(614);
+    std::string reset = text::device_text(device_msg::EVENT_CODE_RESET);
     EXPECT_EQ(out.lines[0], "  1.50   7 " + reset + std::string(20 - reset.size(), ' ') + " ");
     EXPECT_EQ(out.colours[0], 22);
     EXPECT_EQ(out.width, out.lines[0].size());
@@ -157,7 +158,7 @@ TEST_F(RecordText, CodesAreFoundInTheKindsList) {
     InfoRecord kind{};
     kind.code_list = &EVENT_CODES;
     uint16_t colour = 0;
-    EXPECT_STREQ(code_text(0x02, &colour, kind), text::device_text(613));
+    EXPECT_STREQ(code_text(0x02, &colour, kind), text::device_text(device_msg::EVENT_CODE_PICKUP));
     EXPECT_EQ(colour, 21);
     colour = 5;
     EXPECT_EQ(code_text(0x03, &colour, kind), nullptr);
@@ -185,8 +186,9 @@ size_t count_of(const std::string& s, const std::string& what) {
 
 TEST_F(RecordText, PagesHoldFiftyFiveLinesUnderTheirHeader) {
     PrintHeader header{"KVX1201A", 3};
-    const std::string head1 = std::string(text::program_text(310)) + " KVX1201A \r\n" + text::program_text(311) +
-                              " 3 \r\n" + text::program_text(312) + " 03/07/26\r\n" + text::program_text(313) + " 1\r\n";
+    const std::string head1 = std::string(text::program_text(msg::PRINT_MODEL)) + " KVX1201A \r\n" +
+                              text::program_text(msg::PRINT_RELAY) + " 3 \r\n" + text::program_text(msg::PRINT_DATE) +
+                              " 03/07/26\r\n" + text::program_text(msg::PRINT_PAGE) + " 1\r\n";
     struct Case {
         int lines;
         size_t pages;
@@ -196,7 +198,7 @@ TEST_F(RecordText, PagesHoldFiftyFiveLinesUnderTheirHeader) {
         SCOPED_TRACE(c.lines);
         std::string out = page_text(numbered(c.lines), nullptr, nullptr, header, "03/07/26");
         EXPECT_EQ(out.substr(0, head1.size()), head1);
-        EXPECT_EQ(count_of(out, std::string(text::program_text(313)) + " "), c.pages);
+        EXPECT_EQ(count_of(out, std::string(text::program_text(msg::PRINT_PAGE)) + " "), c.pages);
         EXPECT_EQ(count_of(out, "\f"), c.lines == 55 ? 2u : c.pages);
         EXPECT_EQ(out.substr(out.size() - std::strlen(c.ending)), c.ending);
         EXPECT_EQ(count_of(out, "line "), size_t(c.lines));
@@ -212,9 +214,11 @@ TEST_F(RecordText, PagesHoldFiftyFiveLinesUnderTheirHeader) {
 TEST_F(RecordText, TheListPrintoutPutsTheTitleAndTheHeadingsUnderEveryHeader) {
     std::string headings = "Event   Date";
     std::string out = page_text(numbered(60), "Events", &headings, PrintHeader{"KVX1201A", 9}, "01/02/03");
-    EXPECT_EQ(out.substr(0, 20), "Events  KVX1201A \r\n" + std::string(text::program_text(311)).substr(0, 1));
+    EXPECT_EQ(out.substr(0, 20),
+              "Events  KVX1201A \r\n" + std::string(text::program_text(msg::PRINT_RELAY)).substr(0, 1));
     EXPECT_EQ(count_of(out, "\n" + headings + "\r\n"), 2u);
-    EXPECT_NE(out.find(std::string(text::program_text(313)) + " 1\r\n\n" + headings + "\r\nline 0\r\n"), std::string::npos);
+    EXPECT_NE(out.find(std::string(text::program_text(msg::PRINT_PAGE)) + " 1\r\n\n" + headings + "\r\nline 0\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

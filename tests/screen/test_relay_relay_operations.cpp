@@ -6,6 +6,7 @@
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
+#include "message_names.h"
 #include "model/screens/model_selection.h"
 #include "link/port.h"
 #include "link/script_port.h"
@@ -73,10 +74,10 @@ TEST_F(RelayOperationsScreen, ConfirmationAcceptsOnlyYes) {
             question = s.text(11, 17, 30);
         };
         screen.push_key(key);
-        EXPECT_EQ(confirm_action(22, CONFIRM_GROUP), yes) << key;
-        std::string title = text::device_text(22);
+        EXPECT_EQ(confirm_action(device_msg::PROTECTION_TITLE, CONFIRM_GROUP), yes) << key;
+        std::string title = text::device_text(device_msg::PROTECTION_TITLE);
         EXPECT_EQ(label.substr(0, std::min<size_t>(title.size(), 20)), title.substr(0, 20));
-        std::string q = text::program_text(501);
+        std::string q = text::program_text(msg::CONFIRM_OPERATION);
         EXPECT_EQ(question.substr(0, std::min<size_t>(q.size(), 30)), q.substr(0, 30));
     }
     EXPECT_EQ(kit::window_count(), windows_before);
@@ -122,7 +123,7 @@ TEST_F(RelayOperationsScreen, AnInformationReadThatStoresNothingSays561) {
     screen.on_key = [&](kit::HeadlessBackend& s) { progress_text = s.text(11, 14, 52); };
     screen.push_key(' ');
     EXPECT_EQ(read_information(relay, info[0], 'L'), 0);
-    std::string t = text::program_text(561);
+    std::string t = text::program_text(msg::NO_RECORDS_OF_KIND);
     EXPECT_EQ(progress_text.substr(0, t.size()), t);
     ASSERT_EQ(port.frames.size(), 1u);
     EXPECT_EQ(port.frames[0][5], 'I');

@@ -5,6 +5,7 @@
 
 #include "app/main_menu.h"
 #include "kit/headless.h"
+#include "message_names.h"
 #include "screen/window_library.h"
 #include "support/curve_catalogue.h"
 #include "support/paths.h"
@@ -75,7 +76,7 @@ TEST_F(MainMenuCurves, OfflineTheCurveItemAndTheCommandsAreDisabled) {
     ASSERT_TRUE(menu.build(run));
     ASSERT_EQ(menu.curve_items().size(), 1u);
     EXPECT_FALSE(menu.bar().is_enabled(menu.curve_items()[0].id));
-    EXPECT_FALSE(menu.bar().is_enabled(MAIN_COMMANDS));
+    EXPECT_FALSE(menu.bar().is_enabled(msg::MAIN_COMMANDS));
     for (const MainMenu::Item& s : menu.settings_items()) EXPECT_TRUE(menu.bar().is_enabled(s.id));
     // Down from G skips the disabled curve item to P.
     screen.push_keys({keys::ENTER, keys::DOWN, keys::ENTER, keys::ESC});

@@ -12,6 +12,7 @@
 #include "app/run_state.h"
 #include "catalogue/records.h"
 #include "kit/help_window.h"
+#include "message_names.h"
 #include "model/menu_selection.h"
 #include "model/screens/model_selection.h"
 #include "screen/conventions.h"
@@ -111,7 +112,7 @@ TEST_F(ScreenHelp, TheSettingsFormsHelpAndItsAcceptKeys) {
     EXPECT_FLOAT_EQ(pickup, 20.0f) << "the value typed is taken";
     int row, col;
     std::string keys_row = program(500);
-    text::program_text(500, &row, &col);
+    text::program_text(msg::FORM_KEYS, &row, &col);
     EXPECT_EQ(waits[0].substr(size_t(row) * 81 + size_t(col), keys_row.size()), keys_row);
     EXPECT_NE(keys_row.find("Ctrl+S"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "link/script_port.h"
+#include "message_names.h"
 #include "os/ticks.h"
 #include "protocol/line_engine.h"
 #include "screen/window_library.h"
@@ -57,7 +58,8 @@ TEST_F(SettingsMenu, EveryLabelAndValueOfTheGroupStaysInSightUnderTheBar) {
         EXPECT_EQ(settings_menu(context, group), 1);
         ASSERT_EQ(rows.size(), 25u);
         // The bar's entries on the menu line.
-        for (int n : {SETTINGS_EDIT, SETTINGS_FILE, SETTINGS_RELAY, SETTINGS_ACTIVATE, SETTINGS_BACK})
+        for (int n :
+             {msg::SETTINGS_EDIT, msg::SETTINGS_FILE, msg::SETTINGS_RELAY, msg::SETTINGS_ACTIVATE, msg::SETTINGS_BACK})
             EXPECT_NE(rows[SETTINGS_BAR_ROW].find(text::program_text(n)), std::string::npos) << n;
         // Every present item's label, whole, one row above its catalogue row.
         for (int i = 0; i < group.item_count; ++i) {
@@ -92,7 +94,7 @@ TEST_F(SettingsMenu, OnlineTheGroupIsReadOnEntryAndAFailedReadStillOpensTheMenu)
     EXPECT_EQ(line.port.frames[0][6], 'L');
     EXPECT_EQ(line.port.frames[0][9], 'P');
     ASSERT_FALSE(seen.empty());
-    std::string timeout = text::program_text(547);
+    std::string timeout = text::program_text(msg::LINK_NO_REPLY);
     EXPECT_EQ(seen[0].substr(0, timeout.size()), timeout);
 }
 

@@ -9,6 +9,7 @@
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "link/relay_link.h"
+#include "message_names.h"
 #include "os/ticks.h"
 #include "relay/relay_operations.h"
 #include "support/paths.h"
@@ -96,7 +97,7 @@ TEST_F(RelayOperations, AnUnsendableValueIsNamedAndNothingGoesOnTheLine) {
     screen.push_key(' ');
     EXPECT_EQ(transfer_group(line.relay, p, 'E'), 0);
     ASSERT_EQ(screens.size(), 1u);  // the list of values not written only: no yes/no question came first
-    EXPECT_NE(screens[0].find(text::program_text(MSG_VALUES_DO_NOT_STAND)), std::string::npos) << screens[0];
+    EXPECT_NE(screens[0].find(text::program_text(msg::VALUES_DO_NOT_STAND)), std::string::npos) << screens[0];
     std::string label = text::device_text(p.items[0].label);
     EXPECT_NE(screens[0].find(label.substr(0, 10)), std::string::npos) << screens[0];
     EXPECT_EQ(received().size(), frames_before);

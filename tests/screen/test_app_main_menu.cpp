@@ -12,6 +12,7 @@
 #include "app/run_state.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
+#include "message_names.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "support/paths.h"
@@ -155,7 +156,7 @@ TEST_F(MainMenuScreen, TheBarStandsAtItsPlacesWithItsHelpLineAndTheModelName) {
     EXPECT_EQ(bar.substr(SETTINGS_COL + 8, 5), std::string(5, ' '));
     // The help line of the highlighted head at message 49's row + 2, its column.
     int row, col;
-    text::program_text(49, &row, &col);
+    text::program_text(msg::MAIN_HELP_PLACE, &row, &col);
     ASSERT_EQ(row + 2, 24);
     ASSERT_EQ(col, 2);
     EXPECT_EQ(help, program(301));
@@ -303,7 +304,7 @@ TEST_F(MainMenuScreen, OfflineCommandsMeasurementsAndCurvesAreShownDisabledAndCa
     // The help line after the hot keys of the commands, the measurements and a curve.
     std::vector<std::string> notes;
     int help_row, help_col;
-    text::program_text(49, &help_row, &help_col);
+    text::program_text(msg::MAIN_HELP_PLACE, &help_row, &help_col);
     auto help_line = [&](kit::HeadlessBackend& s) {
         return s.text(help_row + 2, help_col, int(program(1731).size()));
     };
@@ -336,9 +337,9 @@ TEST_F(MainMenuScreen, OfflineCommandsMeasurementsAndCurvesAreShownDisabledAndCa
     // The settings groups themselves stay enabled; the items are there, only disabled.
     EXPECT_TRUE(m.bar().is_enabled(m.settings_items()[0].id));
     EXPECT_FALSE(m.bar().is_enabled(m.curve_items()[0].id));
-    EXPECT_FALSE(m.bar().is_enabled(MAIN_COMMANDS));
-    EXPECT_FALSE(m.bar().is_enabled(MAIN_MEASUREMENTS));
-    EXPECT_TRUE(m.bar().is_enabled(MAIN_INFORMATION));
+    EXPECT_FALSE(m.bar().is_enabled(msg::MAIN_COMMANDS));
+    EXPECT_FALSE(m.bar().is_enabled(msg::MAIN_MEASUREMENTS));
+    EXPECT_TRUE(m.bar().is_enabled(msg::MAIN_INFORMATION));
 }
 
 // A head with nothing for the model is disabled, and its hot key rings the bell and says on the
@@ -352,12 +353,12 @@ TEST_F(MainMenuScreen, TheFamilysOwnCatalogueHasNoCommandsAndTheHeadSaysSo) {
     EXPECT_EQ(m.measurement_items().size(), 1u);
     EXPECT_TRUE(m.information_items().empty());
     EXPECT_TRUE(m.command_items().empty());
-    EXPECT_FALSE(m.bar().is_enabled(MAIN_COMMANDS));
-    EXPECT_FALSE(m.bar().is_enabled(MAIN_INFORMATION));
-    EXPECT_TRUE(m.bar().is_enabled(MAIN_MEASUREMENTS));
+    EXPECT_FALSE(m.bar().is_enabled(msg::MAIN_COMMANDS));
+    EXPECT_FALSE(m.bar().is_enabled(msg::MAIN_INFORMATION));
+    EXPECT_TRUE(m.bar().is_enabled(msg::MAIN_MEASUREMENTS));
     std::vector<std::string> help_lines, below_bar;
     int help_row, help_col;
-    text::program_text(49, &help_row, &help_col);
+    text::program_text(msg::MAIN_HELP_PLACE, &help_row, &help_col);
     screen.on_key = [&](kit::HeadlessBackend& s) {
         help_lines.push_back(s.text(help_row + 2, help_col, 60));
         below_bar.push_back(s.text(5, COMMANDS_COL - 2, 4));

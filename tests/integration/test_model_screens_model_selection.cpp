@@ -6,6 +6,7 @@
 
 #include "kit/headless.h"
 #include "link/relay_link.h"
+#include "message_names.h"
 #include "model/menu_selection.h"
 #include "model/screens/model_selection.h"
 #include "support/paths.h"
@@ -62,7 +63,7 @@ TEST_P(Identification, TheRelaysNameFindsItsModel) {
         EXPECT_STREQ(model.selected_model, c.relay_model);  // the relay's own name, without stars
         EXPECT_EQ(model.menu_selection.entries.size(), c.entries);
     } else {
-        EXPECT_NE(error.find(text::program_text(3)), std::string::npos) << error;
+        EXPECT_NE(error.find(text::program_text(msg::MODEL_NOT_IN_DATABASE)), std::string::npos) << error;
         // The model as the relay names it, never the key the database was searched with.
         EXPECT_EQ(error.find(std::string(" ") + c.relay_model + " "), 0u) << error;
     }

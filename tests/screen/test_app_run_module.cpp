@@ -11,6 +11,7 @@
 #include "app/run_module.h"
 #include "kit/headless.h"
 #include "link/relay_link.h"
+#include "message_names.h"
 #include "support/paths.h"
 #include "support/program_end.h"
 #include "support/suite.h"
@@ -80,8 +81,9 @@ TEST_F(StartUp, HandsBackWithTheTwoArgumentsFromTheSuiteDirectory) {
     EXPECT_EQ(state.relay.access_level, ACCESS_FULL);
     EXPECT_EQ(state.run_mode, 7);
     ASSERT_EQ(waits.size(), 1u);  // the link error, with the catalogue's top label
-    EXPECT_EQ(waits[0].error_text.substr(0, std::strlen(text::program_text(7))), text::program_text(7));
-    EXPECT_NE(waits[0].top_frame.find(text::program_text(499)), std::string::npos);
+    EXPECT_EQ(waits[0].error_text.substr(0, std::strlen(text::program_text(msg::NO_COMMUNICATION))),
+              text::program_text(msg::NO_COMMUNICATION));
+    EXPECT_NE(waits[0].top_frame.find(text::program_text(msg::ERROR_TITLE)), std::string::npos);
     // The background window with its title stays on the screen for the launcher.
     EXPECT_EQ(screen.text(1, 65, 13), " Telvara 3.0 ");
 }
@@ -226,7 +228,8 @@ TEST_F(StartUp, AConfigurationThatIsNotAFileIsMissing) {
     EXPECT_EQ(run({"telvara", "1234", "0"}), 0);
     EXPECT_TRUE(end.launcher_started);
     ASSERT_EQ(waits.size(), 1u);  // the link error of port 0
-    EXPECT_EQ(waits[0].error_text.substr(0, std::strlen(text::program_text(7))), text::program_text(7));
+    EXPECT_EQ(waits[0].error_text.substr(0, std::strlen(text::program_text(msg::NO_COMMUNICATION))),
+              text::program_text(msg::NO_COMMUNICATION));
 }
 
 TEST_F(StartUp, AMissingLibraryIsReportedAndEndsTheProgram) {
@@ -274,7 +277,7 @@ TEST_F(StartUp, AnUnusableModelDatabaseSaysWhatIsWrongBeforeEachWait) {
         EXPECT_EQ(run({"telvara", "1234", "1"}), 0);
         ASSERT_EQ(waits.size(), 3u);
         EXPECT_EQ(waits[1].error_text.substr(0, std::strlen(c.first)), c.first);
-        std::string five = text::program_text(5);
+        std::string five = text::program_text(msg::NO_MODEL_DATABASE);
         EXPECT_EQ(waits[2].error_text.substr(0, five.size()), five);
         EXPECT_TRUE(end.launcher_started);
         kit::destroy_window(state.background_window);
@@ -292,11 +295,11 @@ TEST_F(StartUp, AnUnknownLanguageLetterGetsTheEnglishCatalogues) {
     EXPECT_EQ(run({"telvara", "1234", "0"}), 0);
     text::MessageCatalog english;
     ASSERT_EQ(text::read_catalog(data_file("MSJPROGI.CMP"), english), text::CatalogLoad::ok);
-    std::string seven = text::catalog_text(english, 7);
+    std::string seven = text::catalog_text(english, msg::NO_COMMUNICATION);
     ASSERT_FALSE(seven.empty());
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_EQ(waits[0].error_text.substr(0, seven.size()), seven);
-    EXPECT_NE(waits[0].top_frame.find(text::catalog_text(english, 499)), std::string::npos);
+    EXPECT_NE(waits[0].top_frame.find(text::catalog_text(english, msg::ERROR_TITLE)), std::string::npos);
 }
 
 TEST_F(StartUp, FewerThanTwoArgumentsIsAUsageError) {

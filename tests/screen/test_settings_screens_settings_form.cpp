@@ -10,6 +10,7 @@
 #include "catalogue/records.h"
 #include "kit/form.h"
 #include "kit/headless.h"
+#include "message_names.h"
 #include "settings/relay_copies.h"
 #include "settings/screens/settings_form.h"
 #include "catalogue/value_rules.h"
@@ -172,8 +173,8 @@ TEST_F(SettingsForm, GroupGOpensItsOptionListAtOnceAndEscClosesItThenTheForm) {
 // The button dialog of an option or bit item names its own keys: Esc there keeps the value as it
 // was, not the form's "values left stay"; the form's keys row under it is the only one that says so.
 TEST_F(SettingsForm, TheButtonDialogSaysWhatItsOwnEscDoes) {
-    const std::string form_keys = text::program_text(500);
-    const std::string dialog_keys = text::program_text(1730);
+    const std::string form_keys = text::program_text(msg::FORM_KEYS);
+    const std::string dialog_keys = text::program_text(msg::DIALOG_KEYS);
     int form_keys_seen = -1, dialog_keys_seen = -1;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         if (s.keys_read != 5) return;  // the wait in the dialog of item 5
@@ -321,7 +322,7 @@ TEST_F(SettingsForm, ANumberLeftShowsWhatTheRelayWillHoldWithANoteOfTheStep) {
             ASSERT_GE(help.size(), std::strlen(c.note));
             EXPECT_EQ(help.substr(help.size() - std::strlen(c.note)), c.note);
         }
-        EXPECT_EQ(help.substr(std::strlen(text::program_text(10)), range.size()), range);
+        EXPECT_EQ(help.substr(std::strlen(text::program_text(msg::RANGE_LEAD)), range.size()), range);
         EXPECT_EQ(screen.beeps, beeps_before);
     }
 }
@@ -331,8 +332,8 @@ TEST_F(SettingsForm, ANumberLeftShowsWhatTheRelayWillHoldWithANoteOfTheStep) {
 // A value refused as a whole keeps the cursor in the field with the old value.
 TEST_F(SettingsForm, InputAFieldCannotTakeIsRefusedOutLoudAndTheOldValueKept) {
     GroupRecord& p = *find_group('P');
-    const std::string hint = text::program_text(1385);
-    const std::string after = text::program_text(1386);
+    const std::string hint = text::program_text(msg::REFUSAL_HINT);
+    const std::string after = text::program_text(msg::AFTER_REFUSAL);
     struct Case {
         int item;
         const char* typed;
@@ -495,7 +496,7 @@ TEST_F(SettingsForm, AChosenOptionLongerThanItsFieldIsHandedOverAsTheFieldShowsI
     EXPECT_EQ(edit_settings_group(group, model, 'C'), 1);
     EXPECT_EQ(storage[0], 1);
     // What the window shows of it (the frame clips the rest) is the label's start.
-    std::string label = text::device_text(25);
+    std::string label = text::device_text(device_msg::STATUS_TITLE + 1);
     shown = trimmed(shown);
     EXPECT_GT(shown.size(), 20u);
     EXPECT_EQ(label.substr(0, shown.size()), shown);
@@ -525,7 +526,7 @@ TEST_F(OneOfEight, OnlyLabelledEntriesGetButtonsAndTheLastOneStoresBitZero) {
             field_before = field_text(55, 20);
             // The chosen button is entry 6's.
             int row, col;
-            text::device_text(411, &row, &col);
+            text::device_text(device_msg::MODERATELY_INVERSE, &row, &col);
             EXPECT_EQ(s.text(BITS_ROW + row, BITS_COL + col - 4, 3), "(*)");
         }
         if (s.keys_read == 3) field_after = field_text(55, 20);
@@ -576,11 +577,13 @@ TEST_F(SettingsForm, ATwoByteBitItemListsItsSixteenBitsMostSignificantFirst) {
     screen.on_key = [&](kit::HeadlessBackend& s) {
         if (s.keys_read == 0) {
             first_page = column(8);
-            label_first = s.text(BITS_ROW + 11, BITS_COL + 2, int(std::strlen(text::device_text(40))));
+            label_first =
+                s.text(BITS_ROW + 11, BITS_COL + 2, int(std::strlen(text::device_text(device_msg::PHASE_PICKUP))));
         }
         if (s.keys_read == 16) {
             last_page = column(8);
-            label_last = s.text(BITS_ROW + 11, BITS_COL + 2, int(std::strlen(text::device_text(55))));
+            label_last =
+                s.text(BITS_ROW + 11, BITS_COL + 2, int(std::strlen(text::device_text(device_msg::PHASE_CURVE))));
         }
         if (s.keys_read == 17) field = field_text(60, 8);
     };
@@ -591,8 +594,8 @@ TEST_F(SettingsForm, ATwoByteBitItemListsItsSixteenBitsMostSignificantFirst) {
     EXPECT_EQ(edit_settings_group(group, model, 'C'), 1);
     EXPECT_EQ(first_page, "10100101");
     EXPECT_EQ(last_page, "00001111");
-    EXPECT_EQ(label_first, text::device_text(40));
-    EXPECT_EQ(label_last, text::device_text(55));
+    EXPECT_EQ(label_first, text::device_text(device_msg::PHASE_PICKUP));
+    EXPECT_EQ(label_last, text::device_text(device_msg::PHASE_CURVE));
     EXPECT_EQ(storage[0], 0x25);
     EXPECT_EQ(storage[1], 0x0F);
     EXPECT_EQ(field, "00100101");  // the first eight digits of the new bits

@@ -7,6 +7,7 @@
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
+#include "message_names.h"
 #include "settings/screens/group_display.h"
 #include "settings/relay_copies.h"
 #include "screen/window_library.h"
@@ -20,7 +21,7 @@ namespace {
 
 // Labels 40 to 43 of the device catalogue stand at rows 5 to 8, column 3: the display draws them
 // one row higher, on rows 4 to 7 of the window (at the screen's top-left corner).
-constexpr int LABEL = 40;
+constexpr int LABEL = device_msg::PHASE_PICKUP;
 
 class GroupDisplayScreen : public ::testing::Test {
 protected:
@@ -295,7 +296,7 @@ TEST_F(GroupDisplayScreen, ARedrawWithNothingChangedPresentsNothing) {
     EXPECT_EQ(screen.presents, presents + 2);
     EXPECT_EQ(value_attr(40), kit::colour_attribute(17));
     int row, col;
-    const char* label = text::device_text(40, &row, &col);
+    const char* label = text::device_text(device_msg::PHASE_PICKUP, &row, &col);
     kit::write_text(window, row - 1, col + int(std::strlen(label)) + 1, "junk!");
     display.show(two.group, window, "KVX1*0*A", 'C', &copies);
     EXPECT_EQ(value_after(40, 5), "99.25");
@@ -310,8 +311,8 @@ TEST_F(GroupDisplayScreen, StatusBitsShowTheirLabelledBitsOnly) {
     GroupRecord g = group_of(&item, 1);
     display.show(g, window, "KVX1*0*A", 'C');
     int row, col;
-    std::string bit_label = text::device_text(61, &row, &col);
-    std::string set = text::device_text(161);
+    std::string bit_label = text::device_text(device_msg::PICKUP_PHASE_A, &row, &col);
+    std::string set = text::device_text(device_msg::PICKUP_PHASE_A_SET);
     EXPECT_EQ(screen.text(row - 1, col, int(bit_label.size() + 1 + set.size())), bit_label + " " + set);
     // The item's own label on its row, and nothing on any other row inside the frame.
     int label_row_ = label_row(60);
@@ -322,7 +323,7 @@ TEST_F(GroupDisplayScreen, StatusBitsShowTheirLabelledBitsOnly) {
     // With the bit clear, its clear text.
     value[0] = 0xFE;
     display.show(g, window, "KVX1*0*A", 'C');
-    std::string clear = text::device_text(261);
+    std::string clear = text::device_text(device_msg::PICKUP_PHASE_A_CLEAR);
     EXPECT_EQ(screen.text(row - 1, col + int(bit_label.size()) + 1, int(clear.size())), clear);
 }
 
@@ -337,7 +338,7 @@ TEST_F(GroupDisplayScreen, TextListsShowEachTextBesideItsOwnLabelAndStopAtTheBlo
     EXPECT_EQ(value_attr(42, 3), kit::colour_attribute(17));
     // The third text would begin beyond the block: its label is not drawn.
     EXPECT_EQ(screen.text(label_row(43), 1, 78), std::string(78, ' '));
-    std::string label = text::device_text(40);
+    std::string label = text::device_text(device_msg::PHASE_PICKUP);
     EXPECT_EQ(screen.text(label_row(40), 3, int(label.size())), label);
 }
 
@@ -394,12 +395,12 @@ TEST(AlarmStates, AnAlarmStandsApartInColourAndWithAMarkerWhereColoursDoNotShow)
                 return screen.cell(row - 1, col + int(std::strlen(t)) + offset);
             };
             // 111 Memory: alarm; 112 Settings: clear; 101 Breaker: a state.
-            EXPECT_EQ(at(111, 1).ch, text::device_text(171)[0]);
+            EXPECT_EQ(at(111, 1).ch, text::device_text(device_msg::MEMORY_FAULT)[0]);
             EXPECT_EQ(at(111, 1).attr, kit::colour_attribute(19));
             EXPECT_EQ(at(111, 0).ch, colour ? ' ' : '!');
             EXPECT_EQ(at(112, 1).attr, kit::colour_attribute(17));
             EXPECT_EQ(at(112, 0).ch, ' ');
-            EXPECT_EQ(at(101, 1).ch, text::device_text(102)[0]);
+            EXPECT_EQ(at(101, 1).ch, text::device_text(device_msg::BREAKER_CLOSED)[0]);
             EXPECT_EQ(at(101, 1).attr, kit::colour_attribute(17));
             EXPECT_EQ(at(101, 0).ch, ' ');
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "message_names.h"
 #include "os/little_endian.h"
 #include "os/paths.h"
 #include "relay/relay_operations.h"
@@ -129,11 +130,12 @@ TEST_F(RecordFilesTest, AFileOfAnotherModelOrTooShortChangesNothingAndSaysSo) {
     screen.on_key = [&](kit::HeadlessBackend& s) { message = s.text(11, 14, 52); };
     EXPECT_EQ(load(file_of("KVX2201A", 7, " ,14,7,02,\n"), true), 0);
     EXPECT_EQ(message.substr(0, 10), "KVX2201A  ") << "the file's model in full";
-    EXPECT_NE(message.find(text::program_text(2)), std::string::npos);
+    EXPECT_NE(message.find(text::program_text(msg::INVALID_FILE)), std::string::npos);
     EXPECT_EQ(events(1), before);
     EXPECT_EQ(relay.relay_number, 3);
     EXPECT_EQ(load(file_of("KVX1201A", 7, "").substr(0, 49), true), 0);
-    EXPECT_EQ(message.substr(0, std::strlen(text::program_text(2))), text::program_text(2));
+    EXPECT_EQ(message.substr(0, std::strlen(text::program_text(msg::INVALID_FILE))),
+              text::program_text(msg::INVALID_FILE));
     EXPECT_EQ(events(1), before);
     EXPECT_EQ(relay.relay_number, 3);
     screen.on_key = nullptr;
@@ -163,7 +165,8 @@ TEST_F(RecordFilesTest, AFileOfARelayTheLineCannotAddressIsRefusedWithTheReason)
     for (uint16_t number : {256, 300, 65535}) {
         SCOPED_TRACE(number);
         EXPECT_EQ(load(file_of("KVX1201A", number, " ,14,300,2A,\n"), true), 0);
-        std::string reason = std::string(text::program_text(570)) + " " + std::to_string(number);
+        std::string reason =
+            std::string(text::program_text(msg::RELAY_NUMBER_UNREACHABLE)) + " " + std::to_string(number);
         EXPECT_EQ(message.substr(0, reason.size()), reason);
         EXPECT_EQ(events(1), before);
         EXPECT_EQ(relay.relay_number, 3);
@@ -210,7 +213,8 @@ TEST_F(RecordFilesTest, NamesThatWouldLeaveTheDirectoryAreRefusedAndAMissingDire
     screen.push_text("F1");
     screen.push_keys({keys::ENTER, ' '});
     EXPECT_EQ(save_records(c, faults_kind(), 1), 0);
-    EXPECT_EQ(message.substr(0, std::strlen(text::program_text(4))), text::program_text(4));
+    EXPECT_EQ(message.substr(0, std::strlen(text::program_text(msg::FILE_INCOMPLETE))),
+              text::program_text(msg::FILE_INCOMPLETE));
     struct stat st {};
     EXPECT_NE(stat((module + "/COR").c_str(), &st), 0);
     // A kind without a directory of its own has no record files at all.
@@ -296,8 +300,10 @@ TEST_F(RecordFilesTest, ASaveIntoAFifoIsRefusedWithTheReasonAndAFilesModelIsShow
     screen.push_text("PIPE");
     screen.push_keys({keys::ENTER, ' '});
     EXPECT_EQ(save_records(c, events_kind(), 1), 0);
-    EXPECT_EQ(message.substr(0, std::strlen(text::program_text(4))), text::program_text(4));
-    EXPECT_EQ(reason.substr(0, std::strlen(text::program_text(590))), text::program_text(590));
+    EXPECT_EQ(message.substr(0, std::strlen(text::program_text(msg::FILE_INCOMPLETE))),
+              text::program_text(msg::FILE_INCOMPLETE));
+    EXPECT_EQ(reason.substr(0, std::strlen(text::program_text(msg::SAVE_NOT_REGULAR))),
+              text::program_text(msg::SAVE_NOT_REGULAR));
     struct stat st {};
     ASSERT_EQ(lstat((module + "/SUC/PIPE.SUC").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

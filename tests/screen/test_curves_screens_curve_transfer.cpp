@@ -20,6 +20,7 @@
 #include "curves/screens/curve_transfer.h"
 #include "curves/curve_writer.h"
 #include "kit/headless.h"
+#include "message_names.h"
 #include "protocol/frames.h"
 #include "support/curve_catalogue.h"
 #include "support/paths.h"
@@ -58,7 +59,7 @@ protected:
         // The key waits of the error window and of the question are recorded: the error's text
         // line, or the question's. The file list's waits are not.
         screen.on_key = [this](kit::HeadlessBackend& s) {
-            if (s.text(CURVE_PREVIEW_ROW, 0, 80).find(text::program_text(MESSAGE_PREVIEW_TITLE)) != std::string::npos) {
+            if (s.text(CURVE_PREVIEW_ROW, 0, 80).find(text::program_text(msg::PREVIEW_TITLE)) != std::string::npos) {
                 preview.clear();
                 for (int r = 0; r < 25; ++r) preview.push_back(s.text(r, 0, 80));
                 shown.push_back("preview");
@@ -66,8 +67,8 @@ protected:
             }
             std::string top = s.text(8, 12, 56);
             // The error window, or the same window titled as a notice (a stop asked with Esc).
-            bool error = top.find(text::program_text(499)) != std::string::npos ||
-                         top.find(text::program_text(1037)) != std::string::npos;
+            bool error = top.find(text::program_text(msg::ERROR_TITLE)) != std::string::npos ||
+                         top.find(text::program_text(msg::NOTICE_TITLE)) != std::string::npos;
             std::string line = trimmed(s.text(11, 14, 52));
             if (error || line.find(question()) != std::string::npos) shown.push_back(error ? line : question());
             if (error) reasons.push_back(trimmed(s.text(12, 14, 52)));
@@ -123,7 +124,7 @@ protected:
         for (int n : numbers) out.push_back(text::program_text(n));
         return out;
     }
-    static std::string question() { return std::string(text::program_text(501)).substr(0, 20); }
+    static std::string question() { return std::string(text::program_text(msg::CONFIRM_OPERATION)).substr(0, 20); }
     bool asked() const { return std::find(shown.begin(), shown.end(), question()) != shown.end(); }
     // The error texts among the key waits.
     std::vector<std::string> errors() const {
@@ -328,9 +329,10 @@ TEST_F(CurveTransferTest, EscStopsTheWriteBetweenChunksAndTheRelayIsReadBack) {
     EXPECT_EQ(send('S', 0), 0);
     EXPECT_EQ(chunk_sizes.size(), 2u) << "a chunk went out after Esc";
     EXPECT_EQ(line.port.frames.back()[6], 'L') << "no read-back";
-    std::string stopped = text::program_text(794) + std::string("2") + text::program_text(779) + std::to_string(frames);
+    std::string stopped =
+        text::program_text(msg::STOPPED_SENT) + std::string("2") + text::program_text(msg::OF) + std::to_string(frames);
     // The read-back's line is longer than a row: its first words stand on the text row.
-    std::string unanswered = text::program_text(739);
+    std::string unanswered = text::program_text(msg::READ_BACK_UNANSWERED);
     unanswered = unanswered.substr(0, unanswered.rfind(' ', 52));
     EXPECT_EQ(errors(), (std::vector<std::string>{stopped, unanswered}));
 }
@@ -383,7 +385,7 @@ TEST_F(CurveTransferTest, ItemsOfOtherSizesAreFilledWithinTheirValues) {
     std::memset(storage, 0xEE, sizeof storage);
     screen.push_key(' ');
     EXPECT_EQ(load_curve_file(curves, "crv\\SI.CRV", small), CurveLoad::failed_with_message);
-    EXPECT_EQ(errors(), messages({MESSAGE_CURVE_TEXT_LONG}));
+    EXPECT_EQ(errors(), messages({msg::CURVE_TEXT_LONG}));
     for (uint8_t b : storage) ASSERT_EQ(b, 0xEE);
 }
 
@@ -398,8 +400,8 @@ TEST_F(CurveTransferTest, ThePreviewShowsTheCurveBeforeTheConfirmationAndEscSend
     EXPECT_NE(all.find("05C00.02000.14"), std::string::npos) << all;
     // The samples run from 10.03 s at multiple 2 to one step short of 2.267 s at multiple 20; the
     // relay reads them back from their rates (1034 and 4549 at 60 Hz).
-    EXPECT_NE(all.find(std::string(text::program_text(MESSAGE_PREVIEW_SHORTEST)) + " 2.281 s"), std::string::npos) << all;
-    EXPECT_NE(all.find(std::string(text::program_text(MESSAGE_PREVIEW_LONGEST)) + " 10.04 s"), std::string::npos) << all;
+    EXPECT_NE(all.find(std::string(text::program_text(msg::PREVIEW_SHORTEST)) + " 2.281 s"), std::string::npos) << all;
+    EXPECT_NE(all.find(std::string(text::program_text(msg::PREVIEW_LONGEST)) + " 10.04 s"), std::string::npos) << all;
     // The axes and their decades in code page 437, and the curve in block characters.
     EXPECT_NE(all.find("\xB4"), std::string::npos);
     EXPECT_NE(all.find("\xC0\xC2\xC4\xC4"), std::string::npos) << all;
@@ -430,8 +432,8 @@ TEST_F(CurveTransferTest, ACurveWhoseSamplesWouldWrapIsRefusedBeforeAnythingIsSe
     std::memset(curve_group_storage(), 0xA5, CURVE_TEXT_BYTES + CURVE_TABLE_BYTES);
     EXPECT_EQ(send(0, 1, false), 0);
     ASSERT_EQ(errors().size(), 1u);
-    EXPECT_EQ(errors()[0].substr(0, std::strlen(text::program_text(MESSAGE_CURVE_OVERFLOW))),
-              text::program_text(MESSAGE_CURVE_OVERFLOW));
+    EXPECT_EQ(errors()[0].substr(0, std::strlen(text::program_text(msg::CURVE_OVERFLOW))),
+              text::program_text(msg::CURVE_OVERFLOW));
     // The first sample that does not fit, its multiple and time, and the shortest time there is.
     ASSERT_EQ(reasons.size(), 1u);
     EXPECT_EQ(reasons[0].substr(0, 40), "Sample 224: M 22.89, t 0.1529 s < 0.1583");

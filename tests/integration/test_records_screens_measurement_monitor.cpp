@@ -12,6 +12,7 @@
 #include "catalogue/converters.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
+#include "message_names.h"
 #include "records/screens/measurement_monitor.h"
 #include "support/paths.h"
 #include "support/relay_line.h"
@@ -23,7 +24,6 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int FIRST_LABEL = 121;  // device messages of the five measurement labels of group "R"
 constexpr int TURNS = 60;
 
 // A headless screen that tells the test each time the monitor looks for a key between its
@@ -70,7 +70,7 @@ protected:
     }
     std::string shown(int k) {
         int row, col;
-        const char* label = text::device_text(FIRST_LABEL + k, &row, &col);
+        const char* label = text::device_text(device_msg::PHASE_A_CURRENT + k, &row, &col);
         int from = col + int(std::strlen(label)) + 1;
         std::string t = screen.text(row - 1, from, 79 - from);
         return t.substr(0, t.find_last_not_of(' ') + 1);
