@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/secret_text.h"
 #include "support/cli_command_fixture.h"
 
 using namespace testing_support;
@@ -74,7 +75,7 @@ TEST_F(CliWrite, WriteRefusesBeforeTheLineOrWritesAndVerifies) {
         SubcommandRun r = call([&] { return cli::run_write(env, common, c.options); });
         EXPECT_EQ(r.status, c.status) << r.failure << r.out;
         for (const std::string& part : c.says) EXPECT_TRUE(contains(r.out + r.failure, part)) << r.out << r.failure;
-        EXPECT_FALSE(contains(r.out + r.err + r.failure, "1234"));
+        EXPECT_FALSE(shows_secret(r.out + r.err + r.failure, "1234"));
         // The simulator's log is written as frames complete.
         usleep(100000);
         EXPECT_EQ(writes_received() > before, c.sent);
