@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes storage_of(const GroupRecord& g) { return Bytes(g.storage, g.storage + g.size); }
 
-class ProtoSim : public ::testing::Test {
+class ProtocolOperationsAgainstTheSimulator : public ::testing::Test {
 protected:
     void start(const std::vector<std::string>& args) {
         std::filesystem::create_directories(suite / "KVX");
@@ -88,7 +88,7 @@ protected:
     GroupRecord& p = *find_group('P');
 };
 
-TEST_F(ProtoSim, ReadsEveryGroupAndWritesTheSettingsBack) {
+TEST_F(ProtocolOperationsAgainstTheSimulator, ReadsEveryGroupAndWritesTheSettingsBack) {
     start({});
     for (GroupRecord* x : {&d, &r, &g, &p}) EXPECT_EQ(run(*x, 'L'), 0) << x->code;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(d.storage), 3), "KVX") << "identification of group D";
@@ -113,7 +113,7 @@ TEST_F(ProtoSim, ReadsEveryGroupAndWritesTheSettingsBack) {
     EXPECT_EQ(g.state, 'A');
 }
 
-TEST_F(ProtoSim, ReadSpreadOverFrames) {
+TEST_F(ProtocolOperationsAgainstTheSimulator, ReadSpreadOverFrames) {
     start({"--split", "3"});
     Bytes before = storage_of(p);
     ASSERT_EQ(run(p, 'L'), 0);
@@ -128,9 +128,9 @@ struct FaultCase {
     uint16_t result;
 };
 
-class ProtoSimFaults : public ProtoSim, public ::testing::WithParamInterface<FaultCase> {};
+class ProtocolOperationsFaults : public ProtocolOperationsAgainstTheSimulator, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(ProtoSimFaults, EndsWithItsResult) {
+TEST_P(ProtocolOperationsFaults, EndsWithItsResult) {
     const FaultCase& c = GetParam();
     start({"--fault", c.fault});
     GroupRecord& x = *find_group(c.group);
@@ -143,7 +143,7 @@ TEST_P(ProtoSimFaults, EndsWithItsResult) {
     EXPECT_EQ(run(x, c.subcode), c.result) << c.fault;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ProtoSimFaults,
+INSTANTIATE_TEST_SUITE_P(Faults, ProtocolOperationsFaults,
                          ::testing::Values(FaultCase{"silence", 'R', 'L', 106}, FaultCase{"bad-header", 'R', 'L', 106},
                                            FaultCase{"bad-data", 'R', 'L', 108}, FaultCase{"echo", 'P', 'L', 0},
                                            FaultCase{"echo", 'G', 'E', 0}, FaultCase{"noise", 'D', 'L', 0},
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ProtoSimFaults,
                              return name + "_" + info.param.group + "_" + info.param.subcode;
                          });
 
-TEST_F(ProtoSim, ShortMaskKeepsTheMissingItemsAndNamesThem) {
+TEST_F(ProtocolOperationsAgainstTheSimulator, ShortMaskKeepsTheMissingItemsAndNamesThem) {
     start({"--fault", "short-mask"});
     std::memset(p.storage, 0x33, p.size);
     ProtocolRequest req = request(p, 'L');
@@ -191,7 +191,7 @@ struct StopAfterTicks : ExchangeObserver {
 // "D", a write of "P", a read of "P"), then a new engine on the line as the next run of a program
 // would have it: the rest of the old replies is waited out before the request, the read is
 // answered by its own reply, and it holds what the interrupted write stored.
-TEST_F(ProtoSim, OnASlowLineInterruptedExchangesLeaveTheNextReadRight) {
+TEST_F(ProtocolOperationsAgainstTheSimulator, OnASlowLineInterruptedExchangesLeaveTheNextReadRight) {
     start({"--baud", "300"});
     fill_p();
     const Bytes written = storage_of(p);
@@ -240,7 +240,7 @@ TEST_F(ProtoSim, OnASlowLineInterruptedExchangesLeaveTheNextReadRight) {
     EXPECT_NE(text.find(" RX 01 0E 01 03 01 41 4C", tx), std::string::npos) << text;
 }
 
-TEST_F(ProtoSim, FaultOnlyOnTheNamedRequest) {
+TEST_F(ProtocolOperationsAgainstTheSimulator, FaultOnlyOnTheNamedRequest) {
     start({"--fault", "status=4@2"});
     EXPECT_EQ(run(r, 'L'), 0);
     EXPECT_EQ(run(r, 'L'), 4);
@@ -250,7 +250,7 @@ TEST_F(ProtoSim, FaultOnlyOnTheNamedRequest) {
 // Two lines in one process, each with its own engine and relay: a read spread over frames on one
 // line runs a whole exchange on the other between two of its frames, and writes alternate. Each
 // relay keeps what its own line wrote, and neither engine's state disturbs the other's.
-TEST_F(ProtoSim, TwoEnginesOnTwoLinesRunInterleaved) {
+TEST_F(ProtocolOperationsAgainstTheSimulator, TwoEnginesOnTwoLinesRunInterleaved) {
     std::filesystem::create_directories(suite / "KVX");
     testing_support::SimProcess first(suite / "COM1", {"--relay", "1", "--no-drift", "--split", "3"});
     testing_support::SimProcess second(suite / "COM2", {"--relay", "2", "--no-drift"});

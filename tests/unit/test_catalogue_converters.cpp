@@ -20,7 +20,7 @@ struct Case {
     bool to_wire;
 };
 
-class ProtoConverters : public ::testing::Test {
+class CatalogueConverters : public ::testing::Test {
 protected:
     void SetUp() override {
         for (auto& band : dead_bands) band.shown = 0;
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(ProtoConverters, Table) {
+TEST_F(CatalogueConverters, Table) {
     const Case cases[] = {
         {"tenths 2.34", tenths_to_wire, Form::Real, 2.34, 23, 0, true},
         {"tenths 2.36", tenths_to_wire, Form::Real, 2.36, 24, 0, true},
@@ -97,7 +97,7 @@ TEST_F(ProtoConverters, Table) {
 }
 
 // Values with no relay form refuse the write: nothing written, the offset stays.
-TEST_F(ProtoConverters, RefusesValuesWithoutRelayForm) {
+TEST_F(CatalogueConverters, RefusesValuesWithoutRelayForm) {
     struct Refusal {
         ItemConverter convert;
         Form form;
@@ -127,7 +127,7 @@ struct Reading {
     float shown;
 };
 
-TEST_F(ProtoConverters, DeadBandRules) {
+TEST_F(CatalogueConverters, DeadBandRules) {
     const Reading sequence[] = {
         {0, 10.0, 10.0f},          // a change beyond the tolerance is shown
         {0, 10.225, 10.0f},        // held: 0.225 < 0.2 + 10.225 / 256
@@ -152,7 +152,7 @@ TEST_F(ProtoConverters, DeadBandRules) {
 }
 
 // Items of "D" and "R" on the same channel share its state.
-TEST_F(ProtoConverters, MeasurementChannelFromWire) {
+TEST_F(CatalogueConverters, MeasurementChannelFromWire) {
     uint8_t wire[2] = {0xD2, 0x02};  // 722 counts of channel 3: 361.0
     uint16_t offset = 0;
     measure_from_wire<3>(&item, wire, &offset);
@@ -164,7 +164,7 @@ TEST_F(ProtoConverters, MeasurementChannelFromWire) {
     EXPECT_EQ(dead_bands[3].shown, 100.0f);
 }
 
-TEST_F(ProtoConverters, AccessCodePayload) {
+TEST_F(CatalogueConverters, AccessCodePayload) {
     struct {
         const char* word;
         int32_t code;

@@ -18,7 +18,7 @@ struct GroupExpect {
     uint8_t* storage;
 };
 
-TEST(ProtoCatalogue, GroupsAsTabled) {
+TEST(CatalogueKvxTables, GroupsAsTabled) {
     const GroupExpect expect[] = {
         {'D', 24, 1, 0, 80, {0xFF, 0xF0, 0x00}, 46, group_d_storage},
         {'R', 26, 1, 0, 58, {0xF8, 0x00, 0x00}, 10, group_r_storage},
@@ -63,7 +63,7 @@ TEST(ProtoCatalogue, GroupsAsTabled) {
     EXPECT_EQ(groups[4].code, 0);
 }
 
-TEST(ProtoCatalogue, ItemsOfTheGroups) {
+TEST(CatalogueKvxTables, ItemsOfTheGroups) {
     const GroupRecord& d = *find_group('D');
     EXPECT_EQ(d.items[0].kind, KIND_TEXT);
     EXPECT_EQ(d.items[0].count, 24);
@@ -102,7 +102,7 @@ TEST(ProtoCatalogue, ItemsOfTheGroups) {
     EXPECT_EQ(p.items[17].value, group_p_storage + 40);
 }
 
-TEST(ProtoCatalogue, OptionTables) {
+TEST(CatalogueKvxTables, OptionTables) {
     // Bit 7 of the second byte of "D" item 8 is entry 15 of D8, the very entry 0 of D9.
     const auto* d8 = static_cast<const OptionEntry*>(find_group('D')->items[8].rule);
     EXPECT_EQ(&d8[15], options_d9);
@@ -125,7 +125,7 @@ TEST(ProtoCatalogue, OptionTables) {
     EXPECT_EQ(options_p15[7].label, 410);
 }
 
-TEST(ProtoCatalogue, LookupAndPrefix) {
+TEST(CatalogueKvxTables, LookupAndPrefix) {
     EXPECT_EQ(find_group('R'), &kvx_catalogue().groups[1]);
     EXPECT_EQ(find_group('X'), nullptr);
     EXPECT_EQ(find_group('R', 'B'), nullptr);
@@ -144,7 +144,7 @@ TEST(ProtoCatalogue, LookupAndPrefix) {
     EXPECT_EQ(DEVICE_FAMILY, 14);
 }
 
-TEST(ProtoCatalogue, InstalledViewIsSearched) {
+TEST(CatalogueKvxTables, InstalledViewIsSearched) {
     GroupRecord groups[] = {
         {'A', 1, 'X', 0, 0, 0, 0, 0, {0x80}, 1, nullptr, 0, nullptr, 0, 0},
         {'*', 2, 'X', 0, 0, 0, 0, 0, {0x80}, 1, nullptr, 0, nullptr, 0, 0},

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(ProtoValueRules, LimitsInAndJustOut) {
+TEST(CatalogueValueRules, LimitsInAndJustOut) {
     const RealRule real = {-1.0f, 2.0f, 90.0f, 15.0f, 0, nullptr, validate_real, 0};
     struct {
         float v;
@@ -40,7 +40,7 @@ TEST(ProtoValueRules, LimitsInAndJustOut) {
     for (auto& c : bs) EXPECT_EQ(validate_byte(&c.v, 12, &bytes), c.ok) << int(c.v);
 }
 
-TEST(ProtoValueRules, SpecialAndList) {
+TEST(CatalogueValueRules, SpecialAndList) {
     const int16_t list[] = {7, 700};
     const WordRule rule = {999, 10, 500, 20, 2, list, validate_word, 0};
     struct {
@@ -65,7 +65,7 @@ TEST(ProtoValueRules, SpecialAndList) {
     EXPECT_EQ(validate_real(&v, 1, &empty), 1);
 }
 
-TEST(ProtoValueRules, Text) {
+TEST(CatalogueValueRules, Text) {
     const TextRule digits = {3, '0', '9', '0', 0, nullptr, validate_text, 0};
     EXPECT_EQ(validate_text("123", 4, &digits), 1);
     EXPECT_EQ(validate_text("12a", 4, &digits), 0);
@@ -85,7 +85,7 @@ TEST(ProtoValueRules, Text) {
     EXPECT_EQ(validate_text("A", 4 | FROM_LIST, &empty_list), 0);
 }
 
-TEST(ProtoValueRules, RuleTable) {
+TEST(CatalogueValueRules, RuleTable) {
     struct {
         const void* rule;
         bool real;

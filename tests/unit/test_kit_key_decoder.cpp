@@ -31,7 +31,7 @@ struct KeyCase {
     std::vector<int> expected;
 };
 
-TEST(TermKeys, BytesToDosCodes) {
+TEST(KitKeyDecoder, BytesToDosCodes) {
     const KeyCase cases[] = {
         {"up", "\x1b[A", {keys::UP}},
         {"down", "\x1b[B", {keys::DOWN}},
@@ -108,12 +108,12 @@ TEST(TermKeys, BytesToDosCodes) {
     for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << c.name;
 }
 
-TEST(TermKeys, ExtendedKeysAreAtLeast256AndCharactersBelow) {
+TEST(KitKeyDecoder, ExtendedKeysAreAtLeast256AndCharactersBelow) {
     for (int k : {keys::UP, keys::F1, keys::F10, keys::SHIFT_TAB, keys::CTRL_RIGHT}) EXPECT_GE(k, 256);
     for (int k : decode("a\xc3\xb1\r\x1b")) EXPECT_LT(k, 256);
 }
 
-TEST(TermKeys, WaitsForTheRestOfASplitSequence) {
+TEST(KitKeyDecoder, WaitsForTheRestOfASplitSequence) {
     KeyDecoder d;
     d.feed("\x1b");
     EXPECT_EQ(d.next(), std::nullopt);
@@ -127,7 +127,7 @@ TEST(TermKeys, WaitsForTheRestOfASplitSequence) {
     EXPECT_FALSE(d.pending());
 }
 
-TEST(TermKeys, WaitsForTheRestOfASplitCharacter) {
+TEST(KitKeyDecoder, WaitsForTheRestOfASplitCharacter) {
     KeyDecoder d;
     d.feed("\xe2\x96");
     EXPECT_EQ(d.next(), std::nullopt);
@@ -136,7 +136,7 @@ TEST(TermKeys, WaitsForTheRestOfASplitCharacter) {
     EXPECT_EQ(d.next(), 0xB2);
 }
 
-TEST(TermKeys, EscOnlyWhenTheWaitIsOver) {
+TEST(KitKeyDecoder, EscOnlyWhenTheWaitIsOver) {
     KeyDecoder d;
     d.feed("\x1b");
     EXPECT_EQ(d.next(), std::nullopt);
@@ -148,7 +148,7 @@ TEST(TermKeys, EscOnlyWhenTheWaitIsOver) {
     EXPECT_EQ(d.next(), 'x');
 }
 
-TEST(TermKeys, TerminalSequencesWin) {
+TEST(KitKeyDecoder, TerminalSequencesWin) {
     KeyDecoder d;
     d.add_sequence("\x1b[11^", keys::F1);  // unknown to the built-in decoding
     d.add_sequence("\x1b[A", keys::DOWN);  // a terminal's own meaning wins
@@ -163,7 +163,7 @@ TEST(TermKeys, TerminalSequencesWin) {
     EXPECT_EQ(d.expire(), keys::ESC);
 }
 
-TEST(TermKeys, RunawaySequenceIsDroppedNotHeld) {
+TEST(KitKeyDecoder, RunawaySequenceIsDroppedNotHeld) {
     KeyDecoder d;
     d.feed("\x1b[" + std::string(100, '1'));
     EXPECT_EQ(d.next(), std::nullopt);

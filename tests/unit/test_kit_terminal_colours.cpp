@@ -10,7 +10,7 @@ namespace {
 using kit::look_of;
 using kit::TerminalLook;
 
-TEST(TermColours, CgaOrderToTerminalOrder) {
+TEST(KitTerminalColours, CgaOrderToTerminalOrder) {
     // CGA: black, blue, green, cyan, red, magenta, brown, light grey, then the bright ones.
     // Terminal: black, red, green, yellow, blue, magenta, cyan, white, then the bright ones.
     const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
@@ -23,7 +23,7 @@ struct LookCase {
     TerminalLook expected;
 };
 
-TEST(TermColours, AttributeToLook) {
+TEST(KitTerminalColours, AttributeToLook) {
     using kit::LOOK_BOLD;
     using kit::LOOK_REVERSE;
     using kit::LOOK_UNDERLINE;
@@ -64,7 +64,7 @@ TEST(TermColours, AttributeToLook) {
     }
 }
 
-TEST(TermColours, PairsMadeOnDemandAndReused) {
+TEST(KitTerminalColours, PairsMadeOnDemandAndReused) {
     kit::PairTable t(4);
     bool created = true;
     EXPECT_EQ(t.pair(7, 0, created), 0);  // the terminal's own pair
@@ -86,7 +86,7 @@ TEST(TermColours, PairsMadeOnDemandAndReused) {
     EXPECT_TRUE(created);
 }
 
-TEST(TermColours, EveryAttributeFitsInTheTerminalsPairs) {
+TEST(KitTerminalColours, EveryAttributeFitsInTheTerminalsPairs) {
     // 256 colour pairs (0 to 255) are enough for all 256 attributes on a 16-colour terminal.
     kit::PairTable t(256);
     for (int a = 0; a < 256; ++a) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-class ProtoLink : public ::testing::Test {
+class LinkRelayLink : public ::testing::Test {
 protected:
     void SetUp() override {
         char name[256];
@@ -60,7 +60,7 @@ protected:
     std::string slave_name;
 };
 
-TEST_F(ProtoLink, OpensTheSuitesCom1Raw) {
+TEST_F(LinkRelayLink, OpensTheSuitesCom1Raw) {
     ASSERT_EQ(open_link(link, 1, 9600, 1), LinkOpenError::none);
     EXPECT_EQ(link.port_index, 0);
     termios t = attributes();
@@ -98,7 +98,7 @@ TEST_F(ProtoLink, OpensTheSuitesCom1Raw) {
     EXPECT_EQ(link_write_text(link, "x"), 0);
 }
 
-TEST_F(ProtoLink, TwoStopBitsAndOtherSpeeds) {
+TEST_F(LinkRelayLink, TwoStopBitsAndOtherSpeeds) {
     ASSERT_EQ(open_link(link, 1, 19200, 2), LinkOpenError::none);
     termios t = attributes();
     EXPECT_NE(t.c_cflag & CSTOPB, 0u);
@@ -112,7 +112,7 @@ TEST_F(ProtoLink, TwoStopBitsAndOtherSpeeds) {
     EXPECT_EQ(serial::line_speed_of(slave), 1000u);
 }
 
-TEST_F(ProtoLink, RefusedOpensSayWhy) {
+TEST_F(LinkRelayLink, RefusedOpensSayWhy) {
     struct {
         uint16_t port, speed, stop_bits;
         LinkOpenError reason;
@@ -140,7 +140,7 @@ TEST_F(ProtoLink, RefusedOpensSayWhy) {
 
 // An entry COM<N> of the suite is the port whatever it leads to: a link to an unplugged adapter
 // fails to open and never falls back to /dev/ttyS<N-1>, where frames would reach another line.
-TEST_F(ProtoLink, AComEntryThatLeadsNowhereIsTheMissingPortNotAnother) {
+TEST_F(LinkRelayLink, AComEntryThatLeadsNowhereIsTheMissingPortNotAnother) {
     std::filesystem::remove(suite / "COM1");
     std::filesystem::create_symlink(suite / "no-such-adapter", suite / "COM1");
     EXPECT_EQ(open_link(link, 1, 9600, 1), LinkOpenError::missing);
@@ -149,7 +149,7 @@ TEST_F(ProtoLink, AComEntryThatLeadsNowhereIsTheMissingPortNotAnother) {
 }
 
 // A symbolic link is a device whatever it points at, even a text file that names a device server.
-TEST_F(ProtoLink, AComEntryThatIsNoTerminalIsNotASerialPort) {
+TEST_F(LinkRelayLink, AComEntryThatIsNoTerminalIsNotASerialPort) {
     std::filesystem::remove(suite / "COM1");
     { std::ofstream(suite / "text") << "tcp:127.0.0.1:1\n"; }
     std::filesystem::create_symlink(suite / "text", suite / "COM1");

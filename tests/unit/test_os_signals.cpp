@@ -51,7 +51,7 @@ void say(const char* s) {
     (void)n;
 }
 
-TEST(TermSignals, TerminationIsNotedWakesAndEndsBySignalAfterTheHook) {
+TEST(OsSignals, TerminationIsNotedWakesAndEndsBySignalAfterTheHook) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         ChildEnd end = run_child([sig] {
             os::install_signal_handlers();
@@ -73,7 +73,7 @@ TEST(TermSignals, TerminationIsNotedWakesAndEndsBySignalAfterTheHook) {
     }
 }
 
-TEST(TermSignals, SecondTerminationSignalEndsAtOnceWithTheReset) {
+TEST(OsSignals, SecondTerminationSignalEndsAtOnceWithTheReset) {
     ChildEnd end = run_child([] {
         os::install_signal_handlers();
         os::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
@@ -87,7 +87,7 @@ TEST(TermSignals, SecondTerminationSignalEndsAtOnceWithTheReset) {
     EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
 }
 
-TEST(TermSignals, CrashWritesTheResetOnceAndEndsByTheSignal) {
+TEST(OsSignals, CrashWritesTheResetOnceAndEndsByTheSignal) {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         ChildEnd end = run_child([sig] {
             os::install_signal_handlers();
@@ -101,7 +101,7 @@ TEST(TermSignals, CrashWritesTheResetOnceAndEndsByTheSignal) {
     }
 }
 
-TEST(TermSignals, CrashAfterTheTerminalWasGivenBackWritesNothing) {
+TEST(OsSignals, CrashAfterTheTerminalWasGivenBackWritesNothing) {
     ChildEnd end = run_child([] {
         os::install_signal_handlers();
         os::set_crash_restore(STDOUT_FILENO, "RESET;", nullptr);
@@ -113,7 +113,7 @@ TEST(TermSignals, CrashAfterTheTerminalWasGivenBackWritesNothing) {
     EXPECT_EQ(WTERMSIG(end.status), SIGSEGV);
 }
 
-TEST(TermSignals, ResizeIsNotedOnceAndWakes) {
+TEST(OsSignals, ResizeIsNotedOnceAndWakes) {
     ChildEnd end = run_child([] {
         os::install_signal_handlers();
         if (!os::take_resize()) say("none;");

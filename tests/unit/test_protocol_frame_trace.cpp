@@ -41,7 +41,7 @@ struct TraceLine {
     std::string time, rest;
 };
 
-class ProtoTrace : public ::testing::Test {
+class ProtocolFrameTrace : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(trace.open(dir / "trace"));
@@ -82,7 +82,7 @@ protected:
     const Bytes reply = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x01, 0x02}, 14, 1);
 };
 
-TEST_F(ProtoTrace, EveryFrameAndEventInTheSimulatorsLogForm) {
+TEST_F(ProtocolFrameTrace, EveryFrameAndEventInTheSimulatorsLogForm) {
     Bytes bad_data = reply;
     bad_data.back() ^= 0xFF;
     Bytes bad_header = reply;
@@ -137,7 +137,7 @@ TEST_F(ProtoTrace, EveryFrameAndEventInTheSimulatorsLogForm) {
 
 // The access code's frame (the broadcast before a write, with the full-access word as its data)
 // shows its header, and its data and their check only as "**", in either direction.
-TEST_F(ProtoTrace, TheAccessCodeIsMasked) {
+TEST_F(ProtocolFrameTrace, TheAccessCodeIsMasked) {
     ProtocolRequest z{};
     z.operation = 'O';
     z.subcode = 'Z';
@@ -160,7 +160,7 @@ TEST_F(ProtoTrace, TheAccessCodeIsMasked) {
 
 // Lines are gathered, not written one by one: the engine writes them out at a wait for the line
 // once kilobytes are gathered (or the first is old), and the close writes out the rest.
-TEST_F(ProtoTrace, GatheredAndWrittenOutAtAWaitAndWhenClosed) {
+TEST_F(ProtocolFrameTrace, GatheredAndWrittenOutAtAWaitAndWhenClosed) {
     auto exchange = [this] {
         line.port.reply(reply, 4);  // the reply takes a few ticks to come: the engine waits
         ASSERT_EQ(transact(line.engine), 1);

@@ -11,7 +11,7 @@ using testing_support::relay_frame;
 
 namespace {
 
-class ProtoFrames : public ::testing::Test {
+class ProtocolFrames : public ::testing::Test {
 protected:
     void SetUp() override {
         ProtocolRequest request{};
@@ -37,7 +37,7 @@ protected:
     const Bytes reply = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00}, 14, 3);
 };
 
-TEST_F(ProtoFrames, ChecksAndEmptyData) {
+TEST_F(ProtocolFrames, ChecksAndEmptyData) {
     const uint8_t bytes[] = {0x01, 0x0E, 0x00, 0x03};
     EXPECT_EQ(xor_check(bytes, 4), 0x0C);
     EXPECT_EQ(xor_check(bytes, 0), 0);
@@ -52,7 +52,7 @@ TEST_F(ProtoFrames, ChecksAndEmptyData) {
     EXPECT_EQ(xor_check(line.engine.transmit_frame, 9), 0);
 }
 
-TEST_F(ProtoFrames, ReplyHoweverItArrives) {
+TEST_F(ProtocolFrames, ReplyHoweverItArrives) {
     struct {
         const char* name;
         Bytes bytes;
@@ -74,7 +74,7 @@ TEST_F(ProtoFrames, ReplyHoweverItArrives) {
     EXPECT_EQ(line.port.frames.size(), 5u);  // each request went out once
 }
 
-TEST_F(ProtoFrames, DamagedReplies) {
+TEST_F(ProtocolFrames, DamagedReplies) {
     Bytes bad_header = reply;
     bad_header[8] ^= 0x40;
     Bytes bad_data = reply;
@@ -99,7 +99,7 @@ TEST_F(ProtoFrames, DamagedReplies) {
     EXPECT_EQ(line.port.frames[2], repeat);
 }
 
-TEST_F(ProtoFrames, ReceiverResynchronisesWithMoreTries) {
+TEST_F(ProtocolFrames, ReceiverResynchronisesWithMoreTries) {
     // After a damaged header the receiver hunts for the next start byte, and takes the good
     // frame behind the damaged one on its next try.
     Bytes clean = relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x22, 0x33}, 14, 3);
@@ -122,7 +122,7 @@ TEST_F(ProtoFrames, ReceiverResynchronisesWithMoreTries) {
     EXPECT_EQ(line.port.frames.back()[3], request_frame[3] | FLAG_REPEAT);
 }
 
-TEST_F(ProtoFrames, EchoIsSkippedWithoutCounting) {
+TEST_F(ProtocolFrames, EchoIsSkippedWithoutCounting) {
     line.port.reply(concat(request_frame, reply), 5);
     ASSERT_EQ(transact(line.engine), 1);
     EXPECT_EQ(received(), reply);
@@ -136,7 +136,7 @@ TEST_F(ProtoFrames, EchoIsSkippedWithoutCounting) {
     EXPECT_EQ(line.engine.link_error, LINK_TIMEOUT);
 }
 
-TEST_F(ProtoFrames, ErrorClasses) {
+TEST_F(ProtocolFrames, ErrorClasses) {
     struct {
         uint8_t kind;
         uint16_t error;  // 0: accepted
@@ -149,7 +149,7 @@ TEST_F(ProtoFrames, ErrorClasses) {
     }
 }
 
-TEST_F(ProtoFrames, SilenceAndNoiseEndWithTimeOut) {
+TEST_F(ProtocolFrames, SilenceAndNoiseEndWithTimeOut) {
     uint32_t start = line.clock.now;
     EXPECT_EQ(transact(line.engine), 0);
     EXPECT_EQ(line.engine.link_error, LINK_TIMEOUT);
@@ -189,7 +189,7 @@ TEST_F(ProtoFrames, SilenceAndNoiseEndWithTimeOut) {
     EXPECT_LE(line.clock.now - start, uint32_t(BYTE_TRIES + 1));
 }
 
-TEST_F(ProtoFrames, SequenceNumbersAndAnswers) {
+TEST_F(ProtocolFrames, SequenceNumbersAndAnswers) {
     ProtocolRequest request{};
     request.family = 14;
     request.operation = 'A';
@@ -232,7 +232,7 @@ TEST_F(ProtoFrames, SequenceNumbersAndAnswers) {
     EXPECT_EQ(line.engine.transmit_frame[4], 0);
 }
 
-TEST_F(ProtoFrames, FrameThatCannotBeBuiltIsRefused) {
+TEST_F(ProtocolFrames, FrameThatCannotBeBuiltIsRefused) {
     ProtocolRequest request{};
     request.operation = 'A';
     request.data_length = 10;
@@ -245,7 +245,7 @@ TEST_F(ProtoFrames, FrameThatCannotBeBuiltIsRefused) {
     EXPECT_EQ(data_frame(line.engine, request, FRAME_LAST, 3), 0);  // beyond the payload buffer
 }
 
-TEST_F(ProtoFrames, NoPortIsNamedNeverATimeOut) {
+TEST_F(ProtocolFrames, NoPortIsNamedNeverATimeOut) {
     line.engine.port = nullptr;
     EXPECT_EQ(transact(line.engine), 0);
     EXPECT_EQ(line.engine.link_error, LINK_NO_PORT);

@@ -38,7 +38,7 @@ ProtocolRequest group_request(GroupRecord& g, char subcode, uint16_t unit = 0) {
     return r;
 }
 
-class ProtoOperations : public ::testing::Test {
+class ProtocolOperations : public ::testing::Test {
 protected:
     void SetUp() override {
         for (auto& b : dead_bands) b.shown = 0;
@@ -51,7 +51,7 @@ protected:
     GroupRecord& p = *find_group('P');
 };
 
-TEST_F(ProtoOperations, ReadOfRByteForByte) {
+TEST_F(ProtocolOperations, ReadOfRByteForByte) {
     Bytes payload = {0x90, 0x01, 0xC8, 0x00, 0x00, 0x00, 0xD2, 0x02, 0x2C, 0x01};  // 400, 200, 0, 722, 300
     Bytes data = {0x00, 0xF8, 0x00, 0x00};
     data.insert(data.end(), payload.begin(), payload.end());
@@ -71,7 +71,7 @@ TEST_F(ProtoOperations, ReadOfRByteForByte) {
     EXPECT_EQ(r.storage[20], 0x5A);  // the unused slot's dummy is not touched
 }
 
-TEST_F(ProtoOperations, WriteOf60HzByteForByte) {
+TEST_F(ProtocolOperations, WriteOf60HzByteForByte) {
     uint16_t sixty = 1;
     std::memcpy(g.storage, &sixty, 2);
     line.port.reply(relay_frame(0x03, 1, 'A', 'E', {0x00, 0x80, 0x00, 0x00}));
@@ -83,7 +83,7 @@ TEST_F(ProtoOperations, WriteOf60HzByteForByte) {
               (Bytes{0x01, 0x0E, 0x00, 0x03, 0x01, 0x41, 0x45, 0x06, 0x0F, 0x47, 0x80, 0x00, 0x00, 0x3C, 0x00, 0xFB}));
 }
 
-TEST_F(ProtoOperations, ReplyMaskLackingItemsChangesOnlyThosePresentAndSaysWhichItLeftOut) {
+TEST_F(ProtocolOperations, ReplyMaskLackingItemsChangesOnlyThosePresentAndSaysWhichItLeftOut) {
     // Items 2 and 3 missing.
     Bytes data = {0x00, 0xCF, 0xFF, 0x80};
     for (int i = 0; i < 15; ++i) {  // items 0, 1, 4, 5, ..., 16 in order, 2 bytes each
@@ -107,7 +107,7 @@ TEST_F(ProtoOperations, ReplyMaskLackingItemsChangesOnlyThosePresentAndSaysWhich
     EXPECT_EQ(word_at(p.storage + 40), 0x5A5A);           // the dummy word is untouched
 }
 
-TEST_F(ProtoOperations, FailedOrRefusedReadsLeaveStorage) {
+TEST_F(ProtocolOperations, FailedOrRefusedReadsLeaveStorage) {
     struct {
         const char* name;
         Bytes reply;
@@ -135,7 +135,7 @@ TEST_F(ProtoOperations, FailedOrRefusedReadsLeaveStorage) {
     }
 }
 
-TEST_F(ProtoOperations, WritesRefusedLocallySendNothing) {
+TEST_F(ProtocolOperations, WritesRefusedLocallySendNothing) {
     uint16_t bad_index = 2;
     std::memcpy(g.storage, &bad_index, 2);
     struct {
@@ -151,7 +151,7 @@ TEST_F(ProtoOperations, WritesRefusedLocallySendNothing) {
     EXPECT_TRUE(line.port.sent.empty());
 }
 
-TEST_F(ProtoOperations, WriteOutcomes) {
+TEST_F(ProtocolOperations, WriteOutcomes) {
     std::memset(g.storage, 0, 2);
     struct {
         const char* name;
@@ -175,7 +175,7 @@ TEST_F(ProtoOperations, WriteOutcomes) {
     }
 }
 
-TEST_F(ProtoOperations, ConfirmationEcho) {
+TEST_F(ProtocolOperations, ConfirmationEcho) {
     std::memset(g.storage, 0, 2);
     line.port.reply(relay_frame(0x0B, 1, 'A', 'E', {0x00, 0x80, 0x00, 0x00, 0x42}));
     line.port.reply(relay_frame(0x03, 1, 'A', 'E', {0x00}));
@@ -196,10 +196,10 @@ TEST_F(ProtoOperations, ConfirmationEcho) {
 }
 
 // A group of 12 words and a relay that answers as the test says, for multi-frame exchanges.
-class ProtoMultiFrame : public ProtoOperations {
+class ProtocolMultiFrame : public ProtocolOperations {
 protected:
     void SetUp() override {
-        ProtoOperations::SetUp();
+        ProtocolOperations::SetUp();
         for (int i = 0; i < 12; ++i)
             items[i] = {KIND_WORD, 1, 1, 2, block + 2 * i, nullptr, nullptr, nullptr, 0, int16_t(i), 0, 0};
         groups[0] = {'*', 1, 'W', 0, 0, 1, 1, 1, {0xFF, 0xF0}, 12, items, 24, block, 6, 10};
@@ -225,7 +225,7 @@ protected:
     CatalogueView saved;
 };
 
-TEST_F(ProtoMultiFrame, ThreeFrameRead) {
+TEST_F(ProtocolMultiFrame, ThreeFrameRead) {
     const uint8_t kinds[] = {0x00, 0x01, 0x03};
     line.port.responder = [&](serial::ScriptPort& port, const Bytes& frame) {
         size_t k = port.frames.size() - 1;  // reply number k answers frame k
@@ -252,7 +252,7 @@ TEST_F(ProtoMultiFrame, ThreeFrameRead) {
     EXPECT_EQ(calls, (std::vector<Call>{{'A', 'L', 1}, {'A', 'L', 2}, {'A', 'L', 3}}));
 }
 
-TEST_F(ProtoMultiFrame, ThreeFrameWrite) {
+TEST_F(ProtocolMultiFrame, ThreeFrameWrite) {
     for (int i = 0; i < 24; ++i) block[i] = uint8_t(i + 1);
     line.port.responder = [&](serial::ScriptPort& port, const Bytes& frame) {
         uint8_t seq = frame[4];
@@ -282,7 +282,7 @@ TEST_F(ProtoMultiFrame, ThreeFrameWrite) {
     EXPECT_EQ(calls, (std::vector<Call>{{'A', 'E', 1}, {'A', 'E', 2}}));
 }
 
-TEST_F(ProtoMultiFrame, WriteCutShortIsNotSuccess) {
+TEST_F(ProtocolMultiFrame, WriteCutShortIsNotSuccess) {
     // The relay answers the first frame as if it were the last: the rest never went out.
     line.port.reply(relay_frame(0x03, 1, 'A', 'E', {0x00, 0xFF, 0xF0}));
     ProtocolRequest req = group_request(groups[0], 'E');
@@ -290,7 +290,7 @@ TEST_F(ProtoMultiFrame, WriteCutShortIsNotSuccess) {
     EXPECT_EQ(req.result, RESULT_MASK_MISMATCH);
 }
 
-TEST_F(ProtoMultiFrame, OversizeReplyIsALinkFailure) {
+TEST_F(ProtocolMultiFrame, OversizeReplyIsALinkFailure) {
     // A relay that never sends its last frame: the reply buffer is not overrun.
     line.port.responder = [&](serial::ScriptPort& port, const Bytes& frame) {
         Bytes data(255, 0x11);
@@ -306,7 +306,7 @@ TEST_F(ProtoMultiFrame, OversizeReplyIsALinkFailure) {
     EXPECT_EQ(line.port.frames.size(), REPLY_BUFFER / 252 + 1);
 }
 
-TEST_F(ProtoMultiFrame, EndlessEmptyFramesEnd) {
+TEST_F(ProtocolMultiFrame, EndlessEmptyFramesEnd) {
     // Frames that never say "last" and carry nothing beyond the prefix never fill the buffer.
     line.port.responder = [&](serial::ScriptPort& port, const Bytes& frame) {
         port.arrive(relay_frame(0x01, frame[4] + 1, 'A', 'L', {0x00, 0xFF, 0xF0}));
@@ -317,7 +317,7 @@ TEST_F(ProtoMultiFrame, EndlessEmptyFramesEnd) {
     EXPECT_EQ(line.port.frames.size(), MAX_EMPTY_REPLY_FRAMES);
 }
 
-TEST_F(ProtoMultiFrame, ALongReadOfSmallFramesIsTakenWhole) {
+TEST_F(ProtocolMultiFrame, ALongReadOfSmallFramesIsTakenWhole) {
     // 400 frames of two payload bytes: far more frames than a sequence byte counts, far less
     // than the reply buffer holds. Every byte must arrive in the storage, in order.
     static uint8_t text[800];
@@ -340,7 +340,7 @@ TEST_F(ProtoMultiFrame, ALongReadOfSmallFramesIsTakenWhole) {
     }
 }
 
-TEST_F(ProtoMultiFrame, OversizeWriteIsRefusedBeforeSending) {
+TEST_F(ProtocolMultiFrame, OversizeWriteIsRefusedBeforeSending) {
     groups[0].max_chunk = 250;  // 3 prefix bytes + 250 fit, but the first chunk of 6 ...
     groups[0].first_chunk = 253;  // ... made 256 data bytes would not
     static uint8_t big[600];
@@ -352,7 +352,7 @@ TEST_F(ProtoMultiFrame, OversizeWriteIsRefusedBeforeSending) {
     EXPECT_TRUE(line.port.sent.empty());
 }
 
-TEST_F(ProtoOperations, StateQueryAndActivation) {
+TEST_F(ProtocolOperations, StateQueryAndActivation) {
     line.port.reply(relay_frame(0x03, 1, 'A', 'I', {0x00, 0x01, 'R'}));
     ProtocolRequest req = group_request(g, 'I');
     EXPECT_EQ(run_request(line.engine, req), 1);
@@ -383,7 +383,7 @@ TEST_F(ProtoOperations, StateQueryAndActivation) {
     EXPECT_EQ(line.port.frames.back(), relay_frame(0x0B, 1, 'A', 'A', {'P', 0x09}));
 }
 
-TEST_F(ProtoOperations, Dispatch) {
+TEST_F(ProtocolOperations, Dispatch) {
     struct {
         char op, sub;
         uint16_t result;
@@ -405,7 +405,7 @@ TEST_F(ProtoOperations, Dispatch) {
     EXPECT_TRUE(line.port.sent.empty());
 }
 
-TEST_F(ProtoOperations, InformationReadStoresAtMostMaxRecords) {
+TEST_F(ProtocolOperations, InformationReadStoresAtMostMaxRecords) {
     alignas(4) static uint8_t records[4 * 3 + 4];
     std::memset(records, 0xEE, sizeof records);
     InfoItemDescriptor items[2] = {{1, 1, 3, 1, 2, nullptr, nullptr, nullptr}, {2, 1, 3, 1, 2, nullptr, nullptr, nullptr}};
@@ -429,7 +429,7 @@ TEST_F(ProtoOperations, InformationReadStoresAtMostMaxRecords) {
     }
 }
 
-TEST_F(ProtoOperations, AccessCodeBroadcastDoesNotWait) {
+TEST_F(ProtocolOperations, AccessCodeBroadcastDoesNotWait) {
     char full_word[8] = "1234";
     CommandRecord command = access_code_command;
     command.payload = reinterpret_cast<const uint8_t*>(full_word);
@@ -445,7 +445,7 @@ TEST_F(ProtoOperations, AccessCodeBroadcastDoesNotWait) {
     EXPECT_EQ(line.port.frames[0], relay_frame(0x03, 1, 'O', 'Z', {0xD2, 0x04, 0x00, 0x00}, 0, 0));
 }
 
-TEST_F(ProtoOperations, ConfirmedCommandRefused) {
+TEST_F(ProtocolOperations, ConfirmedCommandRefused) {
     const uint8_t payload[2] = {0x10, 0x20};
     CommandRecord cmd = {'*', 1, 'T', 0, 1, 0, nullptr, 2, payload};
     line.port.reply(relay_frame(0x03, 1, 'O', 'T', {0x02}, 14, 9));
