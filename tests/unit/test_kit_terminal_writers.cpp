@@ -22,7 +22,7 @@ std::vector<ScreenCell> cells(const std::string& text, uint8_t attr) {
     return out;
 }
 
-TEST(EscapeWriter, ALookGoesWhereTheAttributeChangesAcrossRunsAndAgainAfterThePlainLook) {
+TEST(KitTerminalWriters, EscapeWriterSendsALookWhereTheAttributeChangesAcrossRunsAndAgainAfterThePlainLook) {
     EscapeWriter w(stand_ins(), 256, true);
     w.put(2, 5, cells("ab", 0x1F));  // bright white on blue
     w.put(3, 5, cells("c", 0x1F));   // the next row keeps the look
@@ -37,20 +37,20 @@ TEST(EscapeWriter, ALookGoesWhereTheAttributeChangesAcrossRunsAndAgainAfterThePl
     EXPECT_EQ(w.take(), "");
 }
 
-TEST(EscapeWriter, CellsAreTheirCodePageGlyphsInUtf8) {
+TEST(KitTerminalWriters, EscapeWriterSendsCellsAsTheirCodePageGlyphsInUtf8) {
     EscapeWriter w(stand_ins(), 256, true);
     // A frame corner, a control byte shown as its glyph, an accented letter, a shade block.
     w.put(0, 0, {{ScreenCell{0xC9, 0x07}, ScreenCell{0x01, 0x07}, ScreenCell{0x82, 0x07}, ScreenCell{0xB0, 0x07}}});
     EXPECT_EQ(w.take(), "<at 0,0><0><f7><b0>\u2554\u263A\u00E9\u2591");
 }
 
-TEST(EscapeWriter, OnAMonochromeTerminalLooksHaveNoColoursAndBlackOnBlackIsBlank) {
+TEST(KitTerminalWriters, EscapeWriterOnAMonochromeTerminalSendsNoColoursAndBlackOnBlackAsBlank) {
     EscapeWriter w(stand_ins(), 0, false);
     w.put(1, 1, {{ScreenCell{'x', 0x00}, ScreenCell{'y', 0x70}, ScreenCell{'z', 0x0F}}});
     EXPECT_EQ(w.take(), "<at 1,1><0> <0><rev>y<0><bold>z");
 }
 
-TEST(EscapeWriter, ClearingSetsThePlainLookFirstAndATerminalWithoutCursorAddressingGetsNone) {
+TEST(KitTerminalWriters, EscapeWriterClearsFromThePlainLookAndWithoutCursorAddressingSendsNoAddress) {
     kit::EscapeCapabilities caps = stand_ins();
     caps.cup.clear();
     EscapeWriter w(caps, 8, true);
