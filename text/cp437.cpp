@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "text/utf8.h"
+
 namespace text {
 namespace {
 
@@ -53,24 +55,6 @@ const std::array<std::pair<char32_t, uint8_t>, 128>& reverse_table() {
     return table;
 }
 
-// Code page 437 has no character above U+FFFF: three bytes at the most. The screen's text goes
-// through here cell by cell, so a character is appended at once.
-void append_utf8(std::string& out, char32_t u) {
-    if (u < 0x80) {
-        out.push_back(char(u));
-        return;
-    }
-    char bytes[3];
-    size_t n = 0;
-    if (u < 0x800) {
-        bytes[n++] = char(0xC0 | (u >> 6));
-    } else {
-        bytes[n++] = char(0xE0 | (u >> 12));
-        bytes[n++] = char(0x80 | ((u >> 6) & 0x3F));
-    }
-    bytes[n++] = char(0x80 | (u & 0x3F));
-    out.append(bytes, n);
-}
 
 }  // namespace
 
