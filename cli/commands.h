@@ -181,6 +181,9 @@ void require_same_model(const std::string& a, const std::string& b);
 // What the relay holds of the groups `file` holds, to compare with it. Throws Failure: EXIT_REFUSED
 // for a relay of another model, EXIT_INCOMPLETE (nothing compared) for a reply that left items out.
 SettingsDocument settings_to_compare(RelaySession& session, const SettingsDocument& file);
+// Throws Failure (EXIT_INCOMPLETE, "no file was written", the items named) for a read whose reply
+// left items out: what is made of a read holds only values the relay gave.
+void refuse_incomplete_read(const SettingsDocument& doc);
 
 // One item whose value differs between two documents, as the screens show its values.
 struct ItemDifference {

@@ -217,7 +217,7 @@ RelayWork backup_work(const Environment& env, const std::string& dir) {
     return [&env, dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
         SettingsDocument doc = read_settings_from_relay(session, relay.groups);
         // A read that left items out is no backup: its files are not written.
-        if (!doc.unknown.empty()) throw incomplete_read(doc, message(msg::CLI_NO_FILE_WRITTEN));
+        refuse_incomplete_read(doc);
         result.read_at = doc.read_at;
         std::string file = dir + "/" + relay.name + ".AJS";
         nlohmann::ordered_json changes = nlohmann::ordered_json::array();

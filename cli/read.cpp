@@ -50,6 +50,10 @@ SettingsDocument settings_to_compare(RelaySession& session, const SettingsDocume
     return now;
 }
 
+void refuse_incomplete_read(const SettingsDocument& doc) {
+    if (!doc.unknown.empty()) throw incomplete_read(doc, message(msg::CLI_NO_FILE_WRITTEN));
+}
+
 int run_read(Environment& env, const CommonOptions& common, const ReadOptions& o) {
     RelaySession session;
     SettingsDocument doc;
@@ -61,7 +65,7 @@ int run_read(Environment& env, const CommonOptions& common, const ReadOptions& o
         throw;
     }
     // A file that holds values the relay did not send would pass for its settings.
-    if (!doc.unknown.empty()) throw incomplete_read(doc, message(msg::CLI_NO_FILE_WRITTEN));
+    refuse_incomplete_read(doc);
     save_settings(doc, user_path(env, o.out), o.out);
     return EXIT_DONE;
 }

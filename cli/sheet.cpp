@@ -252,6 +252,8 @@ using SheetHead = std::vector<std::pair<std::string, std::string>>;  // label, v
 SettingsDocument relay_for_sheet(RelaySession& session, Environment& env, const CommonOptions& common, SheetHead& head) {
     open_session(session, env, common);
     SettingsDocument doc = read_settings_from_relay(session, {});
+    // A sheet is signed for what the relay holds: a value its reply left out is none to show.
+    refuse_incomplete_read(doc);
     const JournalLine& line = session.journal->line;
     head.push_back({message(msg::SHEET_RELAY), std::to_string(session.relay_number)});
     head.push_back({message(msg::SHEET_MODEL), shown(session.model)});

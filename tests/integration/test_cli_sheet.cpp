@@ -1,7 +1,8 @@
 // sheet called as its function: the sheet of a settings file or of the relay simulator as HTML or
 // text, to standard output, a file or the suite's printer (its LPT1 file), and the files it cannot
-// use.
+// use, and the relay whose reply left values out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/cli_command_fixture.h"
 
@@ -49,6 +50,23 @@ TEST_F(CliSheet, TheSheetOfAFileOrTheRelayGoesWhereItIsAskedForOrSaysWhyNot) {
     EXPECT_EQ(printed.rfind("Settings sheet\r\n\r\n", 0), 0u) << printed;
     EXPECT_TRUE(contains(printed, "Phase pickup: 15.00 A")) << printed;
     EXPECT_EQ(printed.back(), '\f');
+}
+
+// A relay whose reply leaves values out gets no sheet, neither on standard output nor in a file:
+// the values it did not give are named, as a read names them.
+TEST_F(CliSheet, TheSheetOfARelayWhoseReplyLeftValuesOutIsNotMade) {
+    for (const std::string& out : {std::string(), std::string("SHORT.html")}) {
+        SCOPED_TRACE(out);
+        settle(true, {"--no-drift", "--fault", "few-items=1@3"});
+        SubcommandRun r = call([&] { return cli::run_sheet(env, common, cli::SheetOptions{"", "", "html", out, false}); });
+        EXPECT_EQ(r.status, 6) << r.failure;
+        EXPECT_TRUE(contains(r.failure, "Not a complete read: no file was written\n  Protection settings (P): the relay's reply left out P.1"))
+            << r.failure;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        if (!out.empty()) {
+            EXPECT_NE(access((work / out).c_str(), F_OK), 0);
+        }
+    }
 }
 
 }  // namespace
