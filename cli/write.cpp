@@ -164,6 +164,14 @@ SettingsDocument held_before(RelaySession& session, Environment& env, const Comm
     return before;
 }
 
+// The groups of the model the file holds values of: the groups --group may name.
+std::vector<GroupRecord*> groups_held(const SettingsDocument& file) {
+    std::vector<GroupRecord*> held;
+    for (GroupRecord* g : file.groups)
+        if (!file.block(*g).empty()) held.push_back(g);
+    return held;
+}
+
 // The groups to write: those chosen of the groups the file holds (those it does not are left as
 // the relay holds them), their values put into the groups' storage. The list of changes, group by
 // group, goes to `out` as the screens' question gives it; a group whose values the relay already
@@ -302,6 +310,7 @@ int run_write(Environment& env, const CommonOptions& common, const WriteOptions&
     // Everything that can be told from the files is told before the line is opened.
     SettingsDocument file = load_settings(env, user_path(env, o.in), o.in);
     if (std::vector<std::string> bad = rule_fault_lines(file); !bad.empty()) throw outside_rules(bad);
+    chosen_groups(groups_held(file), o.groups);
     check_backup_name(env, o);
     RelaySession session;
     SettingsDocument before = held_before(session, env, common, file, access_code);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "support/secret_text.h"
@@ -55,6 +57,8 @@ TEST_F(CliWrite, WriteRefusesBeforeTheLineOrWritesAndVerifies) {
          {"HIGH.AJS: this is the file to write"}, false},
         {"a group the model lacks", "1234", with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.groups = {"X"}; }), 2,
          {"X"}, false},
+        {"a group the model lacks, with a backup", "1234",
+         with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.groups = {"Q"}; o.no_backup = false; }), 2, {"Q"}, false},
         {"nobody to ask", "1234", with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.yes = false; }), 4,
          {"Not written: no terminal to ask on"}, false},
         {"the write", "1234", writing("HIGH.AJS"), 0,
@@ -80,6 +84,9 @@ TEST_F(CliWrite, WriteRefusesBeforeTheLineOrWritesAndVerifies) {
         usleep(100000);
         EXPECT_EQ(writes_received() > before, c.sent);
     }
+    // A refused argument leaves no backup behind: only the backup named was made.
+    for (const auto& entry : std::filesystem::directory_iterator(work.path()))
+        EXPECT_NE(entry.path().filename().string().rfind("KVX1201A-", 0), 0u) << entry.path();
     // The backup holds what the relay held before the last write.
     SubcommandRun backup = call([&] { return cli::run_diff(env, common, cli::DiffOptions{{"BEFORE.AJS", "HIGH.AJS"}, {}, "text"}); });
     EXPECT_EQ(backup.status, 0) << backup.out << backup.failure;
