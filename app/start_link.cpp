@@ -6,7 +6,7 @@
 
 #include "message_names.h"
 #include "protocol/failure_messages.h"
-#include "relay/line_description.h"
+#include "protocol/line_description.h"
 #include "screen/conventions.h"
 #include "text/catalog.h"
 

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "message_names.h"
 #include "protocol/journal.h"
+#include "protocol/line_description.h"
 #include "settings/relay_journal.h"
 
 namespace cli {
@@ -18,20 +19,13 @@ std::string role_text(const std::string& role) {
     return role;
 }
 
-std::string line_text(const journal::Entry& e) {
-    std::string s = e.port;
-    if (!e.device.empty() && e.device != e.port) s += " = " + e.device;
-    if (e.speed) s += ", " + std::to_string(e.speed) + " bit/s";
-    return s;
-}
-
 std::string write_text(const journal::Write& w) {
     const journal::Entry& e = *w.opening;
     const journal::Entry* o = w.outcome;
     std::string out = "#" + std::to_string(e.seq) + " " + e.time + " " + e.user + "@" + e.host + " " + e.program + " " +
                       e.version + "\n";
     out += "  " + message(msg::SHEET_RELAY) + " " + std::to_string(e.relay) + " " + e.model + " (" + e.identification +
-           "), " + line_text(e) + "\n";
+           "), " + line_name(e.port, e.device, e.speed) + "\n";
     out += "  " + e.title + " (" + e.what + "): " + journal_status_text(o);
     if (o) out += " - " + o->result;
     out += "\n";

@@ -16,6 +16,7 @@
 #include "message_names.h"
 #include "os/data_file.h"
 #include "os/printer.h"
+#include "protocol/line_description.h"
 #include "settings/relay_copies.h"
 #include "settings/relay_journal.h"
 #include "text/catalog.h"
@@ -258,9 +259,8 @@ SettingsDocument relay_for_sheet(RelaySession& session, Environment& env, const 
     head.push_back({message(msg::SHEET_RELAY), std::to_string(session.relay_number)});
     head.push_back({message(msg::SHEET_MODEL), shown(session.model)});
     head.push_back({message(msg::SHEET_IDENTIFICATION), shown(line.identification)});
-    std::string where = line.port;
-    if (!line.device.empty() && line.device != line.port) where += " = " + line.device;
-    head.push_back({message(msg::SHEET_LINE), shown(where) + ", " + std::to_string(line.speed) + " bit/s"});
+    // The line was opened: its speed is known.
+    head.push_back({message(msg::SHEET_LINE), shown(line_name(line.port, line.device, line.speed))});
     head.push_back({message(msg::SHEET_SOURCE), message(msg::SHEET_FROM_RELAY)});
     return doc;
 }

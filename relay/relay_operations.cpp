@@ -13,7 +13,7 @@
 #include "kit/screen.h"
 #include "protocol/operations.h"
 #include "protocol/relay_exchange.h"
-#include "relay/line_description.h"
+#include "protocol/line_description.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"

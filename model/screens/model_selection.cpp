@@ -14,7 +14,7 @@
 #include "model/model_database.h"
 #include "protocol/operations.h"
 #include "protocol/failure_messages.h"
-#include "relay/line_description.h"
+#include "protocol/line_description.h"
 #include "protocol/relay_number.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"

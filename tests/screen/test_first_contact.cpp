@@ -22,7 +22,7 @@
 #include "model/screens/model_selection.h"
 #include "os/ticks.h"
 #include "protocol/frames.h"
-#include "relay/line_description.h"
+#include "protocol/line_description.h"
 #include "screen/window_library.h"
 #include "support/paths.h"
 #include "support/proto_frames.h"

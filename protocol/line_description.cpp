@@ -1,4 +1,4 @@
-#include "relay/line_description.h"
+#include "protocol/line_description.h"
 
 #include "message_names.h"
 #include "text/shown_text.h"
@@ -31,4 +31,11 @@ std::string relay_and_line(const RelayContext& relay, size_t width) {
     std::string text = text::program_text(msg::RELAY_WORD) + std::to_string(relay.relay_number);
     if (relay.port_number) text += ", " + line_description(relay, width > text.size() + 2 ? width - text.size() - 2 : 0);
     return text.substr(0, width);
+}
+
+std::string line_name(const std::string& port, const std::string& device, uint32_t speed) {
+    std::string s = port;
+    if (!device.empty() && device != port) s += " = " + device;
+    if (speed) s += ", " + std::to_string(speed) + " bit/s";
+    return s;
 }
