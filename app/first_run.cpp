@@ -5,7 +5,8 @@
 
 #include <climits>
 
-#include "app/config.h"
+#include "config/config.h"
+#include "message_names.h"
 #include "text/cp437.h"
 #include "text/shown_text.h"
 #include "model/model_database.h"
@@ -18,19 +19,6 @@
 #include "text/catalog.h"
 
 namespace {
-
-constexpr int MSG_NO_SUITE_HERE = 1660;        // "No suite here: "
-constexpr int MSG_NEITHER = 1661;              // " holds neither the configuration ... nor the data files."
-constexpr int MSG_NO_DATA_FILES = 1662;        // " holds none of the program's data files (...)."
-constexpr int MSG_LAY_OUT_SUITE = 1663;        // "Lay out a suite with telvara-config, for example:"
-constexpr int MSG_THEN_START = 1664;           // "then start the program in its module directory:"
-constexpr int MSG_COPY_DATA_FILES = 1665;      // "Copy the installed data files into this suite with:"
-constexpr int MSG_SUITE_DIRECTORY = 1671;      // "This is a suite: the program runs in its module directory:"
-constexpr int MSG_DATA_OLDER = 1666;           // "The suite's data files are older than the program's"
-constexpr int MSG_IN_SUITE = 1667;             // "in the suite: "
-constexpr int MSG_INSTALLED = 1668;            // "installed:    "
-constexpr int MSG_NO_VERSION = 1669;           // "no version"
-constexpr int MSG_BRING_UP_TO_DATE = 1670;     // "Bring them up to date (the settings stay) with:"
 
 const char* const REFRESH_COMMAND = "telvara-config refresh ..";
 
@@ -75,20 +63,21 @@ std::vector<std::string> missing_suite_lines() {
                 "not found beside it (reinstall the package)"};
     auto message = [&catalog](int n) { return text::cp437_to_utf8(text::catalog_text(catalog, n)); };
     std::vector<std::string> lines;
-    lines.push_back(message(MSG_NO_SUITE_HERE) + here + message(have_config ? MSG_NO_DATA_FILES : MSG_NEITHER));
+    lines.push_back(message(msg::NO_SUITE_HERE) + here +
+                    message(have_config ? msg::SUITE_NO_DATA_FILES : msg::SUITE_NEITHER));
     if (have_config && has_data_files("../KVX")) {  // another directory of a suite
-        lines.push_back(message(MSG_SUITE_DIRECTORY));
+        lines.push_back(message(msg::SUITE_DIRECTORY));
         lines.push_back("    cd ../KVX && telvara WORD 4");
     } else if (have_config) {  // a module directory whose data files went
-        lines.push_back(message(MSG_COPY_DATA_FILES));
+        lines.push_back(message(msg::COPY_DATA_FILES));
         lines.push_back("    " + std::string(REFRESH_COMMAND));
     } else if (exists("varodine.cfg") && has_data_files("KVX")) {  // the suite directory
-        lines.push_back(message(MSG_SUITE_DIRECTORY));
+        lines.push_back(message(msg::SUITE_DIRECTORY));
         lines.push_back("    cd KVX && telvara WORD 4");
     } else {
-        lines.push_back(message(MSG_LAY_OUT_SUITE));
+        lines.push_back(message(msg::LAY_OUT_SUITE));
         lines.push_back("    telvara-config suite ~/relays --read-word LEER --full-word 1234");
-        lines.push_back(message(MSG_THEN_START));
+        lines.push_back(message(msg::THEN_START));
         lines.push_back("    cd ~/relays/KVX && telvara 1234 4");
     }
     return lines;
@@ -102,9 +91,9 @@ void tell_older_data_files(char language) {
     const text::MessageCatalog& catalog = read_installed_catalog(language, installed) ? installed : text::program_catalog;
     auto message = [&catalog](int n) { return std::string(text::catalog_text(catalog, n)); };
     auto version = [&message](const std::vector<unsigned>& v) {
-        return v.empty() ? message(MSG_NO_VERSION) : os::version_text(v);
+        return v.empty() ? message(msg::NO_VERSION) : os::version_text(v);
     };
-    show_notice(message(MSG_DATA_OLDER).c_str(),
-                {message(MSG_IN_SUITE) + version(age.suite), message(MSG_INSTALLED) + version(age.installed),
-                 message(MSG_BRING_UP_TO_DATE), REFRESH_COMMAND});
+    show_notice(message(msg::DATA_OLDER).c_str(),
+                {message(msg::IN_SUITE) + version(age.suite), message(msg::INSTALLED) + version(age.installed),
+                 message(msg::BRING_UP_TO_DATE), REFRESH_COMMAND});
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kit/window.h"
+#include "message_names.h"
 #include "screen/conventions.h"
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
@@ -13,17 +14,8 @@
 
 namespace {
 
-constexpr int HELP_PLACE_MESSAGE = 49;
 constexpr int BAR_SPACING = 5;
 constexpr int MODEL_COLOUR = 9;
-constexpr int LEAVE_QUESTION = 840;
-// The help line of a pull-down head that has nothing for the model.
-constexpr int NO_COMMANDS = 1387;
-constexpr int NO_INFORMATION = 1388;
-constexpr int NO_MEASUREMENTS = 1389;
-// Offline, the note of what needs the relay.
-constexpr int OFFLINE_NO_RELAY = 1731;
-constexpr int MSG_JOURNAL_ITEM = 1551;  // and its help line
 
 bool is_kind(char kind, char upper) { return kind == upper || kind == char(upper - 'A' + 'a'); }
 
@@ -56,7 +48,7 @@ bool MainMenu::build(const RunState& run) {
         information_.reserve(size_t(counts.information) + 1);
         commands_.reserve(size_t(counts.commands) + 1);
 
-        for (int head : {MAIN_SETTINGS, MAIN_COMMANDS, MAIN_INFORMATION, MAIN_MEASUREMENTS})
+        for (int head : {msg::MAIN_SETTINGS, msg::MAIN_COMMANDS, msg::MAIN_INFORMATION, msg::MAIN_MEASUREMENTS})
             bar_.add_pulldown(head, text::program_text(head), text::program_text(head + 1));
 
         const CatalogueView& view = catalogue();
@@ -64,11 +56,11 @@ bool MainMenu::build(const RunState& run) {
             const SelectionEntry& e = entries[i];
             char kind = e.menu_kind;
             if (is_kind(kind, 'A')) {
-                if (auto g = group_index(e)) add_group_item(MAIN_SETTINGS, settings_, *g, true);
+                if (auto g = group_index(e)) add_group_item(msg::MAIN_SETTINGS, settings_, *g, true);
             } else if (is_kind(kind, 'C')) {
-                if (auto g = group_index(e)) add_group_item(MAIN_SETTINGS, curves_, *g, true);
+                if (auto g = group_index(e)) add_group_item(msg::MAIN_SETTINGS, curves_, *g, true);
             } else if (is_kind(kind, 'D')) {
-                if (auto g = group_index(e)) add_group_item(MAIN_MEASUREMENTS, measurements_, *g, false);
+                if (auto g = group_index(e)) add_group_item(msg::MAIN_MEASUREMENTS, measurements_, *g, false);
             } else if (is_kind(kind, 'I')) {
                 // Several entries of one code and variant name the matching records in turn.
                 int order = e.order;
@@ -77,7 +69,7 @@ bool MainMenu::build(const RunState& run) {
                     if (r.code != e.group_code || r.variant != e.variant) continue;
                     if (order == 0) {
                         int id = next_id_++;
-                        bar_.add_item(MAIN_INFORMATION, id, text::device_text(r.title),
+                        bar_.add_item(msg::MAIN_INFORMATION, id, text::device_text(r.title),
                                       text::device_text(r.title + 1));
                         information_.push_back({id, k});
                         break;
@@ -97,7 +89,7 @@ bool MainMenu::build(const RunState& run) {
                     const SelectionEntry& now = entries[current];
                     if (c.code != now.group_code || c.variant != now.variant) continue;
                     int id = next_id_++;
-                    bar_.add_item(MAIN_COMMANDS, id, text::device_text(c.title), text::device_text(c.title + 1));
+                    bar_.add_item(msg::MAIN_COMMANDS, id, text::device_text(c.title), text::device_text(c.title + 1));
                     commands_.push_back({id, k});
                     if (++matches > 1) ++current;
                 }
@@ -107,17 +99,17 @@ bool MainMenu::build(const RunState& run) {
         // The journal of the writes to the relay in hand, last of the Information items.
         if (run.journal) {
             journal_id_ = next_id_++;
-            bar_.add_item(MAIN_INFORMATION, journal_id_, text::program_text(MSG_JOURNAL_ITEM),
-                          text::program_text(MSG_JOURNAL_ITEM + 1));
+            bar_.add_item(msg::MAIN_INFORMATION, journal_id_, text::program_text(msg::JOURNAL_ITEM),
+                          text::program_text(msg::JOURNAL_ITEM + 1));
         }
-        bar_.add_entry(MAIN_EXIT, text::program_text(MAIN_EXIT), text::program_text(MAIN_EXIT + 1));
+        bar_.add_entry(msg::MAIN_EXIT, text::program_text(msg::MAIN_EXIT), text::program_text(msg::MAIN_EXIT + 1));
     } catch (const std::bad_alloc&) {
-        show_error(text::program_text(498));
+        show_error(text::program_text(msg::NO_MEMORY));
         return false;
     }
 
     int row, col;
-    text::program_text(HELP_PLACE_MESSAGE, &row, &col);
+    text::program_text(msg::MAIN_HELP_PLACE, &row, &col);
     bar_.set_help_place(row + 2, col);
     bar_.set_spacing(BAR_SPACING);
     bar_.set_colours(menu_colours(run.config.display_kind));
@@ -127,20 +119,21 @@ bool MainMenu::build(const RunState& run) {
     model_[sizeof model_ - 1] = '\0';
     print_coloured(kit::top_window(), 1, 3, MODEL_COLOUR, " %s ", model_);
     // A pull-down with nothing for this model cannot be opened, and says so on the help line.
-    for (auto [head, note] : {std::pair{MAIN_COMMANDS, NO_COMMANDS}, std::pair{MAIN_INFORMATION, NO_INFORMATION},
-                              std::pair{MAIN_MEASUREMENTS, NO_MEASUREMENTS}})
+    for (auto [head, note] :
+         {std::pair{msg::MAIN_COMMANDS, msg::NO_COMMANDS}, std::pair{msg::MAIN_INFORMATION, msg::NO_INFORMATION},
+          std::pair{msg::MAIN_MEASUREMENTS, msg::NO_MEASUREMENTS}})
         if (bar_.texts(head).empty()) {
             bar_.set_enabled(head, false);
             bar_.set_help_text(head, text::program_text(note));
         }
     // Offline there is no relay: what needs one cannot be chosen, and its hot key says why.
     if (run.run_mode == MODE_OFFLINE) {
-        std::vector<int> needing_relay = {MAIN_MEASUREMENTS, MAIN_COMMANDS};
+        std::vector<int> needing_relay = {msg::MAIN_MEASUREMENTS, msg::MAIN_COMMANDS};
         for (const Item& c : curves_) needing_relay.push_back(c.id);
         for (int id : needing_relay)
             if (bar_.is_enabled(id)) {
                 bar_.set_enabled(id, false);
-                bar_.set_help_text(id, text::program_text(OFFLINE_NO_RELAY));
+                bar_.set_help_text(id, text::program_text(msg::OFFLINE_NO_RELAY));
             }
     }
     return true;
@@ -176,7 +169,7 @@ CommandRecord* MainMenu::command_record(int id) const {
 void MainMenu::run(const MainMenuScreens& screens) {
     for (;;) {
         std::optional<int> chosen = bar_.run();
-        if (!chosen || *chosen == MAIN_EXIT) {
+        if (!chosen || *chosen == msg::MAIN_EXIT) {
             if (!screens.may_leave || screens.may_leave()) return;
             continue;
         }
@@ -194,7 +187,7 @@ void MainMenu::run(const MainMenuScreens& screens) {
                 kit::OwnedWindow window(open_library_window(WINDOW_LIBRARY, "barrmenu.win"));
                 kit::remove_frame(window);
                 print_title(window, 0);
-                print_at(window, 0, 2, " %s : %s ", text::program_text(MAIN_INFORMATION), model_);
+                print_at(window, 0, 2, " %s : %s ", text::program_text(msg::MAIN_INFORMATION), model_);
                 screens.information(*r);
             }
         } else if (CommandRecord* k = command_record(id)) {
@@ -207,8 +200,8 @@ void MainMenu::run(const MainMenuScreens& screens) {
 
 bool ask_to_leave() {
     kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "centro.win"));
-    kit::set_label(w, kit::SIDE_TOP, 0, std::string(" ") + text::program_text(MAIN_EXIT) + " ", 2);
-    kit::write_text(w, 3, 5, text::program_text(LEAVE_QUESTION), 13);
+    kit::set_label(w, kit::SIDE_TOP, 0, std::string(" ") + text::program_text(msg::MAIN_EXIT) + " ", 2);
+    kit::write_text(w, 3, 5, text::program_text(msg::LEAVE_QUESTION), 13);
     int key = answer_key(help::QUESTION);
     kit::hide_window(w);
     return key == 'S' || key == 's' || key == 'Y' || key == 'y';

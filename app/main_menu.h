@@ -10,13 +10,6 @@
 #include "catalogue/records.h"
 #include "kit/menu.h"
 
-// Bar entries: the text message of each head; its help line is the next message.
-constexpr int MAIN_SETTINGS = 300;
-constexpr int MAIN_MEASUREMENTS = 302;
-constexpr int MAIN_COMMANDS = 304;
-constexpr int MAIN_INFORMATION = 306;
-constexpr int MAIN_EXIT = 308;
-
 // What a choice opens. Start-up gives the program's screens; tests give their own.
 struct MainMenuScreens {
     std::function<void(GroupRecord&)> settings;      // the settings menu of a group

@@ -2,13 +2,14 @@
 
 #include <memory>
 
-#include "curves/curve_transfer.h"
-#include "records/information_display.h"
-#include "records/measurement_monitor.h"
+#include "curves/screens/curve_transfer.h"
+#include "message_names.h"
+#include "records/screens/information_display.h"
+#include "records/screens/measurement_monitor.h"
 #include "relay/relay_operations.h"
 #include "screen/relay_screens.h"
 #include "settings/relay_journal.h"
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_menu.h"
 #include "text/catalog.h"
 
 namespace {
@@ -40,7 +41,7 @@ MainMenuScreens program_screens(RunState& run) {
     // saved, when there are any, else whether to leave at all.
     screens.may_leave = [&run] {
         SettingsMenuContext context = settings_context(run);
-        if (unkept_changes(context)) return may_leave_changes(context, text::program_text(MAIN_EXIT));
+        if (unkept_changes(context)) return may_leave_changes(context, text::program_text(msg::MAIN_EXIT));
         return ask_to_leave();
     };
     screens.measurements = [&run](GroupRecord& group) {
@@ -59,13 +60,13 @@ MainMenuScreens program_screens(RunState& run) {
         information_menu(context, record);
     };
     screens.journal = [&run] {
-        constexpr int MSG_TITLE = 1551, MSG_HEADING = 1553, MSG_NONE = 1554, LAST = 40;
+        constexpr int LAST = 40;
         if (!run.journal) return;
         std::vector<std::string> lines = last_journal_lines(run.journal->directory(), run.relay.relay_number,
                                                                 run.journal->line.device, LAST);
-        std::string heading = text::program_text(MSG_HEADING) + std::to_string(run.relay.relay_number);
-        if (lines.empty()) lines.push_back(text::program_text(MSG_NONE));
-        show_line_list(text::program_text(MSG_TITLE), heading, lines, {});
+        std::string heading = text::program_text(msg::JOURNAL_HEADING) + std::to_string(run.relay.relay_number);
+        if (lines.empty()) lines.push_back(text::program_text(msg::JOURNAL_NONE));
+        show_line_list(text::program_text(msg::JOURNAL_ITEM), heading, lines, {});
     };
     // The tables of a curve load belong to the menu's run; every load overwrites them.
     auto curves = std::make_shared<Curves>();

@@ -6,19 +6,20 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "app/main_menu.h"
 #include "app/program_screens.h"
 #include "app/end_program.h"
 #include "app/first_run.h"
 #include "app/start_link.h"
 #include "app/start_trace.h"
+#include "message_names.h"
 #include "text/cp437.h"
 #include "text/shown_text.h"
 #include "os/signals.h"
 #include "link/relay_link.h"
 #include "model/model_database.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "os/launcher.h"
 #include "os/paths.h"
 #include "screen/conventions.h"
@@ -27,12 +28,16 @@
 
 namespace {
 
-// The notice of a terminal too small for the screen: "Terminal too small: 70x20, needs 80x24",
-// then two lines.
-constexpr int MSG_TOO_SMALL = 1033;
-constexpr int MSG_TOO_SMALL_NEEDS = 1034;
-constexpr int MSG_TOO_SMALL_ENLARGE = 1035;
-constexpr int MSG_TOO_SMALL_END_KEY = 1036;
+// Reads the configuration; a file that cannot be read is told in the error window (in fixed
+// words: no catalogue is loaded yet).
+bool read_config(ConfigRecord& config) {
+    switch (read_config_record(config)) {
+        case ConfigRead::read: return true;
+        case ConfigRead::missing: show_error("ERROR:  varodine.cfg "); return false;
+        case ConfigRead::damaged: show_error("varodine.cfg ??"); return false;
+    }
+    return false;
+}
 
 // Leaving: back to the suite directory, the link closed, the launcher started in the program's
 // place with the two arguments unchanged. The screen is handed over as it stands; without a
@@ -99,7 +104,7 @@ void end_on_catalogue_failure(const text::CatalogsLoad& load) {
 void end_on_unusable_library(const WindowLibrary& library) {
     LibraryCheck check = library.check();
     if (check) return;
-    std::string heading = text::program_text(MSG_LIBRARY_UNUSABLE);
+    std::string heading = text::program_text(msg::LIBRARY_UNUSABLE);
     std::string reason = text::screen_text(library.name()) + ": " + library_damage_text(check);
     show_error(heading.c_str(), std::vector<std::string>{reason});
     end_program_with_message(1, text::terminal_text(text::cp437_to_utf8(heading + ": " + reason)));
@@ -114,15 +119,13 @@ void report_selection_failure(SelectionFailure failure) {
             return;
         case SelectionFailure::database_missing:
             show_error(database_fault_text(MODEL_DATABASE, DatabaseOpen::missing).c_str());
-            show_error(text::program_text(5));
+            show_error(text::program_text(msg::NO_MODEL_DATABASE));
             return;
         case SelectionFailure::database_damaged:
             show_error(database_fault_text(MODEL_DATABASE, DatabaseOpen::damaged).c_str());
-            show_error(text::program_text(5));
+            show_error(text::program_text(msg::NO_MODEL_DATABASE));
             return;
-        case SelectionFailure::no_memory:
-            show_error(text::program_text(498));
-            end_program(0);
+        case SelectionFailure::no_memory: show_error(text::program_text(msg::NO_MEMORY)); end_program(0);
     }
 }
 
@@ -174,8 +177,8 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     // A terminal made too small from now on says so in the configured language.
     if (backend) {
         auto shown = [](int n) { return text::cp437_to_utf8(text::program_text(n)); };
-        backend->set_too_small_texts({shown(MSG_TOO_SMALL), shown(MSG_TOO_SMALL_NEEDS), shown(MSG_TOO_SMALL_ENLARGE),
-                                      shown(MSG_TOO_SMALL_END_KEY)});
+        backend->set_too_small_texts({shown(msg::TOO_SMALL), shown(msg::TOO_SMALL_NEEDS), shown(msg::TOO_SMALL_ENLARGE),
+                                      shown(msg::TOO_SMALL_END_KEY)});
     }
     tell_older_data_files(run.config.language);
     run.relay.access_level = access_level_from_argument(run.config, first.c_str());

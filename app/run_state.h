@@ -5,10 +5,10 @@
 // layer's own loaded state (text::program_catalog, text::device_catalog), loaded by start-up.
 #include <memory>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "kit/window.h"
 #include "link/relay_link.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "protocol/frame_trace.h"
 #include "protocol/line_engine.h"
 #include "protocol/relay_context.h"

@@ -10,8 +10,3 @@
 
 // True when the link is open; `run.relay.engine` then talks through it.
 bool start_link(RunState& run, LinkOpenError* reason = nullptr);
-
-// The program message that says why a port did not open (0 for LinkOpenError::none).
-uint16_t link_open_error_message(LinkOpenError error);
-// The hint under "no permission": the group that may open serial ports.
-constexpr uint16_t MSG_DIALOUT_HINT = 788;

@@ -40,10 +40,10 @@
 #include "protocol/line_engine.h"
 #include "protocol/relay_context.h"
 #include "relay/relay_operations.h"
-#include "records/measurement_monitor.h"
+#include "records/screens/measurement_monitor.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
-#include "settings/group_display.h"
+#include "settings/screens/group_display.h"
 #include "text/catalog.h"
 
 namespace {

@@ -49,3 +49,28 @@ int option_list_length(const OptionEntry* options) {
     while (n < 256 && options[n].set_text != 0 && options[n].clear_text != 0 && options[n].label != 0) ++n;
     return n;
 }
+
+std::span<const uint8_t> storage_block(const GroupRecord& group) {
+    return {group.storage, group.storage ? size_t(group.size) : 0};
+}
+
+std::span<const uint8_t> item_bytes(const GroupRecord& group, const ItemDescriptor& item) {
+    const uint8_t* begin = group.storage;
+    const uint8_t* end = group.storage + group.size;
+    const uint8_t* value = static_cast<const uint8_t*>(item.value);
+    if (!begin || value < begin || value >= end) return {};
+    const uint8_t* next = end;
+    for (size_t i = 0; i < group.item_count; ++i) {
+        const uint8_t* other = static_cast<const uint8_t*>(group.items[i].value);
+        if (other > value && other < next) next = other;
+    }
+    return {value, size_t(next - value)};
+}
+
+std::span<const uint8_t> item_bytes_in(const GroupRecord& group, const ItemDescriptor& item,
+                                       std::span<const uint8_t> block) {
+    std::span<const uint8_t> bytes = item_bytes(group, item);
+    size_t offset = size_t(bytes.data() - group.storage);
+    if (bytes.empty() || offset + bytes.size() > block.size()) return {};
+    return block.subspan(offset, bytes.size());
+}

@@ -5,6 +5,7 @@
 // through them. Tables are arrays that end at the first record whose `code` is 0.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // Family number of the KVX relays; every request carries it in header byte 1.
 constexpr uint16_t DEVICE_FAMILY = 14;
@@ -180,6 +181,17 @@ inline bool mask_has(const uint8_t* mask, size_t i) { return (mask[i / 8] & (0x8
 // The number of entries of a kind-15 option table: entries are taken from the first while their
 // set, clear and label message numbers are all non-zero.
 int option_list_length(const OptionEntry* options);
+
+// The group's storage block; empty when it has none.
+std::span<const uint8_t> storage_block(const GroupRecord& group);
+// The bytes of `item`'s value inside its group's storage: from the item's value to the next
+// value of the group laid out after it (or the end of the block). Empty when the value lies
+// outside the block.
+std::span<const uint8_t> item_bytes(const GroupRecord& group, const ItemDescriptor& item);
+// The same bytes in `block`, a copy of the group's storage block; empty when the block does not
+// hold them whole.
+std::span<const uint8_t> item_bytes_in(const GroupRecord& group, const ItemDescriptor& item,
+                                       std::span<const uint8_t> block);
 
 // The request prefix of a group or information record: the code byte then the mask bytes.
 // Writes it to `out` (room for 1 + MASK_BYTES bytes) and returns its length.

@@ -11,13 +11,10 @@
 #include "catalogue/relay_value.h"
 #include "catalogue/rule_for_model.h"
 #include "catalogue/value_rules.h"
+#include "message_names.h"
 #include "text/catalog.h"
 
 namespace {
-
-constexpr int OUT_OF_RANGE = 709;
-constexpr int NOT_IN_LIST = 710;
-constexpr int NO_RELAY_FORM = 714;
 
 // A rule without a validator (a display-only item) accepts any value.
 template <typename Rule>
@@ -57,9 +54,9 @@ size_t value_size(const ItemDescriptor& item) {
 int verdict_message(ValueVerdict verdict) {
     switch (verdict) {
         case ValueVerdict::stands: return 0;
-        case ValueVerdict::out_of_range: return OUT_OF_RANGE;
-        case ValueVerdict::not_in_list: return NOT_IN_LIST;
-        case ValueVerdict::no_relay_form: return NO_RELAY_FORM;
+        case ValueVerdict::out_of_range: return msg::OUT_OF_RANGE;
+        case ValueVerdict::not_in_list: return msg::NOT_IN_LIST;
+        case ValueVerdict::no_relay_form: return msg::NO_RELAY_FORM;
     }
     return 0;
 }
@@ -128,14 +125,6 @@ ValueVerdict check_text_value(const ItemDescriptor& item, const void* rule) {
 }
 
 namespace {
-
-constexpr int MSG_BELOW_RULE = 1105;
-constexpr int MSG_ABOVE_RULE = 1106;
-constexpr int MSG_NOT_IN_RULE_LIST = 1107;
-constexpr int MSG_NO_RELAY_FORM_OF = 1108;
-constexpr int MSG_NO_SUCH_OPTION = 1109;
-constexpr int MSG_BIT_OUTSIDE_MASK = 1110;
-constexpr int MSG_VALUE_UNKNOWN = 1111;
 
 // The bytes of the item's value in its group's storage block: where they start, and how many.
 bool value_place(const GroupRecord& group, const ItemDescriptor& item, size_t& offset, size_t& width) {
@@ -239,6 +228,17 @@ std::optional<RuleBreach> item_breach(const GroupRecord& group, const ItemDescri
     return std::nullopt;
 }
 
+// Whether a write of the group sends the item, and so checks it: present and in the mask.
+bool sent_by_write(const GroupRecord& group, size_t i) { return group.items[i].presence != 0 && mask_has(group.mask, i); }
+
+// The breach of item `i`, its value read from `scratch`, a copy of the group's block.
+std::optional<RuleBreach> breach_in(const GroupRecord& group, size_t i, const char* model, uint8_t* scratch) {
+    const ItemDescriptor& item = group.items[i];
+    size_t offset = 0, width = 0;
+    if (!value_place(group, item, offset, width)) return std::nullopt;
+    return item_breach(group, item, model, scratch + offset, width);
+}
+
 std::span<const uint8_t> block_or_storage(const GroupRecord& group, std::span<const uint8_t> block) {
     if (!block.empty() || !group.storage) return block;
     return {group.storage, group.size};
@@ -305,18 +305,23 @@ std::vector<RuleFault> check_group_rules(const GroupRecord& group, const char* m
     std::vector<uint8_t> scratch(held.begin(), held.end());
     scratch.resize(std::max<size_t>(scratch.size(), group.size), 0);
     for (size_t i = 0; i < group.item_count; ++i) {
-        const ItemDescriptor& item = group.items[i];
-        if (item.presence == 0 || !mask_has(group.mask, i)) continue;
+        if (!sent_by_write(group, i)) continue;
         if (std::find(unknown.begin(), unknown.end(), i) != unknown.end()) {
             faults.push_back({&group, i, RuleBreach::unknown});
             continue;
         }
-        size_t offset = 0, width = 0;
-        if (!value_place(group, item, offset, width)) continue;
-        if (std::optional<RuleBreach> breach = item_breach(group, item, model, scratch.data() + offset, width))
-            faults.push_back({&group, i, *breach});
+        if (std::optional<RuleBreach> breach = breach_in(group, i, model, scratch.data())) faults.push_back({&group, i, *breach});
     }
     return faults;
+}
+
+std::optional<RuleBreach> item_rule_breach(const GroupRecord& group, size_t index, const char* model,
+                                           std::span<const uint8_t> block) {
+    if (index >= group.item_count || !sent_by_write(group, index)) return std::nullopt;
+    std::span<const uint8_t> held = block_or_storage(group, block);
+    std::vector<uint8_t> scratch(held.begin(), held.end());
+    scratch.resize(std::max<size_t>(scratch.size(), group.size), 0);
+    return breach_in(group, index, model, scratch.data());
 }
 
 std::string rule_fault_value(const RuleFault& fault, const char* model, std::span<const uint8_t> block) {
@@ -333,19 +338,19 @@ std::string rule_fault_text(const RuleFault& fault, const char* model, std::span
 
 std::string rule_fault_reason(const RuleFault& fault, const char* model) {
     if (!fault.group || fault.item >= fault.group->item_count) return {};
-    if (fault.breach == RuleBreach::unknown) return text::program_text(MSG_VALUE_UNKNOWN);
+    if (fault.breach == RuleBreach::unknown) return text::program_text(msg::RULE_VALUE_UNKNOWN);
     const ItemDescriptor& item = fault.group->items[fault.item];
     std::string out;
     std::string range = rule_range_text(item, rule_for_model(item, model));
     auto with_range = [&](int message) { return out + text::program_text(message) + (range.empty() ? "" : " " + range); };
     switch (fault.breach) {
-        case RuleBreach::below_range: return with_range(MSG_BELOW_RULE);
-        case RuleBreach::above_range: return with_range(MSG_ABOVE_RULE);
-        case RuleBreach::no_relay_form: return with_range(MSG_NO_RELAY_FORM_OF);
-        case RuleBreach::not_in_list: return out + text::program_text(MSG_NOT_IN_RULE_LIST);
-        case RuleBreach::option_not_in_table: return out + text::program_text(MSG_NO_SUCH_OPTION);
-        case RuleBreach::bit_outside_mask: return out + text::program_text(MSG_BIT_OUTSIDE_MASK);
-        case RuleBreach::unknown: break;
+    case RuleBreach::below_range: return with_range(msg::BELOW_RULE);
+    case RuleBreach::above_range: return with_range(msg::ABOVE_RULE);
+    case RuleBreach::no_relay_form: return with_range(msg::NO_RELAY_FORM_OF);
+    case RuleBreach::not_in_list: return out + text::program_text(msg::NOT_IN_RULE_LIST);
+    case RuleBreach::option_not_in_table: return out + text::program_text(msg::NO_SUCH_OPTION);
+    case RuleBreach::bit_outside_mask: return out + text::program_text(msg::BIT_OUTSIDE_MASK);
+    case RuleBreach::unknown: break;
     }
     return out;
 }

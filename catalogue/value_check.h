@@ -8,6 +8,7 @@
 // before anything goes on the line.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ struct RuleFault {
 std::vector<RuleFault> check_group_rules(const GroupRecord& group, const char* model,
                                          std::span<const uint8_t> block = {},
                                          const std::vector<size_t>& unknown = {});
+
+// The breach check_group_rules finds in item `index` alone (none for a value that stands, or that
+// a write does not send), without the cost of checking the rest of the group.
+std::optional<RuleBreach> item_rule_breach(const GroupRecord& group, size_t index, const char* model,
+                                           std::span<const uint8_t> block = {});
 
 // A fault as the user reads it (code page 437, the catalogue's): the value as `block` holds it
 // (empty: the group's storage), the raw bytes in hexadecimal beside the number they make, never a

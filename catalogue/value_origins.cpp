@@ -1,12 +1,8 @@
 #include "catalogue/value_origins.h"
 
-namespace {
+#include "message_names.h"
 
-constexpr int MSG_ORIGIN_UNKNOWN = 1100;  // then 1101 to 1104 in the order of ValueOrigin
-
-}  // namespace
-
-int value_origin_message(ValueOrigin origin) { return MSG_ORIGIN_UNKNOWN + int(origin); }
+int value_origin_message(ValueOrigin origin) { return msg::ORIGIN_UNKNOWN + int(origin); }
 
 void ValueOrigins::set(const GroupRecord& group, ValueOrigin origin) {
     Entry& e = groups_[&group];

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "cli/commands.h"
+#include "message_names.h"
 #include "settings/relay_copies.h"
 #include "settings/settings_files.h"
 #include "settings/write_check.h"
@@ -11,20 +12,6 @@
 namespace cli {
 
 namespace {
-
-constexpr int MSG_EQUAL = 941;
-constexpr int MSG_DIFFERENT = 942;
-constexpr int MSG_NOT_COMPARED = 1191;
-constexpr int MSG_NOTHING_COMPARED = 1198;
-
-constexpr int MSG_NO_SUCH_ITEM = 1460;
-constexpr int MSG_KNOWN_ITEMS = 1461;
-
-struct Diff {
-    std::vector<std::string> files;
-    std::vector<std::string> ignore;
-    std::string format = "text";
-};
 
 std::string item_name(const GroupRecord& g, size_t i) { return std::string(1, g.code) + "." + std::to_string(i); }
 
@@ -69,77 +56,81 @@ void check_item_names(const SettingsDocument& doc, const std::vector<std::string
             }
     for (const std::string& n : names)
         if (!known.count(n))
-            throw Failure{EXIT_USAGE, "--ignore " + shown(n) + ": " + message(MSG_NO_SUCH_ITEM) + "; " +
-                                          message(MSG_KNOWN_ITEMS) + ": " + list};
+            throw Failure{EXIT_USAGE, "--ignore " + shown(n) + ": " + message(msg::CLI_NO_SUCH_IGNORED_ITEM) + "; " +
+                                          message(msg::CLI_KNOWN_ITEMS) + ": " + list};
+}
+
+namespace {
+
+// The second side of a comparison: the second file, or the relay.
+SettingsDocument other_side(Environment& env, const CommonOptions& common, const DiffOptions& o, const SettingsDocument& a) {
+    if (o.files.size() == 2) {
+        SettingsDocument b = load_settings(env, user_path(env, o.files[1]), o.files[1]);
+        require_same_model(a.model, b.model);
+        return b;
+    }
+    if (common.relay < 0) throw Failure{EXIT_USAGE, "diff: two settings files, or one and --relay N"};
+    RelaySession session;
+    open_session(session, env, common);
+    return settings_to_compare(session, a);
+}
+
+// A file of some groups is compared for the groups both hold; the groups of `one` that `other`
+// does not hold are named on `said`.
+void tell_not_compared(FILE* said, const SettingsDocument& one, const SettingsDocument& other) {
+    std::vector<GroupRecord*> out;
+    for (GroupRecord* g : one.groups)
+        if (other.block(*g).empty()) out.push_back(g);
+    if (!out.empty())
+        std::fprintf(said, "%s %s: %s\n", message(msg::CLI_NOT_COMPARED).c_str(), shown(other.source).c_str(),
+                     group_titles(out).c_str());
+}
+
+// The comparison as one JSON object.
+std::string differences_json(const SettingsDocument& a, const SettingsDocument& b, bool two_files,
+                             const std::vector<ItemDifference>& differences) {
+    nlohmann::ordered_json out = {{"model", a.model},
+                                  {"a", a.source},
+                                  {"b", two_files ? nlohmann::ordered_json(b.source) : nlohmann::ordered_json("relay")},
+                                  {"relay", two_files ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(b.relay)},
+                                  {"equal", differences.empty()},
+                                  {"count", differences.size()},
+                                  {"differences", nlohmann::ordered_json::array()}};
+    for (const ItemDifference& d : differences) out["differences"].push_back(difference_json(d));
+    return out.dump(2) + "\n";
+}
+
+// The comparison as text: equal, or the count of differences and a line each.
+std::string differences_text(const std::vector<ItemDifference>& differences) {
+    if (differences.empty()) return message(msg::CLI_EQUAL) + "\n";
+    std::string out = message(msg::CLI_DIFFERENT) + ": " + std::to_string(differences.size()) + "\n";
+    for (const ItemDifference& d : differences) out += shown(difference_line(d)) + "\n";
+    return out;
+}
+
+}  // namespace
+
+int run_diff(Environment& env, const CommonOptions& common, const DiffOptions& o) {
+    SettingsDocument a = load_settings(env, user_path(env, o.files[0]), o.files[0]);
+    check_item_names(a, o.ignore);
+    SettingsDocument b = other_side(env, common, o, a);
+    std::vector<ItemDifference> differences = item_differences(a, b, {o.ignore.begin(), o.ignore.end()});
+    // With --format json what is not compared goes to the error output, beside the one object.
+    bool json = o.format == "json";
+    tell_not_compared(json ? stderr : stdout, a, b);
+    tell_not_compared(json ? stderr : stdout, b, a);
+    if (json) put_standard_output(differences_json(a, b, o.files.size() == 2, differences));
+    else std::printf("%s", differences_text(differences).c_str());
+    return differences.empty() ? EXIT_DONE : EXIT_DIFFERENT;
 }
 
 void add_diff(CLI::App& app, CommonOptions& common, Runner& run) {
-    auto options = std::make_shared<Diff>();
+    auto options = std::make_shared<DiffOptions>();
     CLI::App* sub = app.add_subcommand("diff", "compare two settings files, or a settings file with the relay (--relay N)");
     sub->add_option("files", options->files, "one or two settings files (.AJS)")->required()->expected(1, 2);
     sub->add_option("--ignore", options->ignore, "an item to leave out, as GROUP.INDEX (P.3); may be given again");
     sub->add_option("--format", options->format, "text or json")->check(formats({"text", "json"}));
-    sub->callback([&common, &run, options] {
-        run = [&common, options](Environment& env) {
-            std::set<std::string> ignore(options->ignore.begin(), options->ignore.end());
-            SettingsDocument a = load_settings(env, user_path(env, options->files[0]), options->files[0]);
-            check_item_names(a, options->ignore);
-            SettingsDocument b;
-            if (options->files.size() == 2) {
-                b = load_settings(env, user_path(env, options->files[1]), options->files[1]);
-                if (!same_model(a.model, b.model))
-                    throw Failure{EXIT_REFUSED, shown(a.model) + " / " + shown(b.model) + ": " + message(2)};
-            } else {
-                if (common.relay < 0) throw Failure{EXIT_USAGE, "diff: two settings files, or one and --relay N"};
-                RelaySession session;
-                open_session(session, env, common);
-                if (!same_model(a.model, session.model))
-                    throw Failure{EXIT_REFUSED, shown(a.model) + " / " + shown(session.model) + ": " + message(2)};
-                // The groups the file holds, and only those.
-                std::vector<std::string> codes;
-                for (GroupRecord* g : a.groups) codes.push_back(std::string(1, g->code));
-                b = read_settings_from_relay(session, codes);
-                if (!b.unknown.empty()) throw incomplete_read(b, message(MSG_NOTHING_COMPARED));
-            }
-            std::vector<ItemDifference> differences = item_differences(a, b, ignore);
-            // A file of some groups is compared for the groups both hold; the others are named.
-            // (With --format json on the error output, beside the one object.)
-            FILE* said = options->format == "json" ? stderr : stdout;
-            auto not_compared = [said](const SettingsDocument& one, const SettingsDocument& other) {
-                std::vector<GroupRecord*> out;
-                for (GroupRecord* g : one.groups)
-                    if (other.block(*g).empty()) out.push_back(g);
-                if (!out.empty())
-                    std::fprintf(said, "%s %s: %s\n", message(MSG_NOT_COMPARED).c_str(), shown(other.source).c_str(),
-                                 group_titles(out).c_str());
-            };
-            not_compared(a, b);
-            not_compared(b, a);
-            if (options->format == "json") {
-                nlohmann::ordered_json out = {{"model", a.model},
-                                              {"a", a.source},
-                                              {"b", options->files.size() == 2 ? nlohmann::ordered_json(b.source)
-                                                                               : nlohmann::ordered_json("relay")},
-                                              {"relay", options->files.size() == 2 ? nlohmann::ordered_json(nullptr)
-                                                                                   : nlohmann::ordered_json(b.relay)},
-                                              {"equal", differences.empty()},
-                                              {"count", differences.size()},
-                                              {"differences", nlohmann::ordered_json::array()}};
-                for (const ItemDifference& d : differences) out["differences"].push_back(difference_json(d));
-                put_standard_output(out.dump(2) + "\n");
-                return differences.empty() ? EXIT_DONE : EXIT_DIFFERENT;
-            }
-            std::vector<std::string> lines;
-            for (const ItemDifference& d : differences) lines.push_back(difference_line(d));
-            if (lines.empty()) {
-                std::printf("%s\n", message(MSG_EQUAL).c_str());
-                return EXIT_DONE;
-            }
-            std::printf("%s: %zu\n", message(MSG_DIFFERENT).c_str(), lines.size());
-            for (const std::string& l : lines) std::printf("%s\n", shown(l).c_str());
-            return EXIT_DIFFERENT;
-        };
-    });
+    run_when_chosen(sub, run, [&common, options](Environment& env) { return run_diff(env, common, *options); });
 }
 
 }  // namespace cli

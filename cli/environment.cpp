@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "message_names.h"
 #include "text/cp437.h"
 #include "text/shown_text.h"
 #include "os/data_file.h"
@@ -87,7 +88,7 @@ void prepare(Environment& env, const CommonOptions& options) {
         throw Failure{EXIT_FILE, database_fault_text(MODEL_DATABASE, failure == SelectionFailure::database_missing
                                                                          ? DatabaseOpen::missing
                                                                          : DatabaseOpen::damaged)};
-    if (failure == SelectionFailure::no_memory) throw Failure{EXIT_FILE, message(498)};
+    if (failure == SelectionFailure::no_memory) throw Failure{EXIT_FILE, message(msg::NO_MEMORY)};
 }
 
 std::string user_path(const Environment& env, const std::string& path) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "model/model_list.h"
 
 namespace cli {

@@ -12,27 +12,16 @@
 #include "cli/commands.h"
 #include "cli/fleet_inventory.h"
 #include "cli/fleet_lines.h"
-#include "cli/metrics.h"
-#include "os/data_file.h"
 #include "cli/fleet_workers.h"
+#include "cli/metrics.h"
+#include "message_names.h"
+#include "os/data_file.h"
 #include "os/signals.h"
 #include "protocol/operations.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_SAME = 1010;
-constexpr int MSG_DRIFTED = 1011;
-constexpr int MSG_FAILED = 1005;
-constexpr int MSG_DONE = 1004;
-constexpr int MSG_NOT_DONE = 1012;
-constexpr int MSG_NO_DIRECTORY = 1013;
-constexpr int MSG_NOT_IN_BASELINE = 1194;
-constexpr int MSG_NO_FILE_WRITTEN = 1189;
-constexpr int MSG_NOTHING_COMPARED = 1198;
-constexpr int MSG_CHANGED = 1462;
-constexpr int MSG_FIRST_BACKUP = 1463;
 
 // Exit status of a run ended by Ctrl+C (128 + SIGINT), as a shell shows it.
 constexpr int EXIT_INTERRUPTED = 130;
@@ -41,18 +30,6 @@ constexpr int EXIT_DRIFT_AND_FAILURE = 4;
 
 // The largest earlier metrics file read for the relays' last good reads.
 constexpr size_t MAX_METRICS_FILE = 16 << 20;
-
-struct FleetCommand {
-    std::string inventory;
-    std::string into;      // backup: the directory of the files
-    std::string baseline;  // check: the directory of the baseline files
-    std::string json;      // backup, check: the run's result as JSON
-    std::string metrics;   // the fleet's state in Prometheus' text format
-    std::string format = "json";  // monitor: json or influx
-    int interval = 1000;   // monitor
-    long count = 0;        // monitor: turns (0: until Ctrl+C)
-    std::string group = "D";
-};
 
 // The inventory, its device paths taken from where the program started, and each bad row said
 // on the error output with its line.
@@ -70,12 +47,13 @@ std::string directory_of(const Environment& env, const std::string& dir) {
         std::string part = path.substr(0, slash);
         struct stat st{};
         if (stat(part.c_str(), &st) != 0 && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            throw Failure{EXIT_FILE, shown(dir) + ": " + message(MSG_NO_DIRECTORY) + ": " + std::strerror(errno)};
+            throw Failure{EXIT_FILE,
+                          shown(dir) + ": " + message(msg::FLEET_NO_DIRECTORY) + ": " + std::strerror(errno)};
         if (slash == std::string::npos) break;
     }
     struct stat st{};
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw Failure{EXIT_FILE, shown(dir) + ": " + message(MSG_NO_DIRECTORY) + ": " + std::strerror(ENOTDIR)};
+        throw Failure{EXIT_FILE, shown(dir) + ": " + message(msg::FLEET_NO_DIRECTORY) + ": " + std::strerror(ENOTDIR)};
     return path;
 }
 
@@ -195,33 +173,55 @@ ItemDifference difference_of(const nlohmann::ordered_json& d, const std::string&
 }
 
 std::string state_of(const RelayResult& r) {
-    return message(r.result == "done" ? MSG_DONE : r.result == "failed" ? MSG_FAILED : MSG_NOT_DONE);
+    return message(r.result == "done"     ? msg::FLEET_DONE
+                   : r.result == "failed" ? msg::FLEET_FAILED
+                                          : msg::FLEET_NOT_DONE);
 }
 
-int backup(Environment& env, const CommonOptions& common, const FleetCommand& o) {
-    Inventory inv = inventory_of(env, o.inventory);
-    std::string dir = directory_of(env, o.into);
-    std::string started = utc_now();
-    RelayWork work = [&env, &dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
+// Every relay of the inventory worked once, with the progress on the error output's terminal.
+FleetRun run_once(Environment& env, const CommonOptions& common, const Inventory& inv, const RelayWork& work) {
+    FleetOptions options;
+    options.progress = isatty(STDERR_FILENO) && !common.quiet;
+    return run_fleet(env, common, inv.relays, work, options);
+}
+
+// The end of a backup or a check, once its relays are told: the run as JSON (--json) and the
+// metrics file, when asked for; the run's exit status.
+int finish_run(const Environment& env, const char* command, const std::string& inventory, const std::string& json,
+               const std::string& metrics, const std::string& started, const Inventory& inv, const FleetRun& run) {
+    std::fflush(stdout);
+    if (!json.empty()) save_text(user_path(env, json), json, run_json(command, inventory, started, inv, run, true).dump(2) + "\n");
+    save_metrics(env, metrics, command, inventory, inv, run.results);
+    return tally_of(inv, run).status(std::string(command) == "check");
+}
+
+// What changed since the backup `file` (named `name`) holds: the items, as a check names them,
+// added to `changes`. False when there is no such earlier backup of the model (or it cannot be
+// used, and is replaced).
+bool changes_since(const Environment& env, const std::string& file, const std::string& name, const SettingsDocument& doc,
+                   nlohmann::ordered_json& changes) {
+    if (access(file.c_str(), F_OK) != 0) return false;
+    try {
+        SettingsDocument earlier = load_settings(env, file, name);
+        if (!same_model(earlier.model, doc.model)) return false;
+        for (const ItemDifference& d : item_differences(earlier, doc, {})) changes.push_back(difference_json(d));
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+// A backup's work on one relay: its settings into DIR/<name>.AJS and .txt, with what changed
+// since the backup the directory held.
+RelayWork backup_work(const Environment& env, const std::string& dir) {
+    return [&env, dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
         SettingsDocument doc = read_settings_from_relay(session, relay.groups);
         // A read that left items out is no backup: its files are not written.
-        if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_NO_FILE_WRITTEN));
+        refuse_incomplete_read(doc);
         result.read_at = doc.read_at;
-        // What changed since the backup the directory holds: the items, as a check names them.
         std::string file = dir + "/" + relay.name + ".AJS";
         nlohmann::ordered_json changes = nlohmann::ordered_json::array();
-        bool first = access(file.c_str(), F_OK) != 0;
-        if (!first) {
-            try {
-                SettingsDocument earlier = load_settings(env, file, relay.name + ".AJS");
-                if (same_model(earlier.model, doc.model))
-                    for (const ItemDifference& d : item_differences(earlier, doc, {})) changes.push_back(difference_json(d));
-                else
-                    first = true;
-            } catch (const Failure&) {
-                first = true;  // an earlier file that cannot be used is replaced
-            }
-        }
+        bool first = !changes_since(env, file, relay.name + ".AJS", doc, changes);
         save_settings(doc, file, relay.name + ".AJS");
         // The text holds no time: the same values give the same bytes, so the directory can be
         // kept under version control and a change shows as a small difference.
@@ -233,11 +233,11 @@ int backup(Environment& env, const CommonOptions& common, const FleetCommand& o)
         result.detail["changed"] = !changes.empty();
         result.detail["changes"] = changes;
     };
-    FleetOptions options;
-    options.progress = isatty(STDERR_FILENO) && !common.quiet;
-    FleetRun run = run_fleet(env, common, inv.relays, work, options);
-    // The directory's summary holds no time, so that a backup of unchanged relays changes no file.
-    save_text(dir + "/fleet.json", "fleet.json", run_json("backup", o.inventory, started, inv, run, false).dump(2) + "\n");
+}
+
+// A backup's relays told on standard output: each that failed, each done unless --quiet, and
+// what changed since the directory's earlier backup.
+void tell_backup(const CommonOptions& common, const FleetRun& run) {
     for (const RelayResult& r : run.results) {
         if (r.result != "done") {
             print_outcome(r, state_of(r));
@@ -246,31 +246,20 @@ int backup(Environment& env, const CommonOptions& common, const FleetCommand& o)
         if (!common.quiet) print_outcome(r, state_of(r), common.verbose);
         const nlohmann::ordered_json& changes = r.detail["changes"];
         if (r.detail.value("first", false)) {
-            if (common.verbose) std::printf("%s: %s\n", r.name.c_str(), message(MSG_FIRST_BACKUP).c_str());
+            if (common.verbose) std::printf("%s: %s\n", r.name.c_str(), message(msg::FLEET_FIRST_BACKUP).c_str());
             continue;
         }
         if (changes.empty()) continue;
-        std::printf("%s: %s: %zu\n", r.name.c_str(), message(MSG_CHANGED).c_str(), changes.size());
+        std::printf("%s: %s: %zu\n", r.name.c_str(), message(msg::FLEET_CHANGED).c_str(), changes.size());
         for (const auto& d : changes) std::printf("  %s\n", shown(difference_line(difference_of(d, "was"))).c_str());
     }
-    std::fflush(stdout);
-    if (!o.json.empty()) save_text(user_path(env, o.json), o.json, run_json("backup", o.inventory, started, inv, run, true).dump(2) + "\n");
-    save_metrics(env, o.metrics, "backup", o.inventory, inv, run.results);
-    return tally_of(inv, run).status(false);
 }
 
-int check(Environment& env, const CommonOptions& common, const FleetCommand& o) {
-    Inventory inv = inventory_of(env, o.inventory);
-    std::string dir = user_path(env, o.baseline);
-    std::string started = utc_now();
-    RelayWork work = [&env, &dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
+// A check's work on one relay: what it holds compared with its baseline file.
+RelayWork check_work(const Environment& env, const std::string& dir) {
+    return [&env, dir](RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput&) {
         SettingsDocument baseline = load_settings(env, dir + "/" + relay.name + ".AJS", relay.name + ".AJS");
-        if (!same_model(baseline.model, session.model))
-            throw Failure{EXIT_REFUSED, shown(baseline.model) + " / " + shown(session.model) + ": " + message(2)};
-        std::vector<std::string> codes;
-        for (GroupRecord* g : baseline.groups) codes.push_back(std::string(1, g->code));
-        SettingsDocument now = read_settings_from_relay(session, codes);
-        if (!now.unknown.empty()) throw incomplete_read(now, message(MSG_NOTHING_COMPARED));
+        SettingsDocument now = settings_to_compare(session, baseline);
         result.read_at = now.read_at;
         nlohmann::ordered_json drift = nlohmann::ordered_json::array();
         for (const ItemDifference& d : item_differences(baseline, now, {})) drift.push_back(difference_json(d, "baseline"));
@@ -281,9 +270,11 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
         for (const GroupRecord* g : baseline.missing) not_in_baseline.push_back(std::string(1, g->code));
         result.detail["not_in_baseline"] = not_in_baseline;
     };
-    FleetOptions options;
-    options.progress = isatty(STDERR_FILENO) && !common.quiet;
-    FleetRun run = run_fleet(env, common, inv.relays, work, options);
+}
+
+// A check's relays told on standard output: each that failed, each the same unless --quiet, and
+// each that drifted with its items.
+void tell_check(const CommonOptions& common, const FleetRun& run) {
     for (const RelayResult& r : run.results) {
         if (r.result != "done") {
             print_outcome(r, state_of(r));
@@ -292,28 +283,23 @@ int check(Environment& env, const CommonOptions& common, const FleetCommand& o) 
         const nlohmann::ordered_json& drift = r.detail["drift"];
         std::string unchecked;
         for (const auto& code : r.detail.value("not_in_baseline", nlohmann::ordered_json::array()))
-            unchecked += (unchecked.empty() ? " (" + message(MSG_NOT_IN_BASELINE) + ": " : ", ") + code.get<std::string>();
+            unchecked +=
+                (unchecked.empty() ? " (" + message(msg::CLI_NOT_IN_BASELINE) + ": " : ", ") + code.get<std::string>();
         if (!unchecked.empty()) unchecked += ")";
         if (drift.empty()) {
-            if (!common.quiet) print_outcome(r, message(MSG_SAME) + unchecked, common.verbose);
+            if (!common.quiet) print_outcome(r, message(msg::FLEET_SAME) + unchecked, common.verbose);
             continue;
         }
-        std::printf("%s: %s: %zu%s\n", r.name.c_str(), message(MSG_DRIFTED).c_str(), drift.size(), unchecked.c_str());
+        std::printf("%s: %s: %zu%s\n", r.name.c_str(), message(msg::FLEET_DRIFTED).c_str(), drift.size(),
+                    unchecked.c_str());
         for (const auto& d : drift) std::printf("  %s\n", shown(difference_line(difference_of(d, "baseline"))).c_str());
     }
-    std::fflush(stdout);
-    if (!o.json.empty()) save_text(user_path(env, o.json), o.json, run_json("check", o.inventory, started, inv, run, true).dump(2) + "\n");
-    save_metrics(env, o.metrics, "check", o.inventory, inv, run.results);
-    return tally_of(inv, run).status(true);
 }
 
-int monitor(Environment& env, const CommonOptions& common, const FleetCommand& o) {
-    Inventory inv = inventory_of(env, o.inventory);
-    std::string code = o.group;
-    bool influx = o.format == "influx";
-    std::string inventory = inventory_name(o.inventory);
-    RelayWork work = [code, influx, inventory](RelaySession& session, const FleetRelay& relay, RelayResult& result,
-                                               const FleetOutput& output) {
+// A monitor's work on one relay in a turn: its measurements as a JSON line, or in line protocol.
+RelayWork monitor_work(const std::string& code, bool influx, const std::string& inventory) {
+    return [code, influx, inventory](RelaySession& session, const FleetRelay& relay, RelayResult& result,
+                                     const FleetOutput& output) {
         std::vector<GroupRecord*> groups = chosen_groups(offered_groups(session.selection, 'D'), {code});
         GroupRecord& g = *groups[0];
         uint16_t status = exchange_group(session.line, g, 'L');
@@ -332,16 +318,24 @@ int monitor(Environment& env, const CommonOptions& common, const FleetCommand& o
                                        {"model", result.model},  {"group", code},        {"values", values}};
         output(line.dump());
     };
-    FleetOptions options;
-    options.turns = o.count;
-    options.interval_ms = o.interval;
-    // The metrics file is written again once every relay has had a turn since it last was.
-    std::vector<RelayResult> latest(inv.relays.size());
-    for (size_t i = 0; i < inv.relays.size(); ++i) latest[i].name = inv.relays[i].name;
+}
+
+// The latest result of each relay of a monitor, for its metrics file.
+struct LatestResults {
+    const Environment& env;
+    const FleetMonitorOptions& o;
+    const Inventory& inv;
+    std::vector<RelayResult> latest;
     size_t since_saved = 0;
-    auto save = [&] { save_metrics(env, o.metrics, "monitor", o.inventory, inv, latest); };
-    // A relay that fails in a turn says so on a line of its own, and is tried again next turn.
-    options.on_result = [&](const RelayResult& r, const FleetRelay& relay) {
+
+    LatestResults(const Environment& env, const FleetMonitorOptions& o, const Inventory& inv)
+        : env(env), o(o), inv(inv), latest(inv.relays.size()) {
+        for (size_t i = 0; i < inv.relays.size(); ++i) latest[i].name = inv.relays[i].name;
+    }
+    void save() const { save_metrics(env, o.metrics, "monitor", o.inventory, inv, latest); }
+    // A result as it arrives; the metrics file is written again once every relay has had a turn
+    // since it last was.
+    void take(const RelayResult& r, const FleetRelay& relay) {
         for (size_t i = 0; i < inv.relays.size(); ++i)
             if (&inv.relays[i] == &relay) {
                 // A failed turn keeps the last good read it had.
@@ -353,49 +347,88 @@ int monitor(Environment& env, const CommonOptions& common, const FleetCommand& o
             save();
             since_saved = 0;
         }
-        if (r.result == "done") return;
-        std::string text = influx ? influx_failure(inventory, relay, r.reason, now_utc())
-                                  : nlohmann::ordered_json({{"time", utc_now_ms()}, {"name", r.name},     {"relay", relay.relay},
-                                                            {"result", r.result},   {"reason", r.reason}})
-                                        .dump();
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
+    }
+};
+
+// A relay that failed in a turn, on a line of its own.
+void tell_failed_turn(const RelayResult& r, const FleetRelay& relay, bool influx, const std::string& inventory) {
+    std::string text = influx ? influx_failure(inventory, relay, r.reason, now_utc())
+                              : nlohmann::ordered_json({{"time", utc_now_ms()}, {"name", r.name},     {"relay", relay.relay},
+                                                        {"result", r.result},   {"reason", r.reason}})
+                                    .dump();
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int run_fleet_backup(Environment& env, const CommonOptions& common, const FleetBackupOptions& o) {
+    Inventory inv = inventory_of(env, o.inventory);
+    std::string dir = directory_of(env, o.into);
+    std::string started = utc_now();
+    FleetRun run = run_once(env, common, inv, backup_work(env, dir));
+    // The directory's summary holds no time, so that a backup of unchanged relays changes no file.
+    save_text(dir + "/fleet.json", "fleet.json", run_json("backup", o.inventory, started, inv, run, false).dump(2) + "\n");
+    tell_backup(common, run);
+    return finish_run(env, "backup", o.inventory, o.json, o.metrics, started, inv, run);
+}
+
+int run_fleet_check(Environment& env, const CommonOptions& common, const FleetCheckOptions& o) {
+    Inventory inv = inventory_of(env, o.inventory);
+    std::string started = utc_now();
+    FleetRun run = run_once(env, common, inv, check_work(env, user_path(env, o.baseline)));
+    tell_check(common, run);
+    return finish_run(env, "check", o.inventory, o.json, o.metrics, started, inv, run);
+}
+
+int run_fleet_monitor(Environment& env, const CommonOptions& common, const FleetMonitorOptions& o) {
+    Inventory inv = inventory_of(env, o.inventory);
+    bool influx = o.format == "influx";
+    std::string inventory = inventory_name(o.inventory);
+    FleetOptions options;
+    options.turns = o.count;
+    options.interval_ms = o.interval;
+    LatestResults latest(env, o, inv);
+    // A relay that fails in a turn says so on a line of its own, and is tried again next turn.
+    options.on_result = [&](const RelayResult& r, const FleetRelay& relay) {
+        latest.take(r, relay);
+        if (r.result != "done") tell_failed_turn(r, relay, influx, inventory);
     };
-    FleetRun run = run_fleet(env, common, inv.relays, work, options);
-    if (!o.metrics.empty()) save();
+    FleetRun run = run_fleet(env, common, inv.relays, monitor_work(o.group, influx, inventory), options);
+    if (!o.metrics.empty()) latest.save();
     if (run.interrupted) return EXIT_DONE;
     for (const RelayResult& r : run.results)
         if (r.result != "done") return EXIT_LINE;
     return inv.problems.empty() ? EXIT_DONE : EXIT_LINE;
 }
 
-}  // namespace
-
 void add_fleet(CLI::App& app, CommonOptions& common, Runner& run) {
-    auto o = std::make_shared<FleetCommand>();
     CLI::App* fleet = app.add_subcommand("fleet", "many relays of an inventory (CSV: name,port,speed,relay[,stop_bits,groups,model]) at once");
     fleet->require_subcommand(1);
+    auto backup = std::make_shared<FleetBackupOptions>();
     CLI::App* b = fleet->add_subcommand("backup", "read every relay into DIR/<name>.AJS and DIR/<name>.txt, with DIR/fleet.json");
-    b->add_option("--inventory", o->inventory, "the inventory (CSV)")->required();
-    b->add_option("--into", o->into, "the directory of the files (made with its parents when missing)")->required();
-    b->add_option("--json", o->json, "also write the run's result, with its times and the changes, as JSON to FILE (- standard output)");
-    b->add_option("--metrics", o->metrics, "write the fleet's state in Prometheus' text format to FILE");
+    b->add_option("--inventory", backup->inventory, "the inventory (CSV)")->required();
+    b->add_option("--into", backup->into, "the directory of the files (made with its parents when missing)")->required();
+    b->add_option("--json", backup->json, "also write the run's result, with its times and the changes, as JSON to FILE (- standard output)");
+    b->add_option("--metrics", backup->metrics, "write the fleet's state in Prometheus' text format to FILE");
+    auto check = std::make_shared<FleetCheckOptions>();
     CLI::App* c = fleet->add_subcommand("check", "read every relay and compare it with its file in the baseline directory");
-    c->add_option("--inventory", o->inventory, "the inventory (CSV)")->required();
-    c->add_option("--baseline", o->baseline, "the directory of a backup")->required();
-    c->add_option("--json", o->json, "also write the result as JSON to FILE (- standard output)");
-    c->add_option("--metrics", o->metrics, "write the fleet's state in Prometheus' text format to FILE");
+    c->add_option("--inventory", check->inventory, "the inventory (CSV)")->required();
+    c->add_option("--baseline", check->baseline, "the directory of a backup")->required();
+    c->add_option("--json", check->json, "also write the result as JSON to FILE (- standard output)");
+    c->add_option("--metrics", check->metrics, "write the fleet's state in Prometheus' text format to FILE");
+    auto monitor = std::make_shared<FleetMonitorOptions>();
     CLI::App* m = fleet->add_subcommand("monitor", "JSON lines of every relay's measurements, each naming its relay; Ctrl+C ends");
-    m->add_option("--inventory", o->inventory, "the inventory (CSV)")->required();
-    m->add_option("--interval", o->interval, "milliseconds between two turns of a line (default 1000)")->check(CLI::Range(0, 3600000));
-    m->add_option("--count", o->count, "turns (default: until Ctrl+C)")->check(CLI::NonNegativeNumber);
-    m->add_option("--group", o->group, "D or R")->check(formats({"D", "R"}));
-    m->add_option("--format", o->format, "json (one object per line) or influx (line protocol)")->check(formats({"json", "influx"}));
-    m->add_option("--metrics", o->metrics, "write the fleet's state and measurements in Prometheus' text format to FILE after every turn");
+    m->add_option("--inventory", monitor->inventory, "the inventory (CSV)")->required();
+    m->add_option("--interval", monitor->interval, "milliseconds between two turns of a line (default 1000)")->check(CLI::Range(0, 3600000));
+    m->add_option("--count", monitor->count, "turns (default: until Ctrl+C)")->check(CLI::NonNegativeNumber);
+    m->add_option("--group", monitor->group, "D or R")->check(formats({"D", "R"}));
+    m->add_option("--format", monitor->format, "json (one object per line) or influx (line protocol)")->check(formats({"json", "influx"}));
+    m->add_option("--metrics", monitor->metrics, "write the fleet's state and measurements in Prometheus' text format to FILE after every turn");
     add_jobs_option(fleet, common);
-    b->callback([&common, &run, o] { run = [&common, o](Environment& env) { return backup(env, common, *o); }; });
-    c->callback([&common, &run, o] { run = [&common, o](Environment& env) { return check(env, common, *o); }; });
-    m->callback([&common, &run, o] { run = [&common, o](Environment& env) { return monitor(env, common, *o); }; });
+    run_when_chosen(b, run, [&common, backup](Environment& env) { return run_fleet_backup(env, common, *backup); });
+    run_when_chosen(c, run, [&common, check](Environment& env) { return run_fleet_check(env, common, *check); });
+    run_when_chosen(m, run, [&common, monitor](Environment& env) { return run_fleet_monitor(env, common, *monitor); });
 }
 
 }  // namespace cli

@@ -8,23 +8,12 @@
 #include "cli/csv.h"
 #include "cli/environment.h"
 #include "link/port_spec.h"
+#include "message_names.h"
 #include "os/data_file.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_COLUMN_MISSING = 990;
-constexpr int MSG_COLUMN_UNKNOWN = 991;
-constexpr int MSG_BAD_NAME = 992;
-constexpr int MSG_NAME_TWICE = 993;
-constexpr int MSG_NO_PORT = 994;
-constexpr int MSG_BAD_SPEED = 995;
-constexpr int MSG_BAD_RELAY = 996;
-constexpr int MSG_BAD_STOP_BITS = 997;
-constexpr int MSG_BAD_GROUPS = 998;
-constexpr int MSG_BAD_MODEL = 999;
-constexpr int MSG_RELAY_TWICE = 1000;
 
 const char* const NEEDED[] = {"name", "port", "speed", "relay"};
 const char* const OPTIONAL[] = {"stop_bits", "groups", "model"};
@@ -67,7 +56,7 @@ Inventory parse_inventory(std::string_view bytes, const std::string& base) {
     // Lines that begin with '#' are comments.
     std::erase_if(rows, [](const CsvRow& r) { return !r.fields.empty() && trimmed(r.fields[0]).rfind('#', 0) == 0; });
     if (rows.empty()) {
-        inv.problems.push_back({1, message(MSG_COLUMN_MISSING) + ": name,port,speed,relay"});
+        inv.problems.push_back({1, message(msg::FLEET_COLUMN_MISSING) + ": name,port,speed,relay"});
         return inv;
     }
     std::map<std::string, size_t> column;
@@ -77,14 +66,14 @@ Inventory parse_inventory(std::string_view bytes, const std::string& base) {
         for (const char* n : NEEDED) known |= name == n;
         for (const char* n : OPTIONAL) known |= name == n;
         if (!known || column.count(name)) {
-            inv.problems.push_back({rows[0].line, message(MSG_COLUMN_UNKNOWN) + ": " + shown(name)});
+            inv.problems.push_back({rows[0].line, message(msg::FLEET_COLUMN_UNKNOWN) + ": " + shown(name)});
             return inv;
         }
         column[name] = i;
     }
     for (const char* n : NEEDED)
         if (!column.count(n)) {
-            inv.problems.push_back({rows[0].line, message(MSG_COLUMN_MISSING) + ": " + n});
+            inv.problems.push_back({rows[0].line, message(msg::FLEET_COLUMN_MISSING) + ": " + n});
             return inv;
         }
 
@@ -106,27 +95,33 @@ Inventory parse_inventory(std::string_view bytes, const std::string& base) {
             relay.port = base + "/" + relay.port;
         relay.model = cell("model");
         std::string why;
-        if (!good_name(relay.name)) why = message(MSG_BAD_NAME) + ": " + shown(relay.name);
-        else if (names.count(relay.name)) why = message(MSG_NAME_TWICE) + ": " + shown(relay.name);
-        else if (relay.port.empty()) why = message(MSG_NO_PORT);
-        else if (!number_in(cell("speed"), 10, 65535, relay.speed)) why = message(MSG_BAD_SPEED) + ": " + shown(cell("speed"));
-        else if (!number_in(cell("relay"), 1, 255, relay.relay)) why = message(MSG_BAD_RELAY) + ": " + shown(cell("relay"));
+        if (!good_name(relay.name))
+            why = message(msg::FLEET_BAD_NAME) + ": " + shown(relay.name);
+        else if (names.count(relay.name))
+            why = message(msg::FLEET_NAME_TWICE) + ": " + shown(relay.name);
+        else if (relay.port.empty())
+            why = message(msg::FLEET_NO_PORT);
+        else if (!number_in(cell("speed"), 10, 65535, relay.speed))
+            why = message(msg::FLEET_BAD_SPEED) + ": " + shown(cell("speed"));
+        else if (!number_in(cell("relay"), 1, 255, relay.relay))
+            why = message(msg::FLEET_BAD_RELAY) + ": " + shown(cell("relay"));
         else if (!cell("stop_bits").empty() && !number_in(cell("stop_bits"), 1, 2, relay.stop_bits))
-            why = message(MSG_BAD_STOP_BITS) + ": " + shown(cell("stop_bits"));
-        else if (relay.model.size() > 15) why = message(MSG_BAD_MODEL) + ": " + shown(relay.model);
+            why = message(msg::FLEET_BAD_STOP_BITS) + ": " + shown(cell("stop_bits"));
+        else if (relay.model.size() > 15)
+            why = message(msg::FLEET_BAD_MODEL) + ": " + shown(relay.model);
         if (why.empty()) {
             std::string codes = upper(cell("groups"));
             for (char c : codes) {
                 if (c == ' ') continue;
                 if (c < 'A' || c > 'Z') {
-                    why = message(MSG_BAD_GROUPS) + ": " + shown(cell("groups"));
+                    why = message(msg::FLEET_BAD_GROUPS) + ": " + shown(cell("groups"));
                     break;
                 }
                 relay.groups.push_back(std::string(1, c));
             }
         }
         if (why.empty() && !relays_on_lines.insert({line_key(relay), relay.relay}).second)
-            why = message(MSG_RELAY_TWICE) + ": " + std::to_string(relay.relay);
+            why = message(msg::FLEET_RELAY_TWICE) + ": " + std::to_string(relay.relay);
         if (!why.empty()) {
             inv.problems.push_back({row.line, why});
             continue;

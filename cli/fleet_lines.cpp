@@ -16,20 +16,12 @@
 
 #include "cli/fleet_workers.h"
 #include "cli/settings_document.h"
+#include "message_names.h"
 #include "os/signals.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_MODEL_DIFFERS = 1001;
-constexpr int MSG_INTERRUPTED = 1002;
-constexpr int MSG_DONE = 1004;
-constexpr int MSG_FAILED = 1005;
-constexpr int MSG_LEFT = 1006;
-constexpr int MSG_WORKER_LOST = 1007;
-constexpr int MSG_WORKER_NOT_STARTED = 1326;  // "the line's worker could not start"
-constexpr int MSG_TOO_FEW_WORKERS = 1327;     // a watch until Ctrl+C with more lines than workers
 
 bool stopping() { return os::termination_signal() != 0; }
 
@@ -117,7 +109,7 @@ CommonOptions options_for(const CommonOptions& common, const FleetRelay& relay) 
             RelayResult r;
             r.name = lr.relay->name;
             if (stopping()) {
-                r.reason = message(MSG_INTERRUPTED);
+                r.reason = message(msg::FLEET_INTERRUPTED);
                 send(fd, to_wire(lr.index, r));
                 continue;
             }
@@ -140,14 +132,14 @@ CommonOptions options_for(const CommonOptions& common, const FleetRelay& relay) 
                 }
                 r.model = shown(lr.session.model);
                 if (!lr.relay->model.empty() && !same_model(lr.relay->model, lr.session.model))
-                    throw Failure{EXIT_REFUSED, message(MSG_MODEL_DIFFERS) + ": " + shown(lr.relay->model) + " / " +
-                                                    shown(lr.session.model)};
+                    throw Failure{EXIT_REFUSED, message(msg::FLEET_MODEL_DIFFERS) + ": " + shown(lr.relay->model) +
+                                                    " / " + shown(lr.session.model)};
                 r.result = "done";
                 work(lr.session, *lr.relay, r, output);
             } catch (const Failure& f) {
                 r.result = stopping() ? "not done" : "failed";
                 r.status = f.status;
-                r.reason = stopping() ? message(MSG_INTERRUPTED) : f.message;
+                r.reason = stopping() ? message(msg::FLEET_INTERRUPTED) : f.message;
                 // A relay that failed is identified again next time: it may have been replaced.
                 lr.identified = false;
             }
@@ -187,7 +179,7 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
     run.results.resize(relays.size());
     for (size_t i = 0; i < relays.size(); ++i) {
         run.results[i].name = relays[i].name;
-        run.results[i].reason = message(MSG_INTERRUPTED);
+        run.results[i].reason = message(msg::FLEET_INTERRUPTED);
     }
     os::install_signal_handlers();
 
@@ -203,7 +195,8 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
     const size_t jobs = fleet_jobs(common.jobs, keys.size());
     // A watch until Ctrl+C never hands its worker on: every line needs its own from the start.
     if (options.turns == 0 && jobs < keys.size())
-        throw Failure{EXIT_USAGE, message(MSG_TOO_FEW_WORKERS) + ": " + std::to_string(keys.size()) + " / " + std::to_string(jobs)};
+        throw Failure{EXIT_USAGE, message(msg::FLEET_TOO_FEW_WORKERS) + ": " + std::to_string(keys.size()) + " / " +
+                                      std::to_string(jobs)};
 
     std::fflush(stdout);
     std::fflush(stderr);
@@ -246,7 +239,7 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
         if (pid < 0) {
             if (running > 0 && (error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOMEM)) return false;
             for (size_t i : members[key]) {
-                lost(i, message(MSG_WORKER_NOT_STARTED) + ": " + std::strerror(error));
+                lost(i, message(msg::FLEET_WORKER_NOT_STARTED) + ": " + std::strerror(error));
                 reported[i] = true;
                 ++failed;
                 if (options.on_result) options.on_result(run.results[i], relays[i]);
@@ -261,8 +254,9 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
 
     auto show_progress = [&](bool last) {
         if (!options.progress || options.turns != 1) return;
-        std::fprintf(stderr, "\r%s %zu, %s %zu, %s %zu%s", message(MSG_DONE).c_str(), done, message(MSG_FAILED).c_str(),
-                     failed, message(MSG_LEFT).c_str(), total - done - failed, last ? "\n" : "");
+        std::fprintf(stderr, "\r%s %zu, %s %zu, %s %zu%s", message(msg::FLEET_DONE).c_str(), done,
+                     message(msg::FLEET_FAILED).c_str(), failed, message(msg::FLEET_LEFT).c_str(),
+                     total - done - failed, last ? "\n" : "");
         std::fflush(stderr);
     };
     show_progress(false);
@@ -349,7 +343,7 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
     // lost its worker (a crash, a kill).
     if (!run.interrupted)
         for (size_t i = 0; i < relays.size(); ++i)
-            if (!reported[i] && run.results[i].result == "not done") lost(i, message(MSG_WORKER_LOST));
+            if (!reported[i] && run.results[i].result == "not done") lost(i, message(msg::FLEET_WORKER_LOST));
     show_progress(true);
     return run;
 }

@@ -5,21 +5,11 @@
 
 #include "cli/commands.h"
 #include "cli/relay_session.h"
+#include "message_names.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_IDENTIFICATION = 936;
-constexpr int MSG_MODEL = 924;
-constexpr int MSG_DATABASE_MODEL = 937;
-constexpr int MSG_SETTINGS = 938;
-constexpr int MSG_MEASUREMENTS = 939;
-constexpr int MSG_RECORDS = 940;
-
-struct Identify {
-    std::string format = "text";
-};
 
 // The titles of what the model offers of a menu kind, with their codes.
 std::vector<std::string> titles(const MenuSelection& selection, char kind) {
@@ -63,41 +53,52 @@ std::string joined(const std::vector<std::string>& parts) {
     return s.empty() ? "-" : s;
 }
 
+// What identify says as JSON: the relay, its identification (`identification`, as shown) and
+// models, and what the model offers.
+nlohmann::ordered_json identification_json(const RelaySession& session, const std::string& identification,
+                                           const std::string& database_name) {
+    const MenuSelection& sel = session.selection;
+    return {{"relay", session.relay_number},      {"identification", identification},
+            {"model", shown(session.model)},      {"database_model", shown(database_name)},
+            {"settings", titles(sel, 'A')},       {"measurements", titles(sel, 'D')},
+            {"records", titles(sel, 'I')},        {"groups", groups_json(sel)}};
+}
+
+// The same as lines of text, one a heading.
+std::string identification_text(const RelaySession& session, const std::string& identification,
+                                const std::string& database_name) {
+    const MenuSelection& sel = session.selection;
+    std::string out;
+    for (auto [heading, value] : {std::pair{msg::CLI_IDENTIFICATION, identification},
+                                  {msg::CLI_MODEL, shown(session.model)},
+                                  {msg::CLI_DATABASE_MODEL, shown(database_name)},
+                                  {msg::CLI_SETTINGS, joined(titles(sel, 'A'))},
+                                  {msg::CLI_MEASUREMENTS, joined(titles(sel, 'D'))},
+                                  {msg::CLI_RECORDS, joined(titles(sel, 'I'))}})
+        out += message(heading) + ": " + value + "\n";
+    return out;
+}
+
 }  // namespace
 
+int run_identify(Environment& env, const CommonOptions& common, const IdentifyOptions& o) {
+    RelaySession session;
+    open_session(session, env, common);
+    // The identification as the relay gives it, every character of it.
+    std::string identification = shown(std::string(session.identification, strnlen(session.identification, 24)));
+    std::string database_name = database_entry(env, session.model_position);
+    if (o.format == "json")
+        std::printf("%s\n", identification_json(session, identification, database_name).dump(2).c_str());
+    else
+        std::printf("%s", identification_text(session, identification, database_name).c_str());
+    return EXIT_DONE;
+}
+
 void add_identify(CLI::App& app, CommonOptions& common, Runner& run) {
-    auto options = std::make_shared<Identify>();
+    auto options = std::make_shared<IdentifyOptions>();
     CLI::App* sub = app.add_subcommand("identify", "the relay's identification, the model it matches and what it offers");
     sub->add_option("--format", options->format, "text or json")->check(formats({"text", "json"}));
-    sub->callback([&common, &run, options] {
-        run = [&common, options](Environment& env) {
-            RelaySession session;
-            open_session(session, env, common);
-            // The identification as the relay gives it, every character of it.
-            std::string identification = shown(std::string(session.identification, strnlen(session.identification, 24)));
-            std::string database_name = database_entry(env, session.model_position);
-            const MenuSelection& sel = session.selection;
-            if (options->format == "json") {
-                nlohmann::ordered_json out = {{"relay", session.relay_number},
-                                      {"identification", identification},
-                                      {"model", shown(session.model)},
-                                      {"database_model", shown(database_name)},
-                                      {"settings", titles(sel, 'A')},
-                                      {"measurements", titles(sel, 'D')},
-                                      {"records", titles(sel, 'I')},
-                                      {"groups", groups_json(sel)}};
-                std::printf("%s\n", out.dump(2).c_str());
-                return EXIT_DONE;
-            }
-            std::printf("%s: %s\n%s: %s\n%s: %s\n%s: %s\n%s: %s\n%s: %s\n", message(MSG_IDENTIFICATION).c_str(),
-                        identification.c_str(), message(MSG_MODEL).c_str(), shown(session.model).c_str(),
-                        message(MSG_DATABASE_MODEL).c_str(), shown(database_name).c_str(),
-                        message(MSG_SETTINGS).c_str(), joined(titles(sel, 'A')).c_str(),
-                        message(MSG_MEASUREMENTS).c_str(), joined(titles(sel, 'D')).c_str(),
-                        message(MSG_RECORDS).c_str(), joined(titles(sel, 'I')).c_str());
-            return EXIT_DONE;
-        };
-    });
+    run_when_chosen(sub, run, [&common, options](Environment& env) { return run_identify(env, common, *options); });
 }
 
 }  // namespace cli

@@ -3,45 +3,20 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "message_names.h"
 #include "protocol/journal.h"
+#include "protocol/line_description.h"
 #include "settings/relay_journal.h"
 
 namespace cli {
 
 namespace {
 
-constexpr int MSG_INTACT = 1555;
-constexpr int MSG_ENTRIES = 1556;
-constexpr int MSG_LAST_ENTRY = 1557;
-constexpr int MSG_CHANGED = 1558;
-constexpr int MSG_OUT_OF_PLACE = 1559;
-constexpr int MSG_EXPECTED = 1560;
-constexpr int MSG_FILE_CHANGED = 1561;
-constexpr int MSG_FILE_MISSING = 1562;
-constexpr int MSG_UNUSABLE = 1563;
-constexpr int MSG_LINE = 1564;
-constexpr int MSG_ENTRY = 1565;
-constexpr int MSG_EMPTY = 1566;
-constexpr int MSG_BEFORE_SENT_READ = 1567;
-constexpr int MSG_ROLES = 1568;  // backup, settings file, curve file
-
-struct JournalOptions {
-    std::string since;
-    std::string format = "text";
-};
-
 std::string role_text(const std::string& role) {
-    if (role == "backup") return message(MSG_ROLES);
-    if (role == "settings") return message(MSG_ROLES + 1);
-    if (role == "curve") return message(MSG_ROLES + 2);
+    if (role == "backup") return message(msg::JOURNAL_ROLES);
+    if (role == "settings") return message(msg::JOURNAL_ROLES + 1);
+    if (role == "curve") return message(msg::JOURNAL_ROLES + 2);
     return role;
-}
-
-std::string line_text(const journal::Entry& e) {
-    std::string s = e.port;
-    if (!e.device.empty() && e.device != e.port) s += " = " + e.device;
-    if (e.speed) s += ", " + std::to_string(e.speed) + " bit/s";
-    return s;
 }
 
 std::string write_text(const journal::Write& w) {
@@ -49,11 +24,12 @@ std::string write_text(const journal::Write& w) {
     const journal::Entry* o = w.outcome;
     std::string out = "#" + std::to_string(e.seq) + " " + e.time + " " + e.user + "@" + e.host + " " + e.program + " " +
                       e.version + "\n";
-    out += "  " + message(1572) + " " + std::to_string(e.relay) + " " + e.model + " (" + e.identification + "), " + line_text(e) + "\n";
+    out += "  " + message(msg::SHEET_RELAY) + " " + std::to_string(e.relay) + " " + e.model + " (" + e.identification +
+           "), " + line_name(e.port, e.device, e.speed) + "\n";
     out += "  " + e.title + " (" + e.what + "): " + journal_status_text(o);
     if (o) out += " - " + o->result;
     out += "\n";
-    if (!e.items.empty()) out += "    " + message(MSG_BEFORE_SENT_READ) + "\n";
+    if (!e.items.empty()) out += "    " + message(msg::JOURNAL_BEFORE_SENT_READ) + "\n";
     const std::vector<journal::Item>& items = o ? o->items : e.items;
     for (const journal::Item& it : items)
         out += "    " + it.label + (it.unit.empty() ? "" : " (" + it.unit + ")") + ": " + it.before + " / " + it.sent + " / " +
@@ -81,51 +57,71 @@ nlohmann::ordered_json write_json(const journal::Write& w) {
     return j;
 }
 
-std::string where(const std::string& file, size_t line) { return file + " " + message(MSG_LINE) + " " + std::to_string(line); }
+std::string where(const std::string& file, size_t line) {
+    return file + " " + message(msg::JOURNAL_LINE) + " " + std::to_string(line);
+}
 
-int verify(const Environment& env) {
+// A finding of the journal's check as its line says it.
+std::string finding_line(const journal::Finding& f) {
+    auto entry = [](auto seq) { return message(msg::JOURNAL_ENTRY) + " " + std::to_string((unsigned long long)seq); };
+    switch (f.kind) {
+        case journal::Finding::changed:
+            return message(msg::JOURNAL_ENTRY_CHANGED) + ": " + where(f.file, f.line) + " (" +
+                   entry(f.seq ? f.seq : f.expected) + ")";
+        case journal::Finding::out_of_place:
+            return message(msg::JOURNAL_OUT_OF_PLACE) + ": " + entry(f.seq) + ", " + where(f.file, f.line) + "; " +
+                   message(msg::JOURNAL_EXPECTED) + " " + std::to_string((unsigned long long)f.expected);
+        case journal::Finding::file_changed: return message(msg::JOURNAL_FILE_CHANGED) + ": " + shown(f.file);
+        case journal::Finding::file_missing: return message(msg::JOURNAL_FILE_MISSING) + ": " + shown(f.file);
+    }
+    return {};
+}
+
+}  // namespace
+
+int run_journal_verify(Environment& env) {
     const std::string directory = journal::journal_directory(env.suite_dir);
     journal::Reading reading = journal::read_journal(directory);
     journal::Check check = journal::check_journal(reading);
     int status = EXIT_DONE;
     for (const journal::Finding& f : check.findings) {
-        switch (f.kind) {
-            case journal::Finding::changed:
-                std::printf("%s: %s (%s %llu)\n", message(MSG_CHANGED).c_str(), where(f.file, f.line).c_str(),
-                            message(MSG_ENTRY).c_str(), (unsigned long long)(f.seq ? f.seq : f.expected));
-                status = EXIT_DIFFERENT;
-                break;
-            case journal::Finding::out_of_place:
-                std::printf("%s: %s %llu, %s; %s %llu\n", message(MSG_OUT_OF_PLACE).c_str(), message(MSG_ENTRY).c_str(),
-                            (unsigned long long)f.seq, where(f.file, f.line).c_str(), message(MSG_EXPECTED).c_str(),
-                            (unsigned long long)f.expected);
-                status = EXIT_DIFFERENT;
-                break;
-            case journal::Finding::file_changed:
-                std::printf("%s: %s\n", message(MSG_FILE_CHANGED).c_str(), shown(f.file).c_str());
-                status = EXIT_DIFFERENT;
-                break;
-            case journal::Finding::file_missing:
-                std::printf("%s: %s\n", message(MSG_FILE_MISSING).c_str(), shown(f.file).c_str());
-                break;
-        }
+        std::printf("%s\n", finding_line(f).c_str());
+        // A file an entry names that is not there any more breaks nothing.
+        if (f.kind != journal::Finding::file_missing) status = EXIT_DIFFERENT;
     }
     if (!check.unusable.empty()) {
-        std::printf("%s: %s\n", message(MSG_UNUSABLE).c_str(), shown(check.unusable).c_str());
+        std::printf("%s: %s\n", message(msg::JOURNAL_UNUSABLE).c_str(), shown(check.unusable).c_str());
         return EXIT_FILE;
     }
     if (status != EXIT_DONE) return status;
-    if (check.entries == 0) std::printf("%s\n", message(MSG_EMPTY).c_str());
+    if (check.entries == 0)
+        std::printf("%s\n", message(msg::JOURNAL_EMPTY).c_str());
     else
-        std::printf("%s: %zu %s; %s %s\n", message(MSG_INTACT).c_str(), check.entries, message(MSG_ENTRIES).c_str(),
-                    message(MSG_LAST_ENTRY).c_str(), check.head.c_str());
+        std::printf("%s: %zu %s; %s %s\n", message(msg::JOURNAL_INTACT).c_str(), check.entries,
+                    message(msg::JOURNAL_ENTRIES).c_str(), message(msg::JOURNAL_LAST_ENTRY).c_str(),
+                    check.head.c_str());
     return EXIT_DONE;
 }
 
-}  // namespace
-
 std::string journal_fault_text(const journal::AppendFault& fault) {
-    return message(MSG_NOT_JOURNALLED) + ": " + shown(fault.reason);
+    return message(msg::NOT_JOURNALLED) + ": " + shown(fault.reason);
+}
+
+int run_journal(Environment& env, const CommonOptions& common, const JournalOptions& o) {
+    journal::Reading reading = journal::read_journal(journal::journal_directory(env.suite_dir));
+    std::vector<journal::Write> writes = journal::journal_writes(reading, common.relay, o.since);
+    if (o.format == "json") {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const journal::Write& w : writes) out.push_back(write_json(w));
+        std::printf("%s\n", out.dump(2).c_str());
+    } else {
+        for (const journal::Write& w : writes) std::printf("%s", write_text(w).c_str());
+    }
+    if (!reading.unusable.empty()) {
+        std::fflush(stdout);
+        throw Failure{EXIT_FILE, message(msg::JOURNAL_UNUSABLE) + ": " + shown(reading.unusable)};
+    }
+    return EXIT_DONE;
 }
 
 void add_journal(CLI::App& app, CommonOptions& common, Runner& run) {
@@ -135,27 +131,10 @@ void add_journal(CLI::App& app, CommonOptions& common, Runner& run) {
     sub->add_option("--format", options->format, "text or json")->check(formats({"text", "json"}));
     CLI::App* check = sub->add_subcommand("verify", "check the journal's chain and the files its entries name");
     sub->require_subcommand(0, 1);
+    // The journal's own callback comes after that of its subcommand, and chooses between the two.
     sub->callback([&common, &run, options, check] {
-        if (check->parsed()) {
-            run = [](Environment& env) { return verify(env); };
-            return;
-        }
-        run = [&common, options](Environment& env) {
-            journal::Reading reading = journal::read_journal(journal::journal_directory(env.suite_dir));
-            std::vector<journal::Write> writes = journal::journal_writes(reading, common.relay, options->since);
-            if (options->format == "json") {
-                nlohmann::ordered_json out = nlohmann::ordered_json::array();
-                for (const journal::Write& w : writes) out.push_back(write_json(w));
-                std::printf("%s\n", out.dump(2).c_str());
-            } else {
-                for (const journal::Write& w : writes) std::printf("%s", write_text(w).c_str());
-            }
-            if (!reading.unusable.empty()) {
-                std::fflush(stdout);
-                throw Failure{EXIT_FILE, message(MSG_UNUSABLE) + ": " + shown(reading.unusable)};
-            }
-            return EXIT_DONE;
-        };
+        if (check->parsed()) run = run_journal_verify;
+        else run = [&common, options](Environment& env) { return run_journal(env, common, *options); };
     });
 }
 

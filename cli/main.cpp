@@ -12,13 +12,10 @@
 #include "cli/environment.h"
 #include "telvara_version.h"
 
-int main(int argc, char** argv) {
-    using namespace cli;
-    CLI::App app{"telvara-cli: identify, read, write, compare, export and watch a KVX relay from a shell", "telvara-cli"};
-    app.set_version_flag("--version", std::string("telvara-cli ") + TELVARA_VERSION);
-    app.require_subcommand(1);
-    app.fallthrough();
-    CommonOptions common;
+namespace {
+
+// The options every subcommand takes, before its name.
+void add_common_options(CLI::App& app, cli::CommonOptions& common) {
     // A later option overrides an earlier one (a script's defaults, then the operator's).
     app.add_option("--suite", common.suite, "the suite directory: its configuration, COM<N> entries and module directory KVX/")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -43,7 +40,11 @@ int main(int argc, char** argv) {
     auto* quiet = app.add_flag("--quiet,-q", common.quiet, "say only what went wrong, besides the data asked for");
     app.add_flag("--verbose,-v", common.verbose, "also say which line and relay each command works on, and each relay's time")
         ->excludes(quiet);
-    Runner run;
+}
+
+// Every subcommand; `run` is set to that of the one the command line chooses.
+void add_subcommands(CLI::App& app, cli::CommonOptions& common, cli::Runner& run) {
+    using namespace cli;
     add_identify(app, common, run);
     add_read(app, common, run);
     add_show(app, common, run);
@@ -55,6 +56,20 @@ int main(int argc, char** argv) {
     add_fleet(app, common, run);
     add_journal(app, common, run);
     add_sheet(app, common, run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace cli;
+    CLI::App app{"telvara-cli: identify, read, write, compare, export and watch a KVX relay from a shell", "telvara-cli"};
+    app.set_version_flag("--version", std::string("telvara-cli ") + TELVARA_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+    CommonOptions common;
+    add_common_options(app, common);
+    Runner run;
+    add_subcommands(app, common, run);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -6,22 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/start_link.h"
 #include "cli/commands.h"
+#include "message_names.h"
 #include "os/signals.h"
 #include "link/port_spec.h"
 #include "protocol/operations.h"
-#include "screen/relay_screens.h"
+#include "protocol/failure_messages.h"
 
 namespace cli {
 
 namespace {
 
-constexpr int MSG_RELAY_WORD = 925;
-
 bool all_digits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
-
-constexpr int MSG_INTERRUPTED = 1180;
 
 }  // namespace
 
@@ -30,13 +26,10 @@ bool InterruptWatch::stop_asked() { return interrupted(); }
 bool interrupted() { return os::termination_signal() != 0; }
 
 Failure interruption(const std::string& outcome) {
-    return Failure{EXIT_INTERRUPTED, message(MSG_INTERRUPTED) + (outcome.empty() ? "" : ": " + outcome)};
+    return Failure{EXIT_INTERRUPTED, message(msg::INTERRUPTED) + (outcome.empty() ? "" : ": " + outcome)};
 }
 
 RelaySession::RelaySession() { engine->observer = &interrupt; }
-
-// The heading of a frame trace that stopped.
-constexpr int MSG_TRACE_FAILED = 1325;
 
 RelaySession::~RelaySession() {
     close_link(link);
@@ -53,11 +46,11 @@ std::string close_trace(RelaySession& session) {
     session.engine->trace = nullptr;
     session.trace.close();
     if (session.trace.failure().empty() || !session.trace.take_failure_news()) return {};
-    return message(MSG_TRACE_FAILED) + ": " + shown(session.trace.path()) + ": " + shown(session.trace.failure());
+    return message(msg::TRACE_FAILED) + ": " + shown(session.trace.path()) + ": " + shown(session.trace.failure());
 }
 
 std::string result_text(uint16_t result) {
-    return message(result == RESULT_NOT_JOURNALLED ? MSG_NOT_JOURNALLED : relay_error_message(result));
+    return message(result == RESULT_NOT_JOURNALLED ? msg::NOT_JOURNALLED : relay_error_message(result));
 }
 
 int result_status(uint16_t result) {
@@ -87,8 +80,8 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
     if (error != LinkOpenError::none) {
         // The reason in the configured language, as the screens give it.
         std::string reason = message(link_open_error_message(error));
-        if (error == LinkOpenError::no_permission) reason += " (" + message(MSG_DIALOUT_HINT) + ")";
-        throw Failure{EXIT_LINE, message(7) + ": " + shown(session.port_name) + ": " + reason};
+        if (error == LinkOpenError::no_permission) reason += " (" + message(msg::DIALOUT_HINT) + ")";
+        throw Failure{EXIT_LINE, message(msg::NO_COMMUNICATION) + ": " + shown(session.port_name) + ": " + reason};
     }
     session.engine->port = session.link.port.get();
     // A line just opened may still carry the tail of a reply to a run before this one (stopped by
@@ -115,10 +108,11 @@ void identify_relay(RelaySession& session, Environment& env, int relay) {
     std::memcpy(session.identification, d->items[0].value, 24);
     session.model_position = match_identification(env.models.names, session.identification, session.model);
     if (session.model_position == 0)
-        throw Failure{EXIT_REFUSED, shown(relay_model_name(session.identification)) + ": " + message(3)};
+        throw Failure{EXIT_REFUSED,
+                      shown(relay_model_name(session.identification)) + ": " + message(msg::MODEL_NOT_IN_DATABASE)};
     if (read_menu_selection(env.database, env.models, session.model_position, session.selection) !=
         SelectionFailure::none)
-        throw Failure{EXIT_FILE, message(498)};
+        throw Failure{EXIT_FILE, message(msg::NO_MEMORY)};
     JournalLine line = session.journal_line;
     line.relay = relay;
     line.model = session.model;
@@ -133,8 +127,8 @@ void open_session(RelaySession& session, Environment& env, const CommonOptions& 
     open_line(session, env, options);
     identify_relay(session, env, options.relay);
     if (options.verbose)
-        std::fprintf(stderr, "telvara-cli: %s, %s %d: %s\n", shown(session.port_name).c_str(), message(MSG_RELAY_WORD).c_str(),
-                     options.relay, shown(session.model).c_str());
+        std::fprintf(stderr, "telvara-cli: %s, %s %d: %s\n", shown(session.port_name).c_str(),
+                     message(msg::CLI_RELAY).c_str(), options.relay, shown(session.model).c_str());
 }
 
 std::vector<GroupRecord*> offered_groups(const MenuSelection& selection, char menu_kind) {
@@ -152,7 +146,7 @@ std::vector<GroupRecord*> chosen_groups(const std::vector<GroupRecord*>& offered
         GroupRecord* found = nullptr;
         for (GroupRecord* g : offered)
             if (code.size() == 1 && g->code == code[0]) found = g;
-        if (!found) throw Failure{EXIT_USAGE, "--group " + shown(code) + ": " + message(920)};
+        if (!found) throw Failure{EXIT_USAGE, "--group " + shown(code) + ": " + message(msg::CLI_NO_SUCH_GROUP)};
         bool twice = false;
         for (GroupRecord* g : chosen) twice |= g == found;
         if (!twice) chosen.push_back(found);

@@ -13,50 +13,27 @@
 #include <set>
 
 #include "catalogue/relay_value.h"
+#include "catalogue/rule_for_model.h"
+#include "catalogue/storage_loan.h"
+#include "catalogue/value_check.h"
+#include "catalogue/value_rules.h"
+#include "catalogue/value_text.h"
 #include "cli/commands.h"
 #include "cli/csv.h"
-#include "catalogue/value_rules.h"
-#include "text/cp437.h"
+#include "message_names.h"
 #include "model/menu_selection.h"
 #include "os/data_file.h"
 #include "os/save_file.h"
 #include "settings/relay_copies.h"
-#include "catalogue/rule_for_model.h"
 #include "settings/relay_journal.h"
 #include "settings/settings_files.h"
-#include "settings/settings_form.h"
-#include "catalogue/value_check.h"
 #include "settings/write_check.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int MSG_NO_SUCH_GROUP = 920;
-constexpr int MSG_NO_VALUE = 921;
-constexpr int MSG_NO_SUCH_ITEM = 922;
-constexpr int MSG_GIVEN_TWICE = 923;
-constexpr int MSG_MODEL = 924;
-constexpr int MSG_RELAY = 925;
-constexpr int MSG_SOURCE = 926;
-constexpr int MSG_READ_AT = 927;
-constexpr int MSG_CHECKED_BY = 928;
-constexpr int MSG_SIGNATURE = 929;
-constexpr int MSG_DATE = 930;
-constexpr int MSG_UNKNOWN_MODEL = 931;
-constexpr int MSG_NOT_IMPORTABLE = 932;
-constexpr int MSG_VALUES_REFUSED = 933;
-constexpr int MSG_UNREADABLE_FILE = 934;
-constexpr int MSG_SHORT_FILE = 935;
-constexpr int MSG_NOT_IN_FILE = 1190;
-constexpr int MSG_NOT_COMPLETE = 1195;
-constexpr int MSG_LEFT_OUT = 1196;
-constexpr int MSG_VALUE_UNKNOWN = 1100;
-constexpr int MSG_ENDS_INSIDE_GROUP = 1192;
-constexpr int MSG_NO_GROUP = 1193;
-constexpr int WHOLE_NUMBERS_ONLY = 701;
-constexpr int REAL_NUMBER_ONLY = 702;
 
 std::string trimmed(const std::string& s) {
     size_t a = s.find_first_not_of(' ');
@@ -87,11 +64,9 @@ std::vector<std::string> option_names(const ItemDescriptor& item) {
     int kind = item.kind & KIND_MASK;
     if (kind == KIND_ONE_OF_EIGHT)
         for (int k = 0; k < 8; ++k)
-            names.push_back(options[k].label ? utf8(trimmed(option_text_before_bracket(text::device_text(options[k].label))))
-                                             : std::string());
+            names.push_back(options[k].label ? utf8(option_text(kind, options[k], ValueLayout::list)) : std::string());
     else if (kind == KIND_OPTION)
-        for (int k = 0; k < option_list_length(options); ++k)
-            names.push_back(utf8(trimmed(text::device_text(options[k].label))));
+        for (int k = 0; k < option_list_length(options); ++k) names.push_back(utf8(option_text(kind, options[k], ValueLayout::list)));
     return names;
 }
 
@@ -114,14 +89,9 @@ std::vector<std::pair<std::string, std::string>> status_bits(const GroupRecord& 
         }
         return false;
     };
-    for (size_t byte = 0; byte < item.count && byte < b.size(); ++byte)
-        for (int k = 0; k < 8; ++k) {
-            const OptionEntry& e = options[byte * 8 + size_t(k)];
-            if (e.label == 0 || held_later(&e)) continue;
-            bool set = b[byte] & (1u << k);
-            out.emplace_back(utf8(trimmed(text::device_text(e.label))),
-                             utf8(trimmed(text::device_text(set ? e.set_text : e.clear_text))));
-        }
+    for (const StatusBit& bit : ::status_bits(value_shape(item), b))
+        if (!held_later(bit.entry))
+            out.emplace_back(utf8(trimmed(text::device_text(bit.entry->label))), utf8(trimmed(status_bit_state(bit))));
     return out;
 }
 
@@ -238,7 +208,7 @@ std::string put_value(const GroupRecord& group, const ItemDescriptor& item, cons
                       const nlohmann::ordered_json& v, std::vector<std::string>* notes, const std::string& where) {
     const void* rule = rule_for_model(item, model.c_str());
     std::span<uint8_t> bytes = value_bytes(group, item);
-    if (bytes.empty()) return message(MSG_NOT_IMPORTABLE);
+    if (bytes.empty()) return message(msg::CLI_NOT_IMPORTABLE);
     auto refusal = [&](ValueVerdict verdict) {
         std::string reason = message(verdict_message(verdict));
         std::string range = rule_range_text(item, rule);
@@ -257,13 +227,13 @@ std::string put_value(const GroupRecord& group, const ItemDescriptor& item, cons
             int kind = item.kind & KIND_MASK;
             if (kind == KIND_REAL) {
                 double d;
-                if (!real_number(v, d)) return with_range(REAL_NUMBER_ONLY);
+                if (!real_number(v, d)) return with_range(msg::REAL_NUMBER_ONLY);
                 if (std::fabs(d) > 3.0e38 || bytes.size() < 4) return refusal(rule_refusal(item));
                 float f = float(d);
                 std::memcpy(bytes.data(), &f, 4);
             } else {
                 long long n;
-                if (!whole_number(v, n)) return with_range(WHOLE_NUMBERS_ONLY);
+                if (!whole_number(v, n)) return with_range(msg::WHOLE_NUMBERS_ONLY);
                 if (kind == KIND_LONG) {
                     if (n < INT32_MIN || n > INT32_MAX || bytes.size() < 4) return refusal(rule_refusal(item));
                     int32_t x = int32_t(n);
@@ -284,7 +254,7 @@ std::string put_value(const GroupRecord& group, const ItemDescriptor& item, cons
         }
         case KIND_BYTE: {
             long long n;
-            if (!whole_number(v, n)) return with_range(WHOLE_NUMBERS_ONLY);
+            if (!whole_number(v, n)) return with_range(msg::WHOLE_NUMBERS_ONLY);
             ValueVerdict verdict = n < 0 ? rule_refusal(item) : check_byte_value(item, rule, unsigned(std::min(n, 65535LL)));
             if (verdict != ValueVerdict::stands) return refusal(verdict);
             bytes[0] = uint8_t(n);
@@ -292,7 +262,7 @@ std::string put_value(const GroupRecord& group, const ItemDescriptor& item, cons
         }
         case KIND_ONE_OF_EIGHT:
         case KIND_OPTION: {
-            if (!v.is_string()) return message(710);
+            if (!v.is_string()) return message(msg::NOT_IN_LIST);
             std::vector<std::string> names = option_names(item);
             std::string name = trimmed(v.get<std::string>());
             for (size_t k = 0; k < names.size(); ++k) {
@@ -302,14 +272,15 @@ std::string put_value(const GroupRecord& group, const ItemDescriptor& item, cons
                 bytes[0] = x;
                 return {};
             }
-            return message(710);
+            return message(msg::NOT_IN_LIST);
         }
         case KIND_BITS:
         case KIND_BIT_LIST: {
-            if (!v.is_string()) return message(MSG_NOT_IMPORTABLE);
+            if (!v.is_string()) return message(msg::CLI_NOT_IMPORTABLE);
             std::string s = v.get<std::string>();
             size_t n = std::min<size_t>(bytes.size(), std::max<uint16_t>(item.count, 1));
-            if (s.size() != 8 * n || s.find_first_not_of("01") != std::string::npos) return message(MSG_NOT_IMPORTABLE);
+            if (s.size() != 8 * n || s.find_first_not_of("01") != std::string::npos)
+                return message(msg::CLI_NOT_IMPORTABLE);
             for (size_t k = 0; k < n; ++k) {
                 uint8_t b = 0;
                 for (int bit = 0; bit < 8; ++bit) b = uint8_t(b << 1 | (s[k * 8 + size_t(bit)] == '1'));
@@ -318,17 +289,17 @@ std::string put_value(const GroupRecord& group, const ItemDescriptor& item, cons
             return {};
         }
         case KIND_TEXT: {
-            if (!v.is_string()) return message(MSG_NOT_IMPORTABLE);
+            if (!v.is_string()) return message(msg::CLI_NOT_IMPORTABLE);
             std::string s = text::utf8_to_cp437(v.get<std::string>());
             if (s.size() > bytes.size() || s.size() > item.count || s.find('\0') != std::string::npos)
-                return message(MSG_NOT_IMPORTABLE);
+                return message(msg::CLI_NOT_IMPORTABLE);
             std::memset(bytes.data(), 0, bytes.size());
             std::memcpy(bytes.data(), s.data(), s.size());
             ValueVerdict verdict = check_text_value(item, rule);
             if (verdict != ValueVerdict::stands) return refusal(verdict);
             return {};
         }
-        default: return message(MSG_NOT_IMPORTABLE);
+        default: return message(msg::CLI_NOT_IMPORTABLE);
     }
 }
 
@@ -338,18 +309,19 @@ std::string item_name(const GroupRecord& group, size_t index) {
 
 std::vector<Given> givens_from_json(const std::string& bytes, std::string& model) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::parse(bytes, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) throw Failure{EXIT_FILE, message(MSG_UNREADABLE_FILE) + ": JSON"};
+    if (doc.is_discarded() || !doc.is_object()) throw Failure{EXIT_FILE, message(msg::CLI_UNREADABLE_FILE) + ": JSON"};
     if (doc.contains("model") && doc["model"].is_string()) model = doc["model"].get<std::string>();
     if (!doc.contains("groups") || !doc["groups"].is_object())
-        throw Failure{EXIT_FILE, message(MSG_UNREADABLE_FILE) + ": \"groups\""};
+        throw Failure{EXIT_FILE, message(msg::CLI_UNREADABLE_FILE) + ": \"groups\""};
     std::vector<Given> out;
     for (auto& [code, items] : doc["groups"].items()) {
-        if (!items.is_array()) throw Failure{EXIT_FILE, message(MSG_UNREADABLE_FILE) + ": " + shown(code)};
+        if (!items.is_array()) throw Failure{EXIT_FILE, message(msg::CLI_UNREADABLE_FILE) + ": " + shown(code)};
         for (const nlohmann::ordered_json& e : items) {
             Given g;
             g.group = code;
             if (!e.is_object() || !e.contains("index") || !e["index"].is_number_integer() || !e.contains("value"))
-                throw Failure{EXIT_FILE, message(MSG_UNREADABLE_FILE) + ": " + shown(code) + " " + shown(e.dump())};
+                throw Failure{EXIT_FILE,
+                              message(msg::CLI_UNREADABLE_FILE) + ": " + shown(code) + " " + shown(e.dump())};
             g.index = e["index"].get<long long>();
             g.value = e["value"];
             g.where = shown(code) + "." + std::to_string(g.index);
@@ -362,12 +334,12 @@ std::vector<Given> givens_from_json(const std::string& bytes, std::string& model
 std::vector<Given> givens_from_csv(const std::string& bytes, std::string& model) {
     std::vector<std::vector<std::string>> rows = csv_rows(bytes);
     std::vector<Given> out;
-    if (rows.empty()) throw Failure{EXIT_FILE, message(MSG_UNREADABLE_FILE) + ": CSV"};
+    if (rows.empty()) throw Failure{EXIT_FILE, message(msg::CLI_UNREADABLE_FILE) + ": CSV"};
     // The heading names the columns; those needed are model, group, index and value.
     std::map<std::string, size_t> column;
     for (size_t i = 0; i < rows[0].size(); ++i) column[rows[0][i]] = i;
     for (const char* needed : {"model", "group", "index", "value"})
-        if (!column.count(needed)) throw Failure{EXIT_FILE, message(MSG_UNREADABLE_FILE) + ": CSV " + needed};
+        if (!column.count(needed)) throw Failure{EXIT_FILE, message(msg::CLI_UNREADABLE_FILE) + ": CSV " + needed};
     for (size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string>& row = rows[r];
         auto cell = [&](const char* name) { return column[name] < row.size() ? row[column[name]] : std::string(); };
@@ -376,7 +348,7 @@ std::vector<Given> givens_from_csv(const std::string& bytes, std::string& model)
         g.group = cell("group");
         long long index;
         if (!whole_number(cell("index"), index))
-            throw Failure{EXIT_FILE, message(MSG_UNREADABLE_FILE) + ": CSV " + g.where};
+            throw Failure{EXIT_FILE, message(msg::CLI_UNREADABLE_FILE) + ": CSV " + g.where};
         g.index = index;
         g.value = cell("value");
         if (!cell("model").empty()) model = cell("model");
@@ -436,14 +408,15 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
     auto fail = [&](const std::string& why) { return Failure{EXIT_FILE, shown(shown_name) + ": " + why}; };
     os::FileBytes head = os::read_data_file_start(path, SETTINGS_HEADER_SIZE);
     if (!head.ok()) throw fail(os::file_fault_text(head.fault, head.system_error));
-    if (head.bytes.size() < SETTINGS_HEADER_SIZE) throw fail(message(MSG_SHORT_FILE));
+    if (head.bytes.size() < SETTINGS_HEADER_SIZE) throw fail(message(msg::CLI_SHORT_FILE));
     std::string model(reinterpret_cast<const char*>(head.bytes.data()) + SETTINGS_MODEL_OFFSET,
                       strnlen(reinterpret_cast<const char*>(head.bytes.data()) + SETTINGS_MODEL_OFFSET, MODEL_NAME_SIZE - 1));
     int position = find_model(env, model);
-    if (position == 0) throw fail(shown(model) + ": " + message(MSG_UNKNOWN_MODEL));
+    if (position == 0) throw fail(shown(model) + ": " + message(msg::CLI_UNKNOWN_MODEL));
     MenuSelection selection;
     ModelDatabase& db = const_cast<ModelDatabase&>(env.database);
-    if (read_menu_selection(db, env.models, position, selection) != SelectionFailure::none) throw fail(message(498));
+    if (read_menu_selection(db, env.models, position, selection) != SelectionFailure::none)
+        throw fail(message(msg::NO_MEMORY));
     std::vector<GroupRecord*> groups = offered_settings_groups(selection);
     os::FileBytes file = os::read_data_file_start(path, settings_file_size(groups));
     if (!file.ok()) throw fail(os::file_fault_text(file.fault, file.system_error));
@@ -451,18 +424,22 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
     ModelNameCopy run_model{}, file_model{};
     std::memcpy(run_model, model.data(), std::min<size_t>(model.size(), MODEL_NAME_SIZE - 1));
     std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
-    // The catalogue's storage is the one place a file is read into; it is kept as it was.
-    SettingsDocument kept = document_of(groups);
+    // The catalogue's storage is the one place a file is read into: on loan, for the reading.
     size_t whole = 0;
-    SettingsLoad load = read_settings(files, bytes, run_model, file_model, groups, &whole);
-    std::vector<GroupRecord*> held(groups.begin(), groups.begin() + long(whole));
-    SettingsDocument doc = document_of(held);
-    put_into_storage(kept);
-    if (load == SettingsLoad::wrong_model) throw fail(message(2));
-    if (load != SettingsLoad::loaded && load != SettingsLoad::short_file) throw fail(message(MSG_SHORT_FILE));
-    if (whole == 0) throw fail(message(MSG_NO_GROUP));
+    SettingsLoad load;
+    std::vector<GroupRecord*> held;
+    SettingsDocument doc;
+    {
+        StorageLoan lent(groups);
+        load = read_settings(files, bytes, run_model, file_model, groups, &whole);
+        held.assign(groups.begin(), groups.begin() + long(whole));
+        doc = document_of(held);
+    }
+    if (load == SettingsLoad::wrong_model) throw fail(message(msg::INVALID_FILE));
+    if (load != SettingsLoad::loaded && load != SettingsLoad::short_file) throw fail(message(msg::CLI_SHORT_FILE));
+    if (whole == 0) throw fail(message(msg::CLI_NO_GROUP));
     if (bytes.size() != settings_file_size(held) && load == SettingsLoad::short_file)
-        throw fail(message(MSG_ENDS_INSIDE_GROUP) + ": " + group_titles({groups[whole]}));
+        throw fail(message(msg::CLI_ENDS_INSIDE_GROUP) + ": " + group_titles({groups[whole]}));
     doc.missing.assign(groups.begin() + long(whole), groups.end());
     doc.model = model;
     doc.source = shown_name;
@@ -472,15 +449,20 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
 }
 
 void save_settings(const SettingsDocument& doc, const std::string& path, const std::string& shown_name, os::SaveMode mode) {
-    SettingsDocument kept = document_of(doc.groups);
-    put_into_storage(doc);
+    // A file is built from the catalogue's storage: the document's values go there on loan.
     SettingsFiles files;
-    std::vector<uint8_t> bytes = settings_file_bytes(files, doc.model.c_str(), doc.groups);
-    put_into_storage(kept);
+    std::vector<uint8_t> bytes;
+    {
+        StorageLoan lent(doc.groups);
+        put_into_storage(doc);
+        bytes = settings_file_bytes(files, doc.model.c_str(), doc.groups);
+    }
     if (is_standard_output(shown_name) || is_standard_output(path))
         return put_standard_output(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     os::SaveOutcome saved = os::save_file(path, bytes.data(), bytes.size(), mode);
-    if (!saved.ok()) throw Failure{EXIT_FILE, shown(shown_name) + ": " + message(4) + ": " + os::save_fault_text(saved)};
+    if (!saved.ok())
+        throw Failure{EXIT_FILE,
+                      shown(shown_name) + ": " + message(msg::FILE_INCOMPLETE) + ": " + os::save_fault_text(saved)};
 }
 
 nlohmann::ordered_json item_value(const GroupRecord& group, size_t index, std::span<const uint8_t> block) {
@@ -517,16 +499,12 @@ DocumentItem document_item(const SettingsDocument& doc, const GroupRecord& group
     std::span<const uint8_t> block = doc.block(group);
     out.text = item_text(group, index, block);
     auto unknown = doc.unknown.find(&group);
-    if (unknown != doc.unknown.end() && std::count(unknown->second.begin(), unknown->second.end(), index)) {
-        out.fault = RuleBreach::unknown;
-        out.text.text = message(MSG_VALUE_UNKNOWN);
-        return out;
-    }
-    for (const RuleFault& f : check_group_rules(group, doc.model.c_str(), block))
-        if (f.item == index) {
-            out.fault = f.breach;
-            out.text.text = utf8(rule_fault_text(f, doc.model.c_str(), block));
-        }
+    const bool known = unknown == doc.unknown.end() || !std::count(unknown->second.begin(), unknown->second.end(), index);
+    out.fault = known ? item_rule_breach(group, index, doc.model.c_str(), block) : RuleBreach::unknown;
+    // A value not known, or outside its rule, says so in place of its value.
+    if (out.fault)
+        out.text.text = utf8(value_text(group, group.items[index], block, {ValueLayout::list, !known, true, doc.model.c_str(), true})
+                                 .value_or(""));
     return out;
 }
 
@@ -550,13 +528,13 @@ std::vector<std::string> left_out_lines(const SettingsDocument& doc) {
         if (it == doc.unknown.end() || it->second.empty()) continue;
         std::string items;
         for (size_t i : it->second) items += (items.empty() ? "" : ", ") + item_name(*g, i);
-        lines.push_back(group_titles({g}) + ": " + message(MSG_LEFT_OUT) + " " + items);
+        lines.push_back(group_titles({g}) + ": " + message(msg::CLI_LEFT_OUT) + " " + items);
     }
     return lines;
 }
 
 Failure incomplete_read(const SettingsDocument& doc, const std::string& outcome) {
-    std::string text = message(MSG_NOT_COMPLETE) + ": " + outcome;
+    std::string text = message(msg::CLI_NOT_COMPLETE) + ": " + outcome;
     for (const std::string& line : left_out_lines(doc)) text += "\n  " + shown(line);
     return Failure{EXIT_INCOMPLETE, text};
 }
@@ -608,10 +586,10 @@ std::string settings_csv(const SettingsDocument& doc) {
 
 std::string settings_text(const SettingsDocument& doc) {
     std::string out;
-    out += message(MSG_MODEL) + ": " + shown(doc.model) + "\n";
-    if (doc.relay) out += message(MSG_RELAY) + ": " + std::to_string(doc.relay) + "\n";
-    out += message(MSG_SOURCE) + ": " + shown(doc.source) + "\n";
-    if (!doc.read_at.empty()) out += message(MSG_READ_AT) + ": " + doc.read_at + "\n";
+    out += message(msg::CLI_MODEL) + ": " + shown(doc.model) + "\n";
+    if (doc.relay) out += message(msg::CLI_RELAY) + ": " + std::to_string(doc.relay) + "\n";
+    out += message(msg::CLI_SOURCE) + ": " + shown(doc.source) + "\n";
+    if (!doc.read_at.empty()) out += message(msg::CLI_READ_AT) + ": " + doc.read_at + "\n";
     for (size_t g = 0; g < doc.groups.size(); ++g) {
         const GroupRecord& group = *doc.groups[g];
         out += "\n" + device_message(group.title) + " (" + std::string(1, group.code) + ")\n";
@@ -629,9 +607,9 @@ std::string settings_text(const SettingsDocument& doc) {
             out += "  " + label + " " + t.text + (t.unit.empty() || d.fault ? "" : " " + t.unit) + "\n";
         }
     }
-    if (!doc.missing.empty()) out += "\n" + message(MSG_NOT_IN_FILE) + " " + group_titles(doc.missing) + "\n";
-    out += "\n" + message(MSG_CHECKED_BY) + ": ____________________   " + message(MSG_DATE) + ": ____________   " +
-           message(MSG_SIGNATURE) + ": ____________________\n";
+    if (!doc.missing.empty()) out += "\n" + message(msg::CLI_NOT_IN_FILE) + " " + group_titles(doc.missing) + "\n";
+    out += "\n" + message(msg::CLI_CHECKED_BY) + ": ____________________   " + message(msg::CLI_DATE) +
+           ": ____________   " + message(msg::CLI_SIGNATURE) + ": ____________________\n";
     return out;
 }
 
@@ -640,13 +618,13 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
     std::string model;
     std::vector<Given> givens = format == "csv" ? givens_from_csv(bytes, model) : givens_from_json(bytes, model);
     if (!model_option.empty()) model = model_option;
-    if (model.empty() || model.size() > MODEL_NAME_SIZE - 1) throw Failure{EXIT_FILE, message(MSG_UNKNOWN_MODEL)};
+    if (model.empty() || model.size() > MODEL_NAME_SIZE - 1) throw Failure{EXIT_FILE, message(msg::CLI_UNKNOWN_MODEL)};
     int position = find_model(env, model);
-    if (position == 0) throw Failure{EXIT_FILE, shown(model) + ": " + message(MSG_UNKNOWN_MODEL)};
+    if (position == 0) throw Failure{EXIT_FILE, shown(model) + ": " + message(msg::CLI_UNKNOWN_MODEL)};
     MenuSelection selection;
     if (read_menu_selection(const_cast<ModelDatabase&>(env.database), env.models, position, selection) !=
         SelectionFailure::none)
-        throw Failure{EXIT_FILE, message(498)};
+        throw Failure{EXIT_FILE, message(msg::NO_MEMORY)};
     std::vector<GroupRecord*> groups = offered_settings_groups(selection);
     // A file of some groups: the groups after the last one given a value are not in it (a file
     // holds the first groups of the model, in order).
@@ -658,8 +636,8 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
     std::vector<GroupRecord*> missing(groups.begin() + long(held), groups.end());
     groups.resize(held);
 
-    // The values go into zeroed blocks of the catalogue's storage, which is kept and put back.
-    SettingsDocument kept = document_of(groups);
+    // The values go into zeroed blocks of the catalogue's storage, on loan until the document holds them.
+    std::optional<StorageLoan> lent(std::in_place, groups);
     for (GroupRecord* g : groups) std::memset(g->storage, 0, g->size);
     std::vector<std::string> refused;
     std::set<std::pair<const GroupRecord*, size_t>> seen;
@@ -668,16 +646,16 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
         for (GroupRecord* g : groups)
             if (given.group.size() == 1 && g->code == given.group[0]) group = g;
         if (!group) {
-            refused.push_back(given.where + ": " + message(MSG_NO_SUCH_GROUP));
+            refused.push_back(given.where + ": " + message(msg::CLI_NO_SUCH_GROUP));
             continue;
         }
         if (given.index < 0 || !item_shown(*group, size_t(given.index))) {
-            refused.push_back(given.where + ": " + message(MSG_NO_SUCH_ITEM));
+            refused.push_back(given.where + ": " + message(msg::CLI_NO_SUCH_ITEM));
             continue;
         }
         size_t index = size_t(given.index);
         if (!seen.insert({group, index}).second) {
-            refused.push_back(item_name(*group, index) + ": " + message(MSG_GIVEN_TWICE));
+            refused.push_back(item_name(*group, index) + ": " + message(msg::CLI_GIVEN_TWICE));
             continue;
         }
         std::string why = put_value(*group, group->items[index], model, given.value, notes, item_name(*group, index));
@@ -685,15 +663,16 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
     }
     for (GroupRecord* g : groups)
         for (size_t i = 0; i < g->item_count; ++i)
-            if (item_shown(*g, i) && !seen.count({g, i})) refused.push_back(item_name(*g, i) + ": " + message(MSG_NO_VALUE));
+            if (item_shown(*g, i) && !seen.count({g, i}))
+                refused.push_back(item_name(*g, i) + ": " + message(msg::CLI_NO_VALUE));
     SettingsDocument doc = document_of(groups);
-    put_into_storage(kept);
+    lent.reset();
     doc.model = model;
     // What a write checks, the file built here passes: the same check, over the whole block.
     if (refused.empty())
         for (const std::string& line : rule_fault_lines(doc)) refused.push_back(line);
     if (!refused.empty()) {
-        std::string text = message(MSG_VALUES_REFUSED);
+        std::string text = message(msg::CLI_VALUES_REFUSED);
         for (const std::string& r : refused) text += "\n  " + shown(r);
         throw Failure{EXIT_FILE, text};
     }

@@ -48,7 +48,8 @@ bool same_model(const std::string& a, const std::string& b);
 
 // The document of the groups' storage as it stands.
 SettingsDocument document_of(const std::vector<GroupRecord*>& groups);
-// Puts the document's blocks into its groups' storage.
+// Puts the document's blocks into its groups' storage; a caller holds the blocks on loan
+// (catalogue/storage_loan.h) for as long as they hold the document's values.
 void put_into_storage(const SettingsDocument& doc);
 
 // Reads a settings file: its model found in the database, and the model's settings groups it

@@ -6,39 +6,28 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/rule_for_model.h"
+#include "catalogue/value_check.h"
+#include "catalogue/value_text.h"
 #include "cli/commands.h"
 #include "curves/curve_file.h"
 #include "curves/curve_plot.h"
 #include "curves/curve_plot_svg.h"
-#include "text/cp437.h"
+#include "message_names.h"
 #include "os/data_file.h"
 #include "os/printer.h"
+#include "protocol/line_description.h"
 #include "settings/relay_copies.h"
 #include "settings/relay_journal.h"
-#include "catalogue/rule_for_model.h"
-#include "catalogue/value_check.h"
-#include "settings/settings_form.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 namespace cli {
 
 namespace {
 
-constexpr int MSG_SHEET = 1571, MSG_RELAY = 1572, MSG_MODEL = 1573, MSG_IDENTIFICATION = 1574, MSG_LINE = 1575,
-              MSG_READ_AT = 1576, MSG_SOURCE = 1577, MSG_SETTING = 1578, MSG_VALUE = 1579, MSG_UNIT = 1580,
-              MSG_RULE = 1581, MSG_OUTSIDE = 1582, MSG_CURVE = 1583, MSG_LAST_WRITES = 1584, MSG_SET_BY = 1585,
-              MSG_CHECKED_BY = 1586, MSG_DATE = 1587, MSG_SIGNATURE = 1588, MSG_TIME = 1589, MSG_RESULT = 1591,
-              MSG_LEGEND = 1592, MSG_FROM_RELAY = 1593, MSG_STATUS = 1594, MSG_BY = 1595, MSG_NO_WRITES = 1554;
 // The writes of the journal a sheet lists.
 constexpr size_t SHEET_WRITES = 10;
-
-struct SheetOptions {
-    std::string file;
-    std::string curve;
-    std::string format = "html";
-    std::string out;
-    bool print = false;
-};
 
 // One item of a group as the sheet shows it.
 struct SheetItem {
@@ -74,12 +63,8 @@ std::string rule_text(const ItemDescriptor& item, const void* rule) {
         const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
         std::string list;
         for (int k = 7; k >= 0; --k)
-            if (options[k].label) {
-                std::string label = option_text_before_bracket(text::device_text(options[k].label));
-                while (!label.empty() && label.back() == ' ') label.pop_back();
-                while (!label.empty() && label.front() == ' ') label.erase(0, 1);
-                list += (list.empty() ? "" : " | ") + cp437_text(label);
-            }
+            if (options[k].label)
+                list += (list.empty() ? "" : " | ") + cp437_text(option_text(KIND_ONE_OF_EIGHT, options[k], ValueLayout::list));
         return list;
     }
     return cp437_text(rule_range_text(item, rule));
@@ -154,8 +139,9 @@ std::string write_summary(const journal::Write& w) {
 }
 
 std::string sheet_html(const Sheet& s) {
-    std::string h = "<!DOCTYPE html>\n<html lang=\"" + std::string(message(MSG_SHEET) == "Settings sheet" ? "en" : "es") +
-                    "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + html_text(message(MSG_SHEET)) + "</title>\n<style>\n";
+    std::string h =
+        "<!DOCTYPE html>\n<html lang=\"" + std::string(message(msg::SHEET) == "Settings sheet" ? "en" : "es") +
+        "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + html_text(message(msg::SHEET)) + "</title>\n<style>\n";
     h += "@page { margin: 14mm 12mm; }\n"
          "body { font-family: 'DejaVu Sans', Arial, sans-serif; font-size: 10pt; color: #000; margin: 0 auto; max-width: 190mm; }\n"
          "h1 { font-size: 16pt; margin: 0 0 4mm; } h2 { font-size: 12pt; margin: 5mm 0 2mm; }\n"
@@ -176,33 +162,38 @@ std::string sheet_html(const Sheet& s) {
          "table.sign td { height: 12mm; }\n"
          "@media screen { body { padding: 8mm; } }\n"
          "</style>\n</head>\n<body>\n";
-    h += "<h1>" + html_text(message(MSG_SHEET)) + "</h1>\n<table class=\"head\">\n";
+    h += "<h1>" + html_text(message(msg::SHEET)) + "</h1>\n<table class=\"head\">\n";
     for (const auto& [label, value] : s.head)
         h += "<tr><th>" + html_text(label) + "</th><td>" + html_text(value) + "</td></tr>\n";
-    h += "</table>\n<p class=\"legend\"><span class=\"mark\">!</span> " + html_text(message(MSG_LEGEND)) + "</p>\n";
+    h += "</table>\n<p class=\"legend\"><span class=\"mark\">!</span> " + html_text(message(msg::SHEET_LEGEND)) +
+         "</p>\n";
     for (const SheetGroup& g : s.groups) {
         h += "<section class=\"group\">\n<h2>" + html_text(g.title) +
              "</h2>\n<table class=\"items\">\n<colgroup><col style=\"width: 34%\"><col style=\"width: 24%\">"
              "<col style=\"width: 10%\"><col style=\"width: 32%\"></colgroup>\n<thead><tr><th>" +
-             html_text(message(MSG_SETTING)) + "</th><th>" + html_text(message(MSG_VALUE)) + "</th><th>" +
-             html_text(message(MSG_UNIT)) + "</th><th>" + html_text(message(MSG_RULE)) + "</th></tr></thead>\n<tbody>\n";
+             html_text(message(msg::SHEET_SETTING)) + "</th><th>" + html_text(message(msg::SHEET_VALUE)) + "</th><th>" +
+             html_text(message(msg::SHEET_UNIT)) + "</th><th>" + html_text(message(msg::SHEET_RULE)) +
+             "</th></tr></thead>\n<tbody>\n";
         for (const SheetItem& it : g.items) {
             h += it.fault.empty() ? "<tr>" : "<tr class=\"outside\">";
             h += "<td>" + html_text(it.label) + "</td><td class=\"value\">" + html_text(it.value);
             if (!it.fault.empty())
-                h += " <span class=\"mark\">! " + html_text(message(MSG_OUTSIDE)) + "</span><span class=\"mark why\">" +
-                     html_text(it.fault) + "</span>";
+                h += " <span class=\"mark\">! " + html_text(message(msg::SHEET_OUTSIDE)) +
+                     "</span><span class=\"mark why\">" + html_text(it.fault) + "</span>";
             h += "</td><td>" + html_text(it.unit) + "</td><td>" + html_text(it.rule) + "</td></tr>\n";
         }
         h += "</tbody>\n</table>\n</section>\n";
     }
-    if (!s.curve_svg.empty()) h += "<section class=\"curve\">\n<h2>" + html_text(message(MSG_CURVE)) + "</h2>\n" + s.curve_svg + "\n</section>\n";
-    h += "<section class=\"writes\">\n<h2>" + html_text(message(MSG_LAST_WRITES)) + "</h2>\n";
+    if (!s.curve_svg.empty())
+        h += "<section class=\"curve\">\n<h2>" + html_text(message(msg::SHEET_CURVE)) + "</h2>\n" + s.curve_svg +
+             "\n</section>\n";
+    h += "<section class=\"writes\">\n<h2>" + html_text(message(msg::SHEET_LAST_WRITES)) + "</h2>\n";
     if (s.writes.empty()) {
-        h += "<p>" + html_text(message(MSG_NO_WRITES)) + "</p>\n";
+        h += "<p>" + html_text(message(msg::JOURNAL_NONE)) + "</p>\n";
     } else {
-        h += "<table>\n<thead><tr><th>" + html_text(message(MSG_TIME)) + "</th><th>" + html_text(message(MSG_BY)) + "</th><th>" +
-             html_text(message(1590)) + "</th><th>" + html_text(message(MSG_STATUS)) + "</th></tr></thead>\n<tbody>\n";
+        h += "<table>\n<thead><tr><th>" + html_text(message(msg::SHEET_TIME)) + "</th><th>" +
+             html_text(message(msg::SHEET_BY)) + "</th><th>" + html_text(message(msg::SHEET_GROUP)) + "</th><th>" +
+             html_text(message(msg::SHEET_STATUS)) + "</th></tr></thead>\n<tbody>\n";
         for (const journal::Write& w : s.writes) {
             const journal::Entry& e = *w.opening;
             h += "<tr><td>#" + std::to_string(e.seq) + " " + html_text(e.time) + "</td><td>" + html_text(e.user + "@" + e.host) +
@@ -212,8 +203,9 @@ std::string sheet_html(const Sheet& s) {
         h += "</tbody>\n</table>\n";
     }
     h += "</section>\n<section class=\"signatures\">\n<table class=\"sign\">\n<thead><tr><th></th><th>" +
-         html_text(message(MSG_SIGNATURE)) + "</th><th>" + html_text(message(MSG_DATE)) + "</th></tr></thead>\n<tbody>\n";
-    for (int who : {MSG_SET_BY, MSG_CHECKED_BY})
+         html_text(message(msg::SHEET_SIGNATURE)) + "</th><th>" + html_text(message(msg::SHEET_DATE)) +
+         "</th></tr></thead>\n<tbody>\n";
+    for (int who : {msg::SHEET_SET_BY, msg::SHEET_CHECKED_BY})
         h += "<tr><th>" + html_text(message(who)) + "</th><td></td><td></td></tr>\n";
     h += "</tbody>\n</table>\n</section>\n</body>\n</html>\n";
     return h;
@@ -221,27 +213,27 @@ std::string sheet_html(const Sheet& s) {
 
 std::string sheet_text(const Sheet& s, bool pages) {
     const std::string page_break = pages ? "\f" : "\n";
-    std::string t = message(MSG_SHEET) + "\n\n";
+    std::string t = message(msg::SHEET) + "\n\n";
     for (const auto& [label, value] : s.head) t += label + ": " + value + "\n";
-    t += "! " + message(MSG_LEGEND) + "\n";
+    t += "! " + message(msg::SHEET_LEGEND) + "\n";
     for (const SheetGroup& g : s.groups) {
         t += page_break + "\n" + g.title + "\n";
         for (const SheetItem& it : g.items) {
             t += "  " + it.label + ": " + it.value + (it.unit.empty() ? "" : " " + it.unit);
-            if (!it.fault.empty()) t += "  ! " + message(MSG_OUTSIDE) + ": " + it.fault;
-            if (!it.rule.empty()) t += "  [" + message(MSG_RULE) + ": " + it.rule + "]";
+            if (!it.fault.empty()) t += "  ! " + message(msg::SHEET_OUTSIDE) + ": " + it.fault;
+            if (!it.rule.empty()) t += "  [" + message(msg::SHEET_RULE) + ": " + it.rule + "]";
             t += "\n";
         }
     }
-    t += page_break + "\n" + message(MSG_LAST_WRITES) + "\n";
-    if (s.writes.empty()) t += "  " + message(MSG_NO_WRITES) + "\n";
+    t += page_break + "\n" + message(msg::SHEET_LAST_WRITES) + "\n";
+    if (s.writes.empty()) t += "  " + message(msg::JOURNAL_NONE) + "\n";
     for (const journal::Write& w : s.writes) {
         const journal::Entry& e = *w.opening;
         t += "  #" + std::to_string(e.seq) + " " + e.time + " " + e.user + "@" + e.host + " " + e.title + ": " + write_summary(w) + "\n";
     }
     t += "\n";
-    for (int who : {MSG_SET_BY, MSG_CHECKED_BY})
-        t += message(who) + ": ______________________   " + message(MSG_DATE) + ": ____________\n\n";
+    for (int who : {msg::SHEET_SET_BY, msg::SHEET_CHECKED_BY})
+        t += message(who) + ": ______________________   " + message(msg::SHEET_DATE) + ": ____________\n\n";
     return t;
 }
 
@@ -255,7 +247,53 @@ std::string printer_bytes(const std::string& utf8) {
     return out + "\f";
 }
 
+using SheetHead = std::vector<std::pair<std::string, std::string>>;  // label, value
+
+// The relay's settings read for a sheet, with the head that names the relay and its line.
+SettingsDocument relay_for_sheet(RelaySession& session, Environment& env, const CommonOptions& common, SheetHead& head) {
+    open_session(session, env, common);
+    SettingsDocument doc = read_settings_from_relay(session, {});
+    // A sheet is signed for what the relay holds: a value its reply left out is none to show.
+    refuse_incomplete_read(doc);
+    const JournalLine& line = session.journal->line;
+    head.push_back({message(msg::SHEET_RELAY), std::to_string(session.relay_number)});
+    head.push_back({message(msg::SHEET_MODEL), shown(session.model)});
+    head.push_back({message(msg::SHEET_IDENTIFICATION), shown(line.identification)});
+    // The line was opened: its speed is known.
+    head.push_back({message(msg::SHEET_LINE), shown(line_name(line.port, line.device, line.speed))});
+    head.push_back({message(msg::SHEET_SOURCE), message(msg::SHEET_FROM_RELAY)});
+    return doc;
+}
+
+// A settings file read for a sheet, with the head that names it by its path and digest.
+SettingsDocument file_for_sheet(const Environment& env, const std::string& file, int relay, SheetHead& head) {
+    SettingsDocument doc = load_settings(env, user_path(env, file), file);
+    if (relay) head.push_back({message(msg::SHEET_RELAY), std::to_string(relay)});
+    head.push_back({message(msg::SHEET_MODEL), shown(doc.model)});
+    head.push_back({message(msg::SHEET_SOURCE),
+                    shown(user_path(env, file)) + " sha256 " + journal::file_sha256(user_path(env, file))});
+    return doc;
+}
+
 }  // namespace
+
+int run_sheet(Environment& env, const CommonOptions& common, const SheetOptions& o) {
+    SheetHead head;
+    RelaySession session;
+    int relay = common.relay > 0 ? common.relay : 0;
+    SettingsDocument doc = o.file.empty() ? relay_for_sheet(session, env, common, head) : file_for_sheet(env, o.file, relay, head);
+    head.push_back({message(msg::SHEET_READ_AT), doc.read_at});
+    // The journal's writes of the relay read are those of its line, not those of relay N elsewhere.
+    std::string device = o.file.empty() ? session.journal->line.device : "";
+    Sheet sheet = sheet_of(env, doc, head, relay ? relay : doc.relay, o.curve, device);
+    if (o.print) {
+        os::PrintResult printed = os::printer().print(printer_bytes(sheet_text(sheet, true)), {});
+        if (printed != os::PrintResult::printed) throw Failure{EXIT_FILE, message(msg::PRINTER_NOT_READY)};
+        return EXIT_DONE;
+    }
+    put_output(env, o.out, o.format == "text" ? sheet_text(sheet, false) : sheet_html(sheet));
+    return EXIT_DONE;
+}
 
 void add_sheet(CLI::App& app, CommonOptions& common, Runner& run) {
     auto options = std::make_shared<SheetOptions>();
@@ -265,44 +303,7 @@ void add_sheet(CLI::App& app, CommonOptions& common, Runner& run) {
     sub->add_option("--format", options->format, "html or text")->check(formats({"html", "text"}));
     sub->add_option("--out", options->out, "the file to write (default: standard output)");
     sub->add_flag("--print", options->print, "send the text sheet to the suite's printer");
-    sub->callback([&common, &run, options] {
-        run = [&common, options](Environment& env) {
-            std::vector<std::pair<std::string, std::string>> head;
-            SettingsDocument doc;
-            RelaySession session;
-            int relay = common.relay > 0 ? common.relay : 0;
-            std::string device;  // the line of the relay read: its writes, not those of relay N elsewhere
-            if (options->file.empty()) {
-                open_session(session, env, common);
-                doc = read_settings_from_relay(session, {});
-                const JournalLine& line = session.journal->line;
-                device = line.device;
-                head.push_back({message(MSG_RELAY), std::to_string(session.relay_number)});
-                head.push_back({message(MSG_MODEL), shown(session.model)});
-                head.push_back({message(MSG_IDENTIFICATION), shown(line.identification)});
-                std::string where = line.port;
-                if (!line.device.empty() && line.device != line.port) where += " = " + line.device;
-                head.push_back({message(MSG_LINE), shown(where) + ", " + std::to_string(line.speed) + " bit/s"});
-                head.push_back({message(MSG_SOURCE), message(MSG_FROM_RELAY)});
-            } else {
-                doc = load_settings(env, user_path(env, options->file), options->file);
-                if (relay) head.push_back({message(MSG_RELAY), std::to_string(relay)});
-                head.push_back({message(MSG_MODEL), shown(doc.model)});
-                head.push_back({message(MSG_SOURCE), shown(user_path(env, options->file)) + " sha256 " +
-                                                         journal::file_sha256(user_path(env, options->file))});
-            }
-            head.push_back({message(MSG_READ_AT), doc.read_at});
-            if (!relay) relay = doc.relay;
-            Sheet sheet = sheet_of(env, doc, head, relay, options->curve, device);
-            if (options->print) {
-                os::PrintResult printed = os::printer().print(printer_bytes(sheet_text(sheet, true)), {});
-                if (printed != os::PrintResult::printed) throw Failure{EXIT_FILE, message(523)};
-                return EXIT_DONE;
-            }
-            put_output(env, options->out, options->format == "text" ? sheet_text(sheet, false) : sheet_html(sheet));
-            return EXIT_DONE;
-        };
-    });
+    run_when_chosen(sub, run, [&common, options](Environment& env) { return run_sheet(env, common, *options); });
 }
 
 }  // namespace cli

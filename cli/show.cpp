@@ -2,19 +2,35 @@
 #include "cli/commands.h"
 #include "cli/relay_session.h"
 #include "cli/settings_document.h"
+#include "message_names.h"
 
 namespace cli {
 
 namespace {
 
-constexpr int MSG_SHOWN_UNKNOWN = 1199;
+// The groups of `doc` named by their codes (all it holds when none are).
+SettingsDocument groups_of(const SettingsDocument& doc, const std::vector<std::string>& codes) {
+    if (codes.empty()) return doc;
+    SettingsDocument part = doc;
+    part.groups.clear();
+    part.blocks.clear();
+    for (GroupRecord* g : chosen_groups(doc.groups, codes)) {
+        part.groups.push_back(g);
+        part.blocks.emplace_back(doc.block(*g).begin(), doc.block(*g).end());
+    }
+    return part;
+}
 
-struct Show {
-    std::string file;
-    std::vector<std::string> groups;
-    std::string format = "text";
-    std::string out;
-};
+// The relay's groups named by their codes, settings or measurements (its settings when none are).
+SettingsDocument relay_groups(Environment& env, const CommonOptions& common, const std::vector<std::string>& codes) {
+    if (common.relay < 0) throw Failure{EXIT_USAGE, "show: a settings file or --relay N"};
+    RelaySession session;
+    open_session(session, env, common);
+    std::vector<GroupRecord*> offered = offered_groups(session.selection, 'A');
+    for (GroupRecord* g : offered_groups(session.selection, 'D')) offered.push_back(g);
+    std::vector<GroupRecord*> groups = codes.empty() ? offered_groups(session.selection, 'A') : chosen_groups(offered, codes);
+    return read_groups_from_relay(session, groups);
+}
 
 }  // namespace
 
@@ -24,45 +40,23 @@ std::string formatted(const SettingsDocument& doc, const std::string& format) {
     return settings_text(doc);
 }
 
+int run_show(Environment& env, const CommonOptions& common, const ShowOptions& o) {
+    SettingsDocument doc = o.file.empty() ? relay_groups(env, common, o.groups)
+                                          : groups_of(load_settings(env, user_path(env, o.file), o.file), o.groups);
+    put_output(env, o.out, formatted(doc, o.format));
+    // Values the relay's reply left out are shown as unknown, and named.
+    if (!doc.unknown.empty()) throw incomplete_read(doc, message(msg::CLI_SHOWN_UNKNOWN));
+    return EXIT_DONE;
+}
+
 void add_show(CLI::App& app, CommonOptions& common, Runner& run) {
-    auto options = std::make_shared<Show>();
+    auto options = std::make_shared<ShowOptions>();
     CLI::App* sub = app.add_subcommand("show", "the values of a settings file, or of the relay (--relay N), as text, JSON or CSV");
     sub->add_option("file", options->file, "the settings file (.AJS); without it, the relay");
     sub->add_option("--group", options->groups, "a group code; may be given again (from the relay also D or R)");
     sub->add_option("--format", options->format, "text, json or csv")->check(formats({"text", "json", "csv"}));
     sub->add_option("--out", options->out, "write to this file instead of standard output");
-    sub->callback([&common, &run, options] {
-        run = [&common, options](Environment& env) {
-            SettingsDocument doc;
-            if (!options->file.empty()) {
-                doc = load_settings(env, user_path(env, options->file), options->file);
-                if (!options->groups.empty()) {
-                    std::vector<GroupRecord*> keep = chosen_groups(doc.groups, options->groups);
-                    SettingsDocument part = doc;
-                    part.groups.clear();
-                    part.blocks.clear();
-                    for (GroupRecord* g : keep) {
-                        part.groups.push_back(g);
-                        part.blocks.emplace_back(doc.block(*g).begin(), doc.block(*g).end());
-                    }
-                    doc = part;
-                }
-            } else {
-                if (common.relay < 0) throw Failure{EXIT_USAGE, "show: a settings file or --relay N"};
-                RelaySession session;
-                open_session(session, env, common);
-                std::vector<GroupRecord*> offered = offered_groups(session.selection, 'A');
-                for (GroupRecord* g : offered_groups(session.selection, 'D')) offered.push_back(g);
-                std::vector<GroupRecord*> groups =
-                    options->groups.empty() ? offered_groups(session.selection, 'A') : chosen_groups(offered, options->groups);
-                doc = read_groups_from_relay(session, groups);
-            }
-            put_output(env, options->out, formatted(doc, options->format));
-            // Values the relay's reply left out are shown as unknown, and named.
-            if (!doc.unknown.empty()) throw incomplete_read(doc, message(MSG_SHOWN_UNKNOWN));
-            return EXIT_DONE;
-        };
-    });
+    run_when_chosen(sub, run, [&common, options](Environment& env) { return run_show(env, common, *options); });
 }
 
 }  // namespace cli

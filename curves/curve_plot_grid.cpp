@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "text/utf8.h"
+
 namespace {
 
 // Width of the times' labels, before the vertical axis.
@@ -123,17 +125,6 @@ std::vector<std::u32string> curve_plot_grid(const CurvePlot& plot, int columns, 
 
 std::string grid_line_utf8(const std::u32string& line) {
     std::string out;
-    for (char32_t c : line) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : line) text::append_utf8(out, c);
     return out;
 }

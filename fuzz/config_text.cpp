@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/config.h"
-#include "app/config_text.h"
+#include "config/config.h"
+#include "config/config_text.h"
 #include "fuzz/scratch_file.h"
 #include "os/data_file.h"
 

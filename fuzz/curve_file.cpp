@@ -19,6 +19,7 @@
 #include "catalogue/records.h"
 #include "fuzz/module_directory.h"
 #include "curves/curve_file.h"
+#include "curves/screens/curve_load.h"
 #include "curves/curve_limits.h"
 #include "curves/curve_plot.h"
 #include "curves/curve_plot_grid.h"

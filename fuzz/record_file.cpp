@@ -17,6 +17,7 @@
 #include "fuzz/module_directory.h"
 #include "kit/screen.h"
 #include "records/record_files.h"
+#include "records/screens/record_file_dialogs.h"
 #include "text/catalog.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "catalogue/value_check.h"
 #include "fuzz/module_directory.h"
 #include "kit/screen.h"
-#include "settings/settings_files.h"
+#include "settings/screens/settings_file_dialogs.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
 

@@ -1,8 +1,5 @@
 #include "kit/terminal.h"
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,15 +16,14 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include <ncursesw/curses.h>
-
-#include "text/cp437.h"
 #include "text/shown_text.h"
 #include "kit/key_decoder.h"
 #include "kit/screen_fit.h"
 #include "os/signals.h"
 #include "kit/terminal_colours.h"
+#include "kit/terminal_writers.h"
 #include "os/terminal_key.h"
 #include "os/line_wait.h"
 
@@ -88,12 +84,31 @@ void choose_character_locale() {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
 }
 
+// Per row of the screen, the columns of the cells not yet handed to the terminal (none when
+// from > to).
+struct RowDamage {
+    int from[SCREEN_ROWS], to[SCREEN_ROWS];
+    static RowDamage whole() {
+        RowDamage d;
+        for (int r = 0; r < SCREEN_ROWS; ++r) d.from[r] = 0, d.to[r] = SCREEN_COLS - 1;
+        return d;
+    }
+    void add(int r, int first, int last) {
+        from[r] = std::min(from[r], first);
+        to[r] = std::max(to[r], last);
+    }
+    void take(int r) {
+        from[r] = SCREEN_COLS;
+        to[r] = -1;
+    }
+};
+
 class TerminalBackend;
 TerminalBackend* live_backend = nullptr;
 
 class TerminalBackend : public Backend {
 public:
-    TerminalBackend() : pairs_(0) {}
+    TerminalBackend() = default;
     ~TerminalBackend() override {
         restore(false);
         if (live_backend == this) {
@@ -120,19 +135,8 @@ public:
     void show_presented();
 
 private:
+    // The screen as it stands, whole, for the user's own screen once curses has ended.
     std::string screen_copy();
-    // The escape sequences that set the look of video attribute `attr` from a plain state.
-    const std::string& attr_text(uint8_t attr);
-    // Appends the UTF-8 text of the cell.
-    void append_cell(std::string& out, const ScreenCell& cell);
-    // Sends the cells not yet handed and the cursor to the terminal itself (see own_output_).
-    void render_own();
-    struct Style {
-        attr_t attrs = A_NORMAL;
-        short pair = 0;
-        bool blank = false;
-        bool ready = false;
-    };
 
     void resume();
     void act_on_signals();
@@ -150,17 +154,17 @@ private:
     }
     // The backdrop around the screen, in the terminal cells a larger terminal has beside and
     // below it (after an erase).
-    void draw_backdrop();
-    // Hands curses the cells of the grid not yet handed (all of them after an erase) and the
-    // cursor, and has it update the terminal.
+    void draw_backdrop(CellWriter& w);
+    // Shows the grid on the terminal as it fits now: the notice of a terminal too small, or the
+    // screen painted through the writer of the terminal (see own_output_).
     void render();
-    // Cells of row `r` from `from` to `to` are to be handed to curses.
-    void pending(int r, int from, int to) {
-        from_[r] = std::min(from_[r], from);
-        to_[r] = std::max(to_[r], to);
-    }
-    const Style& style(uint8_t attr);
-    void set_cursor_visible(bool on);
+    // Hands `w` the cells of the grid not yet handed (all of them after an erase) and the cursor,
+    // and has it update the terminal.
+    void paint(CellWriter& w);
+    // Hands `w` the cells of the shown rows that `damage` holds and takes them off it; the last
+    // terminal row handed, -1 when none was.
+    int paint_rows(CellWriter& w, RowDamage& damage);
+    void set_cursor_visible(bool on) { cursor_.set(on); }
     // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: until something comes).
     void wait_input(int timeout_ms);
     // The next key from the bytes read, taking an Esc wait that has run out as Esc. Keys typed
@@ -171,8 +175,6 @@ private:
     bool active_ = false;
     bool colour_ = false;
     int colours_ = 0;
-    PairTable pairs_;
-    Style styles_[256];
     KeyDecoder decoder_;
     std::optional<int> held_key_;
     std::chrono::steady_clock::time_point last_input_{};
@@ -181,11 +183,9 @@ private:
     // or for the serial line, so that a frame about to be sent never waits for the terminal.
     Grid presented_{};
     bool have_presented_ = false;
-    // Per row, the columns of the cells changed since curses was last handed the row (none when
-    // from_ > to_).
-    int from_[SCREEN_ROWS] = {};
-    int to_[SCREEN_ROWS] = {};
-    // The cursor as curses was last told it (row, column; -1 hidden).
+    // The cells changed since they were last handed to the terminal.
+    RowDamage damage_ = RowDamage::whole();
+    // The cursor as the terminal was last told it (row, column; -1 hidden).
     int told_cursor_row_ = -2, told_cursor_col_ = -2;
     bool too_small_ = false;
     TooSmallTexts too_small_texts_;  // the notice's texts, in the program's language once given
@@ -194,7 +194,7 @@ private:
     ScreenFit fit_{};
     // The size the terminal had before it was asked to grow; 0 when it was not asked.
     int asked_from_rows_ = 0, asked_from_cols_ = 0;
-    int cursor_state_ = -1;
+    CursorShown cursor_;
     termios saved_modes_{};
     bool have_modes_ = false;
     std::string crash_reset_;
@@ -205,10 +205,8 @@ private:
     // screen, the size notice and the restore. Used when the terminal addresses the cursor and
     // writing its last cell cannot scroll the screen.
     bool own_output_ = false;
-    std::string cup_, plain_;
-    std::string attr_texts_[256];
-    bool attr_text_ready_[256] = {};
-    std::string out_;
+    CursesWriter curses_;
+    EscapeWriter escapes_;  // also the writer of the screen's copy
     bool alternate_screen_ = false;
 };
 
@@ -226,7 +224,7 @@ bool TerminalBackend::start() {
     // Pair 0 stays the terminal's own colours, for what lies outside the 80 x 25 screen and for
     // the bottom line that ending curses blanks. White on black then takes a pair of its own.
     bool zero_is_ours = !colour_ || use_default_colors() != OK;
-    pairs_ = PairTable(COLOR_PAIRS < 32767 ? COLOR_PAIRS : 32767, zero_is_ours);
+    curses_ = CursesWriter(colours_, colour_, PairTable(COLOR_PAIRS < 32767 ? COLOR_PAIRS : 32767, zero_is_ours));
     cbreak();
     noecho();
     nonl();
@@ -242,9 +240,11 @@ bool TerminalBackend::start() {
     learn_terminal_keys(decoder_);
 
     clear_screen_ = capability("clear");
-    cup_ = capability("cup");
-    plain_ = capability("sgr0") + capability("op");
-    own_output_ = !cup_.empty() && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
+    EscapeCapabilities caps{capability("cup"),   clear_screen_,        capability("sgr0"),
+                            capability("op"),    capability("setaf"),  capability("setab"),
+                            capability("bold"),  capability("rev"),    capability("smul")};
+    own_output_ = !caps.cup.empty() && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
+    escapes_ = EscapeWriter(std::move(caps), colours_, colour_);
     alternate_screen_ = !capability("smcup").empty() && !capability("rmcup").empty();
     crash_reset_ = capability("sgr0") + capability("op") + capability("cnorm") +
                    capability("rmkx") + capability("rmcup");
@@ -276,7 +276,7 @@ void TerminalBackend::resume() {
     if (active_) return;
     os::set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
     active_ = true;
-    cursor_state_ = -1;
+    cursor_.forget();
     need_erase_ = true;
     clearok(curscr, TRUE);
     if (own_output_) doupdate();  // takes curses up again: modes, the alternate screen
@@ -316,65 +316,15 @@ void TerminalBackend::restore(bool clear) {
     os::clear_crash_restore();
 }
 
-const std::string& TerminalBackend::attr_text(uint8_t attr) {
-    std::string& out = attr_texts_[attr];
-    if (attr_text_ready_[attr]) return out;
-    TerminalLook look = look_of(attr, colours_);
-    std::string setaf = capability("setaf"), setab = capability("setab");
-    out = capability("sgr0");
-    if (colour_ && !setaf.empty() && !setab.empty()) {
-        out += tiparm(setaf.c_str(), look.fg);
-        out += tiparm(setab.c_str(), look.bg);
-    }
-    if (look.attrs & LOOK_BOLD) out += capability("bold");
-    if (look.attrs & LOOK_REVERSE) out += capability("rev");
-    if (look.attrs & LOOK_UNDERLINE) out += capability("smul");
-    attr_text_ready_[attr] = true;
-    return out;
-}
-
-void TerminalBackend::append_cell(std::string& out, const ScreenCell& cell) {
-    if (look_of(cell.attr, colours_).blank) {
-        out += ' ';
-        return;
-    }
-    char32_t u = text::cp437_to_unicode(cell.ch);
-    if (u < 0x80) {
-        out += char(u);
-    } else if (u < 0x800) {
-        out += char(0xC0 | (u >> 6));
-        out += char(0x80 | (u & 0x3F));
-    } else {
-        out += char(0xE0 | (u >> 12));
-        out += char(0x80 | ((u >> 6) & 0x3F));
-        out += char(0x80 | (u & 0x3F));
-    }
-}
-
 std::string TerminalBackend::screen_copy() {
     // Ending curses leaves the terminal's alternate screen for the one the user had before; the
     // screen as it stands is drawn there again, so that what comes next (the launcher) finds it.
-    std::string cup = capability("cup");
-    std::string out = capability("sgr0") + clear_screen_;
-    int current = -1;
-    int last_row = 0;
-    for (int r = 0; r < SCREEN_ROWS; ++r) {
-        int tr = fit_.row_of(r);
-        if (tr < 0) continue;
-        last_row = tr;
-        if (!cup.empty()) out += tiparm(cup.c_str(), tr, fit_.left);
-        for (int c = 0; c < SCREEN_COLS; ++c) {
-            const ScreenCell& cell = shown_.cells[r][c];
-            if (cell.attr != current) {
-                current = cell.attr;
-                out += attr_text(cell.attr);
-            }
-            append_cell(out, cell);
-        }
-    }
-    out += plain_;
-    if (!cup.empty()) out += tiparm(cup.c_str(), last_row, 0);
-    return out;
+    escapes_.append(capability("sgr0") + clear_screen_);
+    RowDamage all = RowDamage::whole();
+    int last_row = std::max(paint_rows(escapes_, all), 0);
+    escapes_.plain();
+    escapes_.cursor_to(last_row, 0);
+    return escapes_.take();
 }
 
 void TerminalBackend::act_on_signals() {
@@ -419,40 +369,6 @@ void TerminalBackend::resize() {
     render();
 }
 
-const TerminalBackend::Style& TerminalBackend::style(uint8_t attr) {
-    Style& s = styles_[attr];
-    if (s.ready) return s;
-    TerminalLook look = look_of(attr, colours_);
-    s.attrs = A_NORMAL;
-    if (look.attrs & LOOK_BOLD) s.attrs |= A_BOLD;
-    if (look.attrs & LOOK_REVERSE) s.attrs |= A_REVERSE;
-    if (look.attrs & LOOK_UNDERLINE) s.attrs |= A_UNDERLINE;
-    s.blank = look.blank;
-    s.pair = 0;
-    if (colour_) {
-        bool created = false;
-        int p = pairs_.pair(look.fg, look.bg, created);
-        if (p < 0) {
-            // No pairs left: keep light backgrounds told apart from dark ones.
-            p = 0;
-            if (look.bg % 8 >= 4 || look.bg == 2) s.attrs |= A_REVERSE;
-        } else if (created) {
-            init_pair(short(p), short(look.fg), short(look.bg));
-        }
-        s.pair = short(p);
-    }
-    s.ready = true;
-    return s;
-}
-
-void TerminalBackend::set_cursor_visible(bool on) {
-    int want = on ? 1 : 0;
-    if (cursor_state_ == want) return;
-    curs_set(want);
-    leaveok(stdscr, on ? FALSE : TRUE);
-    cursor_state_ = want;
-}
-
 void TerminalBackend::render() {
     if (!active_) return;
     ScreenFit fit = fit_screen(shown_, LINES, COLS, fit_.folded);
@@ -477,122 +393,56 @@ void TerminalBackend::render() {
         return;
     }
     too_small_ = false;
-    if (own_output_) return render_own();
+    if (own_output_)
+        paint(escapes_);
+    else
+        paint(curses_);
+}
+
+void TerminalBackend::paint(CellWriter& w) {
     if (need_erase_) {
-        erase();
+        w.clear_terminal();
         need_erase_ = false;
-        draw_backdrop();
-        for (int r = 0; r < SCREEN_ROWS; ++r) pending(r, 0, SCREEN_COLS - 1);
+        draw_backdrop(w);
+        damage_ = RowDamage::whole();
         told_cursor_row_ = told_cursor_col_ = -2;
     }
-    bool handed = false;
-    cchar_t line[SCREEN_COLS + 1];
-    for (int r = 0; r < SCREEN_ROWS; ++r) {
-        if (from_[r] > to_[r]) continue;
-        int tr = fit_.row_of(r);
-        if (tr < 0) {
-            from_[r] = SCREEN_COLS;
-            to_[r] = -1;
-            continue;
-        }
-        for (int c = from_[r]; c <= to_[r]; ++c) {
-            const ScreenCell& cell = shown_.cells[r][c];
-            const Style& s = style(cell.attr);
-            wchar_t text[2] = {s.blank ? L' ' : wchar_t(::text::cp437_to_unicode(cell.ch)), L'\0'};
-            setcchar(&line[c], text, s.attrs, s.pair, nullptr);
-        }
-        mvwadd_wchnstr(stdscr, tr, fit_.left + from_[r], line + from_[r], to_[r] - from_[r] + 1);
-        from_[r] = SCREEN_COLS;
-        to_[r] = -1;
-        handed = true;
-    }
+    bool handed = paint_rows(w, damage_) >= 0;
+    w.plain();
     bool cursor = shown_.cursor_visible && fit_.row_of(shown_.cursor_row) >= 0 && shown_.cursor_col >= 0 &&
                   shown_.cursor_col < SCREEN_COLS;
     int cursor_row = cursor ? fit_.row_of(shown_.cursor_row) : -1;
     int cursor_col = cursor ? fit_.left + shown_.cursor_col : -1;
     if (!handed && cursor_row == told_cursor_row_ && cursor_col == told_cursor_col_) return;  // nothing to send
-    set_cursor_visible(cursor);
-    if (cursor) move(cursor_row, cursor_col);
     told_cursor_row_ = cursor_row;
     told_cursor_col_ = cursor_col;
-    refresh();
+    w.send(cursor_row, cursor_col, cursor_);
 }
 
-void TerminalBackend::render_own() {
-    std::string& out = out_;
-    out.clear();
-    if (need_erase_) {
-        out += plain_ + clear_screen_;
-        need_erase_ = false;
-        draw_backdrop();
-        for (int r = 0; r < SCREEN_ROWS; ++r) pending(r, 0, SCREEN_COLS - 1);
-        told_cursor_row_ = told_cursor_col_ = -2;
-    }
-    bool handed = false;
-    int current = -1;
+int TerminalBackend::paint_rows(CellWriter& w, RowDamage& damage) {
+    int last = -1;
     for (int r = 0; r < SCREEN_ROWS; ++r) {
-        if (from_[r] > to_[r]) continue;
-        int tr = fit_.row_of(r);
-        if (tr < 0) {
-            from_[r] = SCREEN_COLS;
-            to_[r] = -1;
-            continue;
+        if (damage.from[r] > damage.to[r]) continue;
+        if (int tr = fit_.row_of(r); tr >= 0) {
+            const ScreenCell* row = shown_.cells[r];
+            w.put(tr, fit_.left + damage.from[r],
+                  std::span(row + damage.from[r], size_t(damage.to[r] - damage.from[r] + 1)));
+            last = tr;
         }
-        out += tiparm(cup_.c_str(), tr, fit_.left + from_[r]);
-        for (int c = from_[r]; c <= to_[r]; ++c) {
-            const ScreenCell& cell = shown_.cells[r][c];
-            if (cell.attr != current) {
-                current = cell.attr;
-                out += attr_text(cell.attr);
-            }
-            append_cell(out, cell);
-        }
-        from_[r] = SCREEN_COLS;
-        to_[r] = -1;
-        handed = true;
+        damage.take(r);
     }
-    if (handed) out += plain_;
-    bool cursor = shown_.cursor_visible && fit_.row_of(shown_.cursor_row) >= 0 && shown_.cursor_col >= 0 &&
-                  shown_.cursor_col < SCREEN_COLS;
-    int cursor_row = cursor ? fit_.row_of(shown_.cursor_row) : -1;
-    int cursor_col = cursor ? fit_.left + shown_.cursor_col : -1;
-    if (!handed && cursor_row == told_cursor_row_ && cursor_col == told_cursor_col_) return;  // nothing to send
-    if (cursor) out += tiparm(cup_.c_str(), cursor_row, cursor_col);
-    told_cursor_row_ = cursor_row;
-    told_cursor_col_ = cursor_col;
-    // The cursor is hidden before the cells are drawn and shown after it is in its place.
-    if (!cursor) set_cursor_visible(false);
-    for (size_t done = 0; done < out.size();) {
-        ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
-        if (n > 0) done += size_t(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else if (n < 0 && errno == EAGAIN) {
-            pollfd p{STDOUT_FILENO, POLLOUT, 0};
-            if (poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
-        } else {
-            break;  // the terminal is gone: the next key wait finds it so
-        }
-    }
-    if (cursor) set_cursor_visible(true);
+    return last;
 }
 
-void TerminalBackend::draw_backdrop() {
+void TerminalBackend::draw_backdrop(CellWriter& w) {
     int shown_rows = fit_.folded >= 0 ? SCREEN_ROWS - 1 : SCREEN_ROWS;
     if (fit_.rows <= shown_rows && fit_.cols <= SCREEN_COLS) return;
+    const std::vector<ScreenCell> backdrop(size_t(fit_.cols), fit_.backdrop);
     // Runs of the backdrop: whole rows above and below the screen, the sides beside it.
     auto run = [&](int row, int from, int to) {
         if (from > to) return;
-        if (own_output_) {
-            out_ += tiparm(cup_.c_str(), row, from) + attr_text(fit_.backdrop.attr);
-            for (int c = from; c <= to; ++c) append_cell(out_, fit_.backdrop);
-            out_ += plain_;
-            return;
-        }
-        const Style& s = style(fit_.backdrop.attr);
-        wchar_t text[2] = {s.blank ? L' ' : wchar_t(::text::cp437_to_unicode(fit_.backdrop.ch)), L'\0'};
-        cchar_t cell;
-        setcchar(&cell, text, s.attrs, s.pair, nullptr);
-        for (int c = from; c <= to; ++c) mvwadd_wchnstr(stdscr, row, c, &cell, 1);
+        w.put(row, from, std::span(backdrop.data(), size_t(to - from + 1)));
+        w.plain();
     };
     for (int r = 0; r < fit_.rows; ++r) {
         if (r < fit_.top || r >= fit_.top + shown_rows) {
@@ -642,7 +492,7 @@ void TerminalBackend::show_presented() {
         while (now[first] == was[first]) ++first;
         while (now[last] == was[last]) --last;
         std::memcpy(was + first, now + first, size_t(last - first + 1) * sizeof(ScreenCell));
-        pending(r, first, last);
+        damage_.add(r, first, last);
     }
     shown_.cursor_row = grid.cursor_row;
     shown_.cursor_col = grid.cursor_col;

@@ -26,7 +26,7 @@ TerminalCheck check_terminal();
 // Starts curses on the controlling terminal and returns the backend; nullptr when
 // check_terminal() finds a fault or curses cannot start. The terminal is given back (cursor,
 // modes, colours) by restore(), and also on every signal whose default ends the process
-// (kit/signals.h). restore(true) leaves the alternate screen, so the user's own screen comes back
+// (os/signals.h). restore(true) leaves the alternate screen, so the user's own screen comes back
 // as it was; restore(false) draws the screen as it stands on the user's screen, for the launcher.
 std::unique_ptr<Backend> make_terminal_backend();
 

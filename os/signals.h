@@ -1,5 +1,6 @@
 #pragma once
-// Signals of a full-screen run.
+// Signals of a run, full-screen or from a shell: the program's terminal given back on every way
+// out, and a wake for whoever waits (the key waits, and telvara-cli's waits between exchanges).
 //
 // Termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, and every other signal whose default
 // action ends the process without a crash: SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,

@@ -16,6 +16,7 @@
 #include "os/paths.h"
 #include "os/save_file.h"
 #include "os/sha256.h"
+#include "text/utf8.h"
 
 namespace journal {
 namespace {
@@ -111,23 +112,6 @@ private:
         p_ += w.size();
         return true;
     }
-    static void put_utf8(std::string& out, uint32_t c) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
     bool hex4(uint32_t& c) {
         if (p_ + 4 > t_.size()) return false;
         c = 0;
@@ -172,7 +156,7 @@ private:
                     } else if (u >= 0xDC00 && u < 0xE000) {
                         return false;
                     }
-                    put_utf8(out, u);
+                    text::append_utf8(out, u);
                     break;
                 }
                 default: return false;

@@ -18,9 +18,6 @@
 
 #include "catalogue/records.h"
 
-// Program message: "The journal cannot be written: nothing sent", said over the fault's reason.
-constexpr int MSG_NOT_JOURNALLED = 1550;
-
 namespace journal {
 
 // One value of a write, in the words and form the screens show it (UTF-8).

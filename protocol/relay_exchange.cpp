@@ -64,8 +64,9 @@ uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
         uint16_t sent = broadcast_access_code(line);
         if (sent != RESULT_OK && broadcast_failed) broadcast_failed(sent);
         wait_line_ticks(line, ACCESS_CODE_WAIT_COMMAND);
-        // Stopped while waiting: the command does not go out.
-        if (observer_stop(line)) {
+        // Stopped while waiting, or the run must end (the wait was cut short): the command does
+        // not go out.
+        if (stop_asked(line)) {
             if (journalled) line.journal->exchanged(RESULT_STOPPED, false);
             return RESULT_STOPPED;
         }
@@ -86,9 +87,12 @@ uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subco
 
 uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count) {
     const bool journalled = subcode == 'R' && line.journal;
+    if (count) *count = 0;
     if (journalled && !line.journal->open_clear(record)) return RESULT_NOT_JOURNALLED;
     ProtocolRequest r = relay_request(line, 'I', subcode, &record, record.code, record.mask);
     run_exchange(line, r);
+    // The engine leaves the relay's answer to a clear in the status byte: a refusal is no clear.
+    if (subcode == 'R' && r.result == RESULT_OK && r.data[0] != 0) r.result = r.data[0];
     if (journalled) line.journal->exchanged(r.result, line.engine != nullptr);
     if (count) *count = r.result == RESULT_OK ? r.record_count : 0;
     return r.result;
@@ -116,8 +120,9 @@ GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, cons
         uint16_t sent = broadcast_access_code(line);
         if (sent != RESULT_OK && steps.broadcast_failed) steps.broadcast_failed(sent);
         wait_line_ticks(line, ACCESS_CODE_WAIT_WRITE);
-        // Stopped before the write went out: nothing of the group was sent.
-        if (observer_stop(line)) {
+        // Stopped before the write went out, or the run must end (the wait was cut short):
+        // nothing of the group is sent.
+        if (stop_asked(line)) {
             out.result = RESULT_STOPPED;
             if (line.journal) line.journal->exchanged(out.result, false);
             return out;

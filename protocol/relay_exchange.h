@@ -62,7 +62,8 @@ uint16_t broadcast_access_code(const RelayChannel& line);
 
 // Sends the command: the access code first (but for the access-code command itself) and
 // ACCESS_CODE_WAIT_COMMAND ticks, then the command. The result code (RESULT_STOPPED when the
-// observer asked to stop during the wait: the command did not go out; RESULT_NOT_JOURNALLED).
+// observer asked to stop during the wait, or the run must end: the command did not go out;
+// RESULT_NOT_JOURNALLED).
 uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
                           const std::function<void(uint16_t)>& broadcast_failed = {});
 
@@ -73,8 +74,9 @@ uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
 uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode,
                         std::vector<size_t>* left_out = nullptr);
 
-// Reads ('L') or clears ('R', journalled) the relay's records of the kind. The result code; `count` receives
-// the number of records stored.
+// Reads ('L') or clears ('R', journalled) the relay's records of the kind. The result code (a clear
+// the relay answers with a status other than 0 ends with that status); `count` receives the
+// number of records stored (0 for a clear and on failure).
 uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char subcode, uint16_t* count);
 
 // The write of a group: first every value it sends is checked by its rule for the model and for a
@@ -82,7 +84,8 @@ uint16_t exchange_information(const RelayChannel& line, InfoRecord& record, char
 // question); then a group that asks for confirmation is confirmed, the journal's opening entry
 // written (none: nothing is sent, stage not_journalled), the access code broadcast and
 // ACCESS_CODE_WAIT_WRITE ticks waited; then the group goes out. A stop the engine's observer asks
-// during the wait sends nothing of the group (result RESULT_STOPPED, not on the line).
+// during the wait, or a run that must end, sends nothing of the group (result RESULT_STOPPED, not
+// on the line).
 struct GroupWriteSteps {
     std::function<bool()> confirm;                   // none: confirmed
     std::function<void(uint16_t)> broadcast_failed;  // told the result of a failed broadcast

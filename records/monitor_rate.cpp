@@ -1,12 +1,6 @@
 #include "records/monitor_rate.h"
 
-#include <cstdlib>
-
-#include "screen/conventions.h"
-#include "text/catalog.h"
-
 namespace {
-constexpr int MSG_BAD_MONITOR_RATE = 863;
 constexpr size_t LONGEST_RATE = 16;
 }  // namespace
 
@@ -33,12 +27,4 @@ std::optional<double> parse_monitor_rate(std::string_view text) {
     if (hz == 0) return 0.0;
     if (hz < MIN_MONITOR_HZ || hz > MAX_MONITOR_HZ) return std::nullopt;
     return hz;
-}
-
-double monitor_rate_of_run() {
-    const char* text = std::getenv("TELVARA_MONITOR_HZ");
-    if (text == nullptr || *text == '\0') return DEFAULT_MONITOR_HZ;
-    if (std::optional<double> hz = parse_monitor_rate(text)) return *hz;
-    show_error(text::program_text(MSG_BAD_MONITOR_RATE));
-    return DEFAULT_MONITOR_HZ;
 }

@@ -14,7 +14,3 @@ constexpr double MIN_MONITOR_HZ = 0.1;
 // 0 or from 0.1 to 1000, blanks around it allowed. None for anything else (a sign, an exponent,
 // "inf", more than 16 characters, a value out of range).
 std::optional<double> parse_monitor_rate(std::string_view text);
-
-// The rate of this run: the default when the variable is unset or empty; when its text is not a
-// rate, the error window says so and what it takes, and the default is used.
-double monitor_rate_of_run();

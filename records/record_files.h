@@ -1,5 +1,5 @@
 #pragma once
-// Record files: the information records held for one record kind, saved as text lines behind a
+// Record files, as bytes: the information records held for one record kind, saved as text lines behind a
 // 48-byte header and loaded back later (to look at a relay's records away from it). Each record
 // kind keeps its files in a directory of its own named after its extension ("SUC\ABC.SUC"),
 // under the current directory; the directory is found whatever the case of its name, and it is
@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "catalogue/records.h"
-#include "protocol/relay_context.h"
 #include "settings/settings_files.h"
 
 constexpr size_t RECORD_HEADER_SIZE = 48;
@@ -33,11 +32,6 @@ constexpr size_t RECORD_FILE_NAME_BYTES = 66;
 constexpr size_t RECORD_LINE_MAX = 299;
 // Fields of one line that are read; those after them are passed over.
 constexpr size_t RECORD_FIELDS_MAX = 100;
-// The row and column of the file list of a load.
-constexpr int RECORD_LIST_ROW = 6;
-constexpr int RECORD_LIST_COLUMN = 34;
-// Program message that titles the name dialog of a save (the next one is its prompt).
-constexpr int RECORD_NAME_MESSAGE = 66;
 
 inline constexpr const char RECORD_MAGIC[RECORD_MAGIC_BYTES] = "SUBESTA";
 
@@ -58,29 +52,10 @@ struct RecordFiles {
     uint8_t record_header[RECORD_HEADER_READ] = {};
 };
 
-// What a save or a load works with besides the record kind.
-struct RecordFileContext {
-    RecordFiles* files = nullptr;
-    RelayContext* relay = nullptr;  // its relay_number goes into files and comes from them
-    const char* model = "";         // the selected model
-    // What the last save or load did, said in one line ("Saved 3 records to NAME", "Nothing
-    // saved"); empty when it was given up before a name was chosen.
-    std::string result_line;
-};
-
 // The bytes of a record file of the first n records held in `kind`, for `relay` and `model`; the
 // header is built in `files.record_header`.
 std::vector<uint8_t> record_file_bytes(RecordFiles& files, const InfoRecord& kind, uint16_t n, uint16_t relay,
                                        const char* model);
-
-// Asks for a file name (proposing the last one) and writes the n records held, through a
-// temporary file renamed over an old one only when complete (os::save_file); no records over a
-// file that holds some are written only when the user says so (program messages 910 and 911).
-// 1 when written or when the user gave up; 0 after program message 4 when the file cannot be written (the directory
-// is missing, the kind has no record files, the target is no regular file or may not be written:
-// the reason below it) or message 498 when memory is short. The result line says how many records
-// went to which file, or that nothing was saved once a name was given.
-int save_records(RecordFileContext& context, const InfoRecord& kind, uint16_t n);
 
 // How reading a record file ended.
 enum class RecordLoad {
@@ -98,11 +73,3 @@ enum class RecordLoad {
 // lacks read as empty.
 RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& bytes, InfoRecord& kind,
                             ModelNameCopy& model, ModelNameCopy& file_model, uint16_t& relay, uint16_t& count);
-
-// Lets the user choose a file of the kind and loads it. A file of a matching model replaces the
-// records held and makes the file's relay the one addressed from then on. Returns the number of
-// records loaded (0 for a file of no records); none when nothing was loaded and the records held
-// stay: silently when the user gave up or no file is there, after program message 4 (cannot be
-// opened), 2 (too short, or another model, named first) or 570 (a relay the line cannot address,
-// with its number). The result line says what was loaded from which file, or that nothing was.
-std::optional<uint16_t> load_records(RecordFileContext& context, InfoRecord& kind);

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/screen.h"
-#include "os/signals.h"
-#include "screen/conventions.h"
+#include "message_names.h"
 #include "text/catalog.h"
 
 namespace {
@@ -188,12 +186,13 @@ std::string page_text(const std::vector<std::string>& lines, const char* title, 
     for (size_t page = 1; page <= pages; ++page) {
         if (title)
             std::snprintf(buf, sizeof buf, "%s  %s \r\n%s %d \r\n%s %s\r\n%s %d\r\n", title, model,
-                          text::program_text(311), int(header.relay), text::program_text(312), date.c_str(),
-                          text::program_text(313), int(page));
+                          text::program_text(msg::PRINT_RELAY), int(header.relay), text::program_text(msg::PRINT_DATE),
+                          date.c_str(), text::program_text(msg::PRINT_PAGE), int(page));
         else
-            std::snprintf(buf, sizeof buf, "%s %s \r\n%s %d \r\n%s %s\r\n%s %d\r\n", text::program_text(310), model,
-                          text::program_text(311), int(header.relay), text::program_text(312), date.c_str(),
-                          text::program_text(313), int(page));
+            std::snprintf(buf, sizeof buf, "%s %s \r\n%s %d \r\n%s %s\r\n%s %d\r\n",
+                          text::program_text(msg::PRINT_MODEL), model, text::program_text(msg::PRINT_RELAY),
+                          int(header.relay), text::program_text(msg::PRINT_DATE), date.c_str(),
+                          text::program_text(msg::PRINT_PAGE), int(page));
         out += buf;
         if (headings) {
             out += "\n";
@@ -211,38 +210,4 @@ std::string page_text(const std::vector<std::string>& lines, const char* title, 
     }
     out += '\f';
     return out;
-}
-
-namespace {
-
-int print_pages(const std::vector<std::string>& lines, const char* title, const std::string* headings,
-                const PrintHeader& header) {
-    os::Printer& printer = os::printer();
-    if (printer.status() != os::PRINTER_READY) {
-        show_error(text::program_text(523));
-        return 1;
-    }
-    // No lines make no pages: the job is empty, and lets go of what the status opened.
-    os::PrintWatch watch{os::wake_descriptor(), os::termination_signal, os::drain_wake};
-    os::PrintResult result = printer.print(page_text(lines, title, headings, header, today_text(printer.today())), watch);
-    if (result == os::PrintResult::stopped) {
-        // A termination signal gave the job up: looking for a key acts on it at once (the
-        // terminal is given back and the run ends by the signal).
-        kit::key_waiting();
-        return 1;
-    }
-    // A printer that stopped taking the pages half-way is as good as one that was not ready.
-    if (result != os::PrintResult::printed) show_error(text::program_text(523));
-    return 1;
-}
-
-}  // namespace
-
-int print_lines(const std::vector<std::string>& lines, const PrintHeader& header) {
-    return print_pages(lines, nullptr, nullptr, header);
-}
-
-int print_record_list(const std::vector<std::string>& lines, const char* title, const std::string& headings,
-                      const PrintHeader& header) {
-    return print_pages(lines, title ? title : "", &headings, header);
 }

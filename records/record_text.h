@@ -1,8 +1,8 @@
 #pragma once
 // Information records as text and on paper. The records of a kind lie one after the other in its
 // storage, in the relay's byte layout; records_to_text makes one text line of each (commas for
-// record files, blanks for the list on the screen), code_text names an event code, and the
-// printing calls send lines to the printer in pages under a four-line header.
+// record files, blanks for the list on the screen), code_text names an event code, and page_text
+// makes the pages the printer gets (records/screens/record_printing.h sends them).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,19 +51,6 @@ struct PrintHeader {
     const char* model = "";
     uint16_t relay = 0;
 };
-
-// Prints the lines in pages of at most LINES_PER_PAGE lines, each under the header of program
-// messages 310 to 313 (model, relay, date, page), a form feed after every full page and one at
-// the end. A printer that is not ready shows program message 523 and prints nothing; no lines
-// print nothing. A printer that takes nothing for its stall limit has the job given up, told with
-// message 523 too; a termination signal while the job goes out ends the run at once. Returns 1
-// (also after a job the printer did not take).
-int print_lines(const std::vector<std::string>& lines, const PrintHeader& header);
-
-// The record list printout: as print_lines, with the kind's `title` before the model in the
-// header and the `headings` line under every header.
-int print_record_list(const std::vector<std::string>& lines, const char* title, const std::string& headings,
-                      const PrintHeader& header);
 
 // The bytes print_lines (title nullptr) and print_record_list send; nothing for no lines.
 std::string page_text(const std::vector<std::string>& lines, const char* title, const std::string* headings,

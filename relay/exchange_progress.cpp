@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/screen.h"
+#include "message_names.h"
 #include "text/shown_text.h"
 #include "os/ticks.h"
 #include "protocol/frame_trace.h"
@@ -29,7 +30,7 @@ void ExchangeProgress::finish() {
     window_.reset();
     // A trace that stopped during the exchange is told now, once: the run goes on untraced.
     if (trace && trace->take_failure_news())
-        show_error(text::program_text(MSG_TRACE_FAILED),
+        show_error(text::program_text(msg::TRACE_FAILED),
                    std::vector<std::string>{text::screen_text(trace->path() + ": " + trace->failure())});
 }
 

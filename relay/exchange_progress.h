@@ -13,10 +13,6 @@
 #include "protocol/relay_context.h"
 #include "screen/exchange_window.h"
 
-// The heading of the error window that tells a frame trace that stopped ("The frame trace cannot
-// be written"), its path and the reason below it.
-constexpr int MSG_TRACE_FAILED = 1325;
-
 // Ticks an exchange runs before its window opens (about 0.16 s), and ticks of silence before the
 // countdown shows (about 0.5 s).
 constexpr uint32_t EXCHANGE_SHOW_AFTER_TICKS = 3;

@@ -1,4 +1,5 @@
 #include "relay/relay_operations.h"
+#include "protocol/failure_messages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "message_names.h"
 #include "text/cp437.h"
 #include "kit/screen.h"
 #include "protocol/operations.h"
 #include "protocol/relay_exchange.h"
-#include "relay/line_description.h"
+#include "protocol/line_description.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
@@ -42,12 +44,12 @@ void show_not_journalled(const RelayContext& relay) {
     std::vector<std::string> lines;
     for (size_t at = 0; at < reason.size() && lines.size() < 4; at += ERROR_TEXT_WIDTH)
         lines.push_back(reason.substr(at, ERROR_TEXT_WIDTH));
-    show_error(text::program_text(MSG_NOT_JOURNALLED), lines);
+    show_error(text::program_text(msg::NOT_JOURNALLED), lines);
 }
 
 bool full_access(const RelayContext& relay) {
     if (relay.access_level == ACCESS_FULL) return true;
-    show_error(text::program_text(503));
+    show_error(text::program_text(msg::ACCESS_DENIED));
     return false;
 }
 
@@ -56,7 +58,7 @@ bool full_access(const RelayContext& relay) {
 int send_command(RelayContext& relay, CommandRecord& command) {
     if (!full_access(relay)) return 0;
     if (command.confirm == 1 && !confirm_action(command.title, CONFIRM_COMMAND)) return 0;
-    ExchangeProgress progress(relay, exchange_text(MSG_SENDING, command.title), relay_on_line(relay, true));
+    ExchangeProgress progress(relay, exchange_text(msg::SENDING, command.title), relay_on_line(relay, true));
     // A failed broadcast is told; the command goes out all the same.
     uint16_t result = exchange_command(line_of(relay), command, [](uint16_t r) { show_relay_error(r); });
     if (result == RESULT_OK) return 1;
@@ -73,7 +75,8 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
     std::unique_ptr<ExchangeProgress> progress;
     auto start_progress = [&] {
         progress = std::make_unique<ExchangeProgress>(
-            relay, options.what.empty() ? exchange_text(write ? MSG_WRITING : MSG_READING, group.title) : options.what,
+            relay,
+            options.what.empty() ? exchange_text(write ? msg::WRITING : msg::READING, group.title) : options.what,
             options.where.empty() ? relay_on_line(relay, write) : options.where);
         progress->set_when_silent(options.progress_when_silent);
         progress->set_stop_on_key(options.stop_on_key);
@@ -104,7 +107,7 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
                 lines.push_back(item_labels(group, {f.item}) + ":");
                 lines.push_back("  " + rule_fault_text(f, options.model));
             }
-            show_line_list(text::device_text(group.title), text::program_text(MSG_VALUES_DO_NOT_STAND), lines, {});
+            show_line_list(text::device_text(group.title), text::program_text(msg::VALUES_DO_NOT_STAND), lines, {});
             return 0;
         }
         if (out.stage == GroupWriteOutcome::declined) return 0;
@@ -125,7 +128,7 @@ int transfer_group(RelayContext& relay, GroupRecord& group, char subcode, const 
     if (!options.show_failure) return 0;
     if (result == RESULT_INCOMPLETE) {
         if (progress) progress->finish();
-        std::string named = text::program_text(MSG_LEFT_OUT) + item_labels(group, left_out);
+        std::string named = text::program_text(msg::REPLY_LEFT_OUT) + item_labels(group, left_out);
         show_error(text::program_text(relay_error_message(result)), named.c_str());
     } else {
         show_exchange_failure(relay, result, progress.get());
@@ -149,7 +152,7 @@ uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode)
         return 0;
     uint16_t count = 0;
     {
-        ExchangeProgress progress(relay, exchange_text(subcode == 'R' ? MSG_CLEARING : MSG_READING, record.title),
+        ExchangeProgress progress(relay, exchange_text(subcode == 'R' ? msg::CLEARING : msg::READING, record.title),
                                   relay_on_line(relay, subcode == 'R'));
         uint16_t result = exchange_information(line_of(relay), record, subcode, &count);
         if (result != RESULT_OK) {
@@ -157,7 +160,7 @@ uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode)
             return 0;
         }
     }
-    if (count == 0) show_error(text::program_text(561));
+    if (count == 0) show_error(text::program_text(msg::NO_RECORDS_OF_KIND));
     return count;
 }
 
@@ -175,13 +178,13 @@ int swap_active_group(RelayContext& relay, GroupRecord& group, std::span<GroupRe
     try {
         scratch.resize(std::max(group.size, active->size));
     } catch (const std::bad_alloc&) {
-        show_error(text::program_text(498));
+        show_error(text::program_text(msg::NO_MEMORY));
         return 0;
     }
     RelayChannel line = line_of(relay);
     ProtocolRequest r = relay_request(line, 'A', 'A', &group, group.code, nullptr);
     {
-        ExchangeProgress progress(relay, exchange_text(MSG_WRITING, group.title), relay_on_line(relay, true));
+        ExchangeProgress progress(relay, exchange_text(msg::WRITING, group.title), relay_on_line(relay, true));
         if (!run_exchange(line, r)) {
             show_exchange_failure(relay, r.result, &progress);
             return 0;
@@ -208,12 +211,12 @@ void show_exchange_failure(const RelayContext& relay, uint16_t result, ExchangeP
     if (result == RESULT_STOPPED) {
         unsigned sent = progress ? progress->frames_sent() : 0;
         if (progress && progress->step().sending && sent > 0) {
-            std::string text = text::program_text(MSG_STOPPED_SENT) + std::to_string(sent);
+            std::string text = text::program_text(msg::STOPPED_SENT) + std::to_string(sent);
             unsigned total = progress->step().frames_total;
-            if (total > 0) text += text::program_text(MSG_OF) + std::to_string(total);
-            show_notice(text.c_str(), {text::program_text(MSG_SENT_STANDS)});
+            if (total > 0) text += text::program_text(msg::OF) + std::to_string(total);
+            show_notice(text.c_str(), {text::program_text(msg::SENT_STANDS)});
         } else {
-            show_notice(text::program_text(MSG_STOPPED));
+            show_notice(text::program_text(msg::STOPPED));
         }
         return;
     }

@@ -13,14 +13,7 @@
 #include "protocol/relay_exchange.h"
 #include "protocol/relay_context.h"
 #include "screen/relay_screens.h"
-
-// What a write's question says it will do: the heading and the lines of the list window (what
-// will change, or a heading that says nothing will), and the question under them.
-struct WriteQuestion {
-    std::string heading;
-    std::vector<std::string> lines;
-    std::string question;
-};
+#include "settings/write_check.h"
 
 // How a transfer went, beyond success: whether its own request went on the line (a write that
 // failed after its frames went out may still have been stored), and the result of that request.
@@ -73,18 +66,5 @@ int send_command(RelayContext& relay, CommandRecord& command);
 // The exchange's window goes first.
 void show_exchange_failure(const RelayContext& relay, uint16_t result, ExchangeProgress* progress = nullptr);
 
-// Program messages of a write refused for its values and of a read that left items out.
-constexpr uint16_t MSG_VALUES_DO_NOT_STAND = 1113;  // the heading of the list of values not sent
-constexpr uint16_t MSG_LEFT_OUT = 1114;             // "The reply left out: " before the items' labels
-
 // The labels of the group's items, ", " between them.
 std::string item_labels(const GroupRecord& group, const std::vector<size_t>& items);
-
-// Program messages of the exchanges' texts.
-constexpr uint16_t MSG_READING = 770;        // "Reading "
-constexpr uint16_t MSG_WRITING = 771;        // "Writing "
-constexpr uint16_t MSG_SENDING = 772;        // "Sending "
-constexpr uint16_t MSG_CLEARING = 799;       // "Clearing "
-constexpr uint16_t MSG_STOPPED_SENT = 794;   // "Stopped with Esc; frames sent: "
-constexpr uint16_t MSG_SENT_STANDS = 795;    // "What was sent stands on the relay"
-constexpr uint16_t MSG_STOPPED = 796;        // "Stopped with Esc: nothing was changed"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/screen.h"
+#include "message_names.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
 
@@ -58,11 +59,7 @@ bool print_top(int row, int column, int colour, const char* format, ...) {
 
 void print_title(kit::WindowId window, int row) { print_at(window, row, 65, " %s ", PRODUCT_TITLE); }
 
-const char* product_title() { return PRODUCT_TITLE; }
-
 namespace {
-
-constexpr int ANY_KEY = 768;
 
 // The error window drawn by the program itself, in the place and look of "centro.win": used when
 // that image cannot be loaded (missing from the library, damaged, or while the library reports
@@ -86,11 +83,11 @@ void show_error(const char* text, const char* reason) {
 }
 
 void show_error(const char* text, const std::vector<std::string>& reasons) {
-    show_message_window(ERROR_TITLE, text, reasons);
+    show_message_window(msg::ERROR_TITLE, text, reasons);
 }
 
 void show_notice(const char* text, const std::vector<std::string>& lines) {
-    show_message_window(NOTICE_TITLE, text, lines);
+    show_message_window(msg::NOTICE_TITLE, text, lines);
 }
 
 void show_message_window(int title, const char* text, const std::vector<std::string>& reasons) {
@@ -113,7 +110,8 @@ void show_message_window(int title, const char* text, const std::vector<std::str
     if (text::program_catalog.loaded()) {
         kit::set_label(w, kit::SIDE_TOP, 0, text::program_text(title), 2);
         // The key that closes it, on its bottom frame line.
-        kit::set_label(w, kit::SIDE_BOTTOM, kit::LABEL_CENTRED, std::string(" ") + text::program_text(ANY_KEY) + " ", 2);
+        kit::set_label(w, kit::SIDE_BOTTOM, kit::LABEL_CENTRED,
+                       std::string(" ") + text::program_text(msg::ANY_KEY) + " ", 2);
     }
     kit::write_text(w, 3, 2, text, 13);
     constexpr size_t MAX_REASONS = 4;

@@ -8,10 +8,8 @@
 
 #include "kit/menu_look.h"
 #include "kit/window.h"
-#include "telvara_version.h"
-
-// The product title every screen shows (and settings files keep): the name and the version.
-inline constexpr const char* PRODUCT_TITLE = "Telvara " TELVARA_VERSION_SHORT;
+#include "message_names.h"
+#include "text/product_title.h"
 
 // The program's own logical colours 17 to 33 (index 0 is logical colour 17).
 extern const uint8_t PALETTE[17];
@@ -32,8 +30,6 @@ bool print_coloured(kit::WindowId window, int row, int column, int colour, const
 
 // Prints " Telvara 3.0 " at `row`, column 65 of the window.
 void print_title(kit::WindowId window, int row);
-// The product title "Telvara 3.0", for the layers below the start-up that name the product.
-const char* product_title();
 
 // Characters of a line of the error window (row 3 on, column 2).
 constexpr size_t ERROR_TEXT_WIDTH = 52;
@@ -49,10 +45,8 @@ void show_error(const char* text, const std::vector<std::string>& reasons);
 // The same window titled as a notice rather than an error: what the user asked for happened
 // (an exchange stopped with Esc).
 void show_notice(const char* text, const std::vector<std::string>& lines = {});
-// The error window's form with the title of program message `title` (ERROR_TITLE, NOTICE_TITLE).
+// The error window's form with the title of program message `title` (msg::ERROR_TITLE, msg::NOTICE_TITLE).
 void show_message_window(int title, const char* text, const std::vector<std::string>& reasons);
-constexpr int ERROR_TITLE = 499;    // " Error "
-constexpr int NOTICE_TITLE = 1037;  // " Aviso "
 
 // Waits for one key: the character code for an ordinary key, 256 x scan code for one without.
 int wait_key();

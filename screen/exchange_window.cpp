@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/screen.h"
+#include "message_names.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
 
@@ -27,7 +28,7 @@ void ExchangeWindow::show() {
     window_ = kit::OwnedWindow(open_library_window(WINDOW_LIBRARY, "centro.win"));
     kit::write_text(window_, EXCHANGE_WHAT_ROW, EXCHANGE_COLUMN, row_text(what_));
     kit::write_text(window_, EXCHANGE_WHERE_ROW, EXCHANGE_COLUMN, row_text(where_));
-    kit::write_text(window_, EXCHANGE_HINT_ROW, EXCHANGE_COLUMN, row_text(text::program_text(MSG_ESC_STOPS)));
+    kit::write_text(window_, EXCHANGE_HINT_ROW, EXCHANGE_COLUMN, row_text(text::program_text(msg::ESC_STOPS)));
     kit::flush();
 }
 
@@ -43,8 +44,8 @@ void ExchangeWindow::frames(unsigned done, unsigned frames_total, uint32_t bytes
         line.append(EXCHANGE_BAR_CELLS - filled, '\xB0');
         line += "  ";
     }
-    line += text::program_text(MSG_FRAME) + std::to_string(done);
-    if (frames_total > 1) line += text::program_text(MSG_OF) + std::to_string(frames_total);
+    line += text::program_text(msg::FRAME) + std::to_string(done);
+    if (frames_total > 1) line += text::program_text(msg::OF) + std::to_string(frames_total);
     kit::write_text(window_, EXCHANGE_BAR_ROW, EXCHANGE_COLUMN, row_text(line));
     kit::flush();
 }
@@ -54,7 +55,7 @@ void ExchangeWindow::countdown(int seconds_left) {
     shown_seconds_ = seconds_left;
     std::string line;
     if (seconds_left >= 0)
-        line = text::program_text(MSG_NO_ANSWER_YET) + std::to_string(seconds_left) + text::program_text(MSG_SECONDS);
+        line = text::program_text(msg::NO_ANSWER_YET) + std::to_string(seconds_left) + text::program_text(msg::SECONDS);
     kit::write_text(window_, EXCHANGE_WAIT_ROW, EXCHANGE_COLUMN, row_text(line));
     kit::flush();
 }

@@ -39,10 +39,3 @@ constexpr int EXCHANGE_WHAT_ROW = 2, EXCHANGE_WHERE_ROW = 3, EXCHANGE_BAR_ROW = 
 constexpr int EXCHANGE_COLUMN = 2;
 // Cells of the bar.
 constexpr int EXCHANGE_BAR_CELLS = 20;
-
-// Program messages of the window.
-constexpr uint16_t MSG_FRAME = 778;             // "Frame "
-constexpr uint16_t MSG_OF = 779;                // " of "
-constexpr uint16_t MSG_NO_ANSWER_YET = 791;     // "No answer yet: gives up in "
-constexpr uint16_t MSG_SECONDS = 792;           // " s"
-constexpr uint16_t MSG_ESC_STOPS = 793;         // "Esc stops at the next frame"

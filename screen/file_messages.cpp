@@ -1,37 +1,13 @@
 #include "screen/file_messages.h"
 
-#include <cerrno>
+#include <string>
 
+#include "message_names.h"
 #include "screen/conventions.h"
 #include "text/catalog.h"
-
-namespace {
-
-// Catalogue texts of the reasons.
-constexpr int NOT_REGULAR = 590;
-constexpr int NOT_PERMITTED = 591;
-constexpr int READ_ONLY_DISK = 592;
-constexpr int NO_DIRECTORY = 593;
-constexpr int DISK_FULL = 594;
-constexpr int CANNOT_WRITE = 4;
-
-}  // namespace
-
-std::string save_failure_reason(const os::SaveOutcome& outcome) {
-    if (outcome.fault == os::SaveFault::not_regular) return text::program_text(NOT_REGULAR);
-    switch (outcome.system_error) {
-        case EACCES:
-        case EPERM: return text::program_text(NOT_PERMITTED);
-        case EROFS: return text::program_text(READ_ONLY_DISK);
-        case ENOENT:
-        case ENOTDIR: return text::program_text(NO_DIRECTORY);
-        case ENOSPC:
-        case EDQUOT: return text::program_text(DISK_FULL);
-        default: return os::save_fault_text(outcome);
-    }
-}
+#include "text/save_failure.h"
 
 void show_save_failure(const os::SaveOutcome& outcome) {
     std::string reason = save_failure_reason(outcome);
-    show_error(text::program_text(CANNOT_WRITE), reason.c_str());
+    show_error(text::program_text(msg::FILE_INCOMPLETE), reason.c_str());
 }

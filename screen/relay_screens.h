@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/write_check.h"
+
 // Question kinds of confirm_action: they only tell the caller's purpose.
 constexpr int CONFIRM_GROUP = 1;
 constexpr int CONFIRM_COMMAND = 3;
@@ -25,11 +27,11 @@ int ask_yes_no(std::string_view title, std::string_view heading, const std::vect
                std::string_view question);
 // The lines the list window shows at a time.
 constexpr int LINE_LIST_ROWS = 8;
-// The columns a line of the list window may take.
-constexpr int LINE_LIST_WIDTH = 60;
+// The columns a line of the list window may take: LINE_LIST_WIDTH (settings/write_check.h).
 
-// Program message of each result code 0 to 7 and 101 to 109; other codes show message 7.
-uint16_t relay_error_message(uint16_t result);
-// Shows the message of a result code in the error window.
+// Shows the message of a result code (protocol/failure_messages.h) in the error window.
 void show_relay_error(uint16_t result);
 
+// Says in the error window that the line cannot address relay `number` (as the user or the file
+// gave it), with the numbers it can address.
+void show_unreachable_relay(std::string_view number);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "message_names.h"
 #include "text/cp437.h"
 #include "kit/screen.h"
 #include "os/data_file.h"
@@ -115,12 +116,12 @@ LibraryCheck WindowLibrary::check() const {
 std::string library_damage_text(const LibraryCheck& check) {
     switch (check.damage) {
         case LibraryDamage::none: return {};
-        case LibraryDamage::empty: return text::program_text(MSG_LIBRARY_EMPTY);
+        case LibraryDamage::empty: return text::program_text(msg::LIBRARY_EMPTY);
         case LibraryDamage::too_short:
-            return std::string(text::program_text(MSG_LIBRARY_TOO_SHORT)) + " " + std::to_string(check.size);
-        case LibraryDamage::too_large: return text::program_text(MSG_LIBRARY_TOO_LARGE);
+            return std::string(text::program_text(msg::LIBRARY_TOO_SHORT)) + " " + std::to_string(check.size);
+        case LibraryDamage::too_large: return text::program_text(msg::LIBRARY_TOO_LARGE);
         case LibraryDamage::damaged_window:
-            return std::string(text::program_text(MSG_LIBRARY_WINDOW_DAMAGED)) + " " + text::screen_text(check.window);
+            return std::string(text::program_text(msg::LIBRARY_WINDOW_DAMAGED)) + " " + text::screen_text(check.window);
     }
     return {};
 }

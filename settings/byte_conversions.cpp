@@ -3,19 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-int bit_number(uint8_t byte) {
-    for (int b = 0; b < 8; ++b)
-        if (byte & (1u << b)) return b;
-    return 0;
-}
-
-bool single_bit_or_zero(uint8_t byte) { return (byte & (byte - 1)) == 0; }
-
-void byte_to_bit_text(uint8_t byte, char text[BYTE_TEXT_SIZE]) {
-    for (int k = 0; k < 8; ++k) text[k] = (byte & (0x80 >> k)) ? '1' : '0';
-    text[8] = 0;
-}
-
 namespace {
 
 template <size_t N>

@@ -3,27 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-std::span<const uint8_t> item_bytes(const GroupRecord& group, const ItemDescriptor& item) {
-    const uint8_t* begin = group.storage;
-    const uint8_t* end = group.storage + group.size;
-    const uint8_t* value = static_cast<const uint8_t*>(item.value);
-    if (!begin || value < begin || value >= end) return {};
-    const uint8_t* next = end;
-    for (size_t i = 0; i < group.item_count; ++i) {
-        const uint8_t* other = static_cast<const uint8_t*>(group.items[i].value);
-        if (other > value && other < next) next = other;
-    }
-    return {value, size_t(next - value)};
-}
-
-std::span<const uint8_t> item_bytes_in(const GroupRecord& group, const ItemDescriptor& item,
-                                       std::span<const uint8_t> block) {
-    std::span<const uint8_t> bytes = item_bytes(group, item);
-    size_t offset = size_t(bytes.data() - group.storage);
-    if (bytes.empty() || offset + bytes.size() > block.size()) return {};
-    return block.subspan(offset, bytes.size());
-}
-
 bool item_values_differ(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> a,
                         std::span<const uint8_t> b) {
     std::span<const uint8_t> x = item_bytes_in(group, item, a), y = item_bytes_in(group, item, b);
@@ -36,10 +15,6 @@ int differing_items(const GroupRecord& group, std::span<const uint8_t> a, std::s
     for (size_t i = 0; i < group.item_count; ++i)
         if (group.items[i].presence != 0 && item_values_differ(group, group.items[i], a, b)) ++n;
     return n;
-}
-
-std::span<const uint8_t> storage_block(const GroupRecord& group) {
-    return {group.storage, group.storage ? size_t(group.size) : 0};
 }
 
 void RelayCopies::take(const GroupRecord& group) { take(group, storage_block(group)); }

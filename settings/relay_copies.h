@@ -10,18 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "catalogue/records.h"
+#include "catalogue/records.h"  // storage_block, item_bytes, item_bytes_in
 
-// The group's storage block; empty when it has none.
-std::span<const uint8_t> storage_block(const GroupRecord& group);
-// The bytes of `item`'s value inside its group's storage: from the item's value to the next
-// value of the group laid out after it (or the end of the block). Empty when the value lies
-// outside the block.
-std::span<const uint8_t> item_bytes(const GroupRecord& group, const ItemDescriptor& item);
-// The same bytes in `block`, a copy of the group's storage block; empty when the block does not
-// hold them whole.
-std::span<const uint8_t> item_bytes_in(const GroupRecord& group, const ItemDescriptor& item,
-                                       std::span<const uint8_t> block);
 // Whether two copies of the group's block hold different values of the item; false when either
 // does not hold it.
 bool item_values_differ(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> a,

@@ -5,9 +5,10 @@
 
 #include <ctime>
 
+#include "message_names.h"
 #include "text/cp437.h"
 #include "protocol/operations.h"
-#include "screen/relay_screens.h"
+#include "protocol/failure_messages.h"
 #include "settings/relay_copies.h"
 #include "settings/write_check.h"
 #include "telvara_version.h"
@@ -15,13 +16,7 @@
 
 namespace {
 
-constexpr int MSG_STATUS_FIRST = 1540;  // the status words, in the order of STATUSES
 const char* const STATUSES[] = {"verified", "differs", "unverified", "failed", "not-sent", "done"};
-constexpr int MSG_NOT_RECORDED = 1546;
-constexpr int MSG_NOT_READ_BACK = 1547;
-constexpr int MSG_DONE = 1548;
-constexpr int MSG_NOTHING_SENT = 1549;
-constexpr int MSG_INTERRUPTED = 1180;
 
 std::string utf8(const std::string& cp437) { return text::cp437_to_utf8(cp437); }
 std::string program_words(int n) { return utf8(text::program_text(n)); }
@@ -29,7 +24,7 @@ std::string program_words(int n) { return utf8(text::program_text(n)); }
 // What ended an exchange, in words: an interrupt (Ctrl+C, Esc) is said as one, never as the
 // communication failure a result above the relay's own would otherwise read as.
 std::string result_words(uint16_t result) {
-    return program_words(result == RESULT_STOPPED ? MSG_INTERRUPTED : relay_error_message(result));
+    return program_words(result == RESULT_STOPPED ? msg::INTERRUPTED : relay_error_message(result));
 }
 
 std::string now_utc() {
@@ -145,19 +140,21 @@ void RelayJournal::exchanged(uint16_t result, bool on_line) {
     on_line_ = on_line;
     if (!pending_ || group_) return;
     // A command or a clear: what the relay answered is all there is to know.
-    if (!on_line) close("not-sent", program_words(MSG_NOTHING_SENT));
-    else if (result == RESULT_OK) close("done", program_words(MSG_DONE));
+    if (!on_line)
+        close("not-sent", program_words(msg::JOURNAL_NOTHING_SENT));
+    else if (result == RESULT_OK)
+        close("done", program_words(msg::JOURNAL_DONE));
     else close("failed", result_words(result));
 }
 
 void RelayJournal::close_unread() {
     if (!pending_) return;
     if (!on_line_) {
-        close("not-sent", program_words(MSG_NOTHING_SENT));
+        close("not-sent", program_words(msg::JOURNAL_NOTHING_SENT));
         return;
     }
     std::string failure = result_ == RESULT_OK ? std::string() : result_words(result_) + "; ";
-    close("unverified", failure + program_words(MSG_NOT_READ_BACK));
+    close("unverified", failure + program_words(msg::JOURNAL_NOT_READ_BACK));
 }
 
 void RelayJournal::read_back(bool answered, std::span<const uint8_t> held) {
@@ -169,7 +166,8 @@ void RelayJournal::read_back(bool answered, std::span<const uint8_t> held) {
     std::string failure = result_ == RESULT_OK ? std::string() : result_words(result_) + "; ";
     if (!answered) {
         // A write that was interrupted is not read back: the stop holds for the read as well.
-        close("unverified", failure + program_words(result_ == RESULT_STOPPED ? MSG_NOT_READ_BACK : MSG_READ_BACK_UNANSWERED));
+        close("unverified", failure + program_words(result_ == RESULT_STOPPED ? msg::JOURNAL_NOT_READ_BACK
+                                                                              : msg::READ_BACK_UNANSWERED));
         return;
     }
     const GroupRecord& group = *group_;
@@ -190,12 +188,14 @@ void RelayJournal::read_back(bool answered, std::span<const uint8_t> held) {
             it.read = utf8(item_value_text(group, group.items[i], held));
             opening_.items.push_back(std::move(it));
         }
-        close("differs", failure + program_words(MSG_OTHER_VALUES) + std::to_string(check.differing.size()));
+        close("differs", failure + program_words(msg::OTHER_VALUES) + std::to_string(check.differing.size()));
         return;
     }
     std::string count = utf8(values_count_text(check.values_sent));
-    if (result_ == RESULT_OK) close("verified", program_words(734) + count);
-    else close("failed", failure + program_words(MSG_FAILED_BUT_HELD) + count);
+    if (result_ == RESULT_OK)
+        close("verified", program_words(msg::VERIFIED) + count);
+    else
+        close("failed", failure + program_words(msg::FAILED_BUT_HELD) + count);
 }
 
 void RelayJournal::close(const std::string& status, const std::string& words) {
@@ -214,9 +214,9 @@ void RelayJournal::close(const std::string& status, const std::string& words) {
 }
 
 std::string journal_status_text(const journal::Entry* outcome) {
-    if (!outcome) return program_words(MSG_NOT_RECORDED);
+    if (!outcome) return program_words(msg::JOURNAL_NOT_RECORDED);
     for (size_t k = 0; k < std::size(STATUSES); ++k)
-        if (outcome->status == STATUSES[k]) return program_words(MSG_STATUS_FIRST + int(k));
+        if (outcome->status == STATUSES[k]) return program_words(msg::JOURNAL_STATUS_FIRST + int(k));
     return outcome->status;
 }
 

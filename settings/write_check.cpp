@@ -4,37 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/storage_loan.h"
 #include "catalogue/value_check.h"
+#include "catalogue/value_text.h"
+#include "message_names.h"
 #include "protocol/operations.h"
-#include "screen/relay_screens.h"
-#include "settings/byte_conversions.h"
-#include "settings/group_display.h"
-#include "settings/settings_form.h"
 #include "text/catalog.h"
 
 namespace {
 
-constexpr int MSG_CHANGES_HEADING = 730;
-constexpr int MSG_NOTHING_TO_CHANGE = 731;
-constexpr int MSG_WRITE_ANYWAY = 732;
-constexpr int MSG_NOT_READ = 733;
-constexpr int MSG_VERIFIED = 734;
-constexpr int MSG_VALUES = 735;
-constexpr int MSG_VALUE = 736;
-constexpr int MSG_READ_BACK_HEADING = 738;
-constexpr int MSG_NOT_WRITTEN = 762;
-// The question before every write of a group that asks for confirmation.
-constexpr int MSG_CONFIRM = 501;
-
 // Width of the label column of a list line.
 constexpr size_t LABEL_COLUMN = 30;
-
-template <typename T>
-T read_as(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 std::string trimmed(std::string s) {
     size_t a = s.find_first_not_of(' ');
@@ -60,15 +40,10 @@ std::string list_line(const ItemDescriptor& item, const std::string& values, siz
 }
 
 // The value as item_value_text gives it; with `model`, one outside its rule for that model as its
-// bytes make it (rule_fault_value), never as the number a wrapped reading makes of it.
+// bytes make it, never as the number a wrapped reading makes of it.
 std::string shown_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block,
                              const char* model) {
-    if (model && !block.empty()) {
-        const size_t index = size_t(&item - group.items);
-        for (const RuleFault& f : check_group_rules(group, model, block))
-            if (f.item == index) return rule_fault_value(f, model, block);
-    }
-    return item_value_text(group, item, block);
+    return value_text(group, item, block, {ValueLayout::list, false, model != nullptr, model}).value_or("");
 }
 
 // "label  old -> new" for each item, the old values right-aligned to the widest of them so that
@@ -97,57 +72,7 @@ std::vector<std::string> change_lines(const GroupRecord& group, const std::vecto
 std::string item_label_text(const ItemDescriptor& item) { return trimmed(text::device_text(item.label)); }
 
 std::string item_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block) {
-    std::span<const uint8_t> bytes = item_bytes_in(group, item, block);
-    if (bytes.empty()) return {};
-    const uint8_t* v = bytes.data();
-    const size_t n = bytes.size();
-    const int kind = item.kind & KIND_MASK;
-    const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
-    char format[16] = "%d";
-    number_format(format, sizeof format, kind, item.rule, true);
-    char buf[64] = "";
-    switch (kind) {
-        case KIND_REAL:
-            if (n >= 4) std::snprintf(buf, sizeof buf, format, double(read_as<float>(v)));
-            break;
-        case KIND_LONG:
-            if (n >= 4) std::snprintf(buf, sizeof buf, format, long(read_as<int32_t>(v)));
-            break;
-        case KIND_WORD:
-            if (n >= 2) std::snprintf(buf, sizeof buf, format, int(read_as<int16_t>(v)));
-            break;
-        case KIND_BYTE: std::snprintf(buf, sizeof buf, format, int(v[0])); break;
-        case KIND_ONE_OF_EIGHT:
-            if (v[0] == 0xFF) return text::device_text(1);
-            if (options && single_bit_or_zero(v[0]))
-                return trimmed(option_text_before_bracket(text::device_text(options[7 - bit_number(v[0])].label)));
-            break;
-        case KIND_OPTION:
-            if (options && v[0] < option_list_length(options)) return trimmed(text::device_text(options[v[0]].label));
-            break;
-        case KIND_BITS:
-        case KIND_BIT_LIST: {
-            std::string out;
-            for (size_t k = 0; k < std::min<size_t>(n, std::max<uint16_t>(item.count, 1)); ++k) {
-                char t[BYTE_TEXT_SIZE];
-                byte_to_bit_text(v[k], t);
-                out += t;
-            }
-            return out;
-        }
-        case KIND_TEXT:
-            return std::string(reinterpret_cast<const char*>(v), strnlen(reinterpret_cast<const char*>(v), n));
-        default: break;
-    }
-    if (buf[0]) return trimmed(buf);
-    // Anything else by its bytes.
-    std::string out;
-    for (size_t k = 0; k < std::min<size_t>(n, 8); ++k) {
-        char h[4];
-        std::snprintf(h, sizeof h, k ? " %02X" : "%02X", v[k]);
-        out += h;
-    }
-    return out;
+    return value_text(group, item, block, {}).value_or("");
 }
 
 bool item_written(const GroupRecord& group, size_t index) {
@@ -166,15 +91,15 @@ WriteQuestion write_question(const GroupRecord& group, const RelayCopies& copies
         const ItemDescriptor& item = group.items[i];
         if (!relay.empty() && !item_values_differ(group, item, relay, now)) continue;
         items.push_back(i);
-        old.push_back(relay.empty() ? text::program_text(MSG_NOT_READ) : item_value_text(group, item, relay));
+        old.push_back(relay.empty() ? text::program_text(msg::NOT_READ) : item_value_text(group, item, relay));
     }
     q.lines = change_lines(group, items, old, now);
     if (q.lines.empty()) {
-        q.heading = text::program_text(MSG_NOTHING_TO_CHANGE);
-        q.question = text::program_text(MSG_WRITE_ANYWAY);
+        q.heading = text::program_text(msg::NOTHING_TO_CHANGE);
+        q.question = text::program_text(msg::WRITE_ANYWAY);
     } else {
-        q.heading = text::program_text(MSG_CHANGES_HEADING);
-        q.question = text::program_text(MSG_CONFIRM);
+        q.heading = text::program_text(msg::CHANGES_HEADING);
+        q.question = text::program_text(msg::CONFIRM_OPERATION);
     }
     return q;
 }
@@ -194,7 +119,8 @@ std::vector<std::string> read_question_lines(const GroupRecord& group, std::span
     // What replaces them: the relay's values as last read, or unknown until the read.
     std::vector<std::string> lines = change_lines(group, items, old, relay.empty() ? now : relay, model);
     if (relay.empty())
-        for (std::string& line : lines) line = line.substr(0, line.rfind(" -> ") + 4) + text::program_text(MSG_NOT_READ);
+        for (std::string& line : lines)
+            line = line.substr(0, line.rfind(" -> ") + 4) + text::program_text(msg::NOT_READ);
     return lines;
 }
 
@@ -228,7 +154,7 @@ std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBac
     size_t widest_values = 0;
     for (size_t i : check.differing) {
         const ItemDescriptor& item = group.items[i];
-        std::string old = before.empty() ? text::program_text(MSG_NOT_READ) : item_value_text(group, item, before);
+        std::string old = before.empty() ? text::program_text(msg::NOT_READ) : item_value_text(group, item, before);
         values.push_back(old + " / " + item_value_text(group, item, sent) + " / " + item_value_text(group, item, read));
         widest_values = std::max(widest_values, values.back().size());
     }
@@ -239,7 +165,7 @@ std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBac
 }
 
 std::string values_count_text(int n) {
-    return std::to_string(n) + text::program_text(n == 1 ? MSG_VALUE : MSG_VALUES);
+    return std::to_string(n) + text::program_text(n == 1 ? msg::VALUE_TAIL : msg::VALUES_TAIL);
 }
 
 VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool&)>& write,
@@ -253,57 +179,16 @@ VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, cons
         if (journal) journal->read_back(false, {});
         return v;
     }
-    // What the relay holds now, read into the group and kept aside; the group then gets back the
-    // values sent, whatever the read found (a failed read leaves them as they were).
-    v.read_back = read();
-    v.held.assign(group.storage, group.storage + group.size);
-    std::memcpy(group.storage, v.values_sent.data(), v.values_sent.size());
+    // What the relay holds now, read into the group on loan and kept aside; the group then gets
+    // back the values sent, whatever the read found or however it ended.
+    {
+        StorageLoan lent(group);
+        v.read_back = read();
+        v.held.assign(group.storage, group.storage + group.size);
+    }
     if (journal) journal->read_back(v.read_back, v.held);
     if (!v.read_back) return v;
     copies.take(group, v.held);
     v.check = compare_read_back(group, v.values_sent, v.held);
     return v;
-}
-
-WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies, const char* model,
-                              const ValueOrigins* origins) {
-    const WriteQuestion question = write_question(group, copies);
-    bool stopped = false;  // the user stopped the write with Esc
-    auto write = [&](bool& sent) {
-        TransferReport report;
-        TransferOptions options;
-        options.question = &question;
-        options.report = &report;
-        options.model = model;
-        options.origins = origins;
-        int written = transfer_group(relay, group, 'E', options);
-        sent = report.sent;
-        stopped = report.result == RESULT_STOPPED;
-        return written != 0;
-    };
-    TransferReport read_report;
-    auto read = [&] {
-        TransferOptions quiet;
-        quiet.show_failure = false;
-        quiet.report = &read_report;
-        return transfer_group(relay, group, 'L', quiet) != 0;
-    };
-    VerifiedWrite v = write_then_read_back(group, copies, write, read, relay.journal);
-    if (!v.sent) return {v.written ? std::string() : std::string(text::program_text(MSG_NOT_WRITTEN))};
-    // A read-back whose reply left items out proves nothing of them: the write is not verified.
-    if (!v.read_back && read_report.result == RESULT_INCOMPLETE)
-        return {text::program_text(MSG_READ_BACK_LEFT_OUT) + item_labels(group, read_report.left_out)};
-    if (!v.read_back) return {text::program_text(MSG_READ_BACK_UNANSWERED)};
-    const ReadBack& check = v.check;
-    if (check.differing.empty()) {
-        std::string count = values_count_text(check.values_sent);
-        int outcome = v.written ? MSG_VERIFIED : stopped ? MSG_STOPPED_BUT_HELD : MSG_FAILED_BUT_HELD;
-        return {text::program_text(outcome) + count, true};
-    }
-    std::string line = text::program_text(MSG_OTHER_VALUES) + std::to_string(check.differing.size());
-    std::string names;
-    for (size_t i : check.differing) names += (names.empty() ? " (" : ", ") + item_label_text(group.items[i]);
-    std::vector<std::string> lines = read_back_lines(group, check, v.before, v.values_sent, v.held);
-    show_line_list(line, text::program_text(MSG_READ_BACK_HEADING), lines, {});
-    return {line + names + ")", true};
 }

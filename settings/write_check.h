@@ -9,16 +9,28 @@
 #include <vector>
 
 #include "catalogue/records.h"
-#include "protocol/relay_context.h"
-#include "relay/relay_operations.h"
+#include "protocol/journal.h"
 #include "settings/relay_copies.h"
+
+// What a write's question says it will do: the heading and the lines of the list window (what
+// will change, or a heading that says nothing will), and the question under them.
+struct WriteQuestion {
+    std::string heading;
+    std::vector<std::string> lines;
+    std::string question;
+};
+
+// The columns a line of the lists of changes may take: the width of the list window that shows
+// them (screen/relay_screens.h, show_line_list).
+constexpr int LINE_LIST_WIDTH = 60;
 
 // The label of an item without the blanks that pad it.
 std::string item_label_text(const ItemDescriptor& item);
 
-// The text of `item`'s value as `block` (a copy of its group's storage block) holds it: numbers
-// in the group display's format without its leading blanks, options by their label, bits as
-// '0' and '1'. Empty when the block does not hold the item.
+// The text of `item`'s value as `block` (a copy of its group's storage block) holds it, as the
+// lists give it (value_text, ValueLayout::list): numbers in the group display's format without
+// its leading blanks, options by their label, bits as '0' and '1'. Empty when the block does not
+// hold the item.
 std::string item_value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block);
 
 // Whether a write of the group sends the item: present and in the group's mask.
@@ -72,28 +84,6 @@ struct VerifiedWrite {
 };
 VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool& sent)>& write,
                                    const std::function<bool()>& read, WriteJournal* journal = nullptr);
-
-// Writes the group, asking with its list of changes first, then reads it back into a scratch
-// copy whatever became of the write once its frames went out. The group keeps the values sent;
-// `copies` takes what the relay was read to hold (its marks then follow the relay), and stays as
-// it was when the read-back got no answer. Differing values are listed in a window. Returns the
-// one line that tells the outcome (empty when the write was refused before the line with its
-// own message), and whether the relay answered the read-back.
-struct WriteOutcome {
-    std::string line;
-    bool read_back = false;
-};
-// Every value is checked by the rules of `model`, and a value `origins` does not know is not sent.
-WriteOutcome write_and_verify(RelayContext& relay, GroupRecord& group, RelayCopies& copies, const char* model = nullptr,
-                              const ValueOrigins* origins = nullptr);
-
-// The read-back's outcome lines: values that differ, no answer, a failed write whose values the
-// relay holds all the same.
-constexpr int MSG_OTHER_VALUES = 737;
-constexpr int MSG_READ_BACK_UNANSWERED = 739;
-constexpr int MSG_FAILED_BUT_HELD = 740;
-constexpr int MSG_STOPPED_BUT_HELD = 1032;  // a write stopped with Esc whose values the relay holds
-constexpr int MSG_READ_BACK_LEFT_OUT = 1126;  // "Not verified: the read-back left out: " and the items
 
 // "N values" or "1 value", from program messages 735 and 736.
 std::string values_count_text(int n);

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "text/utf8.h"
+
 namespace text {
 namespace {
 
@@ -53,22 +55,12 @@ const std::array<std::pair<char32_t, uint8_t>, 128>& reverse_table() {
     return table;
 }
 
-void append_utf8(std::string& out, char32_t u) {
-    if (u < 0x80) {
-        out.push_back(char(u));
-    } else if (u < 0x800) {
-        out.push_back(char(0xC0 | (u >> 6)));
-        out.push_back(char(0x80 | (u & 0x3F)));
-    } else {
-        out.push_back(char(0xE0 | (u >> 12)));
-        out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (u & 0x3F)));
-    }
-}
 
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t b) { return CP437[b]; }
+
+void append_cp437_utf8(std::string& out, uint8_t b) { append_utf8(out, CP437[b]); }
 
 int unicode_to_cp437(char32_t u) {
     if (u < 0x80) return int(u);

@@ -17,6 +17,8 @@ int unicode_to_cp437(char32_t u);
 std::string utf8_to_cp437(std::string_view utf8);
 // CP437 bytes to UTF-8, control bytes as their screen glyphs unless `keep_controls`.
 std::string cp437_to_utf8(std::string_view cp437, bool keep_controls = false);
+// Appends the UTF-8 of the character that shows CP437 byte `b` (a control byte as its glyph).
+void append_cp437_utf8(std::string& out, uint8_t b);
 
 // File names are held as the screen shows them (CP437: typed in a dialog, listed, counted in
 // screen characters) and go to and from the file system in the encoding the program speaks with

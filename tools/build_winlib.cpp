@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "text/cp437.h"
-#include "screen/window_library.h"
+#include "os/window_library_format.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config.h"
-#include "app/config_text.h"
-#include "curves/curve_transfer.h"
+#include "config/config.h"
+#include "config/config_text.h"
+#include "curves/curve_file.h"
 #include "text/shown_text.h"
 #include "link/relay_link.h"
 #include "os/data_file.h"

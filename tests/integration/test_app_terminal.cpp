@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "message_names.h"
 #include "text/cp437.h"
 #include "support/paths.h"
 #include "support/sim_process.h"
@@ -30,11 +31,6 @@ bool wait_file(const std::string& path, double seconds) {
 }
 
 std::string program() { return binary("telvara"); }
-
-// The main menu's exit entry, there once a model is settled.
-constexpr int MAIN_EXIT_TEXT = 308;
-// The question that leaving the main menu asks.
-constexpr int LEAVE_QUESTION = 840;
 
 // A suite whose launcher records what it was handed.
 // Port 1 is a pseudo-terminal of the test's own unless a simulator takes its place (the
@@ -133,7 +129,7 @@ TEST(ProgramInATerminal, OfflineTheChosenModelIsSettledAndTheMainMenuLeadsBack) 
     EXPECT_NE(rows[7].find("KVX1*0*A*"), std::string::npos);
     term.send_keys({"Down", "Down", "Enter"});
     // The main menu of the chosen model; Esc on its bar leaves, and the launcher follows.
-    ASSERT_TRUE(term.wait_for(shown_message(MAIN_EXIT_TEXT), 10));
+    ASSERT_TRUE(term.wait_for(shown_message(msg::MAIN_EXIT), 10));
     EXPECT_NE(term.screen()[1].find("KVX2*1*B"), std::string::npos);
     // Output flow control is off while the program runs, so that Ctrl+S reaches it.
     std::string tty = term.pane_format("#{pane_tty}");
@@ -147,12 +143,12 @@ TEST(ProgramInATerminal, OfflineTheChosenModelIsSettledAndTheMainMenuLeadsBack) 
     EXPECT_NE(modes.find("-ixon"), std::string::npos) << tty << ": " << modes;
     // Esc asks before it leaves; no stays, yes hands back.
     term.send_keys({"Escape"});
-    ASSERT_TRUE(term.wait_for(shown_message(LEAVE_QUESTION), 10));
+    ASSERT_TRUE(term.wait_for(shown_message(msg::LEAVE_QUESTION), 10));
     term.send_keys({"N"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(wait_file(s.record(), 0.2)) << "no is no";
     term.send_keys({"Escape"});
-    ASSERT_TRUE(term.wait_for(shown_message(LEAVE_QUESTION), 10));
+    ASSERT_TRUE(term.wait_for(shown_message(msg::LEAVE_QUESTION), 10));
     term.send_keys({"S"});
     ASSERT_TRUE(wait_file(s.record(), 10));
     EXPECT_EQ(read_file(s.record()), "kovel.exe\n1234\n1\n" + s.suite.suite() + "\n");
@@ -172,14 +168,14 @@ TEST(ProgramInATerminal, DirectLineTheRelayIsAskedItsNumberAndIdentified) {
     SimProcess sim(s.suite.suite() + "/COM1", {"--relay", "5", "--model", "KVX2515B"});
     ASSERT_TRUE(sim.running());
     TmuxSession term(program() + " 1234 4", s.suite.module());
-    std::string prompt = shown_message(36);
+    std::string prompt = shown_message(msg::RELAY_NUMBER_PROMPT);
     while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
     ASSERT_TRUE(term.wait_for(prompt, 10)) << prompt;
     // Ctrl+S accepts the dialog: the terminal's flow control does not take it.
     term.send_keys({"5", "C-s"});
-    ASSERT_TRUE(term.wait_for(shown_message(MAIN_EXIT_TEXT), 10));
+    ASSERT_TRUE(term.wait_for(shown_message(msg::MAIN_EXIT), 10));
     term.send_keys({"Escape"});
-    ASSERT_TRUE(term.wait_for(shown_message(LEAVE_QUESTION), 10));
+    ASSERT_TRUE(term.wait_for(shown_message(msg::LEAVE_QUESTION), 10));
     term.send_keys({"S"});
     ASSERT_TRUE(wait_file(s.record(), 15)) << "no hand-back";
     EXPECT_EQ(read_file(s.record()), "kovel.exe\n1234\n4\n" + s.suite.suite() + "\n");

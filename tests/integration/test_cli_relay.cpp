@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/secret_text.h"
 #include "support/paths.h"
 #include "support/ser2net.h"
 #include "support/cli_fixture.h"
@@ -175,7 +176,7 @@ TEST_F(CliFixture, AWriteIsRefusedWithoutTheFullAccessWordOrATerminal) {
     for (const Case& c : cases) {
         CliRun r = cli(c.args, c.no_terminal ? "" : "n\n", c.env, c.no_terminal);
         EXPECT_EQ(r.status, c.status) << r.output;
-        EXPECT_FALSE(contains(r.output, "1234")) << r.output;
+        EXPECT_FALSE(testing_support::shows_secret(r.output, "1234")) << r.output;
     }
     EXPECT_EQ(writes_received(), 0u);
     // The full word from a file does write.

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "curves/curve_table.h"
+#include "message_names.h"
 #include "text/cp437.h"
 #include "support/cli_run.h"
 #include "support/curve_catalogue.h"
@@ -88,9 +89,9 @@ void press(TmuxSession& term, const std::string& key, const std::string& then) {
 
 // Starts the program online, answers the relay number and waits for the main menu.
 void reach_main_menu(TmuxSession& term) {
-    ASSERT_TRUE(term.wait_for(program_message(36), 10)) << screen_text(term);
+    ASSERT_TRUE(term.wait_for(program_message(msg::RELAY_NUMBER_PROMPT), 10)) << screen_text(term);
     term.send_keys({"1", "Enter"});
-    ASSERT_TRUE(term.wait_for(program_message(308), 10)) << screen_text(term);
+    ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_EXIT), 10)) << screen_text(term);
 }
 
 TEST(CurvesInATerminal, AChosenCurveFileReachesTheRelayOverSeveralFrames) {
@@ -103,19 +104,19 @@ TEST(CurvesInATerminal, AChosenCurveFileReachesTheRelayOverSeveralFrames) {
 
     // The settings pull-down: G, P, then the curve group; the curve files of crv\, the curve
     // drawn with its identification text and times, then the question with the group's title.
-    press(term, "Enter", device_message(21));
-    press(term, "Down", device_message(23));
-    press(term, "Down", device_message(CURVE_GROUP_TITLE + 1));
+    press(term, "Enter", device_message(device_msg::GENERAL_TITLE + 1));
+    press(term, "Down", device_message(device_msg::PROTECTION_TITLE + 1));
+    press(term, "Down", device_message(device_msg::CURVE_TITLE + 1));
     press(term, "Enter", "SI.CRV");
-    press(term, "Enter", program_message(883));
+    press(term, "Enter", program_message(msg::PREVIEW_TITLE));
     std::string preview = screen_text(term);
     EXPECT_NE(preview.find("05C00.02000.14"), std::string::npos) << preview;
-    EXPECT_NE(preview.find(program_message(884) + " 2.281 s"), std::string::npos) << preview;
-    EXPECT_NE(preview.find(program_message(885) + " 10.04 s"), std::string::npos) << preview;
+    EXPECT_NE(preview.find(program_message(msg::PREVIEW_SHORTEST) + " 2.281 s"), std::string::npos) << preview;
+    EXPECT_NE(preview.find(program_message(msg::PREVIEW_LONGEST) + " 10.04 s"), std::string::npos) << preview;
     EXPECT_NE(preview.find("\u2514\u252C\u2500"), std::string::npos) << preview;  // the axes, decades ticked
-    EXPECT_EQ(screen_text(term).find(program_message(501)), std::string::npos);
-    press(term, "Enter", program_message(501));
-    EXPECT_TRUE(term.wait_for(device_message(CURVE_GROUP_TITLE), 1));
+    EXPECT_EQ(screen_text(term).find(program_message(msg::CONFIRM_OPERATION)), std::string::npos);
+    press(term, "Enter", program_message(msg::CONFIRM_OPERATION));
+    EXPECT_TRUE(term.wait_for(device_message(device_msg::CURVE_TITLE), 1));
     term.send_keys({"S"});
 
     ASSERT_TRUE(wait_until([&] { return access(s.curve_out().c_str(), F_OK) == 0; }, 15)) << screen_text(term);
@@ -148,7 +149,7 @@ TEST(CurvesInATerminal, AChosenCurveFileReachesTheRelayOverSeveralFrames) {
     // Read back after the write, for its one journal entry: the file by name and SHA-256, the
     // curve's items as sent and as read.
     EXPECT_EQ(received(sim, 'A', 'L').size() >= 1, true);
-    ASSERT_TRUE(term.wait_for(program_message(308), 10));
+    ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_EXIT), 10));
     CliRun listed = run_cli(s.suite.suite(), {"--suite", s.suite.suite(), "--language", "I", "journal", "--format", "json"});
     ASSERT_EQ(listed.status, 0) << listed.output;
     nlohmann::json entries = nlohmann::json::parse(listed.output);
@@ -165,14 +166,16 @@ TEST(CurvesInATerminal, AChosenCurveFileReachesTheRelayOverSeveralFrames) {
     EXPECT_EQ(entries[0]["items"][1]["sent"], entries[0]["items"][1]["read"]);
 
     // The write ends with its result: what went out, and that the relay confirmed it.
-    ASSERT_TRUE(term.wait_for(program_message(1120) + " 5" + program_message(1121) + " 1040" + program_message(1122), 10))
+    ASSERT_TRUE(term.wait_for(program_message(msg::CURVE_WRITTEN) + " 5" + program_message(msg::CURVE_FRAMES) +
+                                  " 1040" + program_message(msg::CURVE_BYTES),
+                              10))
         << screen_text(term);
-    EXPECT_NE(screen_text(term).find(program_message(1123)), std::string::npos) << screen_text(term);
+    EXPECT_NE(screen_text(term).find(program_message(msg::CURVE_CONFIRMED)), std::string::npos) << screen_text(term);
     term.send_keys({"Enter"});
     // Back in the main menu, which still leads out.
-    ASSERT_TRUE(term.wait_for(program_message(308), 10));
+    ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_EXIT), 10));
     term.send_keys({"Escape"});
-    ASSERT_TRUE(term.wait_for(program_message(840), 10)) << screen_text(term);  // leave Telvara?
+    ASSERT_TRUE(term.wait_for(program_message(msg::LEAVE_QUESTION), 10)) << screen_text(term);  // leave Telvara?
     term.send_keys({"S"});
     ASSERT_TRUE(term.wait_dead(10)) << screen_text(term);
 }
@@ -186,8 +189,8 @@ TEST(CurvesInATerminal, CommandsGoToTheRelayAndARefusalShows558) {
 
     // The commands pull-down: the reset with its built payload, taken by the relay. The bar
     // keeps its place between choices, and the pull-down its last item.
-    press(term, "Right", program_message(305));
-    press(term, "Enter", device_message(COMMAND_RESET_TITLE + 1));
+    press(term, "Right", program_message(msg::MAIN_COMMANDS + 1));
+    press(term, "Enter", device_message(device_msg::RESET_TITLE + 1));
     term.send_keys({"Enter"});
     ASSERT_TRUE(wait_until([&] { return !received(sim, 'O', 'B').empty(); }, 10)) << screen_text(term);
     auto reset = received(sim, 'O', 'B');
@@ -197,20 +200,21 @@ TEST(CurvesInATerminal, CommandsGoToTheRelayAndARefusalShows558) {
     EXPECT_EQ(reset[0].bytes[10], RESET_PAYLOAD[1]);
 
     // The test trip asks first; the relay refuses it and the program says so.
-    press(term, "Enter", device_message(COMMAND_RESET_TITLE + 1));
-    press(term, "Down", device_message(COMMAND_SYNC_TITLE + 1));
-    press(term, "Down", device_message(COMMAND_TEST_TRIP_TITLE + 1));
-    press(term, "Enter", program_message(501));
+    press(term, "Enter", device_message(device_msg::RESET_TITLE + 1));
+    press(term, "Down", device_message(device_msg::SYNC_TITLE + 1));
+    press(term, "Down", device_message(device_msg::TEST_TRIP_TITLE + 1));
+    press(term, "Enter", program_message(msg::CONFIRM_OPERATION));
     term.send_keys({"S"});
-    ASSERT_TRUE(term.wait_for(program_message(558), 10)) << screen_text(term) << read_file(sim.log_path());
+    ASSERT_TRUE(term.wait_for(program_message(msg::RELAY_COMMAND_REFUSED), 10))
+        << screen_text(term) << read_file(sim.log_path());
     auto trip = received(sim, 'O', 'X');
     ASSERT_EQ(trip.size(), 1u);
     EXPECT_EQ(trip[0].bytes[9], TEST_TRIP_PAYLOAD[0]);
     term.send_keys({"Enter"});
 
     // The time goes to every relay: family 0, unit 0, and no reply is awaited.
-    press(term, "Enter", device_message(COMMAND_TEST_TRIP_TITLE + 1));
-    press(term, "Up", device_message(COMMAND_SYNC_TITLE + 1));
+    press(term, "Enter", device_message(device_msg::TEST_TRIP_TITLE + 1));
+    press(term, "Up", device_message(device_msg::SYNC_TITLE + 1));
     term.send_keys({"Enter"});
     ASSERT_TRUE(wait_until([&] { return !received(sim, 'O', 'S').empty(); }, 10)) << screen_text(term);
     auto sync = received(sim, 'O', 'S');
@@ -219,8 +223,8 @@ TEST(CurvesInATerminal, CommandsGoToTheRelayAndARefusalShows558) {
     EXPECT_EQ(std::string(sync[0].bytes.begin() + 9, sync[0].bytes.end() - 1),
               std::string(std::begin(SYNC_PAYLOAD), std::end(SYNC_PAYLOAD)));
     // Back on the bar with no error window: nothing waited for a reply.
-    ASSERT_TRUE(term.wait_for(program_message(305), 10)) << screen_text(term);
-    EXPECT_EQ(screen_text(term).find(program_message(547)), std::string::npos);
+    ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_COMMANDS + 1), 10)) << screen_text(term);
+    EXPECT_EQ(screen_text(term).find(program_message(msg::LINK_NO_REPLY)), std::string::npos);
 
     // Each command is one entry of the journal, with what the relay answered; the access code
     // that went ahead of them is none, and its word is nowhere.

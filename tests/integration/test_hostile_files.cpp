@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "message_names.h"
 #include "text/cp437.h"
 #include "os/little_endian.h"
 #include "support/paths.h"
@@ -175,7 +176,7 @@ TEST(HostileLibrary, WithoutTheErrorWindowEachErrorIsReadInItsOwnWait) {
     TmuxSession term(program() + " 1234 0", s.suite.module());
     ASSERT_TRUE(term.wait_for("centro.win", 10));  // the missing image is named first
     term.send_keys({"Enter"});
-    ASSERT_TRUE(term.wait_for(shown_message(7), 10));
+    ASSERT_TRUE(term.wait_for(shown_message(msg::NO_COMMUNICATION), 10));
     term.send_keys({"Enter"});
     EXPECT_LT(seconds_to_end(term), 5.0);
     EXPECT_EQ(term.exit_status(), 0);
@@ -239,7 +240,7 @@ TEST(HostileConfiguration, AnUnknownLanguageLetterShowsEnglishTexts) {
     c.port_number = 0;  // message 7 in the error window
     s.suite.write_config(c);
     TmuxSession term(program() + " 1234 0", s.suite.module());
-    ASSERT_TRUE(term.wait_for(shown_message(7, "MSJPROGI.CMP"), 10));
+    ASSERT_TRUE(term.wait_for(shown_message(msg::NO_COMMUNICATION, "MSJPROGI.CMP"), 10));
     term.send_keys({"Enter"});
     EXPECT_LT(seconds_to_end(term), 5.0);
     EXPECT_EQ(term.exit_status(), 0);

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "message_names.h"
 #include "support/journey.h"
 #include "support/paths.h"
 #include "support/suite.h"
@@ -223,14 +224,14 @@ TEST_F(HostileTerminal, TheTooSmallNoticeSpeaksTheConfiguredLanguage) {
     own_port();
     suite.write_config(TempSuite::default_config());  // Spanish
     TerminalRun run(suite, "1234 1", "", "", 80, 25);  // offline: the model list
-    ASSERT_TRUE(run.term().wait_for(program_message(40), 10)) << joined(run.term().screen());
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::MODEL_LIST_LABEL), 10)) << joined(run.term().screen());
     run.term().tmux("resize-window -x 40 -y 12");
     ASSERT_TRUE(run.term().wait_for("Terminal pequeño: 40x12, necesita 80x24", 10)) << joined(run.term().screen());
     auto rows = run.term().screen();
     EXPECT_TRUE(shows(rows, "Agrándelo para seguir;")) << joined(rows);
     EXPECT_TRUE(shows(rows, "Ctrl+C termina el programa.")) << joined(rows);
     run.term().tmux("resize-window -x 80 -y 25");
-    ASSERT_TRUE(run.term().wait_for(program_message(40), 10)) << joined(run.term().screen());
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::MODEL_LIST_LABEL), 10)) << joined(run.term().screen());
     run.term().send_keys({"Escape"});
     ASSERT_TRUE(run.ends(10));
     run.expect_given_back();

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/main_menu.h"
-#include "settings/settings_menu.h"
+#include "message_names.h"
+#include "settings/screens/settings_menu.h"
 #include "support/journey.h"
 #include "support/paths.h"
 #include "support/tmux.h"
@@ -17,12 +18,6 @@
 using namespace testing_support;
 
 namespace {
-
-constexpr int NUMBER_PROMPT = 36;      // the relay number dialog
-constexpr int LEAVE_QUESTION = 840;    // the question before leaving Telvara
-constexpr int GENERAL_TITLE = 20;      // settings group "G"
-constexpr int PROTECTION_TITLE = 22;   // settings group "P"
-constexpr int FORM_KEYS = 500;         // the settings form's help line
 
 // The first child of process `pid` (the program the job-control shell runs), or -1.
 pid_t child_of(pid_t pid) {
@@ -60,7 +55,7 @@ TEST(JobControl, CtrlZThenFgBringsEveryScreenBackWholeWithItsModes) {
         EXPECT_EQ(term.pane_format("#{alternate_on}"), "1");
     };
 
-    ASSERT_TRUE(term.wait_for(program_message(NUMBER_PROMPT), 10)) << joined(term.screen());
+    ASSERT_TRUE(term.wait_for(program_message(msg::RELAY_NUMBER_PROMPT), 10)) << joined(term.screen());
     // A program left stopped by a failed step would outlive its shell: it is killed on every way out.
     struct KillOnExit {
         pid_t pid;
@@ -74,30 +69,30 @@ TEST(JobControl, CtrlZThenFgBringsEveryScreenBackWholeWithItsModes) {
     stop_and_resume("the relay number dialog");
     // Keys reach the program one by one and unechoed again: no Enter is needed for the digit.
     term.send_keys({"1"});
-    ASSERT_TRUE(term.wait_for(program_message(NUMBER_PROMPT) + " 1 ", 5)) << joined(term.screen());
+    ASSERT_TRUE(term.wait_for(program_message(msg::RELAY_NUMBER_PROMPT) + " 1 ", 5)) << joined(term.screen());
     term.send_keys({"Enter"});
-    ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 15)) << joined(term.screen());
+    ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_EXIT), 15)) << joined(term.screen());
     stop_and_resume("the main menu");
 
-    term.send_keys({hot_key(MAIN_SETTINGS)});
-    ASSERT_TRUE(term.wait_for(device_message(PROTECTION_TITLE), 5));
-    ASSERT_TRUE(term.wait_for(device_message(GENERAL_TITLE), 5));
+    term.send_keys({hot_key(msg::MAIN_SETTINGS)});
+    ASSERT_TRUE(term.wait_for(device_message(device_msg::PROTECTION_TITLE), 5));
+    ASSERT_TRUE(term.wait_for(device_message(device_msg::GENERAL_TITLE), 5));
     stop_and_resume("the settings menu's group list");
 
     term.send_keys({"Down", "Enter"});
-    ASSERT_TRUE(term.wait_for(program_message(SETTINGS_BACK), 10)) << joined(term.screen());
+    ASSERT_TRUE(term.wait_for(program_message(msg::SETTINGS_BACK), 10)) << joined(term.screen());
     stop_and_resume("a settings group read from the relay");
 
-    term.send_keys({hot_key(SETTINGS_EDIT)});
-    ASSERT_TRUE(term.wait_for(program_message(FORM_KEYS), 5)) << joined(term.screen());
+    term.send_keys({hot_key(msg::SETTINGS_EDIT)});
+    ASSERT_TRUE(term.wait_for(program_message(msg::FORM_KEYS), 5)) << joined(term.screen());
     stop_and_resume("the settings form");
 
     // The form still takes its keys: Esc leaves it, and the program leaves as asked.
     term.send_keys({"Escape"});
-    ASSERT_TRUE(wait_gone(term, program_message(FORM_KEYS), 5));
-    term.send_keys({hot_key(SETTINGS_BACK)});
-    term.send_keys({hot_key(MAIN_EXIT)});
-    ASSERT_TRUE(term.wait_for(program_message(LEAVE_QUESTION), 5)) << joined(term.screen());
+    ASSERT_TRUE(wait_gone(term, program_message(msg::FORM_KEYS), 5));
+    term.send_keys({hot_key(msg::SETTINGS_BACK)});
+    term.send_keys({hot_key(msg::MAIN_EXIT)});
+    ASSERT_TRUE(term.wait_for(program_message(msg::LEAVE_QUESTION), 5)) << joined(term.screen());
     term.send_keys({"S"});
     ASSERT_TRUE(wait_file(suite.launch_record(), 15)) << joined(term.screen());
 }

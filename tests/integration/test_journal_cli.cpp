@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/secret_text.h"
 #include "support/cli_run.h"
 #include "support/paths.h"
 #include "support/sim_process.h"
@@ -110,7 +111,7 @@ TEST_F(JournalCli, AWriteGivesOneEntryWithBeforeSentAndReadBackAndTheChainVerifi
     EXPECT_EQ(e["files"][1]["sha256"].get<std::string>().size(), 64u);
     // The access word never reaches the journal.
     std::string raw = journal_text();
-    EXPECT_FALSE(contains(raw, "1234")) << raw;
+    EXPECT_FALSE(testing_support::shows_secret(raw, "1234")) << raw;
 
     CliRun text = cli({"journal", "--relay", "1"});
     EXPECT_TRUE(contains(text.output, "Phase pickup (A): 15.00 / 20.50 / 20.50")) << text.output;

@@ -9,7 +9,8 @@
 #include <set>
 
 #include "app/main_menu.h"
-#include "settings/settings_menu.h"
+#include "message_names.h"
+#include "settings/screens/settings_menu.h"
 #include "support/journey.h"
 #include "support/paths.h"
 #include "support/tmux.h"
@@ -18,29 +19,9 @@ using namespace testing_support;
 
 namespace {
 
-// Program messages the journeys wait for.
-constexpr int NUMBER_PROMPT = 36;     // the relay number dialog
-constexpr int FILE_NAME_PROMPT = 39;  // the settings file name dialog
-constexpr int FORM_KEYS = 500;        // the settings form's help line
-constexpr int BIT_EDITOR_KEYS = 11;   // the bit editor's help line, one button per option
-constexpr int CONFIRM_QUESTION = 501;
-constexpr int ACCESS_DENIED = 503;
-constexpr int NO_ANSWER = 547;  // the relay did not answer in time
-constexpr int VERIFIED = 734;   // a write read back and found as sent
-constexpr int OTHER_VALUES = 737;  // a write read back and found otherwise
-constexpr int UNKEPT_CHANGES = 742;  // the question before leaving values neither written nor saved
-constexpr int LEAVE_QUESTION = 840;  // the question before leaving Telvara
-constexpr int READ_OVER_UNSENT = 745;  // the question before a read replaces values not on the relay
 // Device messages: group titles and item labels.
-constexpr int GENERAL_TITLE = 20;     // settings group "G"
-constexpr int PROTECTION_TITLE = 22;  // settings group "P"
-constexpr int STATUS_TITLE = 24;      // measurement group "D"
-constexpr int FIRST_P_LABEL = 40;     // "P" item 0, a real of 2 to 90 sent in half steps
 constexpr int P_LABELS = 17;
-constexpr int FIRST_CHANNEL_LABEL = 121;  // "R" items 0 to 4
 constexpr int CHANNELS = 5;
-constexpr int OUT_OF_SERVICE = 400;  // the elements' options
-constexpr int IN_SERVICE = 401;
 
 std::string program() { return binary("telvara"); }
 
@@ -68,11 +49,11 @@ public:
         socket_.path = term_.pane_format("#{socket_path}");
     }
     TmuxSession& term() { return term_; }
-    std::string p_label() const { return device_message(FIRST_P_LABEL); }
+    std::string p_label() const { return device_message(device_msg::PHASE_PICKUP); }
 
     // Direct line: the relay number dialog.
     void relay_number(const std::string& number) {
-        ASSERT_TRUE(term_.wait_for(program_message(NUMBER_PROMPT), 10)) << "no relay number dialog";
+        ASSERT_TRUE(term_.wait_for(program_message(msg::RELAY_NUMBER_PROMPT), 10)) << "no relay number dialog";
         term_.send_keys({number, "Enter"});
         main_menu();
     }
@@ -82,43 +63,43 @@ public:
         term_.send_keys({"Enter"});  // the first name of the list
         main_menu();
     }
-    void main_menu() { ASSERT_TRUE(term_.wait_for(program_message(MAIN_EXIT), 15)) << "no main menu"; }
+    void main_menu() { ASSERT_TRUE(term_.wait_for(program_message(msg::MAIN_EXIT), 15)) << "no main menu"; }
     // Main menu > settings > "P": the settings menu of the group.
     void open_protection_settings() {
-        term_.send_keys({hot_key(MAIN_SETTINGS)});
-        ASSERT_TRUE(term_.wait_for(device_message(PROTECTION_TITLE), 5));
-        ASSERT_TRUE(term_.wait_for(device_message(GENERAL_TITLE), 5));
+        term_.send_keys({hot_key(msg::MAIN_SETTINGS)});
+        ASSERT_TRUE(term_.wait_for(device_message(device_msg::PROTECTION_TITLE), 5));
+        ASSERT_TRUE(term_.wait_for(device_message(device_msg::GENERAL_TITLE), 5));
         term_.send_keys({"Down", "Enter"});  // "G" comes first in the model's selection
-        ASSERT_TRUE(term_.wait_for(program_message(SETTINGS_BACK), 10)) << "no settings menu";
+        ASSERT_TRUE(term_.wait_for(program_message(msg::SETTINGS_BACK), 10)) << "no settings menu";
         ASSERT_TRUE(term_.wait_for(p_label(), 5));
     }
     // Edit > the first field takes `typed` > F10: the menu shows `shown` beside the label.
     void edit_first_value(const std::string& typed, const std::string& shown) {
-        term_.send_keys({hot_key(SETTINGS_EDIT)});
-        ASSERT_TRUE(term_.wait_for(program_message(FORM_KEYS), 5)) << "no settings form";
+        term_.send_keys({hot_key(msg::SETTINGS_EDIT)});
+        ASSERT_TRUE(term_.wait_for(program_message(msg::FORM_KEYS), 5)) << "no settings form";
         term_.send_keys({typed, "F10"});
-        ASSERT_TRUE(wait_gone(term_, program_message(FORM_KEYS), 5)) << "the form stayed";
+        ASSERT_TRUE(wait_gone(term_, program_message(msg::FORM_KEYS), 5)) << "the form stayed";
         ASSERT_TRUE(wait_value(term_, p_label(), shown, 5)) << screen_text();
     }
     // File > Save, the name dialog: the file appears in ajs/.
     void save_as(const std::string& name, const std::string& file_name) {
-        menu(SETTINGS_FILE, SETTINGS_SAVE);
-        ASSERT_TRUE(term_.wait_for(program_message(FILE_NAME_PROMPT), 5)) << "no name dialog";
+        menu(msg::SETTINGS_FILE, msg::SETTINGS_SAVE);
+        ASSERT_TRUE(term_.wait_for(program_message(msg::SETTINGS_FILE_PROMPT), 5)) << "no name dialog";
         term_.send_keys({name, "Enter"});
         ASSERT_TRUE(wait_file(suite_.settings_dir() + "/" + file_name, 5)) << "not saved";
-        ASSERT_TRUE(wait_gone(term_, program_message(FILE_NAME_PROMPT), 5));
+        ASSERT_TRUE(wait_gone(term_, program_message(msg::SETTINGS_FILE_PROMPT), 5));
     }
     // File > Load, the file list: `file_name` is picked.
     void load(const std::string& file_name) {
-        menu(SETTINGS_FILE, SETTINGS_LOAD);
+        menu(msg::SETTINGS_FILE, msg::SETTINGS_LOAD);
         ASSERT_TRUE(term_.wait_for(file_name, 5)) << "the file is not offered";
         term_.send_keys({"Enter"});
     }
     // Relay > Write, answered yes. (The screen is next brought up to date when the exchange
     // is over, so the question's going tells nothing here.)
     void write_to_relay() {
-        menu(SETTINGS_RELAY, SETTINGS_WRITE);
-        ASSERT_TRUE(term_.wait_for(program_message(CONFIRM_QUESTION), 5)) << "no confirmation";
+        menu(msg::SETTINGS_RELAY, msg::SETTINGS_WRITE);
+        ASSERT_TRUE(term_.wait_for(program_message(msg::CONFIRM_OPERATION), 5)) << "no confirmation";
         term_.send_keys({"S"});
     }
     // A bar entry and an entry of its pull-down, by their hot keys.
@@ -132,7 +113,7 @@ public:
         std::vector<std::string> v;
         auto rows = term_.screen();
         for (int i = 0; i < P_LABELS; ++i)
-            v.push_back(value_beside(rows, device_message(FIRST_P_LABEL + i)).value_or("?"));
+            v.push_back(value_beside(rows, device_message(device_msg::PHASE_PICKUP + i)).value_or("?"));
         return v;
     }
     std::string screen_text() const {
@@ -165,11 +146,11 @@ TEST(Journeys, OfflineAnEditedValueIsSavedAndComesBackInTheNextRun) {
         EXPECT_TRUE(wait_value(run.term(), run.p_label(), "15.00", 5));
         ASSERT_NO_FATAL_FAILURE(run.edit_first_value("42.5", "42.50"));
         ASSERT_NO_FATAL_FAILURE(run.save_as("ofl", "ofl.AJS"));
-        run.term().send_keys({hot_key(SETTINGS_BACK)});
+        run.term().send_keys({hot_key(msg::SETTINGS_BACK)});
         ASSERT_NO_FATAL_FAILURE(run.main_menu());
         // Saved, so nothing would be lost: leaving asks only whether to leave.
-        run.term().send_keys({hot_key(MAIN_EXIT)});
-        ASSERT_TRUE(run.term().wait_for(program_message(LEAVE_QUESTION), 5)) << run.screen_text();
+        run.term().send_keys({hot_key(msg::MAIN_EXIT)});
+        ASSERT_TRUE(run.term().wait_for(program_message(msg::LEAVE_QUESTION), 5)) << run.screen_text();
         run.term().send_keys({"S"});
         ASSERT_TRUE(wait_file(suite.launch_record(), 10)) << "no hand-back";
         EXPECT_EQ(read_file(suite.launch_record()), "kovel.exe\n1234\n1\n" + suite.suite().suite() + "\n");
@@ -205,9 +186,9 @@ TEST(Journeys, DirectLineAValueIsWrittenReadBackSavedAndLoaded) {
     EXPECT_TRUE(frames(sim, "RX", 'A', 'E').empty()) << "the form alone sends nothing";
     ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
     ASSERT_TRUE(wait_until([&] { return !frames(sim, "TX", 'A', 'E').empty(); }, 10)) << "no write answered";
-    ASSERT_TRUE(wait_gone(run.term(), program_message(CONFIRM_QUESTION), 5));
+    ASSERT_TRUE(wait_gone(run.term(), program_message(msg::CONFIRM_OPERATION), 5));
     // The write is read back and found as sent.
-    ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED) + " 17", 10)) << run.screen_text();
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::VERIFIED) + " 17", 10)) << run.screen_text();
 
     // On the line: the access code broadcast (family 0, unit 0, the full-access word 1234 as a
     // 32-bit number), then, at least 15 ticks later, the write of "P" with item 0 in tenths.
@@ -243,8 +224,8 @@ TEST(Journeys, DirectLineAValueIsWrittenReadBackSavedAndLoaded) {
 
     // Changed on screen only, then read back: asked first, the relay's value returns.
     ASSERT_NO_FATAL_FAILURE(run.edit_first_value("40", "40.00"));
-    run.menu(SETTINGS_RELAY, SETTINGS_READ);
-    ASSERT_TRUE(run.term().wait_for(program_message(READ_OVER_UNSENT), 5)) << run.screen_text();
+    run.menu(msg::SETTINGS_RELAY, msg::SETTINGS_READ);
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::READ_OVER_THEM), 5)) << run.screen_text();
     run.term().send_keys({"S"});
     EXPECT_TRUE(wait_value(run.term(), run.p_label(), "25.00", 10)) << run.screen_text();
     EXPECT_EQ(frames(sim, "RX", 'A', 'L').size(), 4u);
@@ -288,8 +269,8 @@ TEST(Journeys, SettingsPreparedOfflineAreLoadedAndWrittenToTheRelay) {
     ASSERT_GE(e[0].bytes.size(), 15u);
     EXPECT_EQ(e[0].bytes[13] | e[0].bytes[14] << 8, 375);  // 37.5 in tenths
     // The relay holds it now: the read-back found it, and so does a read.
-    ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED), 10)) << run.screen_text();
-    run.menu(SETTINGS_RELAY, SETTINGS_READ);
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::VERIFIED), 10)) << run.screen_text();
+    run.menu(msg::SETTINGS_RELAY, msg::SETTINGS_READ);
     ASSERT_TRUE(wait_until([&] { return frames(sim, "TX", 'A', 'L').size() == 4; }, 10));
     EXPECT_TRUE(wait_value(run.term(), run.p_label(), "37.50", 5));
     auto read = frames(sim, "TX", 'A', 'L');
@@ -304,20 +285,20 @@ TEST(Journeys, AnElementSwitchedOnWithTheBitEditorIsShownAndWrittenAsTheRelaysIn
     ProgramRun run(suite, "1234 4");
     ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
     ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
-    const std::string element = device_message(FIRST_P_LABEL + 5);  // one of eight, index 0 on the relay
-    ASSERT_TRUE(wait_value(run.term(), element, device_message(OUT_OF_SERVICE), 10)) << run.screen_text();
+    const std::string element = device_message(device_msg::PHASE_PICKUP + 5);  // one of eight, index 0 on the relay
+    ASSERT_TRUE(wait_value(run.term(), element, device_message(device_msg::OUT_OF_SERVICE), 10)) << run.screen_text();
 
     // Onto the field: its bit editor opens; the button above the current one is taken.
-    run.term().send_keys({hot_key(SETTINGS_EDIT)});
-    ASSERT_TRUE(run.term().wait_for(program_message(FORM_KEYS), 5));
+    run.term().send_keys({hot_key(msg::SETTINGS_EDIT)});
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::FORM_KEYS), 5));
     run.term().send_keys({"Down", "Down", "Down", "Down", "Down"});
-    ASSERT_TRUE(run.term().wait_for(program_message(BIT_EDITOR_KEYS), 5)) << run.screen_text();
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::BIT_EDITOR_KEYS_ONE_BYTE), 5)) << run.screen_text();
     run.term().send_keys({"Up", "Space", "F10"});
-    ASSERT_TRUE(wait_gone(run.term(), program_message(BIT_EDITOR_KEYS), 5));
+    ASSERT_TRUE(wait_gone(run.term(), program_message(msg::BIT_EDITOR_KEYS_ONE_BYTE), 5));
     run.term().send_keys({"F10"});
-    ASSERT_TRUE(wait_gone(run.term(), program_message(FORM_KEYS), 5));
+    ASSERT_TRUE(wait_gone(run.term(), program_message(msg::FORM_KEYS), 5));
     // The shorter text stands alone where the longer one was.
-    EXPECT_TRUE(wait_value(run.term(), element, device_message(IN_SERVICE), 5)) << run.screen_text();
+    EXPECT_TRUE(wait_value(run.term(), element, device_message(device_msg::IN_SERVICE), 5)) << run.screen_text();
 
     ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
     ASSERT_TRUE(wait_until([&] { return !frames(sim, "TX", 'A', 'E').empty(); }, 10)) << "no write answered";
@@ -325,10 +306,10 @@ TEST(Journeys, AnElementSwitchedOnWithTheBitEditorIsShownAndWrittenAsTheRelaysIn
     ASSERT_EQ(e.size(), 1u);
     ASSERT_GE(e[0].bytes.size(), 25u);
     EXPECT_EQ(e[0].bytes[23] | e[0].bytes[24] << 8, 1);  // item 5, after five 2-byte items
-    ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED), 10)) << run.screen_text();
-    run.menu(SETTINGS_RELAY, SETTINGS_READ);
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::VERIFIED), 10)) << run.screen_text();
+    run.menu(msg::SETTINGS_RELAY, msg::SETTINGS_READ);
     ASSERT_TRUE(wait_until([&] { return frames(sim, "TX", 'A', 'L').size() == 4; }, 10));
-    EXPECT_TRUE(wait_value(run.term(), element, device_message(IN_SERVICE), 5)) << run.screen_text();
+    EXPECT_TRUE(wait_value(run.term(), element, device_message(device_msg::IN_SERVICE), 5)) << run.screen_text();
 }
 
 // The lines of the simulator's log from the write of "P" on: the write, its reply, the read-back
@@ -354,16 +335,16 @@ TEST(Journeys, AWriteIsReadBackAndVerifiedOnTheScreen) {
     ASSERT_TRUE(wait_value(run.term(), run.p_label(), "15.00", 10));
     ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
     // The title line counts the value not yet on the relay; the question lists it, old and new.
-    EXPECT_TRUE(run.term().wait_for("1 valor " + program_message(741), 5)) << run.screen_text();
+    EXPECT_TRUE(run.term().wait_for("1 valor " + program_message(msg::NOT_ON_RELAY), 5)) << run.screen_text();
     // The value itself carries the mark, which a screen without colours shows too.
     EXPECT_TRUE(marked_beside(run.term().screen(), run.p_label())) << run.screen_text();
-    run.menu(SETTINGS_RELAY, SETTINGS_WRITE);
-    ASSERT_TRUE(run.term().wait_for(program_message(CONFIRM_QUESTION), 5));
+    run.menu(msg::SETTINGS_RELAY, msg::SETTINGS_WRITE);
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::CONFIRM_OPERATION), 5));
     EXPECT_TRUE(run.term().wait_for(trimmed(run.p_label()), 1));
     EXPECT_TRUE(run.term().wait_for("15.00 -> 20.50", 1)) << run.screen_text();
     run.term().send_keys({"S"});
-    ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED) + " 17", 10)) << run.screen_text();
-    EXPECT_TRUE(wait_gone(run.term(), program_message(741), 5)) << "still marked: " << run.screen_text();
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::VERIFIED) + " 17", 10)) << run.screen_text();
+    EXPECT_TRUE(wait_gone(run.term(), program_message(msg::NOT_ON_RELAY), 5)) << "still marked: " << run.screen_text();
     EXPECT_FALSE(marked_beside(run.term().screen(), run.p_label())) << run.screen_text();
 
     // The log holds the write (20.5 A as 205 tenths), its reply, then the read-back and the
@@ -389,14 +370,14 @@ TEST(Journeys, ARelayThatStoresAnotherValueIsNamedByTheReadBack) {
     ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
     ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
     // The list of what differs: before, sent, read.
-    ASSERT_TRUE(run.term().wait_for(program_message(OTHER_VALUES) + " 1", 10)) << run.screen_text();
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::OTHER_VALUES) + " 1", 10)) << run.screen_text();
     EXPECT_TRUE(run.term().wait_for("15.00 / 20.50 / 21.00", 5)) << run.screen_text();
     run.term().send_keys({"Enter"});
-    ASSERT_TRUE(run.term().wait_for(program_message(OTHER_VALUES) + " 1 (" + trimmed(run.p_label()) + ")", 5))
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::OTHER_VALUES) + " 1 (" + trimmed(run.p_label()) + ")", 5))
         << run.screen_text();
     // The value sent stays on screen, marked as not on the relay.
     EXPECT_TRUE(wait_value(run.term(), run.p_label(), "20.50", 5));
-    EXPECT_TRUE(run.term().wait_for("1 valor " + program_message(741), 5)) << run.screen_text();
+    EXPECT_TRUE(run.term().wait_for("1 valor " + program_message(msg::NOT_ON_RELAY), 5)) << run.screen_text();
     std::vector<SimLogLine> lines = write_and_read_back(sim);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].bytes[13] | lines[0].bytes[14] << 8, 205);  // sent
@@ -409,12 +390,12 @@ TEST(Journeys, TheMeasurementMonitorFollowsTheRelayUntilAKeyEndsIt) {
     ASSERT_TRUE(sim.running());
     ProgramRun run(suite, "1234 4");
     ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
-    run.term().send_keys({hot_key(MAIN_MEASUREMENTS)});
-    ASSERT_TRUE(run.term().wait_for(device_message(STATUS_TITLE), 5));
+    run.term().send_keys({hot_key(msg::MAIN_MEASUREMENTS)});
+    ASSERT_TRUE(run.term().wait_for(device_message(device_msg::STATUS_TITLE), 5));
     run.term().send_keys({"Enter"});  // "R", the first measurement group of the model
 
     std::vector<std::string> labels;
-    for (int i = 0; i < CHANNELS; ++i) labels.push_back(device_message(FIRST_CHANNEL_LABEL + i));
+    for (int i = 0; i < CHANNELS; ++i) labels.push_back(device_message(device_msg::PHASE_A_CURRENT + i));
     auto values = [&] {
         auto rows = run.term().screen();
         std::vector<std::string> v;
@@ -435,11 +416,11 @@ TEST(Journeys, TheMeasurementMonitorFollowsTheRelayUntilAKeyEndsIt) {
 
     // The exit item's own key ends the monitor and goes no further: the menu is still there and
     // opens its settings pull-down.
-    run.term().send_keys({hot_key(MAIN_EXIT)});
+    run.term().send_keys({hot_key(msg::MAIN_EXIT)});
     ASSERT_TRUE(wait_gone(run.term(), labels[0], 10)) << "the monitor did not end";
     ASSERT_NO_FATAL_FAILURE(run.main_menu());
-    run.term().send_keys({hot_key(MAIN_SETTINGS)});
-    EXPECT_TRUE(run.term().wait_for(device_message(PROTECTION_TITLE), 5)) << run.screen_text();
+    run.term().send_keys({hot_key(msg::MAIN_SETTINGS)});
+    EXPECT_TRUE(run.term().wait_for(device_message(device_msg::PROTECTION_TITLE), 5)) << run.screen_text();
     EXPECT_EQ(access(suite.launch_record().c_str(), F_OK), -1);
 }
 
@@ -452,24 +433,24 @@ TEST(Journeys, AReadOnlyUserWritesNothingAndTheExitItemHandsBack) {
     ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
     ASSERT_TRUE(wait_value(run.term(), run.p_label(), "15.00", 10));
     ASSERT_NO_FATAL_FAILURE(run.edit_first_value("25", "25.00"));
-    run.menu(SETTINGS_RELAY, SETTINGS_WRITE);
-    ASSERT_TRUE(run.term().wait_for(program_message(ACCESS_DENIED), 5)) << run.screen_text();
+    run.menu(msg::SETTINGS_RELAY, msg::SETTINGS_WRITE);
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::ACCESS_DENIED), 5)) << run.screen_text();
     run.term().send_keys({"Enter"});
-    ASSERT_TRUE(wait_gone(run.term(), program_message(ACCESS_DENIED), 5));
+    ASSERT_TRUE(wait_gone(run.term(), program_message(msg::ACCESS_DENIED), 5));
     EXPECT_TRUE(frames(sim, "RX", 'O', 'Z').empty()) << "not even the access code goes out";
     EXPECT_TRUE(frames(sim, "RX", 'A', 'E').empty());
 
-    run.term().send_keys({hot_key(SETTINGS_BACK)});
+    run.term().send_keys({hot_key(msg::SETTINGS_BACK)});
     ASSERT_NO_FATAL_FAILURE(run.main_menu());
     // The value changed and neither written nor saved: leaving asks first; no stays.
-    run.term().send_keys({hot_key(MAIN_EXIT)});
-    ASSERT_TRUE(run.term().wait_for(program_message(UNKEPT_CHANGES), 5)) << run.screen_text();
+    run.term().send_keys({hot_key(msg::MAIN_EXIT)});
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::CHANGES_NOT_KEPT), 5)) << run.screen_text();
     run.term().send_keys({"N"});
-    ASSERT_TRUE(wait_gone(run.term(), program_message(UNKEPT_CHANGES), 5));
+    ASSERT_TRUE(wait_gone(run.term(), program_message(msg::CHANGES_NOT_KEPT), 5));
     ASSERT_NO_FATAL_FAILURE(run.main_menu());
     EXPECT_EQ(access(suite.launch_record().c_str(), F_OK), -1);
     run.term().send_keys({"Escape"});
-    ASSERT_TRUE(run.term().wait_for(program_message(UNKEPT_CHANGES), 5)) << run.screen_text();
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::CHANGES_NOT_KEPT), 5)) << run.screen_text();
     run.term().send_keys({"S"});
     ASSERT_TRUE(wait_file(suite.launch_record(), 10)) << "no hand-back";
     // The launcher, from the suite directory, with the two arguments as they came.
@@ -489,33 +470,33 @@ TEST(Journeys, ARelaySilentDuringAWriteLeavesTheValuesAndTheProgramUsable) {
     std::vector<std::string> before = run.p_values();
 
     ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
-    ASSERT_TRUE(run.term().wait_for(program_message(NO_ANSWER), 20)) << run.screen_text();
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::LINK_NO_REPLY), 20)) << run.screen_text();
     ASSERT_EQ(frames(sim, "RX", 'A', 'E').size(), 1u);
     EXPECT_TRUE(frames(sim, "TX", 'A', 'E').empty());
     run.term().send_keys({"Enter"});
-    ASSERT_TRUE(wait_gone(run.term(), program_message(NO_ANSWER), 5));
+    ASSERT_TRUE(wait_gone(run.term(), program_message(msg::LINK_NO_REPLY), 5));
     // The read-back finds that the relay stored nothing, and names the value.
-    ASSERT_TRUE(run.term().wait_for(program_message(OTHER_VALUES) + " 1", 10)) << run.screen_text();
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::OTHER_VALUES) + " 1", 10)) << run.screen_text();
     EXPECT_TRUE(run.term().wait_for("15.00 / 25.00 / 15.00", 5)) << run.screen_text();
     EXPECT_EQ(frames(sim, "TX", 'A', 'L').size(), 3u);
     run.term().send_keys({"Enter"});
-    ASSERT_TRUE(run.term().wait_for(program_message(OTHER_VALUES) + " 1 (" + trimmed(run.p_label()) + ")", 5))
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::OTHER_VALUES) + " 1 (" + trimmed(run.p_label()) + ")", 5))
         << run.screen_text();
     // The values in memory are the ones the user confirmed, untouched by the failed exchange.
     EXPECT_EQ(run.p_values(), before);
 
     // A read brings the relay's own value back, once the user says to replace the one not sent.
-    run.menu(SETTINGS_RELAY, SETTINGS_READ);
-    ASSERT_TRUE(run.term().wait_for(program_message(READ_OVER_UNSENT), 5)) << run.screen_text();
+    run.menu(msg::SETTINGS_RELAY, msg::SETTINGS_READ);
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::READ_OVER_THEM), 5)) << run.screen_text();
     run.term().send_keys({"S"});
     EXPECT_TRUE(wait_value(run.term(), run.p_label(), "15.00", 10)) << run.screen_text();
     // And the rest of the program works: back to the menu, into the monitor and out.
-    run.term().send_keys({hot_key(SETTINGS_BACK)});
+    run.term().send_keys({hot_key(msg::SETTINGS_BACK)});
     ASSERT_NO_FATAL_FAILURE(run.main_menu());
-    run.term().send_keys({hot_key(MAIN_MEASUREMENTS)});
-    ASSERT_TRUE(run.term().wait_for(device_message(STATUS_TITLE), 5));
+    run.term().send_keys({hot_key(msg::MAIN_MEASUREMENTS)});
+    ASSERT_TRUE(run.term().wait_for(device_message(device_msg::STATUS_TITLE), 5));
     run.term().send_keys({"Enter"});
-    std::string channel = device_message(FIRST_CHANNEL_LABEL);
+    std::string channel = device_message(device_msg::PHASE_A_CURRENT);
     EXPECT_TRUE(wait_until([&] { return value_beside(run.term().screen(), channel).value_or("") != ""; }, 10))
         << run.screen_text();
     run.term().send_keys({"Escape"});
@@ -565,16 +546,16 @@ TEST(Journeys, TheShellProgramSeesWhatTheScreensWroteAndWritesItAsTheyDo) {
         ASSERT_NO_FATAL_FAILURE(run.relay_number("1"));
         ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
         ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
-        run.term().send_keys({hot_key(SETTINGS_RELAY)});
-        ASSERT_TRUE(run.term().wait_for(program_message(SETTINGS_WRITE), 5)) << run.screen_text();
-        run.term().send_keys({hot_key(SETTINGS_WRITE)});
-        ASSERT_TRUE(run.term().wait_for(program_message(CONFIRM_QUESTION), 5)) << run.screen_text();
+        run.term().send_keys({hot_key(msg::SETTINGS_RELAY)});
+        ASSERT_TRUE(run.term().wait_for(program_message(msg::SETTINGS_WRITE), 5)) << run.screen_text();
+        run.term().send_keys({hot_key(msg::SETTINGS_WRITE)});
+        ASSERT_TRUE(run.term().wait_for(program_message(msg::CONFIRM_OPERATION), 5)) << run.screen_text();
         run.term().send_keys({"S"});
-        ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED) + " 17", 10)) << run.screen_text();
-        run.term().send_keys({hot_key(SETTINGS_BACK)});
+        ASSERT_TRUE(run.term().wait_for(program_message(msg::VERIFIED) + " 17", 10)) << run.screen_text();
+        run.term().send_keys({hot_key(msg::SETTINGS_BACK)});
         ASSERT_NO_FATAL_FAILURE(run.main_menu());
-        run.term().send_keys({hot_key(MAIN_EXIT)});
-        ASSERT_TRUE(run.term().wait_for(program_message(LEAVE_QUESTION), 5)) << run.screen_text();
+        run.term().send_keys({hot_key(msg::MAIN_EXIT)});
+        ASSERT_TRUE(run.term().wait_for(program_message(msg::LEAVE_QUESTION), 5)) << run.screen_text();
         run.term().send_keys({"S"});
         ASSERT_TRUE(wait_file(suite.launch_record(), 10)) << run.screen_text();
     }
@@ -603,7 +584,6 @@ TEST(Journeys, TheShellProgramSeesWhatTheScreensWroteAndWritesItAsTheyDo) {
 }
 
 TEST(Journeys, AWriteOnTheScreensIsJournalledAndTheInformationMenuShowsIt) {
-    constexpr int JOURNAL_ITEM = 1551, JOURNAL_HEADING = 1553, VERIFIED_WORD = 1540;
     LaunchRecordingSuite suite(false);
     SimProcess sim(suite.com1(), {"--relay", "1", "--no-drift"});
     ASSERT_TRUE(sim.running());
@@ -614,20 +594,21 @@ TEST(Journeys, AWriteOnTheScreensIsJournalledAndTheInformationMenuShowsIt) {
         ASSERT_NO_FATAL_FAILURE(run.open_protection_settings());
         ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
         ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
-        ASSERT_TRUE(run.term().wait_for(program_message(VERIFIED) + " 17", 10)) << run.screen_text();
-        run.term().send_keys({hot_key(SETTINGS_BACK)});
+        ASSERT_TRUE(run.term().wait_for(program_message(msg::VERIFIED) + " 17", 10)) << run.screen_text();
+        run.term().send_keys({hot_key(msg::SETTINGS_BACK)});
         ASSERT_NO_FATAL_FAILURE(run.main_menu());
         // Information > the journal: the write, newest last, with its outcome.
-        run.term().send_keys({hot_key(MAIN_INFORMATION)});
-        ASSERT_TRUE(run.term().wait_for(program_message(JOURNAL_ITEM), 5)) << run.screen_text();
+        run.term().send_keys({hot_key(msg::MAIN_INFORMATION)});
+        ASSERT_TRUE(run.term().wait_for(program_message(msg::JOURNAL_ITEM), 5)) << run.screen_text();
         run.term().send_keys({"Enter"});
-        ASSERT_TRUE(run.term().wait_for(program_message(JOURNAL_HEADING) + " 1", 5)) << run.screen_text();
-        EXPECT_TRUE(run.term().wait_for(device_message(PROTECTION_TITLE) + ": " + program_message(VERIFIED_WORD), 2))
+        ASSERT_TRUE(run.term().wait_for(program_message(msg::JOURNAL_HEADING) + " 1", 5)) << run.screen_text();
+        EXPECT_TRUE(run.term().wait_for(
+            device_message(device_msg::PROTECTION_TITLE) + ": " + program_message(msg::JOURNAL_STATUS_FIRST), 2))
             << run.screen_text();
         run.term().send_keys({"Enter"});
-        ASSERT_TRUE(wait_gone(run.term(), program_message(JOURNAL_HEADING), 5)) << run.screen_text();
-        run.term().send_keys({hot_key(MAIN_EXIT)});
-        ASSERT_TRUE(run.term().wait_for(program_message(LEAVE_QUESTION), 5)) << run.screen_text();
+        ASSERT_TRUE(wait_gone(run.term(), program_message(msg::JOURNAL_HEADING), 5)) << run.screen_text();
+        run.term().send_keys({hot_key(msg::MAIN_EXIT)});
+        ASSERT_TRUE(run.term().wait_for(program_message(msg::LEAVE_QUESTION), 5)) << run.screen_text();
         run.term().send_keys({"S"});
         ASSERT_TRUE(wait_file(suite.launch_record(), 10)) << run.screen_text();
     }
@@ -644,7 +625,6 @@ TEST(Journeys, AWriteOnTheScreensIsJournalledAndTheInformationMenuShowsIt) {
 }
 
 TEST(Journeys, AJournalThatCannotBeWrittenKeepsTheScreensWriteOffTheLine) {
-    constexpr int NOT_JOURNALLED = 1550;
     LaunchRecordingSuite suite(false);
     // The journal's place holds a link: it is not followed, and no entry can be written.
     TempDir elsewhere;
@@ -657,7 +637,7 @@ TEST(Journeys, AJournalThatCannotBeWrittenKeepsTheScreensWriteOffTheLine) {
     size_t first = sim.received().size();
     ASSERT_NO_FATAL_FAILURE(run.edit_first_value("20.5", "20.50"));
     ASSERT_NO_FATAL_FAILURE(run.write_to_relay());
-    ASSERT_TRUE(run.term().wait_for(program_message(NOT_JOURNALLED), 10)) << run.screen_text();
+    ASSERT_TRUE(run.term().wait_for(program_message(msg::NOT_JOURNALLED), 10)) << run.screen_text();
     EXPECT_TRUE(run.term().wait_for("JOURNAL", 1)) << run.screen_text();
     EXPECT_TRUE(write_frames(sim, first).empty());
     for (const SimLogLine& l : sim.received()) EXPECT_NE(l.bytes.size() > 5 ? l.bytes[5] : 0, 'O') << "a command went out";

@@ -15,7 +15,7 @@
 #include "kit/headless.h"
 #include "support/paths.h"
 #include "support/tmux.h"
-#include "tools/kit_demo_menu.h"
+#include "tests/probes/kit_demo_menu.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using Screen = std::vector<std::string>;  // 25 rows of 80 CP437 characters
 class DemoSession {
 public:
     DemoSession() {
-        std::string script = "TERM=tmux-256color LANG=C.UTF-8 LC_ALL= " + testing_support::binary("kit_demo") +
+        std::string script = "TERM=tmux-256color LANG=C.UTF-8 LC_ALL= " + testing_support::probe("kit_demo") +
                              "; echo \"demo exit=$?\"; exec sleep 600";
         tmux("new-session -d -x 80 -y 25 " + testing_support::shell_quote(script));
     }
@@ -94,7 +94,7 @@ std::vector<Screen> headless_screens(const std::vector<int>& keys, std::optional
 
 TEST(KitTerminal, MenuBarShowsOnTheTerminalWhatItShowsHeadless) {
     if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_EQ(access(testing_support::binary("kit_demo").c_str(), X_OK), 0) << "kit_demo is not built";
+    ASSERT_EQ(access(testing_support::probe("kit_demo").c_str(), X_OK), 0) << "kit_demo is not built";
 
     std::optional<int> chosen;
     std::vector<Screen> expected = headless_screens({'r', kit::keys::DOWN, kit::keys::ENTER}, chosen);

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "support/command_run.h"
 #include "support/paths.h"
 #include "support/suite.h"

@@ -28,7 +28,7 @@ public:
     // `launch` runs the probe (default: the probe itself, with `args`).
     explicit ProbeSession(const std::string& term = "tmux-256color", const std::string& args = "",
                           const std::string& launch = "") {
-        std::string probe = launch.empty() ? testing_support::binary("term_probe") + " " + args : launch;
+        std::string probe = launch.empty() ? testing_support::probe("term_probe") + " " + args : launch;
         std::string script = "TERM=" + term + " LANG=C.UTF-8 LC_ALL= " + probe +
                              "; echo \"probe exit=$?\"; stty -a | tr ' ;' '\\n\\n' | "
                              "grep -x -e icanon -e -icanon -e echo -e -echo | tr '\\n' ' '; "
@@ -83,11 +83,11 @@ private:
     testing_support::TmuxServer server_{"tmux -u -f /dev/null"};
 };
 
-class TermProbe : public ::testing::Test {
+class KitTerminalProbe : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_EQ(access(testing_support::binary("term_probe").c_str(), X_OK), 0)
+        ASSERT_EQ(access(testing_support::probe("term_probe").c_str(), X_OK), 0)
             << "term_probe is not built";
     }
 };
@@ -131,7 +131,7 @@ void expect_terminal_given_back(ProbeSession& s, int exit_status) {
     EXPECT_EQ(s.display("#{cursor_flag}"), "1");
 }
 
-TEST_F(TermProbe, ShowsFrameAccentsAndBlocksAsUnicode) {
+TEST_F(KitTerminalProbe, ShowsFrameAccentsAndBlocksAsUnicode) {
     ProbeSession s;
     ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
     expect_pattern(s);
@@ -141,7 +141,7 @@ TEST_F(TermProbe, ShowsFrameAccentsAndBlocksAsUnicode) {
     EXPECT_EQ(s.display("#{alternate_on}"), "1");
 }
 
-TEST_F(TermProbe, ColoursFollowTheTerminal) {
+TEST_F(KitTerminalProbe, ColoursFollowTheTerminal) {
     struct Case {
         const char* term;
         const char* display;
@@ -169,7 +169,7 @@ TEST_F(TermProbe, ColoursFollowTheTerminal) {
     }
 }
 
-TEST_F(TermProbe, KeysShowTheirDosCodes) {
+TEST_F(KitTerminalProbe, KeysShowTheirDosCodes) {
     ProbeSession s;
     ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
     const struct {
@@ -200,12 +200,12 @@ TEST_F(TermProbe, KeysShowTheirDosCodes) {
     }
 }
 
-TEST_F(TermProbe, AKeySendsOnlyTheCellsThatChanged) {
+TEST_F(KitTerminalProbe, AKeySendsOnlyTheCellsThatChanged) {
     // The probe's output recorded on its way to the terminal.
     testing_support::TempDir dir;
     std::string log = dir / "output";
     ProbeSession s("tmux-256color", "",
-                   "script -q -f -c " + testing_support::binary("term_probe") + " " + log);
+                   "script -q -f -c " + testing_support::probe("term_probe") + " " + log);
     ASSERT_TRUE(s.wait_for(ACCENTS)) << s.screen();
     auto size = [&] {
         struct stat st {};
@@ -220,7 +220,7 @@ TEST_F(TermProbe, AKeySendsOnlyTheCellsThatChanged) {
     EXPECT_LT(size() - before, 120);
 }
 
-TEST_F(TermProbe, SmallTerminalShowsNoticeUntilLargeEnough) {
+TEST_F(KitTerminalProbe, SmallTerminalShowsNoticeUntilLargeEnough) {
     ProbeSession s;
     ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
     s.tmux("resize-window -x 60 -y 20");
@@ -252,7 +252,7 @@ TEST_F(TermProbe, SmallTerminalShowsNoticeUntilLargeEnough) {
     EXPECT_TRUE(ends_with(l[2], FRAME_TOP_RIGHT)) << l[2];
 }
 
-TEST_F(TermProbe, QuitLeavesTheScreenAndGivesTheTerminalBack) {
+TEST_F(KitTerminalProbe, QuitLeavesTheScreenAndGivesTheTerminalBack) {
     ProbeSession s;
     ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
     s.keys("q");
@@ -267,7 +267,7 @@ TEST_F(TermProbe, QuitLeavesTheScreenAndGivesTheTerminalBack) {
     EXPECT_TRUE(ends_with(l[22], FRAME_HORIZONTAL + FRAME_BOTTOM_RIGHT)) << l[22];
 }
 
-TEST_F(TermProbe, EscTwiceClearsAndGivesTheTerminalBack) {
+TEST_F(KitTerminalProbe, EscTwiceClearsAndGivesTheTerminalBack) {
     ProbeSession s;
     ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
     s.keys("Escape");
@@ -279,7 +279,7 @@ TEST_F(TermProbe, EscTwiceClearsAndGivesTheTerminalBack) {
     EXPECT_TRUE(starts_with(shown, "probe exit=0")) << shown;
 }
 
-TEST_F(TermProbe, TerminationSignalGivesTheTerminalBackAndEndsByIt) {
+TEST_F(KitTerminalProbe, TerminationSignalGivesTheTerminalBackAndEndsByIt) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         ProbeSession s;
         ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
@@ -291,7 +291,7 @@ TEST_F(TermProbe, TerminationSignalGivesTheTerminalBackAndEndsByIt) {
     }
 }
 
-TEST_F(TermProbe, CrashGivesTheTerminalBack) {
+TEST_F(KitTerminalProbe, CrashGivesTheTerminalBack) {
     ProbeSession s("tmux-256color", "--fatal-key");
     ASSERT_TRUE(s.wait_for("pid ")) << s.screen();
     s.keys("!");

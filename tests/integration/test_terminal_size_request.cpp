@@ -27,7 +27,7 @@ public:
         winsize ws{};
         ws.ws_row = 24;
         ws.ws_col = 80;
-        std::string probe = testing_support::binary("term_probe");
+        std::string probe = testing_support::probe("term_probe");
         pid_ = forkpty(&master_, nullptr, nullptr, &ws);
         if (pid_ == 0) {
             setenv("TERM", "xterm-256color", 1);

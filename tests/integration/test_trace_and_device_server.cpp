@@ -13,7 +13,8 @@
 #include <sstream>
 
 #include "app/main_menu.h"
-#include "settings/settings_menu.h"
+#include "message_names.h"
+#include "settings/screens/settings_menu.h"
 #include "support/journey.h"
 #include "support/paths.h"
 #include "support/ser2net.h"
@@ -21,16 +22,6 @@
 using namespace testing_support;
 
 namespace {
-
-constexpr int NUMBER_PROMPT = 36;
-constexpr int FORM_KEYS = 500;
-constexpr int CONFIRM_QUESTION = 501;
-constexpr int VERIFIED = 734;
-constexpr int LEAVE_QUESTION = 840;  // the question before leaving Telvara
-constexpr int GENERAL_TITLE = 20;
-constexpr int PROTECTION_TITLE = 22;
-constexpr int FIRST_P_LABEL = 40;
-constexpr int TRACE_FAILED = 1325;  // the error window's heading of a trace that stopped
 
 // A line of a trace or of the simulator's log: its tag and its bytes (-1 for a masked byte).
 struct Logged {
@@ -81,28 +72,28 @@ void journey(const LaunchRecordingSuite& suite, const std::string& trace, bool w
         for (auto& r : term.screen()) s += r + "\n";
         return s;
     };
-    ASSERT_TRUE(term.wait_for(program_message(NUMBER_PROMPT), 10)) << screen();
+    ASSERT_TRUE(term.wait_for(program_message(msg::RELAY_NUMBER_PROMPT), 10)) << screen();
     term.send_keys({"1", "Enter"});
-    ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 15)) << "no main menu\n" << screen();
-    term.send_keys({hot_key(MAIN_SETTINGS)});
-    ASSERT_TRUE(term.wait_for(device_message(PROTECTION_TITLE), 5));
-    ASSERT_TRUE(term.wait_for(device_message(GENERAL_TITLE), 5));
+    ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_EXIT), 15)) << "no main menu\n" << screen();
+    term.send_keys({hot_key(msg::MAIN_SETTINGS)});
+    ASSERT_TRUE(term.wait_for(device_message(device_msg::PROTECTION_TITLE), 5));
+    ASSERT_TRUE(term.wait_for(device_message(device_msg::GENERAL_TITLE), 5));
     term.send_keys({"Down", "Enter"});
-    ASSERT_TRUE(term.wait_for(program_message(SETTINGS_BACK), 10)) << "no settings menu\n" << screen();
-    std::string label = device_message(FIRST_P_LABEL);
+    ASSERT_TRUE(term.wait_for(program_message(msg::SETTINGS_BACK), 10)) << "no settings menu\n" << screen();
+    std::string label = device_message(device_msg::PHASE_PICKUP);
     ASSERT_TRUE(wait_value(term, label, "15.00", 10)) << screen();
     if (write) {
-        term.send_keys({hot_key(SETTINGS_EDIT)});
-        ASSERT_TRUE(term.wait_for(program_message(FORM_KEYS), 5)) << screen();
+        term.send_keys({hot_key(msg::SETTINGS_EDIT)});
+        ASSERT_TRUE(term.wait_for(program_message(msg::FORM_KEYS), 5)) << screen();
         term.send_keys({"25", "F10"});
-        ASSERT_TRUE(wait_gone(term, program_message(FORM_KEYS), 5));
+        ASSERT_TRUE(wait_gone(term, program_message(msg::FORM_KEYS), 5));
         ASSERT_TRUE(wait_value(term, label, "25.00", 5)) << screen();
-        term.send_keys({hot_key(SETTINGS_RELAY)});
-        ASSERT_TRUE(term.wait_for(program_message(SETTINGS_WRITE), 5));
-        term.send_keys({hot_key(SETTINGS_WRITE)});
-        ASSERT_TRUE(term.wait_for(program_message(CONFIRM_QUESTION), 5)) << screen();
+        term.send_keys({hot_key(msg::SETTINGS_RELAY)});
+        ASSERT_TRUE(term.wait_for(program_message(msg::SETTINGS_WRITE), 5));
+        term.send_keys({hot_key(msg::SETTINGS_WRITE)});
+        ASSERT_TRUE(term.wait_for(program_message(msg::CONFIRM_OPERATION), 5)) << screen();
         term.send_keys({"S"});
-        ASSERT_TRUE(term.wait_for(program_message(VERIFIED) + " 17", 15)) << screen();
+        ASSERT_TRUE(term.wait_for(program_message(msg::VERIFIED) + " 17", 15)) << screen();
     }
     if (end == End::signal) {
         ASSERT_EQ(kill(term.pid(), SIGTERM), 0);
@@ -110,10 +101,10 @@ void journey(const LaunchRecordingSuite& suite, const std::string& trace, bool w
         EXPECT_EQ(term.exit_status(), 128 + SIGTERM);
         return;
     }
-    term.send_keys({hot_key(SETTINGS_BACK)});
-    ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 5)) << screen();
-    term.send_keys({hot_key(MAIN_EXIT)});
-    ASSERT_TRUE(term.wait_for(program_message(LEAVE_QUESTION), 5)) << screen();
+    term.send_keys({hot_key(msg::SETTINGS_BACK)});
+    ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_EXIT), 5)) << screen();
+    term.send_keys({hot_key(msg::MAIN_EXIT)});
+    ASSERT_TRUE(term.wait_for(program_message(msg::LEAVE_QUESTION), 5)) << screen();
     term.send_keys({"S"});
     ASSERT_TRUE(wait_file(suite.launch_record(), 10)) << "no hand-back\n" << screen();
 }
@@ -183,31 +174,31 @@ TEST(TraceAndDeviceServer, ATraceThatCannotBeWrittenIsToldWhenItStopsAndAtTheEnd
         for (auto& r : term.screen()) s += r + "\n";
         return s;
     };
-    ASSERT_TRUE(term.wait_for(program_message(NUMBER_PROMPT), 10)) << screen();
+    ASSERT_TRUE(term.wait_for(program_message(msg::RELAY_NUMBER_PROMPT), 10)) << screen();
     term.send_keys({"1", "Enter"});
-    ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 15)) << screen();
+    ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_EXIT), 15)) << screen();
     // The identification's lines are written out at the first wait for the line once they are
     // 0.2 s old: the group read, a moment later, is where the trace stops.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    term.send_keys({hot_key(MAIN_SETTINGS)});
-    ASSERT_TRUE(term.wait_for(device_message(GENERAL_TITLE), 5));
+    term.send_keys({hot_key(msg::MAIN_SETTINGS)});
+    ASSERT_TRUE(term.wait_for(device_message(device_msg::GENERAL_TITLE), 5));
     term.send_keys({"Down", "Enter"});
-    ASSERT_TRUE(term.wait_for(program_message(TRACE_FAILED), 10)) << screen();
+    ASSERT_TRUE(term.wait_for(program_message(msg::TRACE_FAILED), 10)) << screen();
     EXPECT_TRUE(term.wait_for("/dev/full: No space left on device", 2)) << screen();
     term.send_keys({"Enter"});
-    ASSERT_TRUE(wait_value(term, device_message(FIRST_P_LABEL), "15.00", 10)) << screen();
+    ASSERT_TRUE(wait_value(term, device_message(device_msg::PHASE_PICKUP), "15.00", 10)) << screen();
     // Told once: another read says nothing more of it.
-    term.send_keys({hot_key(SETTINGS_BACK)});
-    ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 5)) << screen();
-    term.send_keys({hot_key(MAIN_SETTINGS)});
-    ASSERT_TRUE(term.wait_for(device_message(GENERAL_TITLE), 5));
+    term.send_keys({hot_key(msg::SETTINGS_BACK)});
+    ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_EXIT), 5)) << screen();
+    term.send_keys({hot_key(msg::MAIN_SETTINGS)});
+    ASSERT_TRUE(term.wait_for(device_message(device_msg::GENERAL_TITLE), 5));
     term.send_keys({"Down", "Enter"});
-    ASSERT_TRUE(term.wait_for(program_message(SETTINGS_BACK), 10)) << screen();
-    EXPECT_FALSE(term.wait_for(program_message(TRACE_FAILED), 1)) << screen();
-    term.send_keys({hot_key(SETTINGS_BACK)});
-    ASSERT_TRUE(term.wait_for(program_message(MAIN_EXIT), 5)) << screen();
-    term.send_keys({hot_key(MAIN_EXIT)});
-    ASSERT_TRUE(term.wait_for(program_message(LEAVE_QUESTION), 5)) << screen();
+    ASSERT_TRUE(term.wait_for(program_message(msg::SETTINGS_BACK), 10)) << screen();
+    EXPECT_FALSE(term.wait_for(program_message(msg::TRACE_FAILED), 1)) << screen();
+    term.send_keys({hot_key(msg::SETTINGS_BACK)});
+    ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_EXIT), 5)) << screen();
+    term.send_keys({hot_key(msg::MAIN_EXIT)});
+    ASSERT_TRUE(term.wait_for(program_message(msg::LEAVE_QUESTION), 5)) << screen();
     term.send_keys({"S"});
     ASSERT_TRUE(term.wait_for("telvara: the trace /dev/full could not be written whole: No space left on device", 10))
         << screen();

@@ -14,17 +14,19 @@
 #include "app/main_menu.h"
 #include "app/run_state.h"
 #include "curves/curve_file.h"
-#include "curves/curve_preview.h"
+#include "curves/screens/curve_load.h"
+#include "curves/screens/curve_preview.h"
 #include "curves/curve_writer.h"
+#include "message_names.h"
 #include "model/menu_selection.h"
-#include "model/model_selection.h"
-#include "records/information_display.h"
+#include "model/screens/model_selection.h"
+#include "records/screens/information_display.h"
 #include "screen/conventions.h"
 #include "screen/relay_screens.h"
 #include "screen/window_library.h"
-#include "settings/settings_files.h"
-#include "settings/settings_form.h"
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_file_dialogs.h"
+#include "settings/screens/settings_form.h"
+#include "settings/screens/settings_menu.h"
 #include "support/curve_catalogue.h"
 #include "support/info_catalogue.h"
 #include "support/settings_screen.h"
@@ -117,36 +119,54 @@ TEST_F(EveryScreen, F1OpensHelpAndGivesTheScreenBackAndEscClosesOneLevel) {
         {"settings menu: the bar", {}, [&] { settings_menu_of_p(); }, {}},
         {"settings menu: a pull-down", {'F'}, [&] { settings_menu_of_p(); }, {keys::ESC}},
         {"settings form", {}, [] { edit_settings_group(*find_group('P'), "KVX1201A", 'C'); }, {}},
-        {"settings form: the option list", {}, [] { edit_settings_group(*find_group('G'), "KVX1201A", 'C'); },
+        {"settings form: the option list",
+         {},
+         [] { edit_settings_group(*find_group('G'), "KVX1201A", 'C'); },
          {keys::ESC}},
-        {"settings form: the bit editor", P_TO_BIT_EDITOR,
-         [] { edit_settings_group(*find_group('P'), "KVX1201A", 'C'); }, {keys::ESC}},
-        {"settings menu: the form over it", {'E'}, [&] { settings_menu_of_p(); }, {keys::ESC}, text::program_text(500)},
+        {"settings form: the bit editor",
+         P_TO_BIT_EDITOR,
+         [] { edit_settings_group(*find_group('P'), "KVX1201A", 'C'); },
+         {keys::ESC}},
+        {"settings menu: the form over it",
+         {'E'},
+         [&] { settings_menu_of_p(); },
+         {keys::ESC},
+         text::program_text(msg::FORM_KEYS)},
         {"file list", {}, [] { choose_file(SETTINGS_PATTERN, 6, 34); }, {}},
-        {"file name dialog", {}, [] {
+        {"file name dialog",
+         {},
+         [] {
              FileName name = "REL1.AJS";
-             ask_file_name(SETTINGS_EXTENSION, name, 38);
-         }, {}},
+             ask_file_name(SETTINGS_EXTENSION, name, msg::SETTINGS_FILE_LABEL);
+         },
+         {}},
         {"model list", {}, [&] { model_list(); }, {}},
-        {"relay number dialog", {}, [] {
+        {"relay number dialog",
+         {},
+         [] {
              std::string number = "1";
              ask_relay_number(number, 35, "Port COM1");
-         }, {}},
-        {"a question with its list (write, read over unsent values, overwrite)", {}, [] {
+         },
+         {}},
+        {"a question with its list (write, read over unsent values, overwrite)",
+         {},
+         [] {
              ask_yes_no("Protection settings", "What the write changes", {"Phase pickup (A)   15.00 -> 20.50"},
                         "Confirm the operation? (Y/N)");
-         }, {}},
-        {"a list to read (the read-back)", {}, [] {
-             show_line_list("The relay holds other values", "Value  before / sent / read", {"a / b / c"}, {});
-         }, {}},
-        {"a confirmation", {}, [] { confirm_action(22, CONFIRM_GROUP); }, {}},
+         },
+         {}},
+        {"a list to read (the read-back)",
+         {},
+         [] { show_line_list("The relay holds other values", "Value  before / sent / read", {"a / b / c"}, {}); },
+         {}},
+        {"a confirmation", {}, [] { confirm_action(device_msg::PROTECTION_TITLE, CONFIRM_GROUP); }, {}},
         {"information menu: the bar", {}, [&] { information_menu_of_events(); }, {}},
         {"information menu: a pull-down", {'F'}, [&] { information_menu_of_events(); }, {keys::ESC}},
         {"information: the records list", {}, [&] { records_list(); }, {}},
         {"curve preview", {}, [&] { curve_preview(); }, {}},
     };
-    const std::string help_title = " " + std::string(text::program_text(800)) + " ";
-    const std::string help_closing = " " + std::string(text::program_text(802)) + " ";
+    const std::string help_title = " " + std::string(text::program_text(msg::HELP_TITLE)) + " ";
+    const std::string help_closing = " " + std::string(text::program_text(msg::HELP_CLOSING)) + " ";
     for (const Screen& s : screens) {
         SCOPED_TRACE(s.name);
         clear_groups();

@@ -14,13 +14,15 @@
 
 #include "app/run_state.h"
 #include "app/start_link.h"
+#include "message_names.h"
+#include "protocol/failure_messages.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "link/script_port.h"
-#include "model/model_selection.h"
+#include "model/screens/model_selection.h"
 #include "os/ticks.h"
 #include "protocol/frames.h"
-#include "relay/line_description.h"
+#include "protocol/line_description.h"
 #include "screen/window_library.h"
 #include "support/paths.h"
 #include "support/proto_frames.h"
@@ -154,7 +156,7 @@ TEST_F(FirstContact, APortThatDoesNotOpenSaysWhyOnTheScreen) {
             if (holder >= 0) ::close(holder);
             ASSERT_EQ(seen.size(), 1u);
             const std::vector<std::string>& rows = seen[0];
-            EXPECT_EQ(rows[2], trimmed(text::program_text(7)));
+            EXPECT_EQ(rows[2], trimmed(text::program_text(msg::NO_COMMUNICATION)));
             EXPECT_EQ(rows[3], c.line);
             EXPECT_EQ(rows[4], trimmed(text::program_text(link_open_error_message(c.error))));
         }
@@ -182,9 +184,10 @@ TEST_F(FirstContact, NoPermissionSaysSoWithTheDialoutHint) {
     });
     // The device's path is long here: its beginning gives way to "...".
     std::string expected = std::to_string(int(LinkOpenError::no_permission)) + "\n\n\n" +
-                           trimmed(text::program_text(7)) + "\nCOM1 = ..." + device.substr(device.size() - 30) +
-                           ", 9600 bit/s\n" + trimmed(text::program_text(787)) + "\n" +
-                           trimmed(text::program_text(788)) + "\n\n";
+                           trimmed(text::program_text(msg::NO_COMMUNICATION)) + "\nCOM1 = ..." +
+                           device.substr(device.size() - 30) + ", 9600 bit/s\n" +
+                           trimmed(text::program_text(msg::PORT_NO_PERMISSION)) + "\n" +
+                           trimmed(text::program_text(msg::DIALOUT_HINT)) + "\n\n";
     EXPECT_EQ(result, expected);
 }
 
@@ -230,13 +233,15 @@ TEST_F(FirstContact, ASilentRelayGetsTheDialogAgainWithItsNumber) {
 
     // The dialog, the exchange window (looking for Esc), the failure, the dialog again.
     std::string line = "Port COM1 = /dev/ttyUSB0, 9600 bit/s";
-    std::string prompt = trimmed(text::program_text(36));
+    std::string prompt = trimmed(text::program_text(msg::RELAY_NUMBER_PROMPT));
     std::vector<std::vector<std::string>> dialogs, failures, waits;
     for (const auto& rows : seen)
         if (rows[2].rfind(prompt, 0) == 0) dialogs.push_back(rows);
     for (const auto& rows : screen.presented) {
-        if (rows[2].rfind(trimmed(text::program_text(547)), 0) == 0) failures.push_back(rows);
-        else if (rows[1].rfind(text::program_text(773), 0) == 0) waits.push_back(rows);
+        if (rows[2].rfind(trimmed(text::program_text(msg::LINK_NO_REPLY)), 0) == 0)
+            failures.push_back(rows);
+        else if (rows[1].rfind(text::program_text(msg::IDENTIFYING), 0) == 0)
+            waits.push_back(rows);
     }
     ASSERT_GE(dialogs.size(), 3u);  // the number typed, its Enter; the dialog again
     for (const auto& rows : dialogs) EXPECT_EQ(rows[0], line);
@@ -295,8 +300,8 @@ TEST_F(FirstContact, APortThatDidNotOpenIsTriedAgainNeverBlamedOnTheRelay) {
         {"bad port file", 2, nullptr, "telnet 192.0.2.1\n", false, LinkOpenError::bad_port_file},
         {"refused", 2, nullptr, "tcp:127.0.0.1:1\n", false, LinkOpenError::tcp_refused},
     };
-    const std::string timeout = trimmed(text::program_text(547));
-    const std::string prompt = trimmed(text::program_text(36));
+    const std::string timeout = trimmed(text::program_text(msg::LINK_NO_REPLY));
+    const std::string prompt = trimmed(text::program_text(msg::RELAY_NUMBER_PROMPT));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unlink(port_file.c_str());
@@ -324,7 +329,7 @@ TEST_F(FirstContact, APortThatDidNotOpenIsTriedAgainNeverBlamedOnTheRelay) {
         size_t dialogs = 0;
         for (const auto& rows : seen) {
             if (rows[2].rfind(prompt, 0) == 0) ++dialogs;
-            if (rows[2] == trimmed(text::program_text(7))) failures.push_back(rows);
+            if (rows[2] == trimmed(text::program_text(msg::NO_COMMUNICATION))) failures.push_back(rows);
             for (const auto& row : rows) EXPECT_EQ(row.find(timeout), std::string::npos) << row;
         }
         ASSERT_EQ(failures.size(), 2u) << "one for each number typed";

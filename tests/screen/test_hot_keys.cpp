@@ -10,6 +10,7 @@
 
 #include "app/main_menu.h"
 #include "app/run_state.h"
+#include "message_names.h"
 #include "text/cp437.h"
 #include "kit/headless.h"
 #include "kit/menu.h"
@@ -17,9 +18,9 @@
 #include "model/menu_selection.h"
 #include "model/model_database.h"
 #include "model/model_list.h"
-#include "records/information_display.h"
+#include "records/screens/information_display.h"
 #include "screen/window_library.h"
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_menu.h"
 #include "support/curve_catalogue.h"
 #include "support/info_catalogue.h"
 #include "support/model_db.h"
@@ -79,7 +80,7 @@ void check_every_model(const std::string& path, char language) {
             ASSERT_TRUE(menu.build(run));
             EXPECT_EQ(menu.bar().texts().size(), 5u);
             if (online) {
-                EXPECT_FALSE(menu.bar().texts(MAIN_INFORMATION).empty());
+                EXPECT_FALSE(menu.bar().texts(msg::MAIN_INFORMATION).empty());
             }
             auto clashes = menu.bar().hot_key_clashes();
             EXPECT_TRUE(clashes.empty()) << "clashing hot keys:\n" << described(clashes);

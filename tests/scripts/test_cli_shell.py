@@ -3,7 +3,7 @@
 relays: every CSV it writes read back by Python's csv module, every JSON by a JSON parser with
 the types of its values checked, baselines in a git repository, the fleet's statuses, its
 Prometheus metrics checked by promtool and against the relays' values, the systemd units checked
-by systemd-analyze, the bash completion, and the examples of the README and the man page run as
+by systemd-analyze, the bash completion, and the examples of the guide and the man page run as
 they are written.
 
     test_cli_shell.py SOURCE_DIR BUILD_DIR
@@ -461,10 +461,10 @@ class Shell(unittest.TestCase):
         self.assertEqual(complete("telvara-cli", "fleet", "backup", "--inventory", ""), ["site.csv"])
         self.assertIn("--quiet", complete("telvara-cli", "--"))
 
-    def test_the_examples_of_the_readme_and_the_man_page_run_as_written(self):
+    def test_the_examples_of_the_guide_and_the_man_page_run_as_written(self):
         t = self.t
         for path, heading in ((os.path.join(SOURCE, "docs", "man", "telvara-cli.md"), "# EXAMPLES"),
-                              (os.path.join(SOURCE, "README.md"), "## telvara-cli: the relay from a shell")):
+                              (os.path.join(SOURCE, "docs", "guide.md"), "## telvara-cli: the relay from a shell")):
             with open(path, encoding="utf-8") as f:
                 text = f.read()
             section = text[text.index(heading):]

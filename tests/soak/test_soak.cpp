@@ -22,7 +22,8 @@
 #include <thread>
 
 #include "app/main_menu.h"
-#include "settings/settings_menu.h"
+#include "message_names.h"
+#include "settings/screens/settings_menu.h"
 #include "support/journey.h"
 #include "support/paths.h"
 
@@ -36,26 +37,6 @@ constexpr unsigned FIRST_FAULT = 8;  // the identification at start-up goes undi
 constexpr unsigned SCHEDULED = 6000;  // requests the schedule covers
 constexpr int MONITOR_TURNS = 300;   // a monitor session ends after this many turns
 constexpr int WRITE_EVERY = 2;       // one cycle in this many makes a write
-
-// Program messages.
-constexpr int NUMBER_PROMPT = 36;
-constexpr int ERROR_LABEL = 499;
-constexpr int FORM_KEYS = 500;
-constexpr int CONFIRM_QUESTION = 501;
-constexpr int WRITE_ANYWAY = 732;
-constexpr int VERIFIED = 734;
-constexpr int OTHER_VALUES = 737;
-constexpr int READ_BACK_UNANSWERED = 739;
-constexpr int FAILED_BUT_HELD = 740;  // the write failed, and the read-back found all it sent
-constexpr int UNKEPT_CHANGES = 742;
-constexpr int LEAVE_QUESTION = 840;  // the question before leaving Telvara
-constexpr int READ_OVER_UNSENT = 745;
-constexpr int NOT_WRITTEN_RULES = 1113;  // a write refused: values outside their rules or not known
-// Device messages.
-constexpr int GENERAL_TITLE = 20;
-constexpr int PROTECTION_TITLE = 22;
-constexpr int STATUS_TITLE = 24;
-constexpr int FIRST_P_LABEL = 40;
 
 using Rows = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
@@ -226,12 +207,12 @@ public:
     }
 
     bool main_menu(const Rows& rows) const {
-        return !rows.empty() && rows[0].rfind("\xE2\x95\x94", 0) == 0 && holds(rows, program_text(MAIN_EXIT)) &&
-               holds(rows, program_text(MAIN_SETTINGS));
+        return !rows.empty() && rows[0].rfind("\xE2\x95\x94", 0) == 0 && holds(rows, program_text(msg::MAIN_EXIT)) &&
+               holds(rows, program_text(msg::MAIN_SETTINGS));
     }
 
     bool start() {
-        if (!term_.wait_for(program_text(NUMBER_PROMPT), 15)) return problem("no relay number dialog");
+        if (!term_.wait_for(program_text(msg::RELAY_NUMBER_PROMPT), 15)) return problem("no relay number dialog");
         term_.send_keys({"1", "Enter"});
         return settle([this](const Rows& r) { return main_menu(r); }, "main menu");
     }
@@ -239,8 +220,9 @@ public:
     // Measurements > "R": the monitor runs until a fault ends it or, far from the next fault
     // that fails, the session has had its turns and a key ends it.
     bool monitor() {
-        term_.send_keys({hot_key(MAIN_MEASUREMENTS)});
-        if (!settle([](const Rows& r) { return holds(r, device_text(STATUS_TITLE)); }, "measurements pull-down", 5))
+        term_.send_keys({hot_key(msg::MAIN_MEASUREMENTS)});
+        if (!settle([](const Rows& r) { return holds(r, device_text(device_msg::STATUS_TITLE)); },
+                    "measurements pull-down", 5))
             return false;
         size_t start = request_count(sim_);
         term_.send_keys({"Enter"});
@@ -262,40 +244,49 @@ public:
     // Settings > "P", a new value for item 0, Relay > Write, yes; the outcome is checked against
     // what the relay holds; then back to the main menu.
     bool write(int tenths) {
-        term_.send_keys({hot_key(MAIN_SETTINGS)});
-        if (!settle([](const Rows& r) { return holds(r, device_text(PROTECTION_TITLE)) &&
-                                               holds(r, device_text(GENERAL_TITLE)); },
-                    "settings pull-down", 5))
+        term_.send_keys({hot_key(msg::MAIN_SETTINGS)});
+        if (!settle(
+                [](const Rows& r) {
+                    return holds(r, device_text(device_msg::PROTECTION_TITLE)) &&
+                           holds(r, device_text(device_msg::GENERAL_TITLE));
+                },
+                "settings pull-down", 5))
             return false;
-        term_.send_keys({device_text(PROTECTION_TITLE).substr(0, 1)});  // the entry's hot key
+        term_.send_keys({device_text(device_msg::PROTECTION_TITLE).substr(0, 1)});  // the entry's hot key
         // A write that left values unknown has the entry's read ask before it replaces them: yes.
-        if (!settle([this](const Rows& r) {
-                if (holds(r, program_text(READ_OVER_UNSENT))) answer(READ_OVER_UNSENT);
-                return holds(r, program_text(SETTINGS_BACK)) && holds(r, device_text(FIRST_P_LABEL));
-            },
-            "settings menu"))
+        if (!settle(
+                [this](const Rows& r) {
+                    if (holds(r, program_text(msg::READ_OVER_THEM))) answer(msg::READ_OVER_THEM);
+                    return holds(r, program_text(msg::SETTINGS_BACK)) &&
+                           holds(r, device_text(device_msg::PHASE_PICKUP));
+                },
+                "settings menu"))
             return false;
-        term_.send_keys({hot_key(SETTINGS_EDIT)});
-        if (!settle([](const Rows& r) { return holds(r, program_text(FORM_KEYS)); }, "settings form", 5)) return false;
+        term_.send_keys({hot_key(msg::SETTINGS_EDIT)});
+        if (!settle([](const Rows& r) { return holds(r, program_text(msg::FORM_KEYS)); }, "settings form", 5))
+            return false;
         char typed[16];
         std::snprintf(typed, sizeof typed, "%d.%d", tenths / 10, tenths % 10);
         term_.send_keys({typed, "F10"});
-        if (!settle([](const Rows& r) { return !holds(r, program_text(FORM_KEYS)); }, "the form's end", 5)) return false;
-        term_.send_keys({hot_key(SETTINGS_RELAY)});
-        if (!settle([](const Rows& r) { return holds(r, program_text(SETTINGS_WRITE)); }, "relay pull-down", 5))
+        if (!settle([](const Rows& r) { return !holds(r, program_text(msg::FORM_KEYS)); }, "the form's end", 5))
+            return false;
+        term_.send_keys({hot_key(msg::SETTINGS_RELAY)});
+        if (!settle([](const Rows& r) { return holds(r, program_text(msg::SETTINGS_WRITE)); }, "relay pull-down", 5))
             return false;
         int before = stored_pickup(state_);
         size_t first = request_count(sim_);
-        term_.send_keys({hot_key(SETTINGS_WRITE)});
+        term_.send_keys({hot_key(msg::SETTINGS_WRITE)});
         // The confirmation, or, for the value the relay holds already, whether to write anyway;
         // or, when a fault made the entry's read fail, the refusal of values not known.
-        if (!settle([](const Rows& r) {
-                return holds(r, program_text(CONFIRM_QUESTION)) || holds(r, program_text(WRITE_ANYWAY)) ||
-                       holds(r, program_text(NOT_WRITTEN_RULES));
-            },
-                    "confirmation", 5))
+        if (!settle(
+                [](const Rows& r) {
+                    return holds(r, program_text(msg::CONFIRM_OPERATION)) ||
+                           holds(r, program_text(msg::WRITE_ANYWAY)) ||
+                           holds(r, program_text(msg::VALUES_DO_NOT_STAND));
+                },
+                "confirmation", 5))
             return false;
-        if (holds(term_.screen(), program_text(NOT_WRITTEN_RULES))) {
+        if (holds(term_.screen(), program_text(msg::VALUES_DO_NOT_STAND))) {
             // Nothing may have gone on the line for it.
             std::vector<Request> all = requests_of(sim_);
             for (size_t k = first; k < all.size(); ++k)
@@ -303,18 +294,21 @@ public:
             if (stored_pickup(state_) != before) lose("a refused write changed the relay");
             ++writes_refused;
             term_.send_keys({"Enter"});
-            if (!settle([](const Rows& r) { return !holds(r, program_text(NOT_WRITTEN_RULES)); }, "the refusal's end", 5))
+            if (!settle([](const Rows& r) { return !holds(r, program_text(msg::VALUES_DO_NOT_STAND)); },
+                        "the refusal's end", 5))
                 return false;
-            term_.send_keys({hot_key(SETTINGS_BACK)});
-            return settle([this](const Rows& r) {
-                if (holds(r, program_text(UNKEPT_CHANGES))) answer(UNKEPT_CHANGES);
-                return main_menu(r);
-            }, "main menu after the refusal");
+            term_.send_keys({hot_key(msg::SETTINGS_BACK)});
+            return settle(
+                [this](const Rows& r) {
+                    if (holds(r, program_text(msg::CHANGES_NOT_KEPT))) answer(msg::CHANGES_NOT_KEPT);
+                    return main_menu(r);
+                },
+                "main menu after the refusal");
         }
         term_.send_keys({"S"});
         std::string outcome;
         auto outcome_shown = [&](const Rows& r) {
-            for (int m : {VERIFIED, OTHER_VALUES, READ_BACK_UNANSWERED, FAILED_BUT_HELD})
+            for (int m : {msg::VERIFIED, msg::OTHER_VALUES, msg::READ_BACK_UNANSWERED, msg::FAILED_BUT_HELD})
                 if (holds(r, program_text(m))) {
                     outcome = program_text(m);
                     return true;
@@ -323,9 +317,11 @@ public:
         };
         if (!settle(outcome_shown, "the write's outcome")) return false;
         // Values read back otherwise than sent are listed first (before / sent / read).
-        if (holds(term_.screen(), program_text(738))) {
+        if (holds(term_.screen(), program_text(msg::READ_BACK_HEADING))) {
             term_.send_keys({"Enter"});
-            if (!settle([](const Rows& r) { return !holds(r, program_text(738)); }, "the list's end", 5)) return false;
+            if (!settle([](const Rows& r) { return !holds(r, program_text(msg::READ_BACK_HEADING)); }, "the list's end",
+                        5))
+                return false;
         }
         int after = stored_pickup(state_);
         // The write request of this write and the fault it met.
@@ -337,10 +333,10 @@ public:
                 write_fault = it == schedule_.end() ? nullptr : it->second;
                 break;
             }
-        if (outcome == program_text(VERIFIED) || outcome == program_text(FAILED_BUT_HELD)) {
+        if (outcome == program_text(msg::VERIFIED) || outcome == program_text(msg::FAILED_BUT_HELD)) {
             ++writes_verified;
             if (after != tenths) lose(outcome + std::to_string(tenths) + " but the relay holds " + std::to_string(after));
-        } else if (outcome == program_text(OTHER_VALUES)) {
+        } else if (outcome == program_text(msg::OTHER_VALUES)) {
             ++writes_other;
         } else {
             // The read-back failed: its message is the line under the values.
@@ -353,10 +349,10 @@ public:
                  " -> " + std::to_string(after));
         // A value the program shows as on the relay (unmarked) is what the relay holds; one it
         // marks as not on the relay is not.
-        if (outcome != program_text(READ_BACK_UNANSWERED)) {
+        if (outcome != program_text(msg::READ_BACK_UNANSWERED)) {
             Rows rows = term_.screen();
-            std::optional<std::string> shown = value_beside(rows, device_text(FIRST_P_LABEL));
-            bool marked = marked_beside(rows, device_text(FIRST_P_LABEL));
+            std::optional<std::string> shown = value_beside(rows, device_text(device_msg::PHASE_PICKUP));
+            bool marked = marked_beside(rows, device_text(device_msg::PHASE_PICKUP));
             char held[16];
             std::snprintf(held, sizeof held, "%d.%d0", after / 10, after % 10);
             if (!shown || (*shown == held) == marked)
@@ -364,20 +360,22 @@ public:
                      ", the relay holds " + held);
         }
         // Back: values not on the relay are let go.
-        term_.send_keys({hot_key(SETTINGS_BACK)});
-        return settle([this](const Rows& r) {
-            if (holds(r, program_text(UNKEPT_CHANGES))) answer(UNKEPT_CHANGES);
-            return main_menu(r);
-        }, "main menu after the write");
+        term_.send_keys({hot_key(msg::SETTINGS_BACK)});
+        return settle(
+            [this](const Rows& r) {
+                if (holds(r, program_text(msg::CHANGES_NOT_KEPT))) answer(msg::CHANGES_NOT_KEPT);
+                return main_menu(r);
+            },
+            "main menu after the write");
     }
 
     // Salir: the hand-back, with the terminal given back.
     bool leave() {
-        term_.send_keys({hot_key(MAIN_EXIT)});
+        term_.send_keys({hot_key(msg::MAIN_EXIT)});
         if (!wait_until([&] {
                 Rows r = term_.screen();
-                if (holds(r, program_text(UNKEPT_CHANGES))) answer(UNKEPT_CHANGES);
-                if (holds(r, program_text(LEAVE_QUESTION))) answer(LEAVE_QUESTION);
+                if (holds(r, program_text(msg::CHANGES_NOT_KEPT))) answer(msg::CHANGES_NOT_KEPT);
+                if (holds(r, program_text(msg::LEAVE_QUESTION))) answer(msg::LEAVE_QUESTION);
                 return access(suite_.launch_record().c_str(), F_OK) == 0;
             }, 15))
             return problem("no hand-back");
@@ -398,7 +396,9 @@ private:
         term_.send_keys({"S"});
         wait_until([&] { return !holds(term_.screen(), program_text(question)); }, 5);
     }
-    bool error_shown(const Rows& rows) const { return holds(rows, "\xE2\x95\x94 " + program_text(ERROR_LABEL) + " "); }
+    bool error_shown(const Rows& rows) const {
+        return holds(rows, "\xE2\x95\x94 " + program_text(msg::ERROR_TITLE) + " ");
+    }
     bool known_error(const Rows& rows) const {
         for (const auto& t : error_texts_)
             if (holds(rows, t)) return true;

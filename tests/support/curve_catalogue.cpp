@@ -1,5 +1,7 @@
 #include "support/curve_catalogue.h"
 
+#include "message_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,7 +22,7 @@ ItemDescriptor curve_item(uint16_t kind, uint16_t presence, uint16_t count, uint
     d.count = count;
     d.wire_size = wire;
     d.value = curve_storage + at;
-    d.label = CURVE_GROUP_TITLE;
+    d.label = device_msg::CURVE_TITLE;
     d.form_position = -1;
     return d;
 }
@@ -50,9 +52,9 @@ struct Tables {
     std::vector<GroupRecord> groups;
     InfoRecord info[1] = {};
     CommandRecord commands[4] = {
-        {'*', COMMAND_RESET_TITLE, COMMAND_RESET, 0, 0, 1, reset_payload, 0, nullptr},
-        {'*', COMMAND_SYNC_TITLE, COMMAND_SYNC, BROADCAST, 0, 0, nullptr, sizeof SYNC_PAYLOAD, SYNC_PAYLOAD},
-        {'*', COMMAND_TEST_TRIP_TITLE, COMMAND_TEST_TRIP, 0, 1, 0, nullptr, sizeof TEST_TRIP_PAYLOAD,
+        {'*', device_msg::RESET_TITLE, COMMAND_RESET, 0, 0, 1, reset_payload, 0, nullptr},
+        {'*', device_msg::SYNC_TITLE, COMMAND_SYNC, BROADCAST, 0, 0, nullptr, sizeof SYNC_PAYLOAD, SYNC_PAYLOAD},
+        {'*', device_msg::TEST_TRIP_TITLE, COMMAND_TEST_TRIP, 0, 1, 0, nullptr, sizeof TEST_TRIP_PAYLOAD,
          TEST_TRIP_PAYLOAD},
         {},
     };
@@ -65,7 +67,7 @@ Tables& tables() {
         for (const GroupRecord* g = kvx_catalogue().groups; g->code != 0; ++g) made.groups.push_back(*g);
         GroupRecord curve{};
         curve.variant = '*';
-        curve.title = CURVE_GROUP_TITLE;
+        curve.title = device_msg::CURVE_TITLE;
         curve.code = CURVE_GROUP_CODE;
         curve.convert_on_write = 1;
         curve.convert_on_read = 1;

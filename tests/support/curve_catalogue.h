@@ -12,7 +12,6 @@
 namespace testing_support {
 
 constexpr char CURVE_GROUP_CODE = 'K';
-constexpr uint16_t CURVE_GROUP_TITLE = 130;
 constexpr uint16_t CURVE_TEXT_BYTES = 16;
 constexpr uint16_t CURVE_TABLE_BYTES = 1024;
 // 1040 payload bytes: a first frame of 200, then frames of 240, the last with the rest.
@@ -22,7 +21,6 @@ constexpr uint16_t CURVE_MAX_CHUNK = 240;
 constexpr char COMMAND_RESET = 'B';      // to the relay, payload by its builder
 constexpr char COMMAND_SYNC = 'S';       // broadcast, fixed payload
 constexpr char COMMAND_TEST_TRIP = 'X';  // to the relay, confirmed, reply evaluated
-constexpr uint16_t COMMAND_RESET_TITLE = 132, COMMAND_SYNC_TITLE = 134, COMMAND_TEST_TRIP_TITLE = 136;
 
 // The bytes the reset command's builder writes, and the fixed payloads of the other two.
 inline constexpr uint8_t RESET_PAYLOAD[2] = {0x52, 0x49};

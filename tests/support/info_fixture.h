@@ -15,7 +15,7 @@
 #include "kit/window.h"
 #include "os/printer.h"
 #include "protocol/relay_context.h"
-#include "records/information_display.h"
+#include "records/screens/information_display.h"
 #include "support/info_catalogue.h"
 #include "support/paths.h"
 #include "support/proto_frames.h"

@@ -16,6 +16,8 @@ std::string source_dir() { return TELVARA_SOURCE_DIR; }
 std::string data_file(const std::string& name) { return build_dir() + "/suite/KVX/" + name; }
 std::string binary(const std::string& name) { return build_dir() + "/" + name; }
 
+std::string probe(const std::string& name) { return build_dir() + "/tests/probes/" + name; }
+
 TempDir::TempDir() {
     char tmpl[] = "/tmp/telvara-test-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");

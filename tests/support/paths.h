@@ -10,6 +10,8 @@ std::string source_dir();
 std::string data_file(const std::string& name);
 // A path in the build directory's bin/tool area: the program, the simulator or a tool.
 std::string binary(const std::string& name);
+// The path of a test probe of the build (tests/probes/: term_probe, kit_demo).
+std::string probe(const std::string& name);
 
 // A fresh directory under /tmp, removed with everything in it when the object goes.
 class TempDir {

@@ -3,7 +3,7 @@
 // suite directory, the data files in the module directory KVX/.
 #include <string>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "support/paths.h"
 
 namespace testing_support {

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "message_names.h"
 #include "support/paths.h"
-#include "settings/settings_menu.h"
+#include "settings/screens/settings_menu.h"
 #include "text/catalog.h"
 
 namespace {
@@ -494,7 +495,8 @@ TEST(CatalogInventory, GroupLabelsAndTheirValuesFitTheScreenWithoutOverlap) {
 // The settings menu's bar is the menu line of "barrmenu.win", under its title line and above the
 // rule of row 3; the group's values are drawn below the rule and must all stay in sight.
 TEST(CatalogInventory, TheSettingsBarFitsItsLineAboveEveryValueOfItsGroups) {
-    const int entries[] = {SETTINGS_EDIT, SETTINGS_FILE, SETTINGS_RELAY, SETTINGS_ACTIVATE, SETTINGS_BACK};
+    const int entries[] = {msg::SETTINGS_EDIT, msg::SETTINGS_FILE, msg::SETTINGS_RELAY, msg::SETTINGS_ACTIVATE,
+                           msg::SETTINGS_BACK};
     for (const char* lang : LANGUAGES) {
         SCOPED_TRACE(lang);
         LOAD_OR_SKIP(program, std::string("MSJPROG") + lang + ".CMP");

@@ -168,7 +168,7 @@ TEST(SaveFile, AFileTheUserMayNotWriteIsRefusedWithTheReason) {
     EXPECT_EQ(leftovers(dir.path()), "");
 }
 
-// The save replaces the file: another hard link to it keeps the old content, as the README says.
+// The save replaces the file: another hard link to it keeps the old content, as the guide says.
 TEST(SaveFile, AHardLinkKeepsTheOldContent) {
     TempDir dir;
     ChangeDir cd(dir.path());

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Writes the header of message names (message_names.h) from the catalogue sources.
+
+The code names every message it asks for; the name is given once, in the English source of its
+catalogue, by a line "#= NAME" just before the message's line:
+
+    #= INVALID_FILE
+    2,,,Invalid file or wrong relay model
+
+To the catalogue compiler the line is a comment, so the compiled catalogue does not change. The
+header holds one constant per name, in namespace `msg` for the program catalogue and
+`device_msg` for the device catalogue:
+
+    namespace msg { inline constexpr uint16_t INVALID_FILE = 2; ... }
+
+Refused, with the file and line on the error output and exit status 1 (the header is then left
+as it was): a name that is not upper case, digits and single underscores; a name used twice in
+one catalogue; a message named twice; a name line not followed by a message line; a name line in
+another language's source, which holds none; a named number that another language's source of
+the same catalogue lacks.
+
+    message_names.py OUTPUT --program SOURCE [OTHER...] --device SOURCE [OTHER...] [--stamp FILE]
+
+The first source of each catalogue carries the names; the others are the same catalogue in other
+languages. OUTPUT is rewritten only when its text changes, so that a change of a message's text
+rebuilds nothing; the stamp, when given, is touched on every run, for the build to depend on.
+"""
+import pathlib
+import re
+import sys
+
+NAME = re.compile(r"[A-Z][A-Z0-9]*(?:_[A-Z0-9]+)*$")
+MESSAGE = re.compile(r"(\d+),")
+NAME_LINE = "#="
+# Macros of the system's headers that a name in a namespace would not escape.
+MACROS = {"OK", "ERR", "TRUE", "FALSE", "EOF", "NULL", "BUFSIZ", "EXIT_SUCCESS", "EXIT_FAILURE",
+          "MB_LEN_MAX", "CHAR_BIT", "PATH_MAX", "NAME_MAX", "MAX", "MIN"}
+MACRO_PREFIXES = ("KEY_", "COLOR_", "A_", "ACS_", "SIG", "NCURSES_")
+
+NAMESPACES = {"program": "msg", "device": "device_msg"}
+
+
+class Refused(Exception):
+    pass
+
+
+def source_lines(path):
+    try:
+        text = pathlib.Path(path).read_bytes().decode("utf-8")
+    except (OSError, UnicodeDecodeError) as e:
+        raise Refused(f"{path}: cannot read: {e}")
+    if text.startswith("\ufeff"):
+        text = text[1:]
+    return [line.rstrip("\r") for line in text.split("\n")]
+
+
+def message_number(line):
+    """The number of a message line, None for a comment or blank line."""
+    if not line.strip() or line.startswith("#"):
+        return None
+    m = MESSAGE.match(line)
+    return int(m.group(1)) if m else None
+
+
+def named_messages(path):
+    """[(name, number)] of the "#= NAME" lines of `path`, and its set of numbers."""
+    lines = source_lines(path)
+    named, numbers, by_name, by_number = [], set(), {}, {}
+    for i, line in enumerate(lines):
+        number = message_number(line)
+        if number is not None:
+            numbers.add(number)
+        if not line.startswith(NAME_LINE):
+            continue
+        where = f"{path}:{i + 1}"
+        name = line[len(NAME_LINE):].strip()
+        if not NAME.match(name):
+            raise Refused(f"{where}: \"{name}\" is not a message name: upper-case letters, digits "
+                          f"and single underscores, a letter first")
+        if name in MACROS or name.startswith(MACRO_PREFIXES):
+            raise Refused(f"{where}: {name} is the name of a macro of the system's headers")
+        following = lines[i + 1] if i + 1 < len(lines) else ""
+        number = message_number(following)
+        if number is None:
+            if following.startswith(NAME_LINE):
+                raise Refused(f"{where}: the message after {name} is named twice ({following.strip()})")
+            raise Refused(f"{where}: {name} names no message: the next line must be the message's")
+        if name in by_name:
+            raise Refused(f"{where}: {name} already names message {by_name[name][0]} at line {by_name[name][1]}")
+        if number in by_number:
+            raise Refused(f"{where}: message {number} is named {by_number[number][0]} already at line "
+                          f"{by_number[number][1]}")
+        by_name[name] = (number, i + 1)
+        by_number[number] = (name, i + 1)
+        named.append((name, number))
+    return named, numbers
+
+
+def check_other_language(path, named):
+    lines = source_lines(path)
+    numbers = set()
+    for i, line in enumerate(lines):
+        if line.startswith(NAME_LINE):
+            raise Refused(f"{path}:{i + 1}: names are given in the first source of the catalogue only")
+        number = message_number(line)
+        if number is not None:
+            numbers.add(number)
+    for name, number in named:
+        if number not in numbers:
+            raise Refused(f"{path}: it lacks message {number}, which the code asks for as {name}")
+
+
+def header_text(catalogues):
+    out = ["#pragma once",
+           "// The names of the messages the code asks for. Generated by tools/message_names.py from the",
+           "// \"#= NAME\" lines of the catalogue sources: do not edit; name a message there. The texts are",
+           "// left out, so that a change of a text rebuilds nothing.",
+           "#include <cstdint>",
+           ""]
+    for kind, (sources, named) in catalogues.items():
+        out.append(f"// The {kind} catalogue: {', '.join(pathlib.Path(s).name for s in sources)}.")
+        out.append(f"namespace {NAMESPACES[kind]} {{")
+        for name, number in sorted(named, key=lambda n: n[1]):
+            out.append(f"inline constexpr uint16_t {name} = {number};")
+        out.append(f"}}  // namespace {NAMESPACES[kind]}")
+        out.append("")
+    return "\n".join(out)
+
+
+def parse_arguments(argv):
+    if len(argv) < 2:
+        raise Refused("usage: message_names.py OUTPUT --program SOURCE [OTHER...] --device SOURCE [OTHER...] "
+                      "[--stamp FILE]")
+    output, sources, stamp, current = argv[1], {}, None, None
+    args = iter(argv[2:])
+    for arg in args:
+        if arg in ("--program", "--device"):
+            current = arg[2:]
+            sources[current] = []
+        elif arg == "--stamp":
+            stamp = next(args, None)
+            if stamp is None:
+                raise Refused("--stamp needs a file")
+        elif current is None:
+            raise Refused(f"{arg}: give --program or --device before the sources")
+        else:
+            sources[current].append(arg)
+    for kind in NAMESPACES:
+        if not sources.get(kind):
+            raise Refused(f"no source of the {kind} catalogue (--{kind})")
+    return output, sources, stamp
+
+
+def main(argv):
+    try:
+        output, sources, stamp = parse_arguments(argv)
+        catalogues = {}
+        for kind in NAMESPACES:
+            named, _ = named_messages(sources[kind][0])
+            for other in sources[kind][1:]:
+                check_other_language(other, named)
+            catalogues[kind] = (sources[kind], named)
+        text = header_text(catalogues)
+        path = pathlib.Path(output)
+        if not path.exists() or path.read_text(encoding="utf-8") != text:
+            path.parent.mkdir(parents=True, exist_ok=True)
+            temporary = path.with_name(path.name + ".new")
+            temporary.write_text(text, encoding="utf-8")
+            temporary.replace(path)
+        if stamp:
+            pathlib.Path(stamp).touch()
+    except Refused as e:
+        print(e, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
