@@ -7,8 +7,6 @@
 
 #include "config/config.h"
 #include "message_names.h"
-#include "text/cp437.h"
-#include "text/shown_text.h"
 #include "model/model_database.h"
 #include "os/data_file.h"
 #include "os/data_version.h"
@@ -17,13 +15,15 @@
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 
 namespace {
 
 const char* const REFRESH_COMMAND = "telvara-config refresh ..";
 
 bool exists(const std::string& dos_path) {
-    struct stat st{};
+    struct stat st {};
     return stat(os::resolve_path(dos_path).c_str(), &st) == 0;
 }
 
@@ -59,7 +59,8 @@ std::vector<std::string> missing_suite_lines() {
     }
     text::MessageCatalog catalog;
     if (!read_installed_catalog(language, catalog))
-        return {"no suite here: " + here + " holds none of the program's data files, and the program's own are "
+        return {"no suite here: " + here +
+                " holds none of the program's data files, and the program's own are "
                 "not found beside it (reinstall the package)"};
     auto message = [&catalog](int n) { return text::cp437_to_utf8(text::catalog_text(catalog, n)); };
     std::vector<std::string> lines;
@@ -88,7 +89,8 @@ void tell_older_data_files(char language) {
     if (!age.older) return;
     // The suite's own catalogue may be older than these messages: the installed one says them.
     text::MessageCatalog installed;
-    const text::MessageCatalog& catalog = read_installed_catalog(language, installed) ? installed : text::program_catalog;
+    const text::MessageCatalog& catalog =
+        read_installed_catalog(language, installed) ? installed : text::program_catalog;
     auto message = [&catalog](int n) { return std::string(text::catalog_text(catalog, n)); };
     auto version = [&message](const std::vector<unsigned>& v) {
         return v.empty() ? message(msg::NO_VERSION) : os::version_text(v);

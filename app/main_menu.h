@@ -60,7 +60,7 @@ private:
     kit::MenuBar bar_;
     std::vector<Item> settings_, curves_, measurements_, information_, commands_;
     int next_id_ = 1000;
-    int journal_id_ = -1;  // the Information item of the journal's last writes (online only)
+    int journal_id_ = -1;               // the Information item of the journal's last writes (online only)
     char model_[MODEL_NAME_SIZE] = {};  // the model named on the screens' top lines
 };
 

@@ -62,8 +62,8 @@ MainMenuScreens program_screens(RunState& run) {
     screens.journal = [&run] {
         constexpr int LAST = 40;
         if (!run.journal) return;
-        std::vector<std::string> lines = last_journal_lines(run.journal->directory(), run.relay.relay_number,
-                                                                run.journal->line.device, LAST);
+        std::vector<std::string> lines =
+            last_journal_lines(run.journal->directory(), run.relay.relay_number, run.journal->line.device, LAST);
         std::string heading = text::program_text(msg::JOURNAL_HEADING) + std::to_string(run.relay.relay_number);
         if (lines.empty()) lines.push_back(text::program_text(msg::JOURNAL_NONE));
         show_line_list(text::program_text(msg::JOURNAL_ITEM), heading, lines, {});

@@ -33,7 +33,7 @@ const char HELP[] =
     "telvara --help prints this, telvara --version the version (each as the only argument).\n";
 
 bool is_file(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -50,7 +50,9 @@ bool print_program_usage(const char* argument, FILE* out) {
     std::fprintf(out, "Data files of this program: %s\n",
                  data.empty() ? "not found beside it (reinstall the package)" : data.c_str());
     std::string guide = os::program_directory() + "/../share/doc/telvara/guide.md";
-    if (is_file(guide)) std::fprintf(out, "The guide: %s; man telvara.\n", guide.c_str());
-    else std::fputs("The guide: docs/guide.md of the source tree; man telvara.\n", out);
+    if (is_file(guide))
+        std::fprintf(out, "The guide: %s; man telvara.\n", guide.c_str());
+    else
+        std::fputs("The guide: docs/guide.md of the source tree; man telvara.\n", out);
     return true;
 }

@@ -6,25 +6,25 @@
 #include <cstring>
 #include <string>
 
-#include "config/config.h"
-#include "app/main_menu.h"
-#include "app/program_screens.h"
 #include "app/end_program.h"
 #include "app/first_run.h"
+#include "app/main_menu.h"
+#include "app/program_screens.h"
 #include "app/start_link.h"
 #include "app/start_trace.h"
-#include "message_names.h"
-#include "text/cp437.h"
-#include "text/shown_text.h"
-#include "os/signals.h"
+#include "config/config.h"
 #include "link/relay_link.h"
+#include "message_names.h"
 #include "model/model_database.h"
 #include "model/screens/model_selection.h"
 #include "os/launcher.h"
 #include "os/paths.h"
+#include "os/signals.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ namespace {
 // words: no catalogue is loaded yet).
 bool read_config(ConfigRecord& config) {
     switch (read_config_record(config)) {
-        case ConfigRead::read: return true;
-        case ConfigRead::missing: show_error("ERROR:  varodine.cfg "); return false;
-        case ConfigRead::damaged: show_error("varodine.cfg ??"); return false;
+    case ConfigRead::read: return true;
+    case ConfigRead::missing: show_error("ERROR:  varodine.cfg "); return false;
+    case ConfigRead::damaged: show_error("varodine.cfg ??"); return false;
     }
     return false;
 }
@@ -46,8 +46,7 @@ bool read_config(ConfigRecord& config) {
 // terminal is given back.
 int hand_back(RunState& run, kit::Backend* backend, const std::string& first, const std::string& second,
               std::string link_reason) {
-    if (chdir("..") != 0) {
-    }
+    if (chdir("..") != 0) {}
     close_link(run.link);
     run.engine->port = nullptr;
     if (std::string trace_end = end_trace(run); !trace_end.empty())
@@ -84,17 +83,12 @@ int hand_back(RunState& run, kit::Backend* backend, const std::string& first, co
 // shortage) in the error window, and the end of the program, with status 1 for a damaged index.
 void end_on_catalogue_failure(const text::CatalogsLoad& load) {
     switch (load.result) {
-        case text::CatalogLoad::ok:
-            return;
-        case text::CatalogLoad::cannot_open:
-            show_error(text::screen_text(load.file).c_str());
-            end_program_with_message(0, text::terminal_text(load.file + ": " + load.reason));
-        case text::CatalogLoad::damaged_index:
-            show_error(text::screen_text(load.file).c_str());
-            end_program(1);
-        case text::CatalogLoad::no_memory:
-            show_error("MEMORIA INSUFICIENTE");
-            end_program(0);
+    case text::CatalogLoad::ok: return;
+    case text::CatalogLoad::cannot_open:
+        show_error(text::screen_text(load.file).c_str());
+        end_program_with_message(0, text::terminal_text(load.file + ": " + load.reason));
+    case text::CatalogLoad::damaged_index: show_error(text::screen_text(load.file).c_str()); end_program(1);
+    case text::CatalogLoad::no_memory: show_error("MEMORIA INSUFICIENTE"); end_program(0);
     }
 }
 
@@ -115,17 +109,16 @@ void end_on_unusable_library(const WindowLibrary& library) {
 // the model list ends the program.
 void report_selection_failure(SelectionFailure failure) {
     switch (failure) {
-        case SelectionFailure::none:
-            return;
-        case SelectionFailure::database_missing:
-            show_error(database_fault_text(MODEL_DATABASE, DatabaseOpen::missing).c_str());
-            show_error(text::program_text(msg::NO_MODEL_DATABASE));
-            return;
-        case SelectionFailure::database_damaged:
-            show_error(database_fault_text(MODEL_DATABASE, DatabaseOpen::damaged).c_str());
-            show_error(text::program_text(msg::NO_MODEL_DATABASE));
-            return;
-        case SelectionFailure::no_memory: show_error(text::program_text(msg::NO_MEMORY)); end_program(0);
+    case SelectionFailure::none: return;
+    case SelectionFailure::database_missing:
+        show_error(database_fault_text(MODEL_DATABASE, DatabaseOpen::missing).c_str());
+        show_error(text::program_text(msg::NO_MODEL_DATABASE));
+        return;
+    case SelectionFailure::database_damaged:
+        show_error(database_fault_text(MODEL_DATABASE, DatabaseOpen::damaged).c_str());
+        show_error(text::program_text(msg::NO_MODEL_DATABASE));
+        return;
+    case SelectionFailure::no_memory: show_error(text::program_text(msg::NO_MEMORY)); end_program(0);
     }
 }
 
@@ -141,8 +134,8 @@ void start_journal(RunState& run) {
     line.relay = run.relay.relay_number;
     line.model = run.model.selected_model;
     if (const GroupRecord* d = find_group('D', '*'); d && d->item_count > 0 && d->items[0].value)
-        line.identification = text::cp437_to_utf8(std::string(static_cast<const char*>(d->items[0].value),
-                                                            strnlen(static_cast<const char*>(d->items[0].value), 24)));
+        line.identification = text::cp437_to_utf8(std::string(
+            static_cast<const char*>(d->items[0].value), strnlen(static_cast<const char*>(d->items[0].value), 24)));
     run.journal = std::make_unique<RelayJournal>(journal::journal_directory(os::suite_directory()), std::move(line));
     run.relay.journal = run.journal.get();
 }
@@ -151,7 +144,8 @@ void start_journal(RunState& run) {
 
 int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ACCESS-WORD RUN-MODE   (--help says more)\n", text::terminal_text(argc > 0 ? argv[0] : "telvara").c_str());
+        std::fprintf(stderr, "usage: %s ACCESS-WORD RUN-MODE   (--help says more)\n",
+                     text::terminal_text(argc > 0 ? argv[0] : "telvara").c_str());
         return 2;
     }
     const std::string first = argv[1], second = argv[2];
@@ -192,23 +186,27 @@ int run_module(RunState& run, int argc, char** argv, kit::Backend* backend) {
     LinkOpenError link_error = LinkOpenError::none;
     if (!start_link(run, &link_error)) {
         std::string meant = link_device_meant(run.link);
-        link_reason = "serial port " + std::to_string(run.config.port_number) +
-                      (run.link.device.empty() ? "" : " (" + run.link.device + (meant != run.link.device ? " = " + meant : "") + ")") +
-                      ": " + link_open_error_text(link_error);
+        link_reason =
+            "serial port " + std::to_string(run.config.port_number) +
+            (run.link.device.empty() ? ""
+                                     : " (" + run.link.device + (meant != run.link.device ? " = " + meant : "") + ")") +
+            ": " + link_open_error_text(link_error);
         if (link_error == LinkOpenError::no_permission)
             link_reason += "; add the user to the group dialout (then log in again)";
         if (!trace_reason.empty()) link_reason += "\n" + trace_reason;
     }
     // The main menu runs on the model that the selection settles; without one the module goes
     // straight back to the launcher.
-    SelectionResult selection = select_model(run.model, run.relay, run.run_mode, run.config.display_kind, run.config.language);
+    SelectionResult selection =
+        select_model(run.model, run.relay, run.run_mode, run.config.display_kind, run.config.language);
     // Offline the settings start from the model's defaults; online nothing is known before a read.
     if (selection && run.run_mode == MODE_OFFLINE)
-        for (GroupRecord* g : offered_settings_groups(run.model.menu_selection)) run.origins.set(*g, ValueOrigin::defaults);
+        for (GroupRecord* g : offered_settings_groups(run.model.menu_selection))
+            run.origins.set(*g, ValueOrigin::defaults);
     if (selection) {
         start_journal(run);
         run_main_menu(run, program_screens(run));
-    }
-    else report_selection_failure(selection.failure);
+    } else
+        report_selection_failure(selection.failure);
     return hand_back(run, backend, first, second, link_reason);
 }

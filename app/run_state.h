@@ -5,6 +5,7 @@
 // layer's own loaded state (text::program_catalog, text::device_catalog), loaded by start-up.
 #include <memory>
 
+#include "catalogue/value_origins.h"
 #include "config/config.h"
 #include "kit/window.h"
 #include "link/relay_link.h"
@@ -13,7 +14,6 @@
 #include "protocol/line_engine.h"
 #include "protocol/relay_context.h"
 #include "screen/window_library.h"
-#include "catalogue/value_origins.h"
 #include "settings/relay_copies.h"
 #include "settings/relay_journal.h"
 #include "settings/settings_files.h"

@@ -12,12 +12,12 @@
 #include "app/run_module.h"
 #include "app/run_state.h"
 #include "app/start_trace.h"
-#include "text/shown_text.h"
-#include "os/signals.h"
 #include "kit/terminal.h"
 #include "link/relay_link.h"
 #include "os/launcher.h"
+#include "os/signals.h"
 #include "os/terminal_key.h"
+#include "text/shown_text.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ int cannot_run_here(const char* program, const kit::TerminalCheck& check, const 
         std::fflush(stderr);
         os::wait_terminal_key();
     }
-    if (chdir("..") != 0) {
-    }
+    if (chdir("..") != 0) {}
     os::start_launcher(first, second);
     return check.fault == kit::TerminalFault::not_a_terminal ? EXIT_NO_TERMINAL : EXIT_TERMINAL_TYPE;
 }

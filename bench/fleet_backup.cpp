@@ -73,8 +73,8 @@ void FleetBackup(benchmark::State& state) {
         inventory += "relay" + std::to_string(i + 1) + "," + link + ",9600,1\n";
     }
     std::ofstream(dir + "/inventory.csv") << inventory;
-    const std::vector<std::string> args = {"--language", "I", "fleet", "backup", "--inventory", "inventory.csv",
-                                           "--into", "backup"};
+    const std::vector<std::string> args = {"--language",    "I",      "fleet", "backup", "--inventory",
+                                           "inventory.csv", "--into", "backup"};
     // One run first, not timed: the catalogues and the model database into the page cache.
     bool ok = run_cli(args, dir);
     std::vector<double> walls, cpus;

@@ -207,7 +207,6 @@ private:
     std::string path_;
 };
 
-
 // The same round trip by the least a client can do: the request written in one write, the reply
 // read with blocking reads until it is whole.
 class RawClient {
@@ -251,10 +250,14 @@ struct RecordedRead {
     const char* fault = nullptr;
 
     RecordedRead() {
-        if (!relay.ready()) fault = "simulator or link not available";
-        else if (!record_d_read(relay.engine(), request, reply)) fault = "no read to record";
-        else if (responder = std::make_unique<RawResponder>(request, reply); !responder->ready()) fault = "no responder";
-        else if (link = std::make_unique<LinkTo>(responder->path()); !link->ready()) fault = "no link to the responder";
+        if (!relay.ready())
+            fault = "simulator or link not available";
+        else if (!record_d_read(relay.engine(), request, reply))
+            fault = "no read to record";
+        else if (responder = std::make_unique<RawResponder>(request, reply); !responder->ready())
+            fault = "no responder";
+        else if (link = std::make_unique<LinkTo>(responder->path()); !link->ready())
+            fault = "no link to the responder";
     }
 };
 

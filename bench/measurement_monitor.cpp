@@ -30,17 +30,17 @@
 #include "bench/simulator.h"
 #include "bench/timing.h"
 #include "catalogue/converters.h"
-#include "protocol/frames.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "kit/terminal.h"
 #include "link/relay_link.h"
 #include "link/script_port.h"
 #include "os/ticks.h"
+#include "protocol/frames.h"
 #include "protocol/line_engine.h"
 #include "protocol/relay_context.h"
-#include "relay/relay_operations.h"
 #include "records/screens/measurement_monitor.h"
+#include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "settings/screens/group_display.h"
@@ -278,7 +278,8 @@ void BM_MonitorTurnsUnpacedTerminal(benchmark::State& state) {
     const int turns = int(state.range(0));
     double seconds = 0, cpu = 0;
     for (auto _ : state) {
-        Turns t = run_turns(suite.relay, *terminal.backend(), [&] { terminal.type_key(); }, 5, turns, nullptr);
+        Turns t = run_turns(
+            suite.relay, *terminal.backend(), [&] { terminal.type_key(); }, 5, turns, nullptr);
         if (t.seconds < 0) return state.SkipWithError("a read failed");
         seconds += t.seconds;
         cpu += t.cpu;
@@ -402,11 +403,12 @@ void terminal_bytes_per_turn(benchmark::State& state, bool alternate) {
     uint64_t before = 0, after = 0;
     Turns t;
     for (auto _ : state) {
-        t = run_turns(suite.relay, *terminal.backend(), [&] { terminal.type_key(); }, warm_up, turns, nullptr,
-                      [&](int poll) {
-                          if (poll == warm_up + 1) before = terminal.settled_bytes();
-                          if (poll == warm_up + turns + 1) after = terminal.settled_bytes();
-                      });
+        t = run_turns(
+            suite.relay, *terminal.backend(), [&] { terminal.type_key(); }, warm_up, turns, nullptr,
+            [&](int poll) {
+                if (poll == warm_up + 1) before = terminal.settled_bytes();
+                if (poll == warm_up + turns + 1) after = terminal.settled_bytes();
+            });
     }
     os::set_clock(nullptr);
     if (t.seconds < 0) return state.SkipWithError("a read failed");

@@ -78,8 +78,10 @@ public:
             if (wait <= 0 || now_s() - start > limit) return last;
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, int(wait * 1000) + 1) > 0) {
-                if (drain() > 0) last = now_s();
-                else if (p.revents & (POLLHUP | POLLERR)) return last;
+                if (drain() > 0)
+                    last = now_s();
+                else if (p.revents & (POLLHUP | POLLERR))
+                    return last;
             }
         }
     }

@@ -32,8 +32,7 @@ inline pid_t start_simulator(const std::string& link, const std::vector<std::str
     close(out[1]);
     char c;
     pollfd p{out[0], POLLIN, 0};
-    while (pid > 0 && poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
-    }
+    while (pid > 0 && poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {}
     close(out[0]);
     return pid;
 }
@@ -48,7 +47,8 @@ inline void stop_simulator(pid_t pid) {
 // A whole frame of relay `unit` (family 14): header with its check, the data and their check.
 inline std::vector<uint8_t> relay_frame(uint8_t kind, uint8_t sequence, char operation, char subcode,
                                         const std::vector<uint8_t>& data, uint8_t unit = 1) {
-    std::vector<uint8_t> f = {0x01, 14, unit, kind, sequence, uint8_t(operation), uint8_t(subcode), uint8_t(data.size())};
+    std::vector<uint8_t> f = {
+        0x01, 14, unit, kind, sequence, uint8_t(operation), uint8_t(subcode), uint8_t(data.size())};
     uint8_t x = 0;
     for (uint8_t b : f) x ^= b;
     f.push_back(x);

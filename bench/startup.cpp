@@ -30,8 +30,8 @@
 
 namespace {
 
-using bench_support::now_s;
 using bench_support::median;
+using bench_support::now_s;
 
 namespace fs = std::filesystem;
 

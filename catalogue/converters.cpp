@@ -33,11 +33,8 @@ struct Channel {
     double scale, base, slope, maximum;  // maximum 0: no range check
 };
 constexpr Channel CHANNELS[MEASURE_CHANNELS] = {
-    {0.025, 0.2, 1.0 / 256, 0},
-    {0.025, 0.2, 1.0 / 256, 0},
-    {0.025, 0.2, 1.0 / 256, 0},
-    {0.5, 0.5, 1.0 / 256, 360.5},
-    {1.0, 5.0, 1.0 / 512, 800.0},
+    {0.025, 0.2, 1.0 / 256, 0},   {0.025, 0.2, 1.0 / 256, 0},   {0.025, 0.2, 1.0 / 256, 0},
+    {0.5, 0.5, 1.0 / 256, 360.5}, {1.0, 5.0, 1.0 / 512, 800.0},
 };
 
 // truncate(v) as a 16-bit wire value, or false when the value has no 16-bit unsigned form.

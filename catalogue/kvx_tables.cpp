@@ -101,11 +101,10 @@ constexpr uint8_t* p_at(int offset) { return group_p_storage + offset; }
 
 // One descriptor; form_position is the item's index, single rule.
 constexpr ItemDescriptor item(int index, uint16_t kind, uint16_t presence, uint16_t count, uint16_t wire_size,
-                    void* value, const void* rule, ItemConverter to_wire, ItemConverter from_wire,
-                    uint16_t label) {
+                              void* value, const void* rule, ItemConverter to_wire, ItemConverter from_wire,
+                              uint16_t label) {
     return {kind, presence, count, wire_size, value, rule, to_wire, from_wire, label, int16_t(index), 0, 0};
 }
-
 
 // Unused slots: never in a mask, all sharing one dummy value after the group's items.
 struct Items {
@@ -116,54 +115,60 @@ constexpr Items with_unused(Items t, int first, uint16_t kind, uint16_t wire_siz
     return t;
 }
 
-constexpr Items group_d_items = with_unused({{
-    item(0, KIND_TEXT, 1, 24, 24, d_at(0), nullptr, nullptr, nullptr, 29),
-    item(1, KIND_STATUS_BITS, 3, 2, 2, d_at(24), D1.e, nullptr, nullptr, 60),
-    item(2, KIND_STATUS_BITS, 3, 2, 2, d_at(26), D2.e, nullptr, nullptr, 70),
-    item(3, KIND_REAL, 3, 1, 2, d_at(28), &measurement_rule, nullptr, measure_from_wire<0>, 91),
-    item(4, KIND_REAL, 3, 1, 2, d_at(32), &measurement_rule, nullptr, measure_from_wire<1>, 92),
-    item(5, KIND_REAL, 3, 1, 2, d_at(36), &measurement_rule, nullptr, measure_from_wire<2>, 93),
-    item(6, KIND_REAL, 3, 1, 2, d_at(40), &measurement_rule, nullptr, measure_from_wire<3>, 94),
-    item(7, KIND_REAL, 3, 1, 2, d_at(44), &measurement_rule, nullptr, measure_from_wire<4>, 95),
-    item(8, KIND_STATUS_BITS, 3, 2, 2, d_at(48), D8_D9.e, nullptr, nullptr, 100),
-    item(9, KIND_STATUS_BITS, 3, 2, 2, d_at(50), D8_D9.e + 15, nullptr, nullptr, 100),
-    item(10, KIND_STATUS_BITS, 3, 2, 2, d_at(52), D10.e, nullptr, nullptr, 100),
-    item(11, KIND_STATUS_BITS, 3, 2, 2, d_at(54), D11.e, nullptr, nullptr, 110),
-}}, 12, KIND_STATUS_BITS, 1, d_at(56));
+constexpr Items group_d_items =
+    with_unused({{
+                    item(0, KIND_TEXT, 1, 24, 24, d_at(0), nullptr, nullptr, nullptr, 29),
+                    item(1, KIND_STATUS_BITS, 3, 2, 2, d_at(24), D1.e, nullptr, nullptr, 60),
+                    item(2, KIND_STATUS_BITS, 3, 2, 2, d_at(26), D2.e, nullptr, nullptr, 70),
+                    item(3, KIND_REAL, 3, 1, 2, d_at(28), &measurement_rule, nullptr, measure_from_wire<0>, 91),
+                    item(4, KIND_REAL, 3, 1, 2, d_at(32), &measurement_rule, nullptr, measure_from_wire<1>, 92),
+                    item(5, KIND_REAL, 3, 1, 2, d_at(36), &measurement_rule, nullptr, measure_from_wire<2>, 93),
+                    item(6, KIND_REAL, 3, 1, 2, d_at(40), &measurement_rule, nullptr, measure_from_wire<3>, 94),
+                    item(7, KIND_REAL, 3, 1, 2, d_at(44), &measurement_rule, nullptr, measure_from_wire<4>, 95),
+                    item(8, KIND_STATUS_BITS, 3, 2, 2, d_at(48), D8_D9.e, nullptr, nullptr, 100),
+                    item(9, KIND_STATUS_BITS, 3, 2, 2, d_at(50), D8_D9.e + 15, nullptr, nullptr, 100),
+                    item(10, KIND_STATUS_BITS, 3, 2, 2, d_at(52), D10.e, nullptr, nullptr, 100),
+                    item(11, KIND_STATUS_BITS, 3, 2, 2, d_at(54), D11.e, nullptr, nullptr, 110),
+                }},
+                12, KIND_STATUS_BITS, 1, d_at(56));
 
-constexpr Items group_r_items = with_unused({{
-    item(0, KIND_REAL, 3, 1, 2, r_at(0), &measurement_rule, nullptr, measure_from_wire<0>, 121),
-    item(1, KIND_REAL, 3, 1, 2, r_at(4), &measurement_rule, nullptr, measure_from_wire<1>, 122),
-    item(2, KIND_REAL, 3, 1, 2, r_at(8), &measurement_rule, nullptr, measure_from_wire<2>, 123),
-    item(3, KIND_REAL, 3, 1, 2, r_at(12), &measurement_rule, nullptr, measure_from_wire<3>, 124),
-    item(4, KIND_REAL, 3, 1, 2, r_at(16), &measurement_rule, nullptr, measure_from_wire<4>, 125),
-}}, 5, KIND_STATUS_BITS, 1, r_at(20));
+constexpr Items group_r_items =
+    with_unused({{
+                    item(0, KIND_REAL, 3, 1, 2, r_at(0), &measurement_rule, nullptr, measure_from_wire<0>, 121),
+                    item(1, KIND_REAL, 3, 1, 2, r_at(4), &measurement_rule, nullptr, measure_from_wire<1>, 122),
+                    item(2, KIND_REAL, 3, 1, 2, r_at(8), &measurement_rule, nullptr, measure_from_wire<2>, 123),
+                    item(3, KIND_REAL, 3, 1, 2, r_at(12), &measurement_rule, nullptr, measure_from_wire<3>, 124),
+                    item(4, KIND_REAL, 3, 1, 2, r_at(16), &measurement_rule, nullptr, measure_from_wire<4>, 125),
+                }},
+                5, KIND_STATUS_BITS, 1, r_at(20));
 
-constexpr Items group_g_items = with_unused({{
-    item(0, KIND_OPTION, 3, 1, 2, g_at(0), G0.e, frequency_to_wire, frequency_from_wire, 30),
-}}, 1, KIND_WORD, 2, g_at(2));
+constexpr Items group_g_items =
+    with_unused({{
+                    item(0, KIND_OPTION, 3, 1, 2, g_at(0), G0.e, frequency_to_wire, frequency_from_wire, 30),
+                }},
+                1, KIND_WORD, 2, g_at(2));
 
-constexpr Items group_p_items = with_unused({{
-    item(0, KIND_REAL, 3, 1, 2, p_at(0), &rule_p0, half_steps_to_wire, tenths_from_wire, 40),
-    item(1, KIND_WORD, 3, 1, 2, p_at(4), &rule_p1, nullptr, nullptr, 41),
-    item(2, KIND_WORD, 3, 1, 2, p_at(6), &rule_p2, nullptr, nullptr, 42),
-    item(3, KIND_REAL, 3, 1, 2, p_at(8), &rule_p3, tenths_to_wire, tenths_from_wire, 43),
-    item(4, KIND_REAL, 3, 1, 2, p_at(12), &rule_p4, tenths_to_wire, tenths_from_wire, 44),
-    item(5, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(16), P5.e, bit_to_index_word, index_to_bit_word, 45),
-    item(6, KIND_WORD, 3, 1, 2, p_at(18), &rule_p6, nullptr, nullptr, 46),
-    item(7, KIND_WORD, 3, 1, 2, p_at(20), &rule_p7, nullptr, nullptr, 47),
-    item(8, KIND_WORD, 3, 1, 2, p_at(22), &rule_p8, nullptr, nullptr, 48),
-    item(9, KIND_WORD, 3, 1, 2, p_at(24), &rule_p9, nullptr, nullptr, 49),
-    item(10, KIND_WORD, 3, 1, 2, p_at(26), &rule_p10, nullptr, nullptr, 50),
-    item(11, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(28), P5.e, bit_to_index_word, index_to_bit_word, 51),
-    item(12, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(30), P5.e, bit_to_index_word, index_to_bit_word, 52),
-    item(13, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(32), P5.e, bit_to_index_word, index_to_bit_word, 53),
-    item(14, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(34), P5.e, bit_to_index_word, index_to_bit_word, 54),
-    item(15, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(36), P15.e, bit_to_index_word, index_to_bit_word, 55),
-    item(16, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(38), P15.e, bit_to_index_word, index_to_bit_word, 56),
-}}, 17, KIND_WORD, 2, p_at(40));
-
-
+constexpr Items group_p_items =
+    with_unused({{
+                    item(0, KIND_REAL, 3, 1, 2, p_at(0), &rule_p0, half_steps_to_wire, tenths_from_wire, 40),
+                    item(1, KIND_WORD, 3, 1, 2, p_at(4), &rule_p1, nullptr, nullptr, 41),
+                    item(2, KIND_WORD, 3, 1, 2, p_at(6), &rule_p2, nullptr, nullptr, 42),
+                    item(3, KIND_REAL, 3, 1, 2, p_at(8), &rule_p3, tenths_to_wire, tenths_from_wire, 43),
+                    item(4, KIND_REAL, 3, 1, 2, p_at(12), &rule_p4, tenths_to_wire, tenths_from_wire, 44),
+                    item(5, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(16), P5.e, bit_to_index_word, index_to_bit_word, 45),
+                    item(6, KIND_WORD, 3, 1, 2, p_at(18), &rule_p6, nullptr, nullptr, 46),
+                    item(7, KIND_WORD, 3, 1, 2, p_at(20), &rule_p7, nullptr, nullptr, 47),
+                    item(8, KIND_WORD, 3, 1, 2, p_at(22), &rule_p8, nullptr, nullptr, 48),
+                    item(9, KIND_WORD, 3, 1, 2, p_at(24), &rule_p9, nullptr, nullptr, 49),
+                    item(10, KIND_WORD, 3, 1, 2, p_at(26), &rule_p10, nullptr, nullptr, 50),
+                    item(11, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(28), P5.e, bit_to_index_word, index_to_bit_word, 51),
+                    item(12, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(30), P5.e, bit_to_index_word, index_to_bit_word, 52),
+                    item(13, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(32), P5.e, bit_to_index_word, index_to_bit_word, 53),
+                    item(14, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(34), P5.e, bit_to_index_word, index_to_bit_word, 54),
+                    item(15, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(36), P15.e, bit_to_index_word, index_to_bit_word, 55),
+                    item(16, KIND_ONE_OF_EIGHT, 3, 1, 2, p_at(38), P15.e, bit_to_index_word, index_to_bit_word, 56),
+                }},
+                17, KIND_WORD, 2, p_at(40));
 
 GroupRecord kvx_groups[] = {
     {'*', 24, 'D', 1, 0, 1, 1, 1, {0xFF, 0xF0, 0x00}, 24, group_d_items.e, 80, group_d_storage, 80, 80},

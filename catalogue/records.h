@@ -42,8 +42,8 @@ using ItemConverter = int (*)(const ItemDescriptor* item, uint8_t* position, uin
 
 // Information converter: relay form at `position` into `destination` inside the stored record;
 // advances `offset`. Returns 1, or 0 when the relay form cannot be read.
-using InfoConverter = int (*)(const InfoItemDescriptor* item, const uint8_t* position,
-                              uint8_t* destination, uint16_t* offset);
+using InfoConverter = int (*)(const InfoItemDescriptor* item, const uint8_t* position, uint8_t* destination,
+                              uint16_t* offset);
 
 // Payload builder of a command: writes the payload at `position` and adds its length to
 // `length`. Returns 1, or 0 when no payload can be made (the command is then not sent).
@@ -60,7 +60,7 @@ struct OptionEntry {
 };
 
 struct ItemDescriptor {
-    uint16_t kind;  // low 4 bits the value kind; 0x40 FROM_LIST, 0x80 SPECIAL_ALLOWED
+    uint16_t kind;      // low 4 bits the value kind; 0x40 FROM_LIST, 0x80 SPECIAL_ALLOWED
     uint16_t presence;  // 0: unused slot, never shown, edited or masked
     uint16_t count;
     uint16_t wire_size;  // bytes in a frame payload

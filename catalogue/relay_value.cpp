@@ -17,44 +17,44 @@ bool number_kind(const ItemDescriptor& item) {
 bool store(const ItemDescriptor& item, double value, unsigned char* out) {
     if (!std::isfinite(value)) return false;
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL: {
-            float f = float(value);
-            std::memcpy(out, &f, sizeof f);
-            return std::isfinite(f);
-        }
-        case KIND_LONG: {
-            if (value < INT32_MIN || value > INT32_MAX) return false;
-            int32_t v = int32_t(std::lround(value));
-            std::memcpy(out, &v, sizeof v);
-            return true;
-        }
-        case KIND_WORD: {
-            if (value < INT16_MIN || value > INT16_MAX) return false;
-            int16_t v = int16_t(std::lround(value));
-            std::memcpy(out, &v, sizeof v);
-            return true;
-        }
-        default: return false;
+    case KIND_REAL: {
+        float f = float(value);
+        std::memcpy(out, &f, sizeof f);
+        return std::isfinite(f);
+    }
+    case KIND_LONG: {
+        if (value < INT32_MIN || value > INT32_MAX) return false;
+        int32_t v = int32_t(std::lround(value));
+        std::memcpy(out, &v, sizeof v);
+        return true;
+    }
+    case KIND_WORD: {
+        if (value < INT16_MIN || value > INT16_MAX) return false;
+        int16_t v = int16_t(std::lround(value));
+        std::memcpy(out, &v, sizeof v);
+        return true;
+    }
+    default: return false;
     }
 }
 
 double load(const ItemDescriptor& item, const unsigned char* in) {
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL: {
-            float f;
-            std::memcpy(&f, in, sizeof f);
-            return f;
-        }
-        case KIND_LONG: {
-            int32_t v;
-            std::memcpy(&v, in, sizeof v);
-            return v;
-        }
-        default: {
-            int16_t v;
-            std::memcpy(&v, in, sizeof v);
-            return v;
-        }
+    case KIND_REAL: {
+        float f;
+        std::memcpy(&f, in, sizeof f);
+        return f;
+    }
+    case KIND_LONG: {
+        int32_t v;
+        std::memcpy(&v, in, sizeof v);
+        return v;
+    }
+    default: {
+        int16_t v;
+        std::memcpy(&v, in, sizeof v);
+        return v;
+    }
     }
 }
 
@@ -72,8 +72,8 @@ bool set_number_value(const ItemDescriptor& item, double value) {
 }
 
 bool converted_both_ways(const GroupRecord& group, const ItemDescriptor& item) {
-    return group.convert_on_write && group.convert_on_read && item.to_wire && item.from_wire &&
-           number_kind(item) && item.wire_size <= SCRATCH;
+    return group.convert_on_write && group.convert_on_read && item.to_wire && item.from_wire && number_kind(item) &&
+           item.wire_size <= SCRATCH;
 }
 
 std::optional<double> relay_value(const ItemDescriptor& item, double value) {
@@ -102,7 +102,8 @@ double relay_step(const ItemDescriptor& item, double held) {
         for (int k = 0; k < 48 && !found; ++k) {
             std::optional<double> v = relay_value(item, held + direction * other);
             if (!v) break;
-            if (*v != held) found = v;
+            if (*v != held)
+                found = v;
             else {
                 same = other;
                 other *= 2;

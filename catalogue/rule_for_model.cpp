@@ -21,11 +21,11 @@ const void* pick(const ItemDescriptor& item, const char* model) {
 
 const void* rule_for_model(const ItemDescriptor& item, const char* model) {
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL: return pick<RealRule>(item, model);
-        case KIND_LONG: return pick<LongRule>(item, model);
-        case KIND_WORD: return pick<WordRule>(item, model);
-        case KIND_TEXT: return pick<TextRule>(item, model);
-        case KIND_BYTE: return pick<ByteRule>(item, model);
-        default: return nullptr;
+    case KIND_REAL: return pick<RealRule>(item, model);
+    case KIND_LONG: return pick<LongRule>(item, model);
+    case KIND_WORD: return pick<WordRule>(item, model);
+    case KIND_TEXT: return pick<TextRule>(item, model);
+    case KIND_BYTE: return pick<ByteRule>(item, model);
+    default: return nullptr;
     }
 }

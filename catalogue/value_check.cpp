@@ -26,9 +26,9 @@ bool check(const void* rule, const void* value, uint16_t kind) {
 
 bool check_number(const ItemDescriptor& item, const void* rule) {
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL: return check<RealRule>(rule, item.value, item.kind);
-        case KIND_LONG: return check<LongRule>(rule, item.value, item.kind);
-        default: return check<WordRule>(rule, item.value, item.kind);
+    case KIND_REAL: return check<RealRule>(rule, item.value, item.kind);
+    case KIND_LONG: return check<LongRule>(rule, item.value, item.kind);
+    default: return check<WordRule>(rule, item.value, item.kind);
     }
 }
 
@@ -44,8 +44,8 @@ std::string integer_range(const Rule& r, uint16_t kind) {
 
 size_t value_size(const ItemDescriptor& item) {
     switch (item.kind & KIND_MASK) {
-        case KIND_WORD: return 2;
-        default: return 4;
+    case KIND_WORD: return 2;
+    default: return 4;
     }
 }
 
@@ -53,10 +53,10 @@ size_t value_size(const ItemDescriptor& item) {
 
 int verdict_message(ValueVerdict verdict) {
     switch (verdict) {
-        case ValueVerdict::stands: return 0;
-        case ValueVerdict::out_of_range: return msg::OUT_OF_RANGE;
-        case ValueVerdict::not_in_list: return msg::NOT_IN_LIST;
-        case ValueVerdict::no_relay_form: return msg::NO_RELAY_FORM;
+    case ValueVerdict::stands: return 0;
+    case ValueVerdict::out_of_range: return msg::OUT_OF_RANGE;
+    case ValueVerdict::not_in_list: return msg::NOT_IN_LIST;
+    case ValueVerdict::no_relay_form: return msg::NO_RELAY_FORM;
     }
     return 0;
 }
@@ -73,24 +73,24 @@ std::string rule_range_text(const ItemDescriptor& item, const void* rule) {
     if (!rule || (item.kind & FROM_LIST)) return {};
     char buf[96];
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL: {
-            const RealRule& r = *static_cast<const RealRule*>(rule);
-            char special[32] = "";
-            if (item.kind & SPECIAL_ALLOWED) std::snprintf(special, sizeof special, "%.2f , ", double(r.special));
-            const char* format = r.min != 0 && r.min < 0.15f ? "%s%.3f / %.2f" : "%s%.2f / %.2f";
-            std::snprintf(buf, sizeof buf, format, special, double(r.min), double(r.max));
-            return buf;
-        }
-        case KIND_LONG: return integer_range(*static_cast<const LongRule*>(rule), item.kind);
-        case KIND_WORD: return integer_range(*static_cast<const WordRule*>(rule), item.kind);
-        case KIND_BYTE: return integer_range(*static_cast<const ByteRule*>(rule), item.kind);
-        case KIND_TEXT: {
-            const TextRule& r = *static_cast<const TextRule*>(rule);
-            if (r.min_char == 0 && r.max_char == 255) return {};
-            std::snprintf(buf, sizeof buf, "%c / %c", r.min_char, r.max_char);
-            return buf;
-        }
-        default: return {};
+    case KIND_REAL: {
+        const RealRule& r = *static_cast<const RealRule*>(rule);
+        char special[32] = "";
+        if (item.kind & SPECIAL_ALLOWED) std::snprintf(special, sizeof special, "%.2f , ", double(r.special));
+        const char* format = r.min != 0 && r.min < 0.15f ? "%s%.3f / %.2f" : "%s%.2f / %.2f";
+        std::snprintf(buf, sizeof buf, format, special, double(r.min), double(r.max));
+        return buf;
+    }
+    case KIND_LONG: return integer_range(*static_cast<const LongRule*>(rule), item.kind);
+    case KIND_WORD: return integer_range(*static_cast<const WordRule*>(rule), item.kind);
+    case KIND_BYTE: return integer_range(*static_cast<const ByteRule*>(rule), item.kind);
+    case KIND_TEXT: {
+        const TextRule& r = *static_cast<const TextRule*>(rule);
+        if (r.min_char == 0 && r.max_char == 255) return {};
+        std::snprintf(buf, sizeof buf, "%c / %c", r.min_char, r.max_char);
+        return buf;
+    }
+    default: return {};
     }
 }
 
@@ -129,16 +129,16 @@ namespace {
 // The bytes of the item's value in its group's storage block: where they start, and how many.
 bool value_place(const GroupRecord& group, const ItemDescriptor& item, size_t& offset, size_t& width) {
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL:
-        case KIND_LONG: width = 4; break;
-        case KIND_WORD:
-        case KIND_OPTION:
-        case KIND_ONE_OF_EIGHT: width = 2; break;
-        case KIND_BYTE: width = 1; break;
-        case KIND_TEXT:
-        case KIND_BITS:
-        case KIND_BIT_LIST: width = std::max<size_t>(item.count, 1); break;
-        default: return false;
+    case KIND_REAL:
+    case KIND_LONG: width = 4; break;
+    case KIND_WORD:
+    case KIND_OPTION:
+    case KIND_ONE_OF_EIGHT: width = 2; break;
+    case KIND_BYTE: width = 1; break;
+    case KIND_TEXT:
+    case KIND_BITS:
+    case KIND_BIT_LIST: width = std::max<size_t>(item.count, 1); break;
+    default: return false;
     }
     const uint8_t* value = static_cast<const uint8_t*>(item.value);
     if (!group.storage || value < group.storage || value >= group.storage + group.size) return false;
@@ -178,29 +178,29 @@ uint16_t word_at(const uint8_t* at) { return uint16_t(at[0] | (at[1] << 8)); }
 std::optional<RuleBreach> table_breach(const ItemDescriptor& item, const uint8_t* at, size_t width) {
     const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
     switch (item.kind & KIND_MASK) {
-        case KIND_OPTION: {
-            uint16_t v = word_at(at);
-            if (!options || v >= option_list_length(options) || options[v].label == 0)
-                return RuleBreach::option_not_in_table;
-            return std::nullopt;
-        }
-        case KIND_ONE_OF_EIGHT: {
-            uint16_t v = word_at(at);
-            for (int k = 0; k < 8; ++k)
-                if (v == (1u << k)) {
-                    if (options && options[7 - k].label != 0) return std::nullopt;
-                    break;
-                }
+    case KIND_OPTION: {
+        uint16_t v = word_at(at);
+        if (!options || v >= option_list_length(options) || options[v].label == 0)
             return RuleBreach::option_not_in_table;
-        }
-        case KIND_BITS:
-        case KIND_BIT_LIST:
-            for (size_t byte = 0; byte < width; ++byte)
-                for (int k = 0; k < 8; ++k)
-                    if ((at[byte] & (0x80 >> k)) && (!options || options[byte * 8 + size_t(k)].label == 0))
-                        return RuleBreach::bit_outside_mask;
-            return std::nullopt;
-        default: return std::nullopt;
+        return std::nullopt;
+    }
+    case KIND_ONE_OF_EIGHT: {
+        uint16_t v = word_at(at);
+        for (int k = 0; k < 8; ++k)
+            if (v == (1u << k)) {
+                if (options && options[7 - k].label != 0) return std::nullopt;
+                break;
+            }
+        return RuleBreach::option_not_in_table;
+    }
+    case KIND_BITS:
+    case KIND_BIT_LIST:
+        for (size_t byte = 0; byte < width; ++byte)
+            for (int k = 0; k < 8; ++k)
+                if ((at[byte] & (0x80 >> k)) && (!options || options[byte * 8 + size_t(k)].label == 0))
+                    return RuleBreach::bit_outside_mask;
+        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -209,12 +209,12 @@ std::optional<RuleBreach> item_breach(const GroupRecord& group, const ItemDescri
     const void* rule = rule_for_model(item, model);
     std::optional<RuleBreach> breach;
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL: breach = number_breach<RealRule, float>(item, rule, at); break;
-        case KIND_LONG: breach = number_breach<LongRule, int32_t>(item, rule, at); break;
-        case KIND_WORD: breach = number_breach<WordRule, int16_t>(item, rule, at); break;
-        case KIND_BYTE: breach = number_breach<ByteRule, uint8_t>(item, rule, at); break;
-        case KIND_TEXT: breach = text_breach(item, rule, at); break;
-        default: breach = table_breach(item, at, width); break;
+    case KIND_REAL: breach = number_breach<RealRule, float>(item, rule, at); break;
+    case KIND_LONG: breach = number_breach<LongRule, int32_t>(item, rule, at); break;
+    case KIND_WORD: breach = number_breach<WordRule, int16_t>(item, rule, at); break;
+    case KIND_BYTE: breach = number_breach<ByteRule, uint8_t>(item, rule, at); break;
+    case KIND_TEXT: breach = text_breach(item, rule, at); break;
+    default: breach = table_breach(item, at, width); break;
     }
     if (breach) return breach;
     // What stands by its rule must still have a form on the relay.
@@ -229,7 +229,9 @@ std::optional<RuleBreach> item_breach(const GroupRecord& group, const ItemDescri
 }
 
 // Whether a write of the group sends the item, and so checks it: present and in the mask.
-bool sent_by_write(const GroupRecord& group, size_t i) { return group.items[i].presence != 0 && mask_has(group.mask, i); }
+bool sent_by_write(const GroupRecord& group, size_t i) {
+    return group.items[i].presence != 0 && mask_has(group.mask, i);
+}
 
 // The breach of item `i`, its value read from `scratch`, a copy of the group's block.
 std::optional<RuleBreach> breach_in(const GroupRecord& group, size_t i, const char* model, uint8_t* scratch) {
@@ -258,40 +260,42 @@ std::string raw_value_text(const GroupRecord& group, const ItemDescriptor& item,
     const uint8_t* at = block.data() + offset;
     char buf[96];
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL: {
-            float f;
-            uint32_t raw;
-            std::memcpy(&f, at, 4);
-            std::memcpy(&raw, at, 4);
-            std::snprintf(buf, sizeof buf, std::fabs(f) < 1e7f ? "%.2f (0x%08X)" : "%g (0x%08X)", double(f), unsigned(raw));
-            return buf;
+    case KIND_REAL: {
+        float f;
+        uint32_t raw;
+        std::memcpy(&f, at, 4);
+        std::memcpy(&raw, at, 4);
+        std::snprintf(buf, sizeof buf, std::fabs(f) < 1e7f ? "%.2f (0x%08X)" : "%g (0x%08X)", double(f), unsigned(raw));
+        return buf;
+    }
+    case KIND_LONG: {
+        int32_t v;
+        std::memcpy(&v, at, 4);
+        std::snprintf(buf, sizeof buf, "%d (0x%08X)", int(v), unsigned(uint32_t(v)));
+        return buf;
+    }
+    case KIND_WORD: {
+        uint16_t u = word_at(at);
+        // A rule that allows no negative number reads the bytes as the unsigned number they
+        // make: a file's 60000 is 60000, not -5536.
+        const WordRule* rule = static_cast<const WordRule*>(rule_for_model(item, model));
+        long v = (!rule || rule->min >= 0) ? long(u) : long(int16_t(u));
+        std::snprintf(buf, sizeof buf, "%ld (0x%04X)", v, unsigned(u));
+        return buf;
+    }
+    case KIND_BYTE: std::snprintf(buf, sizeof buf, "%u (0x%02X)", unsigned(at[0]), unsigned(at[0])); return buf;
+    case KIND_OPTION:
+        std::snprintf(buf, sizeof buf, "%u (0x%04X)", unsigned(word_at(at)), unsigned(word_at(at)));
+        return buf;
+    case KIND_ONE_OF_EIGHT: std::snprintf(buf, sizeof buf, "0x%04X", unsigned(word_at(at))); return buf;
+    default: {
+        std::string hex = "0x";
+        for (size_t i = 0; i < width && i < 32; ++i) {
+            std::snprintf(buf, sizeof buf, "%02X", unsigned(at[i]));
+            hex += buf;
         }
-        case KIND_LONG: {
-            int32_t v;
-            std::memcpy(&v, at, 4);
-            std::snprintf(buf, sizeof buf, "%d (0x%08X)", int(v), unsigned(uint32_t(v)));
-            return buf;
-        }
-        case KIND_WORD: {
-            uint16_t u = word_at(at);
-            // A rule that allows no negative number reads the bytes as the unsigned number they
-            // make: a file's 60000 is 60000, not -5536.
-            const WordRule* rule = static_cast<const WordRule*>(rule_for_model(item, model));
-            long v = (!rule || rule->min >= 0) ? long(u) : long(int16_t(u));
-            std::snprintf(buf, sizeof buf, "%ld (0x%04X)", v, unsigned(u));
-            return buf;
-        }
-        case KIND_BYTE: std::snprintf(buf, sizeof buf, "%u (0x%02X)", unsigned(at[0]), unsigned(at[0])); return buf;
-        case KIND_OPTION: std::snprintf(buf, sizeof buf, "%u (0x%04X)", unsigned(word_at(at)), unsigned(word_at(at))); return buf;
-        case KIND_ONE_OF_EIGHT: std::snprintf(buf, sizeof buf, "0x%04X", unsigned(word_at(at))); return buf;
-        default: {
-            std::string hex = "0x";
-            for (size_t i = 0; i < width && i < 32; ++i) {
-                std::snprintf(buf, sizeof buf, "%02X", unsigned(at[i]));
-                hex += buf;
-            }
-            return hex;
-        }
+        return hex;
+    }
     }
 }
 
@@ -310,7 +314,8 @@ std::vector<RuleFault> check_group_rules(const GroupRecord& group, const char* m
             faults.push_back({&group, i, RuleBreach::unknown});
             continue;
         }
-        if (std::optional<RuleBreach> breach = breach_in(group, i, model, scratch.data())) faults.push_back({&group, i, *breach});
+        if (std::optional<RuleBreach> breach = breach_in(group, i, model, scratch.data()))
+            faults.push_back({&group, i, *breach});
     }
     return faults;
 }
@@ -342,7 +347,9 @@ std::string rule_fault_reason(const RuleFault& fault, const char* model) {
     const ItemDescriptor& item = fault.group->items[fault.item];
     std::string out;
     std::string range = rule_range_text(item, rule_for_model(item, model));
-    auto with_range = [&](int message) { return out + text::program_text(message) + (range.empty() ? "" : " " + range); };
+    auto with_range = [&](int message) {
+        return out + text::program_text(message) + (range.empty() ? "" : " " + range);
+    };
     switch (fault.breach) {
     case RuleBreach::below_range: return with_range(msg::BELOW_RULE);
     case RuleBreach::above_range: return with_range(msg::ABOVE_RULE);

@@ -70,8 +70,7 @@ struct RuleFault {
 // The items of `unknown` are not known, whatever they hold, and fault as such. Empty when every
 // value stands; otherwise one fault per item, in item order. Changes nothing.
 std::vector<RuleFault> check_group_rules(const GroupRecord& group, const char* model,
-                                         std::span<const uint8_t> block = {},
-                                         const std::vector<size_t>& unknown = {});
+                                         std::span<const uint8_t> block = {}, const std::vector<size_t>& unknown = {});
 
 // The breach check_group_rules finds in item `index` alone (none for a value that stands, or that
 // a write does not send), without the cost of checking the rest of the group.

@@ -37,11 +37,11 @@ int integer_width(double max) {
 // The bytes a number of the kind takes; 0 for a kind that is no number.
 size_t number_width(int kind) {
     switch (kind) {
-        case KIND_REAL:
-        case KIND_LONG: return 4;
-        case KIND_WORD: return 2;
-        case KIND_BYTE: return 1;
-        default: return 0;
+    case KIND_REAL:
+    case KIND_LONG: return 4;
+    case KIND_WORD: return 2;
+    case KIND_BYTE: return 1;
+    default: return 0;
     }
 }
 
@@ -57,10 +57,10 @@ std::optional<std::string> number_text(const ValueShape& shape, std::span<const 
     number_format(format, sizeof format, shape.kind, shape.rule, layout != ValueLayout::record_display);
     char buf[64] = "";
     switch (shape.kind) {
-        case KIND_REAL: std::snprintf(buf, sizeof buf, format, double(read_as<float>(v))); break;
-        case KIND_LONG: std::snprintf(buf, sizeof buf, format, long(read_as<int32_t>(v))); break;
-        case KIND_WORD: std::snprintf(buf, sizeof buf, format, int(read_as<int16_t>(v))); break;
-        default: std::snprintf(buf, sizeof buf, format, int(v[0])); break;
+    case KIND_REAL: std::snprintf(buf, sizeof buf, format, double(read_as<float>(v))); break;
+    case KIND_LONG: std::snprintf(buf, sizeof buf, format, long(read_as<int32_t>(v))); break;
+    case KIND_WORD: std::snprintf(buf, sizeof buf, format, int(read_as<int16_t>(v))); break;
+    default: std::snprintf(buf, sizeof buf, format, int(v[0])); break;
     }
     if (displayed(layout)) return std::string(buf);
     return trimmed(buf);
@@ -70,9 +70,12 @@ std::optional<std::string> number_text(const ValueShape& shape, std::span<const 
 std::optional<std::string> date_text(uint16_t count, std::span<const uint8_t> bytes) {
     const uint8_t* v = bytes.data();
     char buf[32];
-    if (count == 3 && bytes.size() >= 3) std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", v[2], v[1], v[0]);
-    else if (count == 2 && bytes.size() >= 2) std::snprintf(buf, sizeof buf, "%02d/%02d", v[0], v[1]);
-    else return std::nullopt;
+    if (count == 3 && bytes.size() >= 3)
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", v[2], v[1], v[0]);
+    else if (count == 2 && bytes.size() >= 2)
+        std::snprintf(buf, sizeof buf, "%02d/%02d", v[0], v[1]);
+    else
+        return std::nullopt;
     return std::string(buf);
 }
 
@@ -141,8 +144,8 @@ std::optional<std::string> choice_text(const ValueShape& shape, uint8_t byte, Va
 
 // The bytes of the item a text is made from: a display reads its group's storage, a list the
 // item's bytes in `block`.
-std::span<const uint8_t> text_bytes(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block,
-                                    ValueLayout layout) {
+std::span<const uint8_t> text_bytes(const GroupRecord& group, const ItemDescriptor& item,
+                                    std::span<const uint8_t> block, ValueLayout layout) {
     return displayed(layout) ? displayed_bytes(group, item) : item_bytes_in(group, item, block);
 }
 
@@ -163,31 +166,31 @@ void byte_to_bit_text(uint8_t byte, char text[BYTE_TEXT_SIZE]) {
 
 void number_format(char* out, size_t size, int kind, const void* rule, bool small_min_widens) {
     switch (kind) {
-        case KIND_REAL: {
-            const RealRule* r = static_cast<const RealRule*>(rule);
-            if (!r || r->min == 0) {
-                std::snprintf(out, size, "%%.2f");
-                break;
-            }
-            double m = std::fabs(double(r->max));
-            int w = (m > 0 ? int(std::fabs(std::log10(m))) : 0) + 4, p = 2;
-            if (r->min <= 0.2f) {
-                p = 3;
-                if (small_min_widens) ++w;
-            }
-            std::snprintf(out, size, "%%%1d.%1df", w, p);
+    case KIND_REAL: {
+        const RealRule* r = static_cast<const RealRule*>(rule);
+        if (!r || r->min == 0) {
+            std::snprintf(out, size, "%%.2f");
             break;
         }
-        case KIND_LONG:
-            std::snprintf(out, size, "%%%1dld", rule ? integer_width(double(static_cast<const LongRule*>(rule)->max)) : 1);
-            break;
-        case KIND_WORD:
-            std::snprintf(out, size, "%%%1dd", rule ? integer_width(double(static_cast<const WordRule*>(rule)->max)) : 1);
-            break;
-        case KIND_BYTE:
-            std::snprintf(out, size, "%%%1dd", rule ? integer_width(double(static_cast<const ByteRule*>(rule)->max)) : 1);
-            break;
-        default: break;
+        double m = std::fabs(double(r->max));
+        int w = (m > 0 ? int(std::fabs(std::log10(m))) : 0) + 4, p = 2;
+        if (r->min <= 0.2f) {
+            p = 3;
+            if (small_min_widens) ++w;
+        }
+        std::snprintf(out, size, "%%%1d.%1df", w, p);
+        break;
+    }
+    case KIND_LONG:
+        std::snprintf(out, size, "%%%1dld", rule ? integer_width(double(static_cast<const LongRule*>(rule)->max)) : 1);
+        break;
+    case KIND_WORD:
+        std::snprintf(out, size, "%%%1dd", rule ? integer_width(double(static_cast<const WordRule*>(rule)->max)) : 1);
+        break;
+    case KIND_BYTE:
+        std::snprintf(out, size, "%%%1dd", rule ? integer_width(double(static_cast<const ByteRule*>(rule)->max)) : 1);
+        break;
+    default: break;
     }
 }
 
@@ -204,7 +207,8 @@ ValueShape value_shape(const InfoItemDescriptor& item, int base_kind) {
 const OptionEntry* option_entry(const ValueShape& shape, uint8_t byte) {
     if (!shape.options) return nullptr;
     if (shape.kind == KIND_OPTION) return byte < option_list_length(shape.options) ? &shape.options[byte] : nullptr;
-    if (shape.kind == KIND_ONE_OF_EIGHT) return single_bit_or_zero(byte) ? &shape.options[7 - bit_number(byte)] : nullptr;
+    if (shape.kind == KIND_ONE_OF_EIGHT)
+        return single_bit_or_zero(byte) ? &shape.options[7 - bit_number(byte)] : nullptr;
     return nullptr;
 }
 
@@ -223,29 +227,29 @@ std::optional<std::string> value_text(const ValueShape& shape, std::span<const u
     if (bytes.empty()) return std::nullopt;
     std::optional<std::string> out;
     switch (shape.kind) {
-        case KIND_REAL:
-        case KIND_LONG:
-        case KIND_WORD:
-        case KIND_BYTE: out = number_text(shape, bytes, layout); break;
-        case KIND_ONE_OF_EIGHT:
-        case KIND_OPTION: out = choice_text(shape, bytes[0], layout); break;
-        case KIND_BITS:
-        case KIND_BIT_LIST: out = bits_text(shape, bytes, layout); break;
-        case KIND_TEXT: out = characters_text(shape, bytes, layout); break;
-        case KIND_DATE:
-            if (displayed(layout)) out = date_text(shape.count, bytes);
-            break;
-        case KIND_TIME:
-            if (displayed(layout)) out = time_text(shape.count, bytes);
-            break;
-        default: break;
+    case KIND_REAL:
+    case KIND_LONG:
+    case KIND_WORD:
+    case KIND_BYTE: out = number_text(shape, bytes, layout); break;
+    case KIND_ONE_OF_EIGHT:
+    case KIND_OPTION: out = choice_text(shape, bytes[0], layout); break;
+    case KIND_BITS:
+    case KIND_BIT_LIST: out = bits_text(shape, bytes, layout); break;
+    case KIND_TEXT: out = characters_text(shape, bytes, layout); break;
+    case KIND_DATE:
+        if (displayed(layout)) out = date_text(shape.count, bytes);
+        break;
+    case KIND_TIME:
+        if (displayed(layout)) out = time_text(shape.count, bytes);
+        break;
+    default: break;
     }
     if (!out && !displayed(layout)) return bytes_text(bytes);
     return out;
 }
 
-std::optional<std::string> value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block,
-                                      const ValueTextOptions& options) {
+std::optional<std::string> value_text(const GroupRecord& group, const ItemDescriptor& item,
+                                      std::span<const uint8_t> block, const ValueTextOptions& options) {
     if (options.unknown) {
         std::string word = text::program_text(msg::ORIGIN_UNKNOWN);
         return displayed(options.layout) ? word : trimmed(word);

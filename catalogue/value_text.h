@@ -89,8 +89,8 @@ struct ValueTextOptions {
 // The text of `item` of `group` as `block` (a copy of its storage block) holds it; the displays
 // read the group's storage itself, whatever `block`. A list's text is empty when the block does
 // not hold the item; a display's is none when nothing is drawn of it.
-std::optional<std::string> value_text(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block,
-                                      const ValueTextOptions& options);
+std::optional<std::string> value_text(const GroupRecord& group, const ItemDescriptor& item,
+                                      std::span<const uint8_t> block, const ValueTextOptions& options);
 
 // The bytes the displays read of an item's value: from it to the end of its group's storage
 // block; a value outside the block (as a test's catalogue may have) is read for its count, or

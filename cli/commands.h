@@ -68,7 +68,7 @@ struct WriteOptions {
     bool force = false;               // write the groups whose values the relay already holds too
     std::string backup;               // the backup's name; empty: one made of the relay and the time
     bool no_backup = false;
-    std::string format = "text";      // text or json (the outcome as one object)
+    std::string format = "text";  // text or json (the outcome as one object)
 };
 int run_write(Environment& env, const CommonOptions& common, const WriteOptions& o);
 
@@ -190,12 +190,12 @@ struct ItemDifference {
     std::string item;   // "P.0"
     std::string label;  // without its unit
     std::string unit;
-    std::string was, now;  // the values' texts
+    std::string was, now;                         // the values' texts
     nlohmann::ordered_json was_value, now_value;  // the values as JSON gives them (numbers as numbers)
 };
 // The items of the groups both documents hold whose values differ, but those of `ignore`.
 std::vector<ItemDifference> item_differences(const SettingsDocument& a, const SettingsDocument& b,
-                                            const std::set<std::string>& ignore);
+                                             const std::set<std::string>& ignore);
 // "P.0 Phase pickup (A): 15.00 -> 20.50"
 std::string difference_line(const ItemDifference& d);
 // {"item": "P.0", "label": ..., "unit": "A", <old>: 15.0, "now": 20.5, <old>_text: "15.00",

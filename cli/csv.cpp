@@ -13,8 +13,10 @@ std::vector<CsvRow> csv_numbered_rows(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) {
         char c = bytes[i];
         if (quoted) {
-            if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"') field += '"', ++i;
-            else if (c == '"') quoted = false;
+            if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"')
+                field += '"', ++i;
+            else if (c == '"')
+                quoted = false;
             else {
                 if (c == '\n' || (c == '\r' && !(i + 1 < bytes.size() && bytes[i + 1] == '\n'))) ++line;
                 field += c;

@@ -18,7 +18,7 @@ std::string item_name(const GroupRecord& g, size_t i) { return std::string(1, g.
 }  // namespace
 
 std::vector<ItemDifference> item_differences(const SettingsDocument& a, const SettingsDocument& b,
-                                            const std::set<std::string>& ignore) {
+                                             const std::set<std::string>& ignore) {
     std::vector<ItemDifference> out;
     for (GroupRecord* g : a.groups) {
         std::span<const uint8_t> old_block = a.block(*g), new_block = b.block(*g);
@@ -41,8 +41,8 @@ std::string difference_line(const ItemDifference& d) {
 }
 
 nlohmann::ordered_json difference_json(const ItemDifference& d, const std::string& old) {
-    return {{"item", d.item}, {"label", d.label},   {"unit", d.unit},
-            {old, d.was_value}, {"now", d.now_value}, {old + "_text", d.was}, {"now_text", d.now}};
+    return {{"item", d.item},     {"label", d.label},     {"unit", d.unit},   {old, d.was_value},
+            {"now", d.now_value}, {old + "_text", d.was}, {"now_text", d.now}};
 }
 
 void check_item_names(const SettingsDocument& doc, const std::vector<std::string>& names) {
@@ -63,7 +63,8 @@ void check_item_names(const SettingsDocument& doc, const std::vector<std::string
 namespace {
 
 // The second side of a comparison: the second file, or the relay.
-SettingsDocument other_side(Environment& env, const CommonOptions& common, const DiffOptions& o, const SettingsDocument& a) {
+SettingsDocument other_side(Environment& env, const CommonOptions& common, const DiffOptions& o,
+                            const SettingsDocument& a) {
     if (o.files.size() == 2) {
         SettingsDocument b = load_settings(env, user_path(env, o.files[1]), o.files[1]);
         require_same_model(a.model, b.model);
@@ -89,13 +90,14 @@ void tell_not_compared(FILE* said, const SettingsDocument& one, const SettingsDo
 // The comparison as one JSON object.
 std::string differences_json(const SettingsDocument& a, const SettingsDocument& b, bool two_files,
                              const std::vector<ItemDifference>& differences) {
-    nlohmann::ordered_json out = {{"model", a.model},
-                                  {"a", a.source},
-                                  {"b", two_files ? nlohmann::ordered_json(b.source) : nlohmann::ordered_json("relay")},
-                                  {"relay", two_files ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(b.relay)},
-                                  {"equal", differences.empty()},
-                                  {"count", differences.size()},
-                                  {"differences", nlohmann::ordered_json::array()}};
+    nlohmann::ordered_json out = {
+        {"model", a.model},
+        {"a", a.source},
+        {"b", two_files ? nlohmann::ordered_json(b.source) : nlohmann::ordered_json("relay")},
+        {"relay", two_files ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(b.relay)},
+        {"equal", differences.empty()},
+        {"count", differences.size()},
+        {"differences", nlohmann::ordered_json::array()}};
     for (const ItemDifference& d : differences) out["differences"].push_back(difference_json(d));
     return out.dump(2) + "\n";
 }
@@ -119,14 +121,17 @@ int run_diff(Environment& env, const CommonOptions& common, const DiffOptions& o
     bool json = o.format == "json";
     tell_not_compared(json ? stderr : stdout, a, b);
     tell_not_compared(json ? stderr : stdout, b, a);
-    if (json) put_standard_output(differences_json(a, b, o.files.size() == 2, differences));
-    else std::printf("%s", differences_text(differences).c_str());
+    if (json)
+        put_standard_output(differences_json(a, b, o.files.size() == 2, differences));
+    else
+        std::printf("%s", differences_text(differences).c_str());
     return differences.empty() ? EXIT_DONE : EXIT_DIFFERENT;
 }
 
 void add_diff(CLI::App& app, CommonOptions& common, Runner& run) {
     auto options = std::make_shared<DiffOptions>();
-    CLI::App* sub = app.add_subcommand("diff", "compare two settings files, or a settings file with the relay (--relay N)");
+    CLI::App* sub =
+        app.add_subcommand("diff", "compare two settings files, or a settings file with the relay (--relay N)");
     sub->add_option("files", options->files, "one or two settings files (.AJS)")->required()->expected(1, 2);
     sub->add_option("--ignore", options->ignore, "an item to leave out, as GROUP.INDEX (P.3); may be given again");
     sub->add_option("--format", options->format, "text or json")->check(formats({"text", "json"}));

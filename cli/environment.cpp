@@ -8,19 +8,19 @@
 #include <cstring>
 
 #include "message_names.h"
-#include "text/cp437.h"
-#include "text/shown_text.h"
 #include "os/data_file.h"
 #include "os/paths.h"
 #include "os/program_files.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 
 namespace cli {
 
 namespace {
 
 bool is_directory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -52,10 +52,10 @@ void prepare(Environment& env, const CommonOptions& options) {
     env.start_dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
     env.module_dir = find_module_directory(options.suite.empty() ? "" : user_path(env, options.suite));
     if (env.module_dir.empty())
-        throw Failure{EXIT_FILE, "the data files of this program are not found beside it (reinstall the package, "
-                                 "or name a suite with --suite DIR)"};
-    if (!is_directory(env.module_dir))
-        throw Failure{EXIT_FILE, shown(env.module_dir) + ": no module directory"};
+        throw Failure{EXIT_FILE,
+                      "the data files of this program are not found beside it (reinstall the package, "
+                      "or name a suite with --suite DIR)"};
+    if (!is_directory(env.module_dir)) throw Failure{EXIT_FILE, shown(env.module_dir) + ": no module directory"};
     if (chdir(env.module_dir.c_str()) != 0)
         throw Failure{EXIT_FILE, shown(env.module_dir) + ": " + std::strerror(errno)};
     env.suite_dir = parent_of(env.module_dir);
@@ -77,7 +77,8 @@ void prepare(Environment& env, const CommonOptions& options) {
     env.language = options.language.empty() ? env.config.language : options.language[0];
 
     auto [program_name, device_name] = text::catalog_names(env.language);
-    for (auto [name, catalog] : {std::pair{program_name, &text::program_catalog}, {device_name, &text::device_catalog}}) {
+    for (auto [name, catalog] :
+         {std::pair{program_name, &text::program_catalog}, {device_name, &text::device_catalog}}) {
         std::string reason;
         text::CatalogLoad load = text::read_catalog(os::resolve_path(name), *catalog, &reason);
         if (load != text::CatalogLoad::ok)
@@ -106,8 +107,8 @@ std::string access_word(const Environment& env, const CommonOptions& options) {
         std::string path = user_path(env, options.access_word_file);
         os::FileBytes file = os::read_data_file(path, ACCESS_WORD_FILE_MAX);
         if (!file.ok())
-            throw Failure{EXIT_FILE, shown(options.access_word_file) + ": " +
-                                         os::file_fault_text(file.fault, file.system_error)};
+            throw Failure{EXIT_FILE,
+                          shown(options.access_word_file) + ": " + os::file_fault_text(file.fault, file.system_error)};
         std::string word(file.bytes.begin(), file.bytes.end());
         word = word.substr(0, word.find_first_of("\r\n"));
         return word;

@@ -12,16 +12,16 @@
 namespace cli {
 
 // Exit statuses.
-constexpr int EXIT_DONE = 0;       // done, or equal
-constexpr int EXIT_DIFFERENT = 1;  // differences found, or a write that did not verify
-constexpr int EXIT_USAGE = 2;      // the command line
-constexpr int EXIT_LINE = 3;       // the line or the relay failed
-constexpr int EXIT_REFUSED = 4;    // access, the relay's refusal, a model that does not match
-constexpr int EXIT_FILE = 5;       // a file that cannot be used
-constexpr int EXIT_INCOMPLETE = 6; // a read that is not complete: the file is not a backup
+constexpr int EXIT_DONE = 0;           // done, or equal
+constexpr int EXIT_DIFFERENT = 1;      // differences found, or a write that did not verify
+constexpr int EXIT_USAGE = 2;          // the command line
+constexpr int EXIT_LINE = 3;           // the line or the relay failed
+constexpr int EXIT_REFUSED = 4;        // access, the relay's refusal, a model that does not match
+constexpr int EXIT_FILE = 5;           // a file that cannot be used
+constexpr int EXIT_INCOMPLETE = 6;     // a read that is not complete: the file is not a backup
 constexpr int EXIT_INTERRUPTED = 130;  // ended by Ctrl+C (128 + SIGINT), as a shell shows it
 constexpr int EXIT_SERVER_CLOSED = 7;  // the device server closed the connection
-constexpr int EXIT_JOURNAL = 8;    // the journal cannot be written: nothing sent
+constexpr int EXIT_JOURNAL = 8;        // the journal cannot be written: nothing sent
 
 // A subcommand that cannot go on: its status and what it says on the error output (UTF-8).
 struct Failure {
@@ -50,10 +50,10 @@ struct Environment {
     std::string module_dir;  // where the data files are read from; the current directory from then on
     std::string suite_dir;   // the module directory's parent
     bool have_config = false;
-    ConfigRecord config{};   // the suite's configuration (defaults when it has none)
+    ConfigRecord config{};  // the suite's configuration (defaults when it has none)
     char language = 'I';
     ModelDatabase database;
-    ModelList models;        // the database's models, as a relay's identification finds them
+    ModelList models;  // the database's models, as a relay's identification finds them
     // A frame trace (--trace) stopped because it could not be written: told on the error output
     // as it closed, and a run that did its work otherwise ends with EXIT_FILE.
     bool trace_failed = false;

@@ -45,13 +45,13 @@ std::string directory_of(const Environment& env, const std::string& dir) {
     std::string path = user_path(env, dir);
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string part = path.substr(0, slash);
-        struct stat st{};
+        struct stat st {};
         if (stat(part.c_str(), &st) != 0 && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
             throw Failure{EXIT_FILE,
                           shown(dir) + ": " + message(msg::FLEET_NO_DIRECTORY) + ": " + std::strerror(errno)};
         if (slash == std::string::npos) break;
     }
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw Failure{EXIT_FILE, shown(dir) + ": " + message(msg::FLEET_NO_DIRECTORY) + ": " + std::strerror(ENOTDIR)};
     return path;
@@ -85,8 +85,8 @@ Tally tally_of(const Inventory& inv, const FleetRun& run) {
         if (r.result == "failed") {
             ++t.failed;
             t.incomplete += r.status == EXIT_INCOMPLETE;
-        }
-        else if (r.result != "done") ++t.not_done;
+        } else if (r.result != "done")
+            ++t.not_done;
         else {
             ++t.done;
             if (r.detail.contains("drift")) ++(r.detail["drift"].empty() ? t.same : t.drifted);
@@ -168,8 +168,13 @@ void print_outcome(const RelayResult& r, const std::string& state, bool verbose 
 
 // A difference as difference_json gave it, back for its line.
 ItemDifference difference_of(const nlohmann::ordered_json& d, const std::string& old) {
-    return {d.value("item", ""), d.value("label", ""), d.value("unit", ""), d.value(old + "_text", ""),
-            d.value("now_text", ""), d[old], d["now"]};
+    return {d.value("item", ""),
+            d.value("label", ""),
+            d.value("unit", ""),
+            d.value(old + "_text", ""),
+            d.value("now_text", ""),
+            d[old],
+            d["now"]};
 }
 
 std::string state_of(const RelayResult& r) {
@@ -190,7 +195,8 @@ FleetRun run_once(Environment& env, const CommonOptions& common, const Inventory
 int finish_run(const Environment& env, const char* command, const std::string& inventory, const std::string& json,
                const std::string& metrics, const std::string& started, const Inventory& inv, const FleetRun& run) {
     std::fflush(stdout);
-    if (!json.empty()) save_text(user_path(env, json), json, run_json(command, inventory, started, inv, run, true).dump(2) + "\n");
+    if (!json.empty())
+        save_text(user_path(env, json), json, run_json(command, inventory, started, inv, run, true).dump(2) + "\n");
     save_metrics(env, metrics, command, inventory, inv, run.results);
     return tally_of(inv, run).status(std::string(command) == "check");
 }
@@ -198,8 +204,8 @@ int finish_run(const Environment& env, const char* command, const std::string& i
 // What changed since the backup `file` (named `name`) holds: the items, as a check names them,
 // added to `changes`. False when there is no such earlier backup of the model (or it cannot be
 // used, and is replaced).
-bool changes_since(const Environment& env, const std::string& file, const std::string& name, const SettingsDocument& doc,
-                   nlohmann::ordered_json& changes) {
+bool changes_since(const Environment& env, const std::string& file, const std::string& name,
+                   const SettingsDocument& doc, nlohmann::ordered_json& changes) {
     if (access(file.c_str(), F_OK) != 0) return false;
     try {
         SettingsDocument earlier = load_settings(env, file, name);
@@ -262,7 +268,8 @@ RelayWork check_work(const Environment& env, const std::string& dir) {
         SettingsDocument now = settings_to_compare(session, baseline);
         result.read_at = now.read_at;
         nlohmann::ordered_json drift = nlohmann::ordered_json::array();
-        for (const ItemDifference& d : item_differences(baseline, now, {})) drift.push_back(difference_json(d, "baseline"));
+        for (const ItemDifference& d : item_differences(baseline, now, {}))
+            drift.push_back(difference_json(d, "baseline"));
         result.detail["same"] = drift.empty();
         result.detail["drift"] = drift;
         // A baseline of some groups is checked for those; the others are named.
@@ -314,8 +321,8 @@ RelayWork monitor_work(const std::string& code, bool influx, const std::string& 
             output(influx_lines(inventory, relay, result.model, code, values, utc_seconds(result.read_at)));
             return;
         }
-        nlohmann::ordered_json line = {{"time", result.read_at}, {"name", relay.name},    {"relay", relay.relay},
-                                       {"model", result.model},  {"group", code},        {"values", values}};
+        nlohmann::ordered_json line = {{"time", result.read_at}, {"name", relay.name}, {"relay", relay.relay},
+                                       {"model", result.model},  {"group", code},      {"values", values}};
         output(line.dump());
     };
 }
@@ -353,8 +360,11 @@ struct LatestResults {
 // A relay that failed in a turn, on a line of its own.
 void tell_failed_turn(const RelayResult& r, const FleetRelay& relay, bool influx, const std::string& inventory) {
     std::string text = influx ? influx_failure(inventory, relay, r.reason, now_utc())
-                              : nlohmann::ordered_json({{"time", utc_now_ms()}, {"name", r.name},     {"relay", relay.relay},
-                                                        {"result", r.result},   {"reason", r.reason}})
+                              : nlohmann::ordered_json({{"time", utc_now_ms()},
+                                                        {"name", r.name},
+                                                        {"relay", relay.relay},
+                                                        {"result", r.result},
+                                                        {"reason", r.reason}})
                                     .dump();
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);
@@ -368,7 +378,8 @@ int run_fleet_backup(Environment& env, const CommonOptions& common, const FleetB
     std::string started = utc_now();
     FleetRun run = run_once(env, common, inv, backup_work(env, dir));
     // The directory's summary holds no time, so that a backup of unchanged relays changes no file.
-    save_text(dir + "/fleet.json", "fleet.json", run_json("backup", o.inventory, started, inv, run, false).dump(2) + "\n");
+    save_text(dir + "/fleet.json", "fleet.json",
+              run_json("backup", o.inventory, started, inv, run, false).dump(2) + "\n");
     tell_backup(common, run);
     return finish_run(env, "backup", o.inventory, o.json, o.metrics, started, inv, run);
 }
@@ -403,28 +414,37 @@ int run_fleet_monitor(Environment& env, const CommonOptions& common, const Fleet
 }
 
 void add_fleet(CLI::App& app, CommonOptions& common, Runner& run) {
-    CLI::App* fleet = app.add_subcommand("fleet", "many relays of an inventory (CSV: name,port,speed,relay[,stop_bits,groups,model]) at once");
+    CLI::App* fleet = app.add_subcommand(
+        "fleet", "many relays of an inventory (CSV: name,port,speed,relay[,stop_bits,groups,model]) at once");
     fleet->require_subcommand(1);
     auto backup = std::make_shared<FleetBackupOptions>();
-    CLI::App* b = fleet->add_subcommand("backup", "read every relay into DIR/<name>.AJS and DIR/<name>.txt, with DIR/fleet.json");
+    CLI::App* b =
+        fleet->add_subcommand("backup", "read every relay into DIR/<name>.AJS and DIR/<name>.txt, with DIR/fleet.json");
     b->add_option("--inventory", backup->inventory, "the inventory (CSV)")->required();
-    b->add_option("--into", backup->into, "the directory of the files (made with its parents when missing)")->required();
-    b->add_option("--json", backup->json, "also write the run's result, with its times and the changes, as JSON to FILE (- standard output)");
+    b->add_option("--into", backup->into, "the directory of the files (made with its parents when missing)")
+        ->required();
+    b->add_option("--json", backup->json,
+                  "also write the run's result, with its times and the changes, as JSON to FILE (- standard output)");
     b->add_option("--metrics", backup->metrics, "write the fleet's state in Prometheus' text format to FILE");
     auto check = std::make_shared<FleetCheckOptions>();
-    CLI::App* c = fleet->add_subcommand("check", "read every relay and compare it with its file in the baseline directory");
+    CLI::App* c =
+        fleet->add_subcommand("check", "read every relay and compare it with its file in the baseline directory");
     c->add_option("--inventory", check->inventory, "the inventory (CSV)")->required();
     c->add_option("--baseline", check->baseline, "the directory of a backup")->required();
     c->add_option("--json", check->json, "also write the result as JSON to FILE (- standard output)");
     c->add_option("--metrics", check->metrics, "write the fleet's state in Prometheus' text format to FILE");
     auto monitor = std::make_shared<FleetMonitorOptions>();
-    CLI::App* m = fleet->add_subcommand("monitor", "JSON lines of every relay's measurements, each naming its relay; Ctrl+C ends");
+    CLI::App* m = fleet->add_subcommand("monitor",
+                                        "JSON lines of every relay's measurements, each naming its relay; Ctrl+C ends");
     m->add_option("--inventory", monitor->inventory, "the inventory (CSV)")->required();
-    m->add_option("--interval", monitor->interval, "milliseconds between two turns of a line (default 1000)")->check(CLI::Range(0, 3600000));
+    m->add_option("--interval", monitor->interval, "milliseconds between two turns of a line (default 1000)")
+        ->check(CLI::Range(0, 3600000));
     m->add_option("--count", monitor->count, "turns (default: until Ctrl+C)")->check(CLI::NonNegativeNumber);
     m->add_option("--group", monitor->group, "D or R")->check(formats({"D", "R"}));
-    m->add_option("--format", monitor->format, "json (one object per line) or influx (line protocol)")->check(formats({"json", "influx"}));
-    m->add_option("--metrics", monitor->metrics, "write the fleet's state and measurements in Prometheus' text format to FILE after every turn");
+    m->add_option("--format", monitor->format, "json (one object per line) or influx (line protocol)")
+        ->check(formats({"json", "influx"}));
+    m->add_option("--metrics", monitor->metrics,
+                  "write the fleet's state and measurements in Prometheus' text format to FILE after every turn");
     add_jobs_option(fleet, common);
     run_when_chosen(b, run, [&common, backup](Environment& env) { return run_fleet_backup(env, common, *backup); });
     run_when_chosen(c, run, [&common, check](Environment& env) { return run_fleet_check(env, common, *check); });

@@ -83,7 +83,8 @@ Inventory parse_inventory(std::string_view bytes, const std::string& base) {
         const CsvRow& row = rows[r];
         auto cell = [&](const char* name) {
             auto it = column.find(name);
-            return it != column.end() && it->second < row.fields.size() ? trimmed(row.fields[it->second]) : std::string();
+            return it != column.end() && it->second < row.fields.size() ? trimmed(row.fields[it->second])
+                                                                        : std::string();
         };
         FleetRelay relay;
         relay.line = row.line;
@@ -134,7 +135,8 @@ Inventory parse_inventory(std::string_view bytes, const std::string& base) {
 
 Inventory read_inventory(const std::string& path, const std::string& shown_name, const std::string& base) {
     os::FileBytes file = os::read_data_file(path, MAX_INVENTORY_FILE);
-    if (!file.ok()) throw Failure{EXIT_FILE, shown(shown_name) + ": " + os::file_fault_text(file.fault, file.system_error)};
+    if (!file.ok())
+        throw Failure{EXIT_FILE, shown(shown_name) + ": " + os::file_fault_text(file.fault, file.system_error)};
     return parse_inventory(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()), base);
 }
 

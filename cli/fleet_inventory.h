@@ -11,14 +11,14 @@
 namespace cli {
 
 struct FleetRelay {
-    size_t line = 0;        // the row's line in the inventory
-    std::string name;       // names the relay's files: letters, digits, '.', '_' and '-'
-    std::string port;       // as --port takes it: a suite's port number, a device path, tcp:HOST:PORT
-    int speed = 0;          // bit/s, 10 to 65535
-    int relay = 0;          // 1 to 255
-    int stop_bits = 0;      // 1 or 2; 0 when not given (the configuration's)
+    size_t line = 0;                  // the row's line in the inventory
+    std::string name;                 // names the relay's files: letters, digits, '.', '_' and '-'
+    std::string port;                 // as --port takes it: a suite's port number, a device path, tcp:HOST:PORT
+    int speed = 0;                    // bit/s, 10 to 65535
+    int relay = 0;                    // 1 to 255
+    int stop_bits = 0;                // 1 or 2; 0 when not given (the configuration's)
     std::vector<std::string> groups;  // group codes; empty: all the model offers
-    std::string model;      // the model expected; empty: any
+    std::string model;                // the model expected; empty: any
 };
 
 struct InventoryProblem {

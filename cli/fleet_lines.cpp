@@ -45,9 +45,9 @@ void write_all(int fd, const std::string& text) {
 void send(int fd, const nlohmann::ordered_json& message) { write_all(fd, message.dump() + "\n"); }
 
 nlohmann::ordered_json to_wire(size_t index, const RelayResult& r) {
-    return {{"type", "result"}, {"index", index},     {"result", r.result},   {"status", r.status},
-            {"reason", r.reason}, {"model", r.model}, {"read_at", r.read_at}, {"seconds", r.seconds},
-            {"detail", r.detail}};
+    return {{"type", "result"},     {"index", index},       {"result", r.result},
+            {"status", r.status},   {"reason", r.reason},   {"model", r.model},
+            {"read_at", r.read_at}, {"seconds", r.seconds}, {"detail", r.detail}};
 }
 
 RelayResult from_wire(const nlohmann::json& m, const std::string& name) {
@@ -166,9 +166,9 @@ struct Worker {
 }  // namespace
 
 nlohmann::ordered_json result_json(const RelayResult& r, const FleetRelay& relay) {
-    nlohmann::ordered_json out = {{"name", r.name},         {"port", relay.port},     {"relay", relay.relay},
-                                  {"result", r.result},     {"reason", r.reason},     {"model", r.model},
-                                  {"read_at", r.read_at},   {"seconds", r.seconds}};
+    nlohmann::ordered_json out = {{"name", r.name},       {"port", relay.port},  {"relay", relay.relay},
+                                  {"result", r.result},   {"reason", r.reason},  {"model", r.model},
+                                  {"read_at", r.read_at}, {"seconds", r.seconds}};
     for (auto& [key, value] : r.detail.items()) out[key] = value;
     return out;
 }
@@ -296,8 +296,7 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
                 close(worker.fd);
                 worker.fd = -1;
                 int st;
-                while (waitpid(worker.pid, &st, 0) < 0 && errno == EINTR) {
-                }
+                while (waitpid(worker.pid, &st, 0) < 0 && errno == EINTR) {}
                 worker.pid = -1;
                 --running;
                 continue;
@@ -335,8 +334,7 @@ FleetRun run_fleet(Environment& env, const CommonOptions& common, const std::vec
     for (Worker& w : workers) {
         if (w.fd >= 0) close(w.fd);
         int st;
-        while (w.pid > 0 && waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
-        }
+        while (w.pid > 0 && waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {}
     }
     if (stopping()) run.interrupted = true;
     // Every worker has ended: a relay left without a result, when nothing interrupted the run,

@@ -41,8 +41,8 @@ using FleetOutput = std::function<void(const std::string& line)>;
 
 // The work on one relay, in its line's worker, with `session` open on the relay and identified.
 // It fills `result` (done by default when it returns; a Failure it throws makes it failed).
-using RelayWork = std::function<void(RelaySession& session, const FleetRelay& relay, RelayResult& result,
-                                     const FleetOutput& output)>;
+using RelayWork =
+    std::function<void(RelaySession& session, const FleetRelay& relay, RelayResult& result, const FleetOutput& output)>;
 
 struct FleetOptions {
     bool progress = false;  // show a progress line on the error output (a terminal)

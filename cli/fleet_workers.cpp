@@ -1,9 +1,9 @@
 #include "cli/fleet_workers.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -62,17 +62,22 @@ std::string server_identity(const serial::PortSpec& spec) {
         for (addrinfo* a = found; a; a = a->ai_next) {
             char text[INET6_ADDRSTRLEN] = {};
             if (a->ai_family == AF_INET)
-                v4.push_back(inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text));
+                v4.push_back(
+                    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text));
             else if (a->ai_family == AF_INET6)
-                v6.push_back(inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr, text, sizeof text));
+                v6.push_back(
+                    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr, text, sizeof text));
         }
         freeaddrinfo(found);
     }
     std::sort(v4.begin(), v4.end());
     std::sort(v6.begin(), v6.end());
-    if (!v4.empty()) host = v4.front();
-    else if (!v6.empty()) host = "[" + v6.front() + "]";
-    else std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (!v4.empty())
+        host = v4.front();
+    else if (!v6.empty())
+        host = "[" + v6.front() + "]";
+    else
+        std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return "net:" + host + ":" + std::to_string(spec.tcp_port);
 }
 
@@ -100,7 +105,8 @@ size_t fleet_jobs(int asked, size_t lines) {
         jobs = size_t(asked);
     } else {
         rlimit limit{};
-        long soft = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? long(limit.rlim_cur) : 1024;
+        long soft =
+            getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? long(limit.rlim_cur) : 1024;
         // One descriptor a worker, and one more while the next is made.
         long by_descriptors = soft - open_descriptors() - DESCRIPTORS_KEPT - 1;
         size_t processors = std::max(1u, std::thread::hardware_concurrency());
@@ -113,8 +119,9 @@ std::string line_identity(const FleetRelay& relay) {
     if (!all_digits(relay.port)) return identity_of_name(relay.port);
     // A suite's port: what its COM<N> entry names (a device server's file, or a device), else
     // the system's serial port of that number, as the line's opening takes it.
-    std::string entry = os::resolve_path(os::suite_directory() + "/COM" + std::to_string(std::atoi(relay.port.c_str())));
-    struct stat st{};
+    std::string entry =
+        os::resolve_path(os::suite_directory() + "/COM" + std::to_string(std::atoi(relay.port.c_str())));
+    struct stat st {};
     if (lstat(entry.c_str(), &st) != 0) return "/dev/ttyS" + std::to_string(std::atoi(relay.port.c_str()) - 1);
     if (S_ISREG(st.st_mode)) {
         serial::PortSpec spec;

@@ -33,7 +33,8 @@ nlohmann::ordered_json groups_json(const MenuSelection& selection) {
     for (const SelectionEntry& e : selection.entries)
         if (e.menu_kind == 'I' || e.menu_kind == 'i')
             if (InfoRecord* r = find_info_record(e.group_code, e.variant))
-                out.push_back({{"code", std::string(1, r->code)}, {"title", device_message(r->title)}, {"kind", "records"}});
+                out.push_back(
+                    {{"code", std::string(1, r->code)}, {"title", device_message(r->title)}, {"kind", "records"}});
     return out;
 }
 
@@ -58,10 +59,10 @@ std::string joined(const std::vector<std::string>& parts) {
 nlohmann::ordered_json identification_json(const RelaySession& session, const std::string& identification,
                                            const std::string& database_name) {
     const MenuSelection& sel = session.selection;
-    return {{"relay", session.relay_number},      {"identification", identification},
-            {"model", shown(session.model)},      {"database_model", shown(database_name)},
-            {"settings", titles(sel, 'A')},       {"measurements", titles(sel, 'D')},
-            {"records", titles(sel, 'I')},        {"groups", groups_json(sel)}};
+    return {{"relay", session.relay_number}, {"identification", identification},
+            {"model", shown(session.model)}, {"database_model", shown(database_name)},
+            {"settings", titles(sel, 'A')},  {"measurements", titles(sel, 'D')},
+            {"records", titles(sel, 'I')},   {"groups", groups_json(sel)}};
 }
 
 // The same as lines of text, one a heading.
@@ -96,7 +97,8 @@ int run_identify(Environment& env, const CommonOptions& common, const IdentifyOp
 
 void add_identify(CLI::App& app, CommonOptions& common, Runner& run) {
     auto options = std::make_shared<IdentifyOptions>();
-    CLI::App* sub = app.add_subcommand("identify", "the relay's identification, the model it matches and what it offers");
+    CLI::App* sub =
+        app.add_subcommand("identify", "the relay's identification, the model it matches and what it offers");
     sub->add_option("--format", options->format, "text or json")->check(formats({"text", "json"}));
     run_when_chosen(sub, run, [&common, options](Environment& env) { return run_identify(env, common, *options); });
 }

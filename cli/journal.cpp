@@ -32,28 +32,31 @@ std::string write_text(const journal::Write& w) {
     if (!e.items.empty()) out += "    " + message(msg::JOURNAL_BEFORE_SENT_READ) + "\n";
     const std::vector<journal::Item>& items = o ? o->items : e.items;
     for (const journal::Item& it : items)
-        out += "    " + it.label + (it.unit.empty() ? "" : " (" + it.unit + ")") + ": " + it.before + " / " + it.sent + " / " +
-               it.read + "\n";
-    for (const journal::FileMark& f : e.files) out += "  " + role_text(f.role) + ": " + f.name + " sha256 " + f.sha256 + "\n";
+        out += "    " + it.label + (it.unit.empty() ? "" : " (" + it.unit + ")") + ": " + it.before + " / " + it.sent +
+               " / " + it.read + "\n";
+    for (const journal::FileMark& f : e.files)
+        out += "  " + role_text(f.role) + ": " + f.name + " sha256 " + f.sha256 + "\n";
     return out;
 }
 
 nlohmann::ordered_json write_json(const journal::Write& w) {
     const journal::Entry& e = *w.opening;
-    nlohmann::ordered_json j = {{"seq", e.seq}, {"time", e.time}, {"user", e.user}, {"host", e.host},
-                                {"program", e.program}, {"version", e.version}, {"port", e.port}, {"device", e.device},
-                                {"speed", e.speed}, {"relay", e.relay}, {"model", e.model},
-                                {"identification", e.identification}, {"kind", e.kind}, {"what", e.what},
-                                {"title", e.title}};
+    nlohmann::ordered_json j = {{"seq", e.seq},     {"time", e.time},       {"user", e.user},
+                                {"host", e.host},   {"program", e.program}, {"version", e.version},
+                                {"port", e.port},   {"device", e.device},   {"speed", e.speed},
+                                {"relay", e.relay}, {"model", e.model},     {"identification", e.identification},
+                                {"kind", e.kind},   {"what", e.what},       {"title", e.title}};
     const journal::Entry* o = w.outcome;
     j["status"] = o ? o->status : "not-recorded";
     j["result"] = o ? o->result : journal_status_text(nullptr);
     j["code"] = o ? o->code : -1;
     j["items"] = nlohmann::ordered_json::array();
     for (const journal::Item& it : o ? o->items : e.items)
-        j["items"].push_back({{"label", it.label}, {"unit", it.unit}, {"before", it.before}, {"sent", it.sent}, {"read", it.read}});
+        j["items"].push_back(
+            {{"label", it.label}, {"unit", it.unit}, {"before", it.before}, {"sent", it.sent}, {"read", it.read}});
     j["files"] = nlohmann::ordered_json::array();
-    for (const journal::FileMark& f : e.files) j["files"].push_back({{"role", f.role}, {"name", f.name}, {"sha256", f.sha256}});
+    for (const journal::FileMark& f : e.files)
+        j["files"].push_back({{"role", f.role}, {"name", f.name}, {"sha256", f.sha256}});
     return j;
 }
 
@@ -65,14 +68,14 @@ std::string where(const std::string& file, size_t line) {
 std::string finding_line(const journal::Finding& f) {
     auto entry = [](auto seq) { return message(msg::JOURNAL_ENTRY) + " " + std::to_string((unsigned long long)seq); };
     switch (f.kind) {
-        case journal::Finding::changed:
-            return message(msg::JOURNAL_ENTRY_CHANGED) + ": " + where(f.file, f.line) + " (" +
-                   entry(f.seq ? f.seq : f.expected) + ")";
-        case journal::Finding::out_of_place:
-            return message(msg::JOURNAL_OUT_OF_PLACE) + ": " + entry(f.seq) + ", " + where(f.file, f.line) + "; " +
-                   message(msg::JOURNAL_EXPECTED) + " " + std::to_string((unsigned long long)f.expected);
-        case journal::Finding::file_changed: return message(msg::JOURNAL_FILE_CHANGED) + ": " + shown(f.file);
-        case journal::Finding::file_missing: return message(msg::JOURNAL_FILE_MISSING) + ": " + shown(f.file);
+    case journal::Finding::changed:
+        return message(msg::JOURNAL_ENTRY_CHANGED) + ": " + where(f.file, f.line) + " (" +
+               entry(f.seq ? f.seq : f.expected) + ")";
+    case journal::Finding::out_of_place:
+        return message(msg::JOURNAL_OUT_OF_PLACE) + ": " + entry(f.seq) + ", " + where(f.file, f.line) + "; " +
+               message(msg::JOURNAL_EXPECTED) + " " + std::to_string((unsigned long long)f.expected);
+    case journal::Finding::file_changed: return message(msg::JOURNAL_FILE_CHANGED) + ": " + shown(f.file);
+    case journal::Finding::file_missing: return message(msg::JOURNAL_FILE_MISSING) + ": " + shown(f.file);
     }
     return {};
 }
@@ -133,8 +136,10 @@ void add_journal(CLI::App& app, CommonOptions& common, Runner& run) {
     sub->require_subcommand(0, 1);
     // The journal's own callback comes after that of its subcommand, and chooses between the two.
     sub->callback([&common, &run, options, check] {
-        if (check->parsed()) run = run_journal_verify;
-        else run = [&common, options](Environment& env) { return run_journal(env, common, *options); };
+        if (check->parsed())
+            run = run_journal_verify;
+        else
+            run = [&common, options](Environment& env) { return run_journal(env, common, *options); };
     });
 }
 

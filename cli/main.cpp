@@ -17,11 +17,13 @@ namespace {
 // The options every subcommand takes, before its name.
 void add_common_options(CLI::App& app, cli::CommonOptions& common) {
     // A later option overrides an earlier one (a script's defaults, then the operator's).
-    app.add_option("--suite", common.suite, "the suite directory: its configuration, COM<N> entries and module directory KVX/")
+    app.add_option("--suite", common.suite,
+                   "the suite directory: its configuration, COM<N> entries and module directory KVX/")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--port", common.port, "a port number of the suite, a device path (/dev/ttyUSB0) or tcp:HOST:PORT")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.add_option("--speed", common.speed, "line speed in bit/s, 10 to 65535 as the configuration holds it (default: the configuration's)")
+    app.add_option("--speed", common.speed,
+                   "line speed in bit/s, 10 to 65535 as the configuration holds it (default: the configuration's)")
         ->check(CLI::Range(10, 65535))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--stop-bits", common.stop_bits, "1 or 2 (default: the configuration's)")
@@ -38,7 +40,8 @@ void add_common_options(CLI::App& app, cli::CommonOptions& common) {
     app.add_option("--trace", common.trace, "write every frame and event of the line to FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     auto* quiet = app.add_flag("--quiet,-q", common.quiet, "say only what went wrong, besides the data asked for");
-    app.add_flag("--verbose,-v", common.verbose, "also say which line and relay each command works on, and each relay's time")
+    app.add_flag("--verbose,-v", common.verbose,
+                 "also say which line and relay each command works on, and each relay's time")
         ->excludes(quiet);
 }
 
@@ -62,7 +65,8 @@ void add_subcommands(CLI::App& app, cli::CommonOptions& common, cli::Runner& run
 
 int main(int argc, char** argv) {
     using namespace cli;
-    CLI::App app{"telvara-cli: identify, read, write, compare, export and watch a KVX relay from a shell", "telvara-cli"};
+    CLI::App app{"telvara-cli: identify, read, write, compare, export and watch a KVX relay from a shell",
+                 "telvara-cli"};
     app.set_version_flag("--version", std::string("telvara-cli ") + TELVARA_VERSION);
     app.require_subcommand(1);
     app.fallthrough();

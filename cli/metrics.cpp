@@ -32,8 +32,9 @@ struct Family {
 // check's, backup's and monitor's files of one inventory lie in the one textfile directory, and a
 // collector takes no two samples of the same name and labels.
 std::string relay_labels(const std::string& command, const std::string& inventory, const FleetRelay& r) {
-    return "command=\"" + metric_label_value(command) + "\",inventory=\"" + metric_label_value(inventory) + "\",name=\"" + metric_label_value(r.name) + "\",port=\"" +
-           metric_label_value(r.port) + "\",relay=\"" + std::to_string(r.relay) + "\"";
+    return "command=\"" + metric_label_value(command) + "\",inventory=\"" + metric_label_value(inventory) +
+           "\",name=\"" + metric_label_value(r.name) + "\",port=\"" + metric_label_value(r.port) + "\",relay=\"" +
+           std::to_string(r.relay) + "\"";
 }
 
 // A tag key or value, or a measurement name, of line protocol: commas, equals signs and blanks
@@ -59,8 +60,8 @@ std::string influx_string(std::string_view s) {
 }
 
 std::string influx_relay_tags(const std::string& inventory, const FleetRelay& relay) {
-    return "inventory=" + influx_tag(inventory) + ",name=" + influx_tag(relay.name) + ",relay=" +
-           std::to_string(relay.relay);
+    return "inventory=" + influx_tag(inventory) + ",name=" + influx_tag(relay.name) +
+           ",relay=" + std::to_string(relay.relay);
 }
 
 std::string nanoseconds(double time) {
@@ -74,10 +75,14 @@ std::string nanoseconds(double time) {
 std::string metric_label_value(std::string_view value) {
     std::string out;
     for (char c : value) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '"') out += "\\\"";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }
@@ -153,17 +158,25 @@ std::string fleet_metrics(const FleetMetrics& m, const std::vector<FleetRelay>& 
                           const std::vector<RelayResult>& results, size_t bad_rows) {
     Family up{"telvara_relay_up", "gauge", "Whether the relay answered in the fleet's last run (1) or not (0).", {}};
     Family info{"telvara_relay_info", "gauge", "The model the relay reported, as a label; always 1.", {}};
-    Family drift{"telvara_relay_drift_items", "gauge", "Items of the relay that differ from its baseline in the last check.", {}};
-    Family changed{"telvara_relay_changed_items", "gauge", "Items of the relay that changed since the previous backup.", {}};
+    Family drift{"telvara_relay_drift_items",
+                 "gauge",
+                 "Items of the relay that differ from its baseline in the last check.",
+                 {}};
+    Family changed{
+        "telvara_relay_changed_items", "gauge", "Items of the relay that changed since the previous backup.", {}};
     Family good{GOOD_READ, "gauge", "UTC time of the relay's last complete read.", {}};
     Family took{"telvara_relay_work_duration_seconds", "gauge", "How long the relay's work took in the last run.", {}};
-    Family measure{"telvara_measurement", "gauge",
-                   "A measurement of the relay, in the unit its label names, with its item and label.", {}};
+    Family measure{"telvara_measurement",
+                   "gauge",
+                   "A measurement of the relay, in the unit its label names, with its item and label.",
+                   {}};
     Family run{"telvara_fleet_run_timestamp_seconds", "gauge", "UTC time the fleet's run ended.", {}};
-    Family count{"telvara_fleet_relays", "gauge", "Relays of the inventory by what became of them in the last run.", {}};
+    Family count{
+        "telvara_fleet_relays", "gauge", "Relays of the inventory by what became of them in the last run.", {}};
     Family bad{"telvara_fleet_bad_rows", "gauge", "Rows of the inventory that could not be used.", {}};
 
-    std::string run_labels = "command=\"" + metric_label_value(m.command) + "\",inventory=\"" + metric_label_value(m.inventory) + "\"";
+    std::string run_labels =
+        "command=\"" + metric_label_value(m.command) + "\",inventory=\"" + metric_label_value(m.inventory) + "\"";
     std::map<std::string, size_t> by_result = {{"done", 0}, {"failed", 0}, {"not done", 0}};
     for (size_t i = 0; i < relays.size() && i < results.size(); ++i) {
         const FleetRelay& relay = relays[i];
@@ -196,17 +209,17 @@ std::string fleet_metrics(const FleetMetrics& m, const std::vector<FleetRelay>& 
             for (const auto& item : r.detail["values"]) {
                 if (!item.contains("value") || !item["value"].is_number()) continue;
                 std::string code = group + "." + std::to_string(item.value("index", 0));
-                measure.samples.push_back("{" + labels + ",group=\"" + metric_label_value(group) + "\",item=\"" +
-                                          metric_label_value(code) + "\",label=\"" +
-                                          metric_label_value(item.value("label", "")) + "\",unit=\"" +
-                                          metric_label_value(item.value("unit", "")) + "\"} " +
-                                          number(item["value"].get<double>()));
+                measure.samples.push_back(
+                    "{" + labels + ",group=\"" + metric_label_value(group) + "\",item=\"" + metric_label_value(code) +
+                    "\",label=\"" + metric_label_value(item.value("label", "")) + "\",unit=\"" +
+                    metric_label_value(item.value("unit", "")) + "\"} " + number(item["value"].get<double>()));
             }
         }
     }
     run.samples.push_back("{" + run_labels + "} " + number(m.now));
     for (const auto& [result, n] : by_result)
-        count.samples.push_back("{" + run_labels + ",result=\"" + metric_label_value(result) + "\"} " + std::to_string(n));
+        count.samples.push_back("{" + run_labels + ",result=\"" + metric_label_value(result) + "\"} " +
+                                std::to_string(n));
     bad.samples.push_back("{" + run_labels + "} " + std::to_string(bad_rows));
 
     std::string out;
@@ -227,9 +240,12 @@ std::string influx_lines(const std::string& inventory, const FleetRelay& relay, 
         if (!item.contains("value")) continue;
         const auto& v = item["value"];
         std::string field;
-        if (v.is_number()) field = "value=" + number(v.get<double>());
-        else if (v.is_string()) field = "text=" + influx_string(v.get<std::string>());
-        else continue;
+        if (v.is_number())
+            field = "value=" + number(v.get<double>());
+        else if (v.is_string())
+            field = "text=" + influx_string(v.get<std::string>());
+        else
+            continue;
         std::string code = group + "." + std::to_string(item.value("index", 0));
         out += "\ntelvara_measurement," + tags + ",group=" + influx_tag(group) + ",item=" + influx_tag(code) +
                ",label=" + influx_tag(item.value("label", "")) + ",unit=" + influx_tag(item.value("unit", "")) + " " +
@@ -238,7 +254,8 @@ std::string influx_lines(const std::string& inventory, const FleetRelay& relay, 
     return out;
 }
 
-std::string influx_failure(const std::string& inventory, const FleetRelay& relay, const std::string& reason, double time) {
+std::string influx_failure(const std::string& inventory, const FleetRelay& relay, const std::string& reason,
+                           double time) {
     return "telvara_relay," + influx_relay_tags(inventory, relay) + " up=0i,reason=" + influx_string(reason) + " " +
            nanoseconds(time);
 }

@@ -55,6 +55,7 @@ double utc_seconds(const std::string& time);
 std::string influx_lines(const std::string& inventory, const FleetRelay& relay, const std::string& model,
                          const std::string& group, const nlohmann::ordered_json& values, double time);
 // The line of a relay that failed in a turn: up=0i and its reason.
-std::string influx_failure(const std::string& inventory, const FleetRelay& relay, const std::string& reason, double time);
+std::string influx_failure(const std::string& inventory, const FleetRelay& relay, const std::string& reason,
+                           double time);
 
 }  // namespace cli

@@ -45,8 +45,8 @@ std::string turn_line(const std::string& format, const RelaySession& session, st
     SettingsDocument doc = document_of(groups);
     if (format == "json") {
         nlohmann::ordered_json values = settings_json(doc)["groups"][std::string(1, g.code)];
-        nlohmann::ordered_json out = {{"time", time}, {"relay", session.relay_number}, {"group", std::string(1, g.code)},
-                                      {"values", values}};
+        nlohmann::ordered_json out = {
+            {"time", time}, {"relay", session.relay_number}, {"group", std::string(1, g.code)}, {"values", values}};
         return shown(out.dump()) + "\n";
     }
     if (format == "csv") {
@@ -79,7 +79,8 @@ int run_monitor(Environment& env, const CommonOptions& common, const MonitorOpti
         if (stopping()) break;
         uint16_t result = exchange_group(session.line, g, 'L');
         if (stopping()) break;
-        if (result != RESULT_OK) throw Failure{result_status(result), device_message(g.title) + ": " + result_text(result)};
+        if (result != RESULT_OK)
+            throw Failure{result_status(result), device_message(g.title) + ": " + result_text(result)};
         std::printf("%s", turn_line(o.format, session, groups, utc_now_ms()).c_str());
         // A reader that has gone (a pipe into head) ends the run as Ctrl+C does: the write
         // fails, since a broken pipe ends nothing here.
@@ -90,9 +91,11 @@ int run_monitor(Environment& env, const CommonOptions& common, const MonitorOpti
 
 void add_monitor(CLI::App& app, CommonOptions& common, Runner& run) {
     auto options = std::make_shared<MonitorOptions>();
-    CLI::App* sub = app.add_subcommand("monitor", "read a measurement group again and again, one line per turn; Ctrl+C ends");
+    CLI::App* sub =
+        app.add_subcommand("monitor", "read a measurement group again and again, one line per turn; Ctrl+C ends");
     sub->add_option("--group", options->group, "D or R")->check(formats({"D", "R"}));
-    sub->add_option("--interval", options->interval, "milliseconds between turns (default 1000)")->check(CLI::Range(0, 3600000));
+    sub->add_option("--interval", options->interval, "milliseconds between turns (default 1000)")
+        ->check(CLI::Range(0, 3600000));
     sub->add_option("--count", options->count, "turns (default: until Ctrl+C)")->check(CLI::NonNegativeNumber);
     sub->add_option("--format", options->format, "text, json (one object per line) or csv")
         ->check(formats({"text", "json", "csv"}));

@@ -24,8 +24,10 @@ SettingsDocument read_groups_from_relay(RelaySession& session, const std::vector
     for (GroupRecord* g : groups) {
         std::vector<size_t> left_out;
         uint16_t result = exchange_group(session.line, *g, 'L', &left_out);
-        if (result == RESULT_INCOMPLETE && !interrupted()) unknown[g] = left_out;
-        else if (result != RESULT_OK) throw exchange_failure(*g, result);
+        if (result == RESULT_INCOMPLETE && !interrupted())
+            unknown[g] = left_out;
+        else if (result != RESULT_OK)
+            throw exchange_failure(*g, result);
     }
     SettingsDocument doc = document_of(groups);
     doc.unknown = unknown;

@@ -60,9 +60,12 @@ InfoRecord& chosen_kind(const RelaySession& session, const std::string& code) {
 std::string records_json(const RelaySession& session, const InfoRecord& kind, uint16_t count) {
     RecordLines lines;
     records_to_text(kind, count, RECORD_TEXT_FILE, lines);
-    nlohmann::ordered_json out = {{"model", shown(session.model)}, {"relay", session.relay_number},
-                                  {"kind", std::string(1, kind.code)}, {"title", device_message(kind.title)},
-                                  {"read_at", utc_now()}, {"records", nlohmann::ordered_json::array()}};
+    nlohmann::ordered_json out = {{"model", shown(session.model)},
+                                  {"relay", session.relay_number},
+                                  {"kind", std::string(1, kind.code)},
+                                  {"title", device_message(kind.title)},
+                                  {"read_at", utc_now()},
+                                  {"records", nlohmann::ordered_json::array()}};
     for (const std::string& l : lines.lines) out["records"].push_back(cp437_text(l));
     return out.dump(2) + "\n";
 }
@@ -85,12 +88,16 @@ int run_records(Environment& env, const CommonOptions& common, const RecordsOpti
     InfoRecord& kind = chosen_kind(session, o.kind);
     uint16_t count = 0;
     uint16_t result = exchange_information(session.line, kind, o.clear ? 'R' : 'L', &count);
-    if (result != RESULT_OK) throw Failure{result_status(result), device_message(kind.title) + ": " + result_text(result)};
+    if (result != RESULT_OK)
+        throw Failure{result_status(result), device_message(kind.title) + ": " + result_text(result)};
     if (o.clear)
         std::printf("%s: %s\n", device_message(kind.title).c_str(), message(msg::CLI_CLEARED).c_str());
-    else if (o.format == "csv") put_standard_output(records_csv(kind, count));
-    else if (o.format == "json") std::printf("%s", records_json(session, kind, count).c_str());
-    else std::printf("%s", records_text(kind, count).c_str());
+    else if (o.format == "csv")
+        put_standard_output(records_csv(kind, count));
+    else if (o.format == "json")
+        std::printf("%s", records_json(session, kind, count).c_str());
+    else
+        std::printf("%s", records_text(kind, count).c_str());
     return EXIT_DONE;
 }
 

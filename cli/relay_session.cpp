@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "link/port_spec.h"
 #include "message_names.h"
 #include "os/signals.h"
-#include "link/port_spec.h"
-#include "protocol/operations.h"
 #include "protocol/failure_messages.h"
+#include "protocol/operations.h"
 
 namespace cli {
 
@@ -89,7 +89,8 @@ void open_line(RelaySession& session, Environment& env, const CommonOptions& opt
     session.engine->unsettled = true;
     if (!options.trace.empty()) {
         std::string reason;
-        if (is_standard_output(options.trace)) session.trace.attach(STDOUT_FILENO, false);
+        if (is_standard_output(options.trace))
+            session.trace.attach(STDOUT_FILENO, false);
         else if (!session.trace.open(user_path(env, options.trace), &reason))
             throw Failure{EXIT_FILE, shown(options.trace) + ": " + shown(reason)};
         session.engine->trace = &session.trace;
@@ -139,7 +140,8 @@ std::vector<GroupRecord*> offered_groups(const MenuSelection& selection, char me
     return groups;
 }
 
-std::vector<GroupRecord*> chosen_groups(const std::vector<GroupRecord*>& offered, const std::vector<std::string>& codes) {
+std::vector<GroupRecord*> chosen_groups(const std::vector<GroupRecord*>& offered,
+                                        const std::vector<std::string>& codes) {
     if (codes.empty()) return offered;
     std::vector<GroupRecord*> chosen;
     for (const std::string& code : codes) {
@@ -166,9 +168,12 @@ void read_group(RelaySession& session, GroupRecord& group) {
 
 std::string line_tag(const std::string& port_spec) {
     std::string tag;
-    if (all_digits(port_spec)) tag = "COM" + port_spec;
-    else if (port_spec.rfind("tcp:", 0) == 0) tag = port_spec;
-    else tag = port_spec.substr(port_spec.find_last_of('/') == std::string::npos ? 0 : port_spec.find_last_of('/') + 1);
+    if (all_digits(port_spec))
+        tag = "COM" + port_spec;
+    else if (port_spec.rfind("tcp:", 0) == 0)
+        tag = port_spec;
+    else
+        tag = port_spec.substr(port_spec.find_last_of('/') == std::string::npos ? 0 : port_spec.find_last_of('/') + 1);
     for (char& c : tag)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') c = '-';
     return tag.empty() ? "line" : tag;

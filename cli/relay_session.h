@@ -43,8 +43,8 @@ struct RelaySession {
     std::unique_ptr<LineEngine> engine = std::make_unique<LineEngine>();
     RelayChannel line;
     uint16_t relay_number = 0;
-    std::string port_name;       // what was opened, for messages
-    std::string port_spec;       // the port as asked for: a port number, a device path, tcp:HOST:PORT
+    std::string port_name;  // what was opened, for messages
+    std::string port_spec;  // the port as asked for: a port number, a device path, tcp:HOST:PORT
     InterruptWatch interrupt;
     char identification[25] = {};
     char model[MODEL_NAME_SIZE] = {};  // the relay's model, from its identification
@@ -81,7 +81,8 @@ int result_status(uint16_t result);
 std::vector<GroupRecord*> offered_groups(const MenuSelection& selection, char menu_kind);
 // The groups named by their codes among those offered (all offered when `codes` is empty).
 // Throws Failure (EXIT_USAGE) for a code the model does not offer.
-std::vector<GroupRecord*> chosen_groups(const std::vector<GroupRecord*>& offered, const std::vector<std::string>& codes);
+std::vector<GroupRecord*> chosen_groups(const std::vector<GroupRecord*>& offered,
+                                        const std::vector<std::string>& codes);
 
 // Reads the group from the relay; throws Failure on failure (EXIT_INTERRUPTED after Ctrl+C).
 void read_group(RelaySession& session, GroupRecord& group);

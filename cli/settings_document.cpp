@@ -66,7 +66,8 @@ std::vector<std::string> option_names(const ItemDescriptor& item) {
         for (int k = 0; k < 8; ++k)
             names.push_back(options[k].label ? utf8(option_text(kind, options[k], ValueLayout::list)) : std::string());
     else if (kind == KIND_OPTION)
-        for (int k = 0; k < option_list_length(options); ++k) names.push_back(utf8(option_text(kind, options[k], ValueLayout::list)));
+        for (int k = 0; k < option_list_length(options); ++k)
+            names.push_back(utf8(option_text(kind, options[k], ValueLayout::list)));
     return names;
 }
 
@@ -97,39 +98,40 @@ std::vector<std::pair<std::string, std::string>> status_bits(const GroupRecord& 
 
 // The value of an item as JSON: numbers as numbers, options by their names, the rest as the
 // screens show it.
-nlohmann::ordered_json item_json_value(const GroupRecord& group, const ItemDescriptor& item, std::span<const uint8_t> block) {
+nlohmann::ordered_json item_json_value(const GroupRecord& group, const ItemDescriptor& item,
+                                       std::span<const uint8_t> block) {
     std::span<const uint8_t> b = item_bytes_in(group, item, block);
     auto read = [&](auto v) {
         std::memcpy(&v, b.data(), std::min(sizeof v, b.size()));
         return v;
     };
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL:
-            if (b.size() >= 4) {
-                // The shortest decimal that is the stored real ("4.9", not 4.900000095...).
-                char buf[32];
-                float f = read(float{});
-                auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, f);
-                if (ec != std::errc() || !std::isfinite(f)) return nullptr;
-                *end = 0;
-                return std::strtod(buf, nullptr);
-            }
-            break;
-        case KIND_LONG:
-            if (b.size() >= 4) return read(int32_t{});
-            break;
-        case KIND_WORD:
-            if (b.size() >= 2) return read(int16_t{});
-            break;
-        case KIND_BYTE:
-            if (!b.empty()) return int(b[0]);
-            break;
-        case KIND_STATUS_BITS: {
-            nlohmann::ordered_json bits = nlohmann::ordered_json::object();
-            for (auto& [name, state] : status_bits(group, item, block)) bits[name] = state;
-            return bits;
+    case KIND_REAL:
+        if (b.size() >= 4) {
+            // The shortest decimal that is the stored real ("4.9", not 4.900000095...).
+            char buf[32];
+            float f = read(float{});
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, f);
+            if (ec != std::errc() || !std::isfinite(f)) return nullptr;
+            *end = 0;
+            return std::strtod(buf, nullptr);
         }
-        default: break;
+        break;
+    case KIND_LONG:
+        if (b.size() >= 4) return read(int32_t{});
+        break;
+    case KIND_WORD:
+        if (b.size() >= 2) return read(int16_t{});
+        break;
+    case KIND_BYTE:
+        if (!b.empty()) return int(b[0]);
+        break;
+    case KIND_STATUS_BITS: {
+        nlohmann::ordered_json bits = nlohmann::ordered_json::object();
+        for (auto& [name, state] : status_bits(group, item, block)) bits[name] = state;
+        return bits;
+    }
+    default: break;
     }
     return utf8(item_value_text(group, item, block));
 }
@@ -137,13 +139,13 @@ nlohmann::ordered_json item_json_value(const GroupRecord& group, const ItemDescr
 // The name of a breach as the JSON export gives it.
 const char* rule_breach_name(RuleBreach breach) {
     switch (breach) {
-        case RuleBreach::below_range: return "below_range";
-        case RuleBreach::above_range: return "above_range";
-        case RuleBreach::not_in_list: return "not_in_list";
-        case RuleBreach::no_relay_form: return "no_relay_form";
-        case RuleBreach::option_not_in_table: return "option_not_in_table";
-        case RuleBreach::bit_outside_mask: return "bit_outside_mask";
-        case RuleBreach::unknown: return "unknown";
+    case RuleBreach::below_range: return "below_range";
+    case RuleBreach::above_range: return "above_range";
+    case RuleBreach::not_in_list: return "not_in_list";
+    case RuleBreach::no_relay_form: return "no_relay_form";
+    case RuleBreach::option_not_in_table: return "option_not_in_table";
+    case RuleBreach::bit_outside_mask: return "bit_outside_mask";
+    case RuleBreach::unknown: return "unknown";
     }
     return "unknown";
 }
@@ -221,85 +223,86 @@ std::string put_value(const GroupRecord& group, const ItemDescriptor& item, cons
         return range.empty() ? reason : reason + " " + range;
     };
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL:
-        case KIND_LONG:
-        case KIND_WORD: {
-            int kind = item.kind & KIND_MASK;
-            if (kind == KIND_REAL) {
-                double d;
-                if (!real_number(v, d)) return with_range(msg::REAL_NUMBER_ONLY);
-                if (std::fabs(d) > 3.0e38 || bytes.size() < 4) return refusal(rule_refusal(item));
-                float f = float(d);
-                std::memcpy(bytes.data(), &f, 4);
-            } else {
-                long long n;
-                if (!whole_number(v, n)) return with_range(msg::WHOLE_NUMBERS_ONLY);
-                if (kind == KIND_LONG) {
-                    if (n < INT32_MIN || n > INT32_MAX || bytes.size() < 4) return refusal(rule_refusal(item));
-                    int32_t x = int32_t(n);
-                    std::memcpy(bytes.data(), &x, 4);
-                } else {
-                    if (n < INT16_MIN || n > INT16_MAX || bytes.size() < 2) return refusal(rule_refusal(item));
-                    int16_t x = int16_t(n);
-                    std::memcpy(bytes.data(), &x, 2);
-                }
-            }
-            double before = number_value(item);
-            bool moved = false;
-            ValueVerdict verdict = settle_number_value(&group, item, rule, &moved);
-            if (verdict != ValueVerdict::stands) return refusal(verdict);
-            if (moved && notes)
-                notes->push_back(where + ": " + number_text(before) + " -> " + number_text(number_value(item)));
-            return {};
-        }
-        case KIND_BYTE: {
+    case KIND_REAL:
+    case KIND_LONG:
+    case KIND_WORD: {
+        int kind = item.kind & KIND_MASK;
+        if (kind == KIND_REAL) {
+            double d;
+            if (!real_number(v, d)) return with_range(msg::REAL_NUMBER_ONLY);
+            if (std::fabs(d) > 3.0e38 || bytes.size() < 4) return refusal(rule_refusal(item));
+            float f = float(d);
+            std::memcpy(bytes.data(), &f, 4);
+        } else {
             long long n;
             if (!whole_number(v, n)) return with_range(msg::WHOLE_NUMBERS_ONLY);
-            ValueVerdict verdict = n < 0 ? rule_refusal(item) : check_byte_value(item, rule, unsigned(std::min(n, 65535LL)));
-            if (verdict != ValueVerdict::stands) return refusal(verdict);
-            bytes[0] = uint8_t(n);
-            return {};
-        }
-        case KIND_ONE_OF_EIGHT:
-        case KIND_OPTION: {
-            if (!v.is_string()) return message(msg::NOT_IN_LIST);
-            std::vector<std::string> names = option_names(item);
-            std::string name = trimmed(v.get<std::string>());
-            for (size_t k = 0; k < names.size(); ++k) {
-                if (names[k].empty() || names[k] != name) continue;
-                uint8_t x = (item.kind & KIND_MASK) == KIND_OPTION ? uint8_t(k) : uint8_t(0x80 >> k);
-                std::memset(bytes.data(), 0, std::min<size_t>(bytes.size(), 2));
-                bytes[0] = x;
-                return {};
+            if (kind == KIND_LONG) {
+                if (n < INT32_MIN || n > INT32_MAX || bytes.size() < 4) return refusal(rule_refusal(item));
+                int32_t x = int32_t(n);
+                std::memcpy(bytes.data(), &x, 4);
+            } else {
+                if (n < INT16_MIN || n > INT16_MAX || bytes.size() < 2) return refusal(rule_refusal(item));
+                int16_t x = int16_t(n);
+                std::memcpy(bytes.data(), &x, 2);
             }
-            return message(msg::NOT_IN_LIST);
         }
-        case KIND_BITS:
-        case KIND_BIT_LIST: {
-            if (!v.is_string()) return message(msg::CLI_NOT_IMPORTABLE);
-            std::string s = v.get<std::string>();
-            size_t n = std::min<size_t>(bytes.size(), std::max<uint16_t>(item.count, 1));
-            if (s.size() != 8 * n || s.find_first_not_of("01") != std::string::npos)
-                return message(msg::CLI_NOT_IMPORTABLE);
-            for (size_t k = 0; k < n; ++k) {
-                uint8_t b = 0;
-                for (int bit = 0; bit < 8; ++bit) b = uint8_t(b << 1 | (s[k * 8 + size_t(bit)] == '1'));
-                bytes[k] = b;
-            }
+        double before = number_value(item);
+        bool moved = false;
+        ValueVerdict verdict = settle_number_value(&group, item, rule, &moved);
+        if (verdict != ValueVerdict::stands) return refusal(verdict);
+        if (moved && notes)
+            notes->push_back(where + ": " + number_text(before) + " -> " + number_text(number_value(item)));
+        return {};
+    }
+    case KIND_BYTE: {
+        long long n;
+        if (!whole_number(v, n)) return with_range(msg::WHOLE_NUMBERS_ONLY);
+        ValueVerdict verdict =
+            n < 0 ? rule_refusal(item) : check_byte_value(item, rule, unsigned(std::min(n, 65535LL)));
+        if (verdict != ValueVerdict::stands) return refusal(verdict);
+        bytes[0] = uint8_t(n);
+        return {};
+    }
+    case KIND_ONE_OF_EIGHT:
+    case KIND_OPTION: {
+        if (!v.is_string()) return message(msg::NOT_IN_LIST);
+        std::vector<std::string> names = option_names(item);
+        std::string name = trimmed(v.get<std::string>());
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (names[k].empty() || names[k] != name) continue;
+            uint8_t x = (item.kind & KIND_MASK) == KIND_OPTION ? uint8_t(k) : uint8_t(0x80 >> k);
+            std::memset(bytes.data(), 0, std::min<size_t>(bytes.size(), 2));
+            bytes[0] = x;
             return {};
         }
-        case KIND_TEXT: {
-            if (!v.is_string()) return message(msg::CLI_NOT_IMPORTABLE);
-            std::string s = text::utf8_to_cp437(v.get<std::string>());
-            if (s.size() > bytes.size() || s.size() > item.count || s.find('\0') != std::string::npos)
-                return message(msg::CLI_NOT_IMPORTABLE);
-            std::memset(bytes.data(), 0, bytes.size());
-            std::memcpy(bytes.data(), s.data(), s.size());
-            ValueVerdict verdict = check_text_value(item, rule);
-            if (verdict != ValueVerdict::stands) return refusal(verdict);
-            return {};
+        return message(msg::NOT_IN_LIST);
+    }
+    case KIND_BITS:
+    case KIND_BIT_LIST: {
+        if (!v.is_string()) return message(msg::CLI_NOT_IMPORTABLE);
+        std::string s = v.get<std::string>();
+        size_t n = std::min<size_t>(bytes.size(), std::max<uint16_t>(item.count, 1));
+        if (s.size() != 8 * n || s.find_first_not_of("01") != std::string::npos)
+            return message(msg::CLI_NOT_IMPORTABLE);
+        for (size_t k = 0; k < n; ++k) {
+            uint8_t b = 0;
+            for (int bit = 0; bit < 8; ++bit) b = uint8_t(b << 1 | (s[k * 8 + size_t(bit)] == '1'));
+            bytes[k] = b;
         }
-        default: return message(msg::CLI_NOT_IMPORTABLE);
+        return {};
+    }
+    case KIND_TEXT: {
+        if (!v.is_string()) return message(msg::CLI_NOT_IMPORTABLE);
+        std::string s = text::utf8_to_cp437(v.get<std::string>());
+        if (s.size() > bytes.size() || s.size() > item.count || s.find('\0') != std::string::npos)
+            return message(msg::CLI_NOT_IMPORTABLE);
+        std::memset(bytes.data(), 0, bytes.size());
+        std::memcpy(bytes.data(), s.data(), s.size());
+        ValueVerdict verdict = check_text_value(item, rule);
+        if (verdict != ValueVerdict::stands) return refusal(verdict);
+        return {};
+    }
+    default: return message(msg::CLI_NOT_IMPORTABLE);
     }
 }
 
@@ -401,7 +404,8 @@ SettingsDocument document_of(const std::vector<GroupRecord*>& groups) {
 
 void put_into_storage(const SettingsDocument& doc) {
     for (size_t i = 0; i < doc.groups.size(); ++i)
-        std::memcpy(doc.groups[i]->storage, doc.blocks[i].data(), std::min<size_t>(doc.blocks[i].size(), doc.groups[i]->size));
+        std::memcpy(doc.groups[i]->storage, doc.blocks[i].data(),
+                    std::min<size_t>(doc.blocks[i].size(), doc.groups[i]->size));
 }
 
 SettingsDocument load_settings(const Environment& env, const std::string& path, const std::string& shown_name) {
@@ -409,8 +413,9 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
     os::FileBytes head = os::read_data_file_start(path, SETTINGS_HEADER_SIZE);
     if (!head.ok()) throw fail(os::file_fault_text(head.fault, head.system_error));
     if (head.bytes.size() < SETTINGS_HEADER_SIZE) throw fail(message(msg::CLI_SHORT_FILE));
-    std::string model(reinterpret_cast<const char*>(head.bytes.data()) + SETTINGS_MODEL_OFFSET,
-                      strnlen(reinterpret_cast<const char*>(head.bytes.data()) + SETTINGS_MODEL_OFFSET, MODEL_NAME_SIZE - 1));
+    std::string model(
+        reinterpret_cast<const char*>(head.bytes.data()) + SETTINGS_MODEL_OFFSET,
+        strnlen(reinterpret_cast<const char*>(head.bytes.data()) + SETTINGS_MODEL_OFFSET, MODEL_NAME_SIZE - 1));
     int position = find_model(env, model);
     if (position == 0) throw fail(shown(model) + ": " + message(msg::CLI_UNKNOWN_MODEL));
     MenuSelection selection;
@@ -443,12 +448,13 @@ SettingsDocument load_settings(const Environment& env, const std::string& path, 
     doc.missing.assign(groups.begin() + long(whole), groups.end());
     doc.model = model;
     doc.source = shown_name;
-    struct stat st{};
+    struct stat st {};
     doc.read_at = stat(path.c_str(), &st) == 0 ? time_text(st.st_mtime, "%Y-%m-%dT%H:%M:%SZ") : "";
     return doc;
 }
 
-void save_settings(const SettingsDocument& doc, const std::string& path, const std::string& shown_name, os::SaveMode mode) {
+void save_settings(const SettingsDocument& doc, const std::string& path, const std::string& shown_name,
+                   os::SaveMode mode) {
     // A file is built from the catalogue's storage: the document's values go there on loan.
     SettingsFiles files;
     std::vector<uint8_t> bytes;
@@ -488,7 +494,8 @@ ItemText item_text(const GroupRecord& group, size_t index, std::span<const uint8
     t.text = utf8(item_value_text(group, item, block));
     if ((item.kind & KIND_MASK) == KIND_STATUS_BITS) {
         std::string text;
-        for (auto& [name, state] : status_bits(group, item, block)) text += (text.empty() ? "" : ", ") + name + ": " + state;
+        for (auto& [name, state] : status_bits(group, item, block))
+            text += (text.empty() ? "" : ", ") + name + ": " + state;
         t.text = text;
     }
     return t;
@@ -499,12 +506,14 @@ DocumentItem document_item(const SettingsDocument& doc, const GroupRecord& group
     std::span<const uint8_t> block = doc.block(group);
     out.text = item_text(group, index, block);
     auto unknown = doc.unknown.find(&group);
-    const bool known = unknown == doc.unknown.end() || !std::count(unknown->second.begin(), unknown->second.end(), index);
+    const bool known =
+        unknown == doc.unknown.end() || !std::count(unknown->second.begin(), unknown->second.end(), index);
     out.fault = known ? item_rule_breach(group, index, doc.model.c_str(), block) : RuleBreach::unknown;
     // A value not known, or outside its rule, says so in place of its value.
     if (out.fault)
-        out.text.text = utf8(value_text(group, group.items[index], block, {ValueLayout::list, !known, true, doc.model.c_str(), true})
-                                 .value_or(""));
+        out.text.text = utf8(
+            value_text(group, group.items[index], block, {ValueLayout::list, !known, true, doc.model.c_str(), true})
+                .value_or(""));
     return out;
 }
 
@@ -686,7 +695,8 @@ SettingsDocument import_settings(const Environment& env, const std::string& form
 SettingsDocument import_file(const Environment& env, const std::string& format, const std::string& path,
                              const std::string& shown_name, const std::string& model, std::vector<std::string>* notes) {
     os::FileBytes file = os::read_data_file(path, MAX_IMPORT_FILE);
-    if (!file.ok()) throw Failure{EXIT_FILE, shown(shown_name) + ": " + os::file_fault_text(file.fault, file.system_error)};
+    if (!file.ok())
+        throw Failure{EXIT_FILE, shown(shown_name) + ": " + os::file_fault_text(file.fault, file.system_error)};
     return import_settings(env, format, std::string(file.bytes.begin(), file.bytes.end()), model, notes);
 }
 

@@ -18,12 +18,12 @@
 namespace cli {
 
 struct SettingsDocument {
-    std::string model;    // the model the values are of (a relay's, or a file's)
-    int relay = 0;        // the relay number they were read from; 0 for a file
-    std::string source;   // "relay" or the file's path
-    std::string read_at;  // UTC time, "2026-12-19T05:43:41Z"
-    std::vector<GroupRecord*> groups;         // the model's settings groups (or those chosen)
-    std::vector<std::vector<uint8_t>> blocks; // a copy of each group's storage block
+    std::string model;                         // the model the values are of (a relay's, or a file's)
+    int relay = 0;                             // the relay number they were read from; 0 for a file
+    std::string source;                        // "relay" or the file's path
+    std::string read_at;                       // UTC time, "2026-12-19T05:43:41Z"
+    std::vector<GroupRecord*> groups;          // the model's settings groups (or those chosen)
+    std::vector<std::vector<uint8_t>> blocks;  // a copy of each group's storage block
     // The model's settings groups a file of some groups does not hold (those after its last).
     std::vector<GroupRecord*> missing;
     // Items of a group read from the relay whose reply left them out: their values are unknown.

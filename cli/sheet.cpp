@@ -64,14 +64,16 @@ std::string rule_text(const ItemDescriptor& item, const void* rule) {
         std::string list;
         for (int k = 7; k >= 0; --k)
             if (options[k].label)
-                list += (list.empty() ? "" : " | ") + cp437_text(option_text(KIND_ONE_OF_EIGHT, options[k], ValueLayout::list));
+                list += (list.empty() ? "" : " | ") +
+                        cp437_text(option_text(KIND_ONE_OF_EIGHT, options[k], ValueLayout::list));
         return list;
     }
     return cp437_text(rule_range_text(item, rule));
 }
 
-Sheet sheet_of(const Environment& env, const SettingsDocument& doc, const std::vector<std::pair<std::string, std::string>>& head,
-               int relay, const std::string& curve, const std::string& device) {
+Sheet sheet_of(const Environment& env, const SettingsDocument& doc,
+               const std::vector<std::pair<std::string, std::string>>& head, int relay, const std::string& curve,
+               const std::string& device) {
     Sheet s;
     s.head = head;
     for (size_t g = 0; g < doc.groups.size(); ++g) {
@@ -99,10 +101,12 @@ Sheet sheet_of(const Environment& env, const SettingsDocument& doc, const std::v
     if (!curve.empty()) {
         std::string path = user_path(env, curve);
         os::FileBytes file = os::read_data_file(path, CURVE_FILE_MAX);
-        if (!file.ok()) throw Failure{EXIT_FILE, shown(curve) + ": " + os::file_fault_text(file.fault, file.system_error)};
+        if (!file.ok())
+            throw Failure{EXIT_FILE, shown(curve) + ": " + os::file_fault_text(file.fault, file.system_error)};
         Curves curves;
         CurveRead read = read_curve_header(curves, file.bytes.data(), file.bytes.size());
-        if (read == CurveRead::ok) read = read_curve_samples(curves, file.bytes.data(), file.bytes.size(), CURVE_TABLE_SIZE);
+        if (read == CurveRead::ok)
+            read = read_curve_samples(curves, file.bytes.data(), file.bytes.size(), CURVE_TABLE_SIZE);
         if (read != CurveRead::ok) throw Failure{EXIT_FILE, shown(curve) + ": " + curve_read_text(read)};
         s.curve_svg = curve_plot_svg(curve_plot_of(curves, 60), 640, 448);
         // Inside the page it needs neither its XML declaration nor its name space.
@@ -122,11 +126,11 @@ std::string html_text(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
         }
     }
     return out;
@@ -143,10 +147,12 @@ std::string sheet_html(const Sheet& s) {
         "<!DOCTYPE html>\n<html lang=\"" + std::string(message(msg::SHEET) == "Settings sheet" ? "en" : "es") +
         "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + html_text(message(msg::SHEET)) + "</title>\n<style>\n";
     h += "@page { margin: 14mm 12mm; }\n"
-         "body { font-family: 'DejaVu Sans', Arial, sans-serif; font-size: 10pt; color: #000; margin: 0 auto; max-width: 190mm; }\n"
+         "body { font-family: 'DejaVu Sans', Arial, sans-serif; font-size: 10pt; color: #000; margin: 0 auto; "
+         "max-width: 190mm; }\n"
          "h1 { font-size: 16pt; margin: 0 0 4mm; } h2 { font-size: 12pt; margin: 5mm 0 2mm; }\n"
          "table { border-collapse: collapse; width: 100%; margin-bottom: 3mm; }\n"
-         "th, td { border: 1px solid #555; padding: 1.5mm 2mm; text-align: left; vertical-align: top; overflow-wrap: break-word; }\n"
+         "th, td { border: 1px solid #555; padding: 1.5mm 2mm; text-align: left; vertical-align: top; overflow-wrap: "
+         "break-word; }\n"
          "table.items { table-layout: fixed; }\n"
          ".mark.why { display: block; font-size: 8.5pt; }\n"
          "th { background: #e8e8e8; }\n"
@@ -157,7 +163,8 @@ std::string sheet_html(const Sheet& s) {
          "tr.outside td { background: #fde0e0; font-weight: bold; }\n"
          ".mark { color: #a00000; font-weight: bold; }\n"
          "section { break-inside: auto; }\n"
-         "section.group + section.group, section.curve, section.writes, section.signatures { break-before: page; page-break-before: always; }\n"
+         "section.group + section.group, section.curve, section.writes, section.signatures { break-before: page; "
+         "page-break-before: always; }\n"
          "svg { width: 100%; height: auto; max-height: 120mm; }\n"
          "table.sign td { height: 12mm; }\n"
          "@media screen { body { padding: 8mm; } }\n"
@@ -196,9 +203,9 @@ std::string sheet_html(const Sheet& s) {
              html_text(message(msg::SHEET_STATUS)) + "</th></tr></thead>\n<tbody>\n";
         for (const journal::Write& w : s.writes) {
             const journal::Entry& e = *w.opening;
-            h += "<tr><td>#" + std::to_string(e.seq) + " " + html_text(e.time) + "</td><td>" + html_text(e.user + "@" + e.host) +
-                 "<br>" + html_text(e.program + " " + e.version) + "</td><td>" + html_text(e.title) + "</td><td>" +
-                 html_text(write_summary(w)) + "</td></tr>\n";
+            h += "<tr><td>#" + std::to_string(e.seq) + " " + html_text(e.time) + "</td><td>" +
+                 html_text(e.user + "@" + e.host) + "<br>" + html_text(e.program + " " + e.version) + "</td><td>" +
+                 html_text(e.title) + "</td><td>" + html_text(write_summary(w)) + "</td></tr>\n";
         }
         h += "</tbody>\n</table>\n";
     }
@@ -229,7 +236,8 @@ std::string sheet_text(const Sheet& s, bool pages) {
     if (s.writes.empty()) t += "  " + message(msg::JOURNAL_NONE) + "\n";
     for (const journal::Write& w : s.writes) {
         const journal::Entry& e = *w.opening;
-        t += "  #" + std::to_string(e.seq) + " " + e.time + " " + e.user + "@" + e.host + " " + e.title + ": " + write_summary(w) + "\n";
+        t += "  #" + std::to_string(e.seq) + " " + e.time + " " + e.user + "@" + e.host + " " + e.title + ": " +
+             write_summary(w) + "\n";
     }
     t += "\n";
     for (int who : {msg::SHEET_SET_BY, msg::SHEET_CHECKED_BY})
@@ -241,8 +249,10 @@ std::string sheet_text(const Sheet& s, bool pages) {
 std::string printer_bytes(const std::string& utf8) {
     std::string cp = text::utf8_to_cp437(utf8), out;
     for (char c : cp) {
-        if (c == '\n') out += "\r\n";
-        else out += c;
+        if (c == '\n')
+            out += "\r\n";
+        else
+            out += c;
     }
     return out + "\f";
 }
@@ -250,7 +260,8 @@ std::string printer_bytes(const std::string& utf8) {
 using SheetHead = std::vector<std::pair<std::string, std::string>>;  // label, value
 
 // The relay's settings read for a sheet, with the head that names the relay and its line.
-SettingsDocument relay_for_sheet(RelaySession& session, Environment& env, const CommonOptions& common, SheetHead& head) {
+SettingsDocument relay_for_sheet(RelaySession& session, Environment& env, const CommonOptions& common,
+                                 SheetHead& head) {
     open_session(session, env, common);
     SettingsDocument doc = read_settings_from_relay(session, {});
     // A sheet is signed for what the relay holds: a value its reply left out is none to show.
@@ -281,7 +292,8 @@ int run_sheet(Environment& env, const CommonOptions& common, const SheetOptions&
     SheetHead head;
     RelaySession session;
     int relay = common.relay > 0 ? common.relay : 0;
-    SettingsDocument doc = o.file.empty() ? relay_for_sheet(session, env, common, head) : file_for_sheet(env, o.file, relay, head);
+    SettingsDocument doc =
+        o.file.empty() ? relay_for_sheet(session, env, common, head) : file_for_sheet(env, o.file, relay, head);
     head.push_back({message(msg::SHEET_READ_AT), doc.read_at});
     // The journal's writes of the relay read are those of its line, not those of relay N elsewhere.
     std::string device = o.file.empty() ? session.journal->line.device : "";
@@ -297,7 +309,8 @@ int run_sheet(Environment& env, const CommonOptions& common, const SheetOptions&
 
 void add_sheet(CLI::App& app, CommonOptions& common, Runner& run) {
     auto options = std::make_shared<SheetOptions>();
-    CLI::App* sub = app.add_subcommand("sheet", "a settings sheet to sign: the settings of a file or of the relay (--relay N) as HTML or text");
+    CLI::App* sub = app.add_subcommand(
+        "sheet", "a settings sheet to sign: the settings of a file or of the relay (--relay N) as HTML or text");
     sub->add_option("file", options->file, "the settings file (.AJS); without it the relay of --relay is read");
     sub->add_option("--curve", options->curve, "a curve file (.CRV) whose curve the sheet plots");
     sub->add_option("--format", options->format, "html or text")->check(formats({"html", "text"}));

@@ -28,7 +28,8 @@ SettingsDocument relay_groups(Environment& env, const CommonOptions& common, con
     open_session(session, env, common);
     std::vector<GroupRecord*> offered = offered_groups(session.selection, 'A');
     for (GroupRecord* g : offered_groups(session.selection, 'D')) offered.push_back(g);
-    std::vector<GroupRecord*> groups = codes.empty() ? offered_groups(session.selection, 'A') : chosen_groups(offered, codes);
+    std::vector<GroupRecord*> groups =
+        codes.empty() ? offered_groups(session.selection, 'A') : chosen_groups(offered, codes);
     return read_groups_from_relay(session, groups);
 }
 
@@ -51,7 +52,8 @@ int run_show(Environment& env, const CommonOptions& common, const ShowOptions& o
 
 void add_show(CLI::App& app, CommonOptions& common, Runner& run) {
     auto options = std::make_shared<ShowOptions>();
-    CLI::App* sub = app.add_subcommand("show", "the values of a settings file, or of the relay (--relay N), as text, JSON or CSV");
+    CLI::App* sub =
+        app.add_subcommand("show", "the values of a settings file, or of the relay (--relay N), as text, JSON or CSV");
     sub->add_option("file", options->file, "the settings file (.AJS); without it, the relay");
     sub->add_option("--group", options->groups, "a group code; may be given again (from the relay also D or R)");
     sub->add_option("--format", options->format, "text, json or csv")->check(formats({"text", "json", "csv"}));

@@ -38,24 +38,29 @@ struct GroupOutcome {
 
 const char* state_name(GroupState s) {
     switch (s) {
-        case GroupState::sent_unconfirmed: return "sent_unconfirmed";
-        case GroupState::written_unverified: return "written_unverified";
-        case GroupState::verified: return "verified";
-        case GroupState::other_values: return "other_values";
-        case GroupState::unanswered: return "unanswered";
-        default: return "not_written";
+    case GroupState::sent_unconfirmed: return "sent_unconfirmed";
+    case GroupState::written_unverified: return "written_unverified";
+    case GroupState::verified: return "verified";
+    case GroupState::other_values: return "other_values";
+    case GroupState::unanswered: return "unanswered";
+    default: return "not_written";
     }
 }
 
 // The outcome of a write as --format json gives it.
 std::string outcome_json(const std::string& model, int relay, const std::string& backup,
                          const std::vector<GroupOutcome>& outcomes, int status) {
-    nlohmann::ordered_json out = {{"model", shown(model)}, {"relay", relay},
-                                  {"backup", backup.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(backup)},
-                                  {"groups", nlohmann::ordered_json::array()}, {"status", status}};
+    nlohmann::ordered_json out = {
+        {"model", shown(model)},
+        {"relay", relay},
+        {"backup", backup.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(backup)},
+        {"groups", nlohmann::ordered_json::array()},
+        {"status", status}};
     for (const GroupOutcome& o : outcomes)
-        out["groups"].push_back({{"group", std::string(1, o.group->code)}, {"title", device_message(o.group->title)},
-                                 {"result", state_name(o.state)}, {"text", o.line}});
+        out["groups"].push_back({{"group", std::string(1, o.group->code)},
+                                 {"title", device_message(o.group->title)},
+                                 {"result", state_name(o.state)},
+                                 {"text", o.line}});
     return out.dump(2) + "\n";
 }
 
@@ -72,9 +77,11 @@ Failure outside_rules(const std::vector<std::string>& lines) {
 // goes on the line; it is then made only as a new file, never in place of another.
 void check_backup_name(const Environment& env, const WriteOptions& o) {
     if (o.no_backup || o.backup.empty()) return;
-    struct stat backup{}, in{};
+    struct stat backup {
+    }, in{};
     if (lstat(user_path(env, o.backup).c_str(), &backup) != 0) return;
-    bool same = stat(user_path(env, o.in).c_str(), &in) == 0 && in.st_dev == backup.st_dev && in.st_ino == backup.st_ino;
+    bool same =
+        stat(user_path(env, o.in).c_str(), &in) == 0 && in.st_dev == backup.st_dev && in.st_ino == backup.st_ino;
     throw Failure{EXIT_FILE,
                   shown(o.backup) + ": " + message(same ? msg::CLI_BACKUP_IS_INPUT : msg::CLI_BACKUP_EXISTS)};
 }
@@ -95,7 +102,7 @@ std::string save_backup(const Environment& env, const RelaySession& session, con
             save_settings(before, user_path(env, name), name, os::SaveMode::new_only);
             return name;
         } catch (const Failure&) {
-            struct stat st{};
+            struct stat st {};
             if (n >= BACKUP_NAMES || lstat(user_path(env, name).c_str(), &st) != 0) throw;
         }
     }
@@ -192,7 +199,8 @@ std::vector<GroupRecord*> groups_to_send(const SettingsDocument& file, const Set
         for (const std::string& line : q.lines) std::fprintf(out, "  %s\n", shown(cp437_text(line)).c_str());
         if (q.lines.empty() && !o.force)
             std::fprintf(out, "  %s\n", message(msg::CLI_UNCHANGED_NOT_SENT).c_str());
-        else groups.push_back(g);
+        else
+            groups.push_back(g);
     }
     return groups;
 }
@@ -229,7 +237,8 @@ int other_values(WriteRun& w, GroupOutcome& o, const VerifiedWrite& v, const Gro
 
 // What ends the write at a group that did not go out: a value outside its rule, the journal
 // that cannot be written, the line or the relay's refusal, or Ctrl+C.
-void end_unless_sent(const WriteRun& w, const GroupWriteOutcome& outcome, const VerifiedWrite& v, const std::string& title) {
+void end_unless_sent(const WriteRun& w, const GroupWriteOutcome& outcome, const VerifiedWrite& v,
+                     const std::string& title) {
     if (outcome.stage == GroupWriteOutcome::bad_value) {
         std::vector<std::string> bad;
         for (const RuleFault& f : outcome.bad_values) bad.push_back(named_rule_fault(f, w.session.model));
@@ -328,7 +337,8 @@ int run_write(Environment& env, const CommonOptions& common, const WriteOptions&
     WriteRun w{session, env, o, copies, backup_name, out, {}};
     if (groups.empty())
         std::fprintf(out, "%s\n", message(msg::CLI_NOTHING_SENT).c_str());
-    else ask_unless_yes(o, out);
+    else
+        ask_unless_yes(o, out);
     int status = write_all(w, groups);
     if (json) put_standard_output(outcome_json(session.model, session.relay_number, backup_name, w.outcomes, status));
     return status;
@@ -336,15 +346,19 @@ int run_write(Environment& env, const CommonOptions& common, const WriteOptions&
 
 void add_write(CLI::App& app, CommonOptions& common, Runner& run) {
     auto options = std::make_shared<WriteOptions>();
-    CLI::App* sub = app.add_subcommand("write", "write a settings file to the relay, with a backup first and a read-back after");
+    CLI::App* sub =
+        app.add_subcommand("write", "write a settings file to the relay, with a backup first and a read-back after");
     sub->add_option("--in", options->in, "the settings file (.AJS) to write")->required();
-    sub->add_option("--group", options->groups, "a group code to write; may be given again; default every group the file holds");
+    sub->add_option("--group", options->groups,
+                    "a group code to write; may be given again; default every group the file holds");
     sub->add_flag("--yes", options->yes, "write without asking");
     sub->add_flag("--force", options->force, "write the groups whose values the relay already holds as well");
-    auto* backup = sub->add_option("--backup", options->backup,
-                                   "the backup file, which must not exist (default <model>-<relay>-<line>-<UTC time>.AJS)");
+    auto* backup =
+        sub->add_option("--backup", options->backup,
+                        "the backup file, which must not exist (default <model>-<relay>-<line>-<UTC time>.AJS)");
     sub->add_flag("--no-backup", options->no_backup, "write no backup")->excludes(backup);
-    sub->add_option("--format", options->format, "text, or json (the outcome as one object; the rest then goes to the error output)")
+    sub->add_option("--format", options->format,
+                    "text, or json (the outcome as one object; the rest then goes to the error output)")
         ->check(formats({"text", "json"}));
     run_when_chosen(sub, run, [&common, options](Environment& env) { return run_write(env, common, *options); });
 }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "os/little_endian.h"
 #include "os/data_file.h"
+#include "os/little_endian.h"
 #include "text/decimal.h"
 
 using os::le16;
@@ -65,6 +65,4 @@ AccessLevel access_level_from_argument(const ConfigRecord& config, const char* a
     return ACCESS_NONE;
 }
 
-uint16_t run_mode_from_argument(const char* argument) {
-    return uint16_t(text::decimal_value(argument));
-}
+uint16_t run_mode_from_argument(const char* argument) { return uint16_t(text::decimal_value(argument)); }

@@ -9,18 +9,18 @@
 // is filled field by field from the bytes, so every field comes from its own offset whatever the
 // host's byte order.
 struct ConfigRecord {
-    char read_word[8];        // 0: NUL-terminated, at most 7 characters: access level 7
-    char full_word[8];        // 8: NUL-terminated, at most 7 characters: access level 5, and the access code
-    char language;            // 16: 'E' or 'C' Spanish, 'I' English
-    uint8_t unused_17;        // 17
-    uint16_t port_number;     // 18: 1 = first port
-    uint16_t line_speed;      // 20: bits per second
-    uint16_t stop_bits;       // 22: 1 or 2
-    uint16_t unused_24;       // 24
-    uint16_t link_option;     // 26: handed to the link open, which does not use it
-    char modem_string[27];    // 28: NUL-terminated, at most 26 characters
-    char display_kind;        // 55: 'C' colour display, anything else monochrome
-    uint8_t unused_56[8];     // 56
+    char read_word[8];      // 0: NUL-terminated, at most 7 characters: access level 7
+    char full_word[8];      // 8: NUL-terminated, at most 7 characters: access level 5, and the access code
+    char language;          // 16: 'E' or 'C' Spanish, 'I' English
+    uint8_t unused_17;      // 17
+    uint16_t port_number;   // 18: 1 = first port
+    uint16_t line_speed;    // 20: bits per second
+    uint16_t stop_bits;     // 22: 1 or 2
+    uint16_t unused_24;     // 24
+    uint16_t link_option;   // 26: handed to the link open, which does not use it
+    char modem_string[27];  // 28: NUL-terminated, at most 26 characters
+    char display_kind;      // 55: 'C' colour display, anything else monochrome
+    uint8_t unused_56[8];   // 56
 };
 static_assert(sizeof(ConfigRecord) == 64);
 static_assert(offsetof(ConfigRecord, port_number) == 18);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "text/shown_text.h"
 #include "link/relay_link.h"
+#include "text/shown_text.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 CurveRead read_curve_header(Curves& curves, const unsigned char* bytes, size_t size) {
     if (size < CURVE_HEADER_SIZE) return CurveRead::short_header;
     if (std::memcmp(bytes, CURVE_MAGIC, sizeof CURVE_MAGIC) != 0) return CurveRead::wrong_magic;
@@ -36,13 +35,13 @@ CurveRead read_curve_samples(Curves& curves, const unsigned char* bytes, size_t 
 
 const char* curve_read_text(CurveRead read) {
     switch (read) {
-        case CurveRead::ok: return "read";
-        case CurveRead::no_data: return "the file carries no curve (has_data is 0)";
-        case CurveRead::short_header: return "shorter than the 80-byte header of a curve file";
-        case CurveRead::wrong_magic: return "not a curve file (it does not begin with \"NCR\")";
-        case CurveRead::table_unreadable: return "its finished table lies beyond the end of the file";
-        case CurveRead::points_unreadable: return "its points lie beyond the end of the file";
-        case CurveRead::point_count: return "its point count is not 2 to 255";
+    case CurveRead::ok: return "read";
+    case CurveRead::no_data: return "the file carries no curve (has_data is 0)";
+    case CurveRead::short_header: return "shorter than the 80-byte header of a curve file";
+    case CurveRead::wrong_magic: return "not a curve file (it does not begin with \"NCR\")";
+    case CurveRead::table_unreadable: return "its finished table lies beyond the end of the file";
+    case CurveRead::points_unreadable: return "its points lie beyond the end of the file";
+    case CurveRead::point_count: return "its point count is not 2 to 255";
     }
     return "unknown";
 }

@@ -13,7 +13,8 @@ std::string number_text(double v, const char* format = "%.6g") {
 }
 
 bool sample_fits(const CurvePlainPoint& s, double frequency) {
-    return multiple_code_value(s.multiple) <= CURVE_WORD_LIMIT && time_rate_value(s.time, frequency) <= CURVE_WORD_LIMIT;
+    return multiple_code_value(s.multiple) <= CURVE_WORD_LIMIT &&
+           time_rate_value(s.time, frequency) <= CURVE_WORD_LIMIT;
 }
 
 // The longest time of the curve (between its last point's time and its first's) from which on it
@@ -68,8 +69,9 @@ std::string curve_overflow_text(const CurveOverflow& o, double frequency) {
     std::string text = "sample " + std::to_string(o.first) + " of 256 (multiple " + number_text(o.multiple) +
                        ", time " + number_text(o.time) + " s) would not fit the relay's table: ";
     if (o.by_rate)
-        text += "its time is under the shortest a sample holds, " + number_text(shortest_curve_time(frequency), "%.6f") +
-                " s at " + number_text(frequency == 50 ? 50 : 60) + " Hz";
+        text += "its time is under the shortest a sample holds, " +
+                number_text(shortest_curve_time(frequency), "%.6f") + " s at " +
+                number_text(frequency == 50 ? 50 : 60) + " Hz";
     else
         text += "its multiple is above the largest a sample holds, " + number_text(largest_curve_multiple(), "%.4f");
     text += " (" + std::to_string(o.count) + " samples do not fit); ";

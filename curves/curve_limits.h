@@ -19,11 +19,11 @@ double largest_curve_multiple();
 
 // The first sample of a table that would not fit, and how many do not.
 struct CurveOverflow {
-    size_t count = 0;       // samples whose code or rate passes 65535; 0 when the table fits
-    size_t first = 0;       // the first of them
-    double multiple = 0;    // its multiple and time
+    size_t count = 0;     // samples whose code or rate passes 65535; 0 when the table fits
+    size_t first = 0;     // the first of them
+    double multiple = 0;  // its multiple and time
     double time = 0;
-    bool by_rate = false;   // its time is too short (otherwise its multiple too large)
+    bool by_rate = false;     // its time is too short (otherwise its multiple too large)
     double fit_multiple = 0;  // the curve fits from its first multiple up to this one
     double fit_time = 0;      // and from its first time down to this one
     bool fits() const { return count == 0; }

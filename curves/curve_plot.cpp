@@ -9,9 +9,11 @@ CurvePlot curve_plot_of(const Curves& curves, double frequency, bool with_points
     plot.title = curve_identification(curves.header);
     size_t n = with_points ? std::min<size_t>(curves.header.point_count, MAX_CURVE_POINTS) : 0;
     for (size_t i = 0; i < n; ++i) {
-        CurvePlainPoint p{std::pow(10.0, curves.curve_points[i].log_multiple), std::pow(10.0, curves.curve_points[i].log_time)};
+        CurvePlainPoint p{std::pow(10.0, curves.curve_points[i].log_multiple),
+                          std::pow(10.0, curves.curve_points[i].log_time)};
         // A point no log-log axis can hold (a logarithm that is no number or out of range).
-        if (std::isfinite(p.multiple) && std::isfinite(p.time) && p.multiple > 0 && p.time > 0) plot.points.push_back(p);
+        if (std::isfinite(p.multiple) && std::isfinite(p.time) && p.multiple > 0 && p.time > 0)
+            plot.points.push_back(p);
     }
     for (const CurveSample& s : curves.curve_samples) {
         double t = coded_time(s.time_rate, frequency);
@@ -54,7 +56,9 @@ std::vector<double> plot_times(const CurvePlot& plot) {
 
 std::string decade_label(int decade) {
     char text[64];
-    if (decade >= 0) std::snprintf(text, sizeof text, "%.0f", std::pow(10.0, decade));
-    else std::snprintf(text, sizeof text, "%.*f", -decade, std::pow(10.0, decade));
+    if (decade >= 0)
+        std::snprintf(text, sizeof text, "%.0f", std::pow(10.0, decade));
+    else
+        std::snprintf(text, sizeof text, "%.*f", -decade, std::pow(10.0, decade));
     return text;
 }

@@ -18,9 +18,9 @@ struct Look {
 
 Look look_of(PlotCells cells) {
     switch (cells) {
-        case PlotCells::braille: return {2, 4, U'\u2502', U'\u2500', U'\u2514', U'\u2524', U'\u252C', U'\u00B7', U'o'};
-        case PlotCells::blocks: return {1, 2, U'\u2502', U'\u2500', U'\u2514', U'\u2524', U'\u252C', U'\u00B7', U'o'};
-        case PlotCells::ascii: break;
+    case PlotCells::braille: return {2, 4, U'\u2502', U'\u2500', U'\u2514', U'\u2524', U'\u252C', U'\u00B7', U'o'};
+    case PlotCells::blocks: return {1, 2, U'\u2502', U'\u2500', U'\u2514', U'\u2524', U'\u252C', U'\u00B7', U'o'};
+    case PlotCells::ascii: break;
     }
     return {1, 1, U'|', U'-', U'+', U'+', U'+', U'.', U'o'};
 }
@@ -29,18 +29,17 @@ Look look_of(PlotCells cells) {
 char32_t cell_of(PlotCells cells, unsigned dots) {
     if (dots == 0) return U' ';
     switch (cells) {
-        case PlotCells::braille: {
-            // Braille dots 1-2-3-7 run down the left column, 4-5-6-8 down the right one.
-            static const unsigned bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
-            unsigned pattern = 0;
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 2; ++x)
-                    if (dots & (1u << (y * 2 + x))) pattern |= bit[y][x];
-            return char32_t(0x2800 + pattern);
-        }
-        case PlotCells::blocks:
-            return dots == 3 ? U'\u2588' : dots == 1 ? U'\u2580' : U'\u2584';
-        case PlotCells::ascii: break;
+    case PlotCells::braille: {
+        // Braille dots 1-2-3-7 run down the left column, 4-5-6-8 down the right one.
+        static const unsigned bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+        unsigned pattern = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 2; ++x)
+                if (dots & (1u << (y * 2 + x))) pattern |= bit[y][x];
+        return char32_t(0x2800 + pattern);
+    }
+    case PlotCells::blocks: return dots == 3 ? U'\u2588' : dots == 1 ? U'\u2580' : U'\u2584';
+    case PlotCells::ascii: break;
     }
     return U'*';
 }
@@ -76,7 +75,8 @@ std::vector<std::u32string> curve_plot_grid(const CurvePlot& plot, int columns, 
         if (i > 0) x0 = dot_x(plot.samples[i - 1].multiple), y0 = dot_y(plot.samples[i - 1].time);
         int steps = std::max({std::abs(x1 - x0), std::abs(y1 - y0), 1});
         for (int s = 0; s <= steps; ++s)
-            set_dot(x0 + int(std::lround(double(x1 - x0) * s / steps)), y0 + int(std::lround(double(y1 - y0) * s / steps)));
+            set_dot(x0 + int(std::lround(double(x1 - x0) * s / steps)),
+                    y0 + int(std::lround(double(y1 - y0) * s / steps)));
     }
     for (int cy = 0; cy < height; ++cy)
         for (int cx = 0; cx < width; ++cx)

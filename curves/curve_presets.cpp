@@ -42,7 +42,8 @@ bool preset_content(const CurvePreset& preset, double multiplier, double low, do
     if (!std::isfinite(multiplier) || !(multiplier > 0)) {
         char text[64];
         std::snprintf(text, sizeof text, "%g", multiplier);
-        error = std::string(preset.family == CurveFamily::iec ? "the TMS" : "the TD") + " must be a positive number, not " + text;
+        error = std::string(preset.family == CurveFamily::iec ? "the TMS" : "the TD") +
+                " must be a positive number, not " + text;
         return false;
     }
     content.exponent = preset.p;

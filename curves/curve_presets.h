@@ -14,7 +14,7 @@ struct CurvePreset {
     const char* name;  // as --preset takes it
     const char* title;
     CurveFamily family;
-    double a, p, b;    // t = k (a / (M^p - 1) + b), k the TMS or the TD
+    double a, p, b;  // t = k (a / (M^p - 1) + b), k the TMS or the TD
 };
 
 // Every preset, IEC first.

@@ -122,7 +122,8 @@ double interpolated_multiple(std::span<const CurvePoint> points, double time) {
     const CurvePoint& b = points[i + 1];
     double span = b.log_time - a.log_time;
     // Two points of one time give a vertical line: its first multiple.
-    double y = span == 0 ? a.log_multiple : a.log_multiple + (l - a.log_time) * (b.log_multiple - a.log_multiple) / span;
+    double y =
+        span == 0 ? a.log_multiple : a.log_multiple + (l - a.log_time) * (b.log_multiple - a.log_multiple) / span;
     return std::pow(10.0, y);
 }
 
@@ -170,7 +171,8 @@ std::string id_field(double value, int width) {
     char text[330];
     std::snprintf(text, sizeof text, "%0*.2f", width, value);
     double hundredths = value * 100;
-    if (!std::isfinite(value) || std::fabs(hundredths - std::round(hundredths)) <= 1e-6 * std::max(1.0, std::fabs(hundredths)))
+    if (!std::isfinite(value) ||
+        std::fabs(hundredths - std::round(hundredths)) <= 1e-6 * std::max(1.0, std::fabs(hundredths)))
         return text;
     std::string best = text;
     for (int decimals = width - 2; decimals > 2; --decimals) {

@@ -27,12 +27,12 @@ constexpr size_t CURVE_TABLE_SIZE = CURVE_SAMPLE_COUNT * CURVE_SAMPLE_SIZE;
 // The header of a curve file as the loader reads it; the bytes between the fields are not read.
 // In the file, numbers are low byte first and reals IEEE double precision.
 struct CurveFileHeader {
-    char magic[4] = {};        // offset 0: CURVE_MAGIC
-    uint16_t number = 0;       // 4: the curve's number
-    uint16_t formula = 0;      // 20: 0 the multiples come from the points, otherwise from the formula
-    double exponent = 0;       // 22: a of t = c / (M^a - 1)
-    double constant = 0;       // 38: c
-    uint16_t point_count = 0;  // 62: points in the file, 2 to 255
+    char magic[4] = {};          // offset 0: CURVE_MAGIC
+    uint16_t number = 0;         // 4: the curve's number
+    uint16_t formula = 0;        // 20: 0 the multiples come from the points, otherwise from the formula
+    double exponent = 0;         // 22: a of t = c / (M^a - 1)
+    double constant = 0;         // 38: c
+    uint16_t point_count = 0;    // 62: points in the file, 2 to 255
     uint32_t points_offset = 0;  // 64: byte position of the points
     uint16_t has_data = 0;       // 74: 0 the file carries no curve
     uint32_t table_offset = 0;   // 76: byte position of the finished table

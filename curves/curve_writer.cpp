@@ -66,8 +66,8 @@ bool formula_points(double exponent, double constant, double low, double high, i
         double power = std::pow(m, exponent);
         double t = constant / (power - 1);
         if (!(power > 1) || !positive_number(t)) {
-            error = "the formula gives no finite positive time at multiple " + number_text(m) + " (M^a = " +
-                    number_text(power) + ")";
+            error = "the formula gives no finite positive time at multiple " + number_text(m) +
+                    " (M^a = " + number_text(power) + ")";
             points.clear();
             return false;
         }
@@ -96,8 +96,9 @@ bool parse_curve_points_text(std::string_view text, std::vector<CurvePlainPoint>
         // The comma after the time ("2, 10,") is no separator of anything.
         if (ok) ok = line.find_first_not_of(" \t", at) == std::string_view::npos && line[at - 1] != ',';
         if (!ok) {
-            error = "line " + std::to_string(line_number) + ": expected \"multiple time\" or \"multiple, time\", found \"" +
-                    std::string(whole.substr(0, 60)) + "\"";
+            error = "line " + std::to_string(line_number) +
+                    ": expected \"multiple time\" or \"multiple, time\", found \"" + std::string(whole.substr(0, 60)) +
+                    "\"";
             points.clear();
             if (line_numbers) line_numbers->clear();
             return false;
@@ -131,8 +132,8 @@ bool check_curve_points(const std::vector<CurvePlainPoint>& points, std::string&
             return false;
         }
         if (i > 0 && !(p.time < points[i - 1].time)) {
-            error = where(i) + ": the times must fall from each point to the next (" +
-                    number_text(points[i - 1].time) + " s, then " + number_text(p.time) + " s)";
+            error = where(i) + ": the times must fall from each point to the next (" + number_text(points[i - 1].time) +
+                    " s, then " + number_text(p.time) + " s)";
             return false;
         }
         if (i > 0 && !(p.multiple > points[i - 1].multiple)) {

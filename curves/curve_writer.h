@@ -17,8 +17,8 @@ struct CurveFileContent {
     double exponent = 0;
     double constant = 0;
     std::vector<CurvePlainPoint> points;  // in order of decreasing time
-    bool with_table = false;  // the finished table follows the points
-    double frequency = 60;    // of the finished table
+    bool with_table = false;              // the finished table follows the points
+    double frequency = 60;                // of the finished table
 };
 
 // Where the writer puts the points and the table.

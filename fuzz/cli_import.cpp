@@ -13,14 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cli::Environment& env = fuzz_support::cli_environment("fuzz_cli_import");
     if (size == 0) return 0;
     const char* format = (data[0] & 1) ? "csv" : "json";
-    std::string path = fuzz_support::write_scratch_file("cli_import", (data[0] & 1) ? ".csv" : ".json", data + 1, size - 1);
+    std::string path =
+        fuzz_support::write_scratch_file("cli_import", (data[0] & 1) ? ".csv" : ".json", data + 1, size - 1);
     if (path.empty()) return 0;
     std::vector<std::string> notes;
     try {
-        cli::SettingsDocument doc = cli::import_file(env, format, path, "input", (data[0] & 2) ? "KVX1201A" : "", &notes);
+        cli::SettingsDocument doc =
+            cli::import_file(env, format, path, "input", (data[0] & 2) ? "KVX1201A" : "", &notes);
         cli::settings_json(doc);
         cli::settings_csv(doc);
-    } catch (const cli::Failure&) {
-    }
+    } catch (const cli::Failure&) {}
     return 0;
 }

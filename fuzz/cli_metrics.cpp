@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (path.empty()) return 0;
     os::FileBytes file = os::read_data_file(path, 1 << 20);
     if (!file.ok()) return 0;
-    auto reads = cli::previous_good_reads(
-        std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
+    auto reads =
+        cli::previous_good_reads(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
     std::vector<cli::FleetRelay> relays;
     std::vector<cli::RelayResult> results;
     for (const auto& [name, value] : reads) {

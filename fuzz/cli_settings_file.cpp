@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cli::settings_json(doc).dump();
         cli::settings_csv(doc);
         cli::rule_fault_lines(doc);
-    } catch (const cli::Failure&) {
-    }
+    } catch (const cli::Failure&) {}
     return 0;
 }

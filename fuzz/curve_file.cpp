@@ -17,19 +17,18 @@
 #include <vector>
 
 #include "catalogue/records.h"
-#include "fuzz/module_directory.h"
 #include "curves/curve_file.h"
-#include "curves/screens/curve_load.h"
 #include "curves/curve_limits.h"
 #include "curves/curve_plot.h"
 #include "curves/curve_plot_grid.h"
 #include "curves/curve_plot_svg.h"
 #include "curves/curve_writer.h"
+#include "curves/screens/curve_load.h"
+#include "fuzz/module_directory.h"
 #include "kit/screen.h"
 #include "text/catalog.h"
 
 namespace {
-
 
 // A curve group over exactly the bytes of its two items, so that the sanitizer sees any write
 // beyond them.
@@ -66,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // As telvara-curve reads a file back to show and draw it.
     Curves shown;
-    if (read_curve_header(shown, data, size) == CurveRead::ok && read_curve_samples(shown, data, size, 1024) == CurveRead::ok) {
+    if (read_curve_header(shown, data, size) == CurveRead::ok &&
+        read_curve_samples(shown, data, size, 1024) == CurveRead::ok) {
         find_curve_overflow(shown, 60);
         CurvePlot plot = curve_plot_of(shown, 60);
         curve_plot_grid(plot, 80, 22, PlotCells::braille);

@@ -24,23 +24,16 @@ namespace {
 
 // label, presence, kind, count, wire_size, value, from_wire, options
 const InfoItemDescriptor ITEMS[] = {
-    {600, 1, 1, 2, 4, nullptr, nullptr, nullptr},    // two reals
-    {600, 1, 20, 1, 4, nullptr, nullptr, nullptr},
-    {600, 1, 2, 1, 4, nullptr, nullptr, nullptr},
-    {600, 1, 3, 2, 2, nullptr, nullptr, nullptr},
-    {600, 1, 4, 3, 3, nullptr, nullptr, nullptr},
-    {600, 1, 21, 1, 1, nullptr, nullptr, nullptr},
-    {600, 1, 6, 1, 1, nullptr, nullptr, nullptr},
-    {600, 1, 15, 1, 1, nullptr, nullptr, nullptr},
-    {600, 1, 22, 1, 1, nullptr, nullptr, nullptr},
-    {600, 1, 11, 2, 2, nullptr, nullptr, nullptr},
-    {600, 1, 12, 1, 1, nullptr, nullptr, nullptr},
-    {600, 4, 19, 1, 1, nullptr, nullptr, nullptr},   // kept in files only
-    {600, 0, 12, 1, 1, nullptr, nullptr, nullptr},   // an unused slot
-    {600, 1, 13, 3, 3, nullptr, nullptr, nullptr},
-    {600, 1, 14, 4, 4, nullptr, nullptr, nullptr},
-    {600, 1, 16, 7, 7, nullptr, nullptr, nullptr},
-    {600, 1, 23, 7, 8, nullptr, nullptr, nullptr},
+    {600, 1, 1, 2, 4, nullptr, nullptr, nullptr},  // two reals
+    {600, 1, 20, 1, 4, nullptr, nullptr, nullptr},  {600, 1, 2, 1, 4, nullptr, nullptr, nullptr},
+    {600, 1, 3, 2, 2, nullptr, nullptr, nullptr},   {600, 1, 4, 3, 3, nullptr, nullptr, nullptr},
+    {600, 1, 21, 1, 1, nullptr, nullptr, nullptr},  {600, 1, 6, 1, 1, nullptr, nullptr, nullptr},
+    {600, 1, 15, 1, 1, nullptr, nullptr, nullptr},  {600, 1, 22, 1, 1, nullptr, nullptr, nullptr},
+    {600, 1, 11, 2, 2, nullptr, nullptr, nullptr},  {600, 1, 12, 1, 1, nullptr, nullptr, nullptr},
+    {600, 4, 19, 1, 1, nullptr, nullptr, nullptr},  // kept in files only
+    {600, 0, 12, 1, 1, nullptr, nullptr, nullptr},  // an unused slot
+    {600, 1, 13, 3, 3, nullptr, nullptr, nullptr},  {600, 1, 14, 4, 4, nullptr, nullptr, nullptr},
+    {600, 1, 16, 7, 7, nullptr, nullptr, nullptr},  {600, 1, 23, 7, 8, nullptr, nullptr, nullptr},
     {600, 1, 8, 2, 5, nullptr, nullptr, nullptr},    // not held in files
     {600, 1, 13, 40, 3, nullptr, nullptr, nullptr},  // more elements than its bytes
 };
@@ -61,7 +54,6 @@ InfoRecord kind_of_every_item() {
     r.max_records = MAX_RECORDS;
     return r;
 }
-
 
 }  // namespace
 

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (next < replies.size()) p.arrive(replies[next++]);
     };
 
-    InfoRecord info = {'*', 1, 'E', 1, uint16_t(target == 5), 0, {0xE0}, 3, info_items, 7, records, 5, 1, nullptr, nullptr};
+    InfoRecord info = {'*', 1, 'E',     1,      uint16_t(target == 5), 0, {0xE0}, 3, info_items, 7, records,
+                       5,   1, nullptr, nullptr};
     ProtocolRequest request{};
     request.family = DEVICE_FAMILY;
     request.subcode = 'L';

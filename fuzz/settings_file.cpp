@@ -1,8 +1,8 @@
 // Arbitrary bytes as a settings file, loaded as the settings menu loads one: through the data-file
 // reader into the KVX groups "G" and "P", with the error window of a model that does not match
 // (its key wait answered at once); then every value the file put there is checked by its rule and
-// told as a write's refusal tells it (the bytes a file holds, however wrong). Runs in a module directory of its own made from the build's
-// data files (fuzz/run starts the target in the build directory).
+// told as a write's refusal tells it (the bytes a file holds, however wrong). Runs in a module directory of its own
+// made from the build's data files (fuzz/run starts the target in the build directory).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,14 +17,11 @@
 #include "catalogue/value_check.h"
 #include "fuzz/module_directory.h"
 #include "kit/screen.h"
-#include "settings/screens/settings_file_dialogs.h"
 #include "screen/window_library.h"
+#include "settings/screens/settings_file_dialogs.h"
 #include "text/catalog.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::enter_module_directory("settings", "ajs");

@@ -64,26 +64,26 @@ public:
         int n = int(values_.size());
         int target = current_;
         switch (key) {
-            case keys::UP:
-                if (current_ == 0) return false;
-                target = current_ - 1;
+        case keys::UP:
+            if (current_ == 0) return false;
+            target = current_ - 1;
+            break;
+        case keys::DOWN:
+            if (current_ == n - 1) return false;
+            target = current_ + 1;
+            break;
+        case keys::PGUP: target = std::max(0, current_ - visible_); break;
+        case keys::PGDN: target = std::min(n - 1, current_ + visible_); break;
+        case keys::HOME: target = 0; break;
+        case keys::END: target = n - 1; break;
+        case ' ': *values_[size_t(current_)] = *values_[size_t(current_)] ? 0 : 1; return true;
+        default:
+            if (one_of(key, s.yes_chars) || one_of(key, s.no_chars)) {
+                *values_[size_t(current_)] = one_of(key, s.yes_chars) ? 1 : 0;
+                target = std::min(n - 1, current_ + 1);
                 break;
-            case keys::DOWN:
-                if (current_ == n - 1) return false;
-                target = current_ + 1;
-                break;
-            case keys::PGUP: target = std::max(0, current_ - visible_); break;
-            case keys::PGDN: target = std::min(n - 1, current_ + visible_); break;
-            case keys::HOME: target = 0; break;
-            case keys::END: target = n - 1; break;
-            case ' ': *values_[size_t(current_)] = *values_[size_t(current_)] ? 0 : 1; return true;
-            default:
-                if (one_of(key, s.yes_chars) || one_of(key, s.no_chars)) {
-                    *values_[size_t(current_)] = one_of(key, s.yes_chars) ? 1 : 0;
-                    target = std::min(n - 1, current_ + 1);
-                    break;
-                }
-                return false;
+            }
+            return false;
         }
         move(target);
         return true;
@@ -143,26 +143,26 @@ public:
         int n = int(buttons_.size());
         if (n == 0) return false;
         switch (key) {
-            case keys::UP:
-            case keys::LEFT:
-                if (current_ == 0) return key == keys::LEFT;
-                --current_;
-                return true;
-            case keys::DOWN:
-            case keys::RIGHT:
-                if (current_ == n - 1) return key == keys::RIGHT;
-                ++current_;
-                return true;
-            case ' ':
-                if (mode_ == ButtonMode::Independent)
-                    *values_[size_t(current_)] = *values_[size_t(current_)] ? 0 : 1;
-                else
-                    choose();
-                return true;
-            case keys::ENTER:
-                if (mode_ == ButtonMode::OneOfEight) choose();
-                return false;  // the form goes on with Enter
-            default: return false;
+        case keys::UP:
+        case keys::LEFT:
+            if (current_ == 0) return key == keys::LEFT;
+            --current_;
+            return true;
+        case keys::DOWN:
+        case keys::RIGHT:
+            if (current_ == n - 1) return key == keys::RIGHT;
+            ++current_;
+            return true;
+        case ' ':
+            if (mode_ == ButtonMode::Independent)
+                *values_[size_t(current_)] = *values_[size_t(current_)] ? 0 : 1;
+            else
+                choose();
+            return true;
+        case keys::ENTER:
+            if (mode_ == ButtonMode::OneOfEight) choose();
+            return false;  // the form goes on with Enter
+        default: return false;
         }
     }
 
@@ -182,8 +182,8 @@ private:
 
 }  // namespace
 
-bool define_yes_no_list(Form& form, int index, int row, int col, std::vector<int16_t*> values,
-                        int visible, EntryMoved on_move) {
+bool define_yes_no_list(Form& form, int index, int row, int col, std::vector<int16_t*> values, int visible,
+                        EntryMoved on_move) {
     if (values.empty() || std::find(values.begin(), values.end(), nullptr) != values.end()) return false;
     return form.install_field(index, row, col, "",
                               std::make_unique<YesNoList>(std::move(values), visible, std::move(on_move)));

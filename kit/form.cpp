@@ -25,22 +25,19 @@ constexpr int POSITION_LIMIT = 1 << 20;
 int bounded(int v) { return std::clamp(v, -POSITION_LIMIT, POSITION_LIMIT); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
-}
+bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80; }
 bool printable(int key) { return key >= 32 && key <= 255 && key != 127; }
 // The keys that take the user back to a field's text after a refused character: from them on
 // the field takes characters again.
 bool editing_key(int key) {
-    return key == keys::BACKSPACE || key == keys::DEL || key == keys::LEFT || key == keys::RIGHT ||
-           key == keys::HOME || key == keys::END || key == keys::CLEAR_FIELD;
+    return key == keys::BACKSPACE || key == keys::DEL || key == keys::LEFT || key == keys::RIGHT || key == keys::HOME ||
+           key == keys::END || key == keys::CLEAR_FIELD;
 }
 
 // Checks a float picture: one conversion of the form %[flags][width][.precision]f|e|g and
 // nothing else, so that a picture can never make the formatting read what was not handed in.
 // Gives the precision (-1: the conversion's default) through `precision`.
-bool float_picture(std::string_view p, int& precision, char& conversion, std::string& flags,
-                   int& min_width) {
+bool float_picture(std::string_view p, int& precision, char& conversion, std::string& flags, int& min_width) {
     if (p.size() < 2 || p[0] != '%') return false;
     size_t i = 1;
     flags.clear();
@@ -80,8 +77,7 @@ std::string format_float(float value, std::string_view picture, int width) {
     };
     std::string s = make(precision);
     // Fewer decimals rather than a cut number when the value is wider than the field.
-    for (int prec = (precision < 0 ? 6 : precision) - 1; int(s.size()) > width && prec >= 0; --prec)
-        s = make(prec);
+    for (int prec = (precision < 0 ? 6 : precision) - 1; int(s.size()) > width && prec >= 0; --prec) s = make(prec);
     return s;
 }
 
@@ -123,27 +119,27 @@ public:
         fresh_ = true;
         pending_.reset();
         switch (type_) {
-            case FieldType::Float: text_ = format_float(*std::get<float*>(storage_), picture_, width_); break;
-            case FieldType::Int16:
-                if (auto p = std::get_if<int16_t*>(&storage_))
-                    text_ = std::to_string(**p);
-                else
-                    text_ = std::to_string(*std::get<uint16_t*>(storage_));
-                break;
-            case FieldType::Int32: text_ = std::to_string(*std::get<int32_t*>(storage_)); break;
-            case FieldType::Text:
-            case FieldType::Char:
-            case FieldType::Date:
-            case FieldType::Time: {
-                TextBuffer b = std::get<TextBuffer>(storage_);
-                text_.assign(b.data, strnlen(b.data, b.capacity));
-                if (dated()) {
-                    text_.resize(8, ' ');
-                    for (int k : {2, 5})
-                        if (text_[size_t(k)] == ' ') text_[size_t(k)] = separator();
-                }
-                break;
+        case FieldType::Float: text_ = format_float(*std::get<float*>(storage_), picture_, width_); break;
+        case FieldType::Int16:
+            if (auto p = std::get_if<int16_t*>(&storage_))
+                text_ = std::to_string(**p);
+            else
+                text_ = std::to_string(*std::get<uint16_t*>(storage_));
+            break;
+        case FieldType::Int32: text_ = std::to_string(*std::get<int32_t*>(storage_)); break;
+        case FieldType::Text:
+        case FieldType::Char:
+        case FieldType::Date:
+        case FieldType::Time: {
+            TextBuffer b = std::get<TextBuffer>(storage_);
+            text_.assign(b.data, strnlen(b.data, b.capacity));
+            if (dated()) {
+                text_.resize(8, ' ');
+                for (int k : {2, 5})
+                    if (text_[size_t(k)] == ' ') text_[size_t(k)] = separator();
             }
+            break;
+        }
         }
         if (int(text_.size()) > width_) text_.resize(size_t(width_));
     }
@@ -159,44 +155,44 @@ public:
             return false;
         };
         switch (type_) {
-            case FieldType::Float: {
-                double v;
-                if (!parse_real(v) || std::fabs(v) > double(FLT_MAX)) return unreadable();
-                *std::get<float*>(storage_) = float(v);
-                return true;
+        case FieldType::Float: {
+            double v;
+            if (!parse_real(v) || std::fabs(v) > double(FLT_MAX)) return unreadable();
+            *std::get<float*>(storage_) = float(v);
+            return true;
+        }
+        case FieldType::Int16: {
+            long long v;
+            if (auto p = std::get_if<int16_t*>(&storage_)) {
+                if (!parse_integer(v) || v < INT16_MIN || v > INT16_MAX) return unreadable();
+                **p = int16_t(v);
+            } else {
+                if (!parse_integer(v) || v < 0 || v > UINT16_MAX) return unreadable();
+                *std::get<uint16_t*>(storage_) = uint16_t(v);
             }
-            case FieldType::Int16: {
-                long long v;
-                if (auto p = std::get_if<int16_t*>(&storage_)) {
-                    if (!parse_integer(v) || v < INT16_MIN || v > INT16_MAX) return unreadable();
-                    **p = int16_t(v);
-                } else {
-                    if (!parse_integer(v) || v < 0 || v > UINT16_MAX) return unreadable();
-                    *std::get<uint16_t*>(storage_) = uint16_t(v);
-                }
-                return true;
-            }
-            case FieldType::Int32: {
-                long long v;
-                if (!parse_integer(v) || v < INT32_MIN || v > INT32_MAX) return unreadable();
-                *std::get<int32_t*>(storage_) = int32_t(v);
-                return true;
-            }
-            case FieldType::Char: {
-                TextBuffer b = std::get<TextBuffer>(storage_);
-                b.data[0] = text_.empty() ? ' ' : text_[0];
-                if (b.capacity > 1) b.data[1] = 0;
-                return true;
-            }
-            case FieldType::Text:
-            case FieldType::Date:
-            case FieldType::Time: {
-                TextBuffer b = std::get<TextBuffer>(storage_);
-                size_t n = std::min(text_.size(), b.capacity);
-                std::memcpy(b.data, text_.data(), n);
-                if (n < b.capacity) b.data[n] = 0;
-                return true;
-            }
+            return true;
+        }
+        case FieldType::Int32: {
+            long long v;
+            if (!parse_integer(v) || v < INT32_MIN || v > INT32_MAX) return unreadable();
+            *std::get<int32_t*>(storage_) = int32_t(v);
+            return true;
+        }
+        case FieldType::Char: {
+            TextBuffer b = std::get<TextBuffer>(storage_);
+            b.data[0] = text_.empty() ? ' ' : text_[0];
+            if (b.capacity > 1) b.data[1] = 0;
+            return true;
+        }
+        case FieldType::Text:
+        case FieldType::Date:
+        case FieldType::Time: {
+            TextBuffer b = std::get<TextBuffer>(storage_);
+            size_t n = std::min(text_.size(), b.capacity);
+            std::memcpy(b.data, text_.data(), n);
+            if (n < b.capacity) b.data[n] = 0;
+            return true;
+        }
         }
         return false;
     }
@@ -253,21 +249,21 @@ public:
         int len = int(text_.size());
         if (editing_key(key)) pending_.reset();
         switch (key) {
-            case keys::BACKSPACE:
-                if (pos_ > 0 && pos_ <= len) text_.erase(size_t(--pos_), 1);
-                return true;
-            case keys::DEL:
-                if (pos_ < len) text_.erase(size_t(pos_), 1);
-                return true;
-            case keys::LEFT: pos_ = std::max(0, pos_ - 1); return true;
-            case keys::RIGHT: pos_ = std::min(std::min(len, width_ - 1), pos_ + 1); return true;
-            case keys::HOME: pos_ = 0; return true;
-            case keys::END: pos_ = std::min(len, width_ - 1); return true;
-            case keys::CLEAR_FIELD:
-                text_.clear();
-                pos_ = 0;
-                return true;
-            default: return false;
+        case keys::BACKSPACE:
+            if (pos_ > 0 && pos_ <= len) text_.erase(size_t(--pos_), 1);
+            return true;
+        case keys::DEL:
+            if (pos_ < len) text_.erase(size_t(pos_), 1);
+            return true;
+        case keys::LEFT: pos_ = std::max(0, pos_ - 1); return true;
+        case keys::RIGHT: pos_ = std::min(std::min(len, width_ - 1), pos_ + 1); return true;
+        case keys::HOME: pos_ = 0; return true;
+        case keys::END: pos_ = std::min(len, width_ - 1); return true;
+        case keys::CLEAR_FIELD:
+            text_.clear();
+            pos_ = 0;
+            return true;
+        default: return false;
         }
     }
 
@@ -291,31 +287,31 @@ private:
         }
         if (editing_key(key)) pending_.reset();
         switch (key) {
-            case keys::BACKSPACE:
-                if (pos_ > 0) {
-                    --pos_;
-                    if (!digit_slot(pos_)) --pos_;
-                    text_[size_t(pos_)] = ' ';
-                }
-                return true;
-            case keys::DEL:
-                if (digit_slot(pos_)) text_[size_t(pos_)] = ' ';
-                return true;
-            case keys::LEFT:
-                if (pos_ > 0) pos_ -= digit_slot(pos_ - 1) ? 1 : 2;
-                return true;
-            case keys::RIGHT:
-                if (pos_ < 7) pos_ += digit_slot(pos_ + 1) ? 1 : 2;
-                return true;
-            case keys::HOME: pos_ = 0; return true;
-            case keys::END: pos_ = 7; return true;
-            case keys::CLEAR_FIELD:
-                for (int k = 0; k < 8; ++k) text_[size_t(k)] = digit_slot(k) ? ' ' : separator();
-                pos_ = 0;
-                return true;
-            default:
-                if (printable(key)) return refused(Refusal::Digit);  // no place in a date or time
-                return false;
+        case keys::BACKSPACE:
+            if (pos_ > 0) {
+                --pos_;
+                if (!digit_slot(pos_)) --pos_;
+                text_[size_t(pos_)] = ' ';
+            }
+            return true;
+        case keys::DEL:
+            if (digit_slot(pos_)) text_[size_t(pos_)] = ' ';
+            return true;
+        case keys::LEFT:
+            if (pos_ > 0) pos_ -= digit_slot(pos_ - 1) ? 1 : 2;
+            return true;
+        case keys::RIGHT:
+            if (pos_ < 7) pos_ += digit_slot(pos_ + 1) ? 1 : 2;
+            return true;
+        case keys::HOME: pos_ = 0; return true;
+        case keys::END: pos_ = 7; return true;
+        case keys::CLEAR_FIELD:
+            for (int k = 0; k < 8; ++k) text_[size_t(k)] = digit_slot(k) ? ' ' : separator();
+            pos_ = 0;
+            return true;
+        default:
+            if (printable(key)) return refused(Refusal::Digit);  // no place in a date or time
+            return false;
         }
     }
 
@@ -331,23 +327,22 @@ public:
     bool holds_refused() const override { return pending_.has_value(); }
 
 private:
-
     // Why character `c` cannot stand at `at` of `text` (typed over what stands there), or none.
     std::optional<Refusal> refusal_of(char c, int at, const std::string& text) const {
         bool sign = (c == '-' || c == '+') && at == 0;
         switch (type_) {
-            case FieldType::Int16:
-            case FieldType::Int32:
-                if (is_digit(c) || sign) return std::nullopt;
-                return Refusal::WholeNumber;
-            case FieldType::Float: {
-                if (is_digit(c) || sign) return std::nullopt;
-                if (c != '.') return Refusal::RealNumber;
-                for (size_t k = 0; k < text.size(); ++k)
-                    if (text[k] == '.' && int(k) != at) return Refusal::SecondPoint;
-                return std::nullopt;
-            }
-            default: break;
+        case FieldType::Int16:
+        case FieldType::Int32:
+            if (is_digit(c) || sign) return std::nullopt;
+            return Refusal::WholeNumber;
+        case FieldType::Float: {
+            if (is_digit(c) || sign) return std::nullopt;
+            if (c != '.') return Refusal::RealNumber;
+            for (size_t k = 0; k < text.size(); ++k)
+                if (text[k] == '.' && int(k) != at) return Refusal::SecondPoint;
+            return std::nullopt;
+        }
+        default: break;
         }
         if (at < int(picture_.size())) {
             if (picture_[size_t(at)] == '9' && !is_digit(c)) return Refusal::Digit;
@@ -387,7 +382,7 @@ private:
     int width_;
     std::string text_;
     int pos_ = 0;
-    bool fresh_ = true;  // no key has reached the field since it was loaded
+    bool fresh_ = true;               // no key has reached the field since it was loaded
     std::optional<Refusal> pending_;  // a character was refused: the text is not what was meant
     std::vector<char> saved_;
 };
@@ -417,29 +412,28 @@ bool valid_time_text(std::string_view t) {
     return h <= 23 && m <= 59 && s <= 59;
 }
 
-Form::Form(int fields, int prompts)
-    : fields_(size_t(std::max(0, fields))), prompts_(size_t(std::max(0, prompts))) {}
+Form::Form(int fields, int prompts) : fields_(size_t(std::max(0, fields))), prompts_(size_t(std::max(0, prompts))) {}
 
 Form::~Form() = default;
 
-bool Form::define_field(int index, FieldType type, int row, int col, FieldStorage storage,
-                        std::string_view picture, int width, std::string_view prompt) {
+bool Form::define_field(int index, FieldType type, int row, int col, FieldStorage storage, std::string_view picture,
+                        int width, std::string_view prompt) {
     if (width <= 0) return false;
     bool fits = false;
     switch (type) {
-        case FieldType::Float: fits = std::holds_alternative<float*>(storage); break;
-        case FieldType::Int16:
-            fits = std::holds_alternative<int16_t*>(storage) || std::holds_alternative<uint16_t*>(storage);
-            break;
-        case FieldType::Int32: fits = std::holds_alternative<int32_t*>(storage); break;
-        case FieldType::Text:
-        case FieldType::Char:
-            fits = std::holds_alternative<TextBuffer>(storage) && std::get<TextBuffer>(storage).capacity >= 1;
-            break;
-        case FieldType::Date:
-        case FieldType::Time:
-            fits = std::holds_alternative<TextBuffer>(storage) && std::get<TextBuffer>(storage).capacity >= 9;
-            break;
+    case FieldType::Float: fits = std::holds_alternative<float*>(storage); break;
+    case FieldType::Int16:
+        fits = std::holds_alternative<int16_t*>(storage) || std::holds_alternative<uint16_t*>(storage);
+        break;
+    case FieldType::Int32: fits = std::holds_alternative<int32_t*>(storage); break;
+    case FieldType::Text:
+    case FieldType::Char:
+        fits = std::holds_alternative<TextBuffer>(storage) && std::get<TextBuffer>(storage).capacity >= 1;
+        break;
+    case FieldType::Date:
+    case FieldType::Time:
+        fits = std::holds_alternative<TextBuffer>(storage) && std::get<TextBuffer>(storage).capacity >= 9;
+        break;
     }
     bool null = std::visit(
         [](auto p) {
@@ -455,8 +449,7 @@ bool Form::define_field(int index, FieldType type, int row, int col, FieldStorag
     return install_field(index, row, col, prompt, std::make_unique<TextEditor>(type, storage, picture, width));
 }
 
-bool Form::install_field(int index, int row, int col, std::string_view prompt,
-                         std::unique_ptr<FieldEditor> editor) {
+bool Form::install_field(int index, int row, int col, std::string_view prompt, std::unique_ptr<FieldEditor> editor) {
     if (index < 0 || index >= int(fields_.size()) || !editor || current_ >= 0) return false;
     Field& f = fields_[size_t(index)];
     f.row = bounded(row);
@@ -683,8 +676,7 @@ int Form::run(WindowId window) {
                 continue;
             }
             result = move_to(target);
-        } else if (current_ >= 0 &&
-                   (key == style.next_field_key || key == keys::TAB || key == keys::CTRL_RIGHT)) {
+        } else if (current_ >= 0 && (key == style.next_field_key || key == keys::TAB || key == keys::CTRL_RIGHT)) {
             if (holds_refused()) put_back();
             result = move_to(next_reachable(current_, 1));
         } else if (current_ >= 0 && (key == style.previous_field_key || key == keys::SHIFT_TAB)) {

@@ -98,14 +98,14 @@ class Form;
 
 // Why a field refused a key or its value.
 enum class Refusal {
-    WholeNumber,  // a character a whole-number field cannot take (digits and a leading sign)
-    RealNumber,   // a character a real-number field cannot take (digits, a sign, the point)
-    SecondPoint,  // a second decimal point in a real number
-    Full,         // a character past the field's width
-    Digit,        // a cell that takes a digit only (dates, times, a '9' of a picture)
-    Letter,       // a cell that takes a letter only (an 'A' of a picture)
-    Unreadable,   // what was typed is no value of the field's type (empty, a lone sign, too big)
-    AfterRefusal, // a character the field would take, typed after one it refused
+    WholeNumber,   // a character a whole-number field cannot take (digits and a leading sign)
+    RealNumber,    // a character a real-number field cannot take (digits, a sign, the point)
+    SecondPoint,   // a second decimal point in a real number
+    Full,          // a character past the field's width
+    Digit,         // a cell that takes a digit only (dates, times, a '9' of a picture)
+    Letter,        // a cell that takes a letter only (an 'A' of a picture)
+    Unreadable,    // what was typed is no value of the field's type (empty, a lone sign, too big)
+    AfterRefusal,  // a character the field would take, typed after one it refused
 };
 struct Refused {
     Refusal why;
@@ -184,11 +184,10 @@ public:
     // Defines field `index`. False when the index is out of range, the storage does not suit the
     // type (float* for Float; int16_t* or uint16_t* for Int16; int32_t* for Int32; a TextBuffer
     // for the others, of at least 9 bytes for Date and Time), or the width is not positive.
-    bool define_field(int index, FieldType type, int row, int col, FieldStorage storage,
-                      std::string_view picture, int width, std::string_view prompt);
+    bool define_field(int index, FieldType type, int row, int col, FieldStorage storage, std::string_view picture,
+                      int width, std::string_view prompt);
     // Defines field `index` with an editor of its own (yes/no lists, button groups).
-    bool install_field(int index, int row, int col, std::string_view prompt,
-                       std::unique_ptr<FieldEditor> editor);
+    bool install_field(int index, int row, int col, std::string_view prompt, std::unique_ptr<FieldEditor> editor);
     // A fixed text drawn with the form.
     bool define_prompt(int index, int row, int col, std::string_view text, int colour);
     // The cursor never stops on a protected field; a hidden one is not drawn either.
@@ -252,9 +251,9 @@ private:
     void draw_all() const;
     void place_cursor() const;
     int next_key();
-    bool asks_help(int key) const;  // F1, or a '?' the field would not take
-    bool enter(int i);  // false: the entry callback ended the form
-    bool leave(int i);  // false: the value was refused
+    bool asks_help(int key) const;            // F1, or a '?' the field would not take
+    bool enter(int i);                        // false: the entry callback ended the form
+    bool leave(int i);                        // false: the value was refused
     void refused(int i, const Refused& why);  // the bell, then the refusal callback
     bool holds_refused() const;               // the field being edited holds a refused key
     void show_refusal_hint();                 // the hint while it does, the form's texts after

@@ -43,7 +43,9 @@ std::string HeadlessBackend::terminal_text(int row) {
     return s;
 }
 
-ScreenCell HeadlessBackend::terminal_cell(int row, int col) const { return kit::terminal_cell(presented_, fit_, row, col); }
+ScreenCell HeadlessBackend::terminal_cell(int row, int col) const {
+    return kit::terminal_cell(presented_, fit_, row, col);
+}
 
 int HeadlessBackend::read_key() {
     if (on_key) on_key(*this);

@@ -50,8 +50,7 @@ void show_help_window(const HelpText& help) {
     set_frame(w, FRAME_DOUBLE, help.frame_colour);
     set_shadow(w, MENU_SHADOW_SIDE, MENU_SHADOW_CHAR, help.shadow_colour);
     if (!help.title.empty()) set_label(w, SIDE_TOP, LABEL_CENTRED, " " + help.title + " ", help.title_colour);
-    if (!help.closing.empty())
-        set_label(w, SIDE_BOTTOM, LABEL_CENTRED, " " + help.closing + " ", help.title_colour);
+    if (!help.closing.empty()) set_label(w, SIDE_BOTTOM, LABEL_CENTRED, " " + help.closing + " ", help.title_colour);
     for (size_t i = 0; i < lines.size(); ++i) write_text(w, int(i) + 2, 3, lines[i], help.colour);
     // The cursor is the top window's: the screen below gets its own back when the help goes.
     set_cursor_shown(w, false);

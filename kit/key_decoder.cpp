@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "text/cp437.h"
 #include "kit/screen.h"
+#include "text/cp437.h"
 
 namespace kit {
 namespace {
@@ -18,33 +18,48 @@ constexpr size_t MAX_SEQUENCE = 32;
 // The keys of the VT220-style "CSI n ~" sequences, by n.
 int tilde_key(int n) {
     switch (n) {
-        case 1: case 7: return keys::HOME;
-        case 2: return keys::INS;
-        case 3: return keys::DEL;
-        case 4: case 8: return keys::END;
-        case 5: return keys::PGUP;
-        case 6: return keys::PGDN;
-        case 11: case 12: case 13: case 14: case 15: return keys::fn(n - 10);
-        case 17: case 18: case 19: case 20: case 21: return keys::fn(n - 11);
-        case 23: return F11;
-        case 24: return F12;
-        default: return 0;
+    case 1:
+    case 7: return keys::HOME;
+    case 2: return keys::INS;
+    case 3: return keys::DEL;
+    case 4:
+    case 8: return keys::END;
+    case 5: return keys::PGUP;
+    case 6: return keys::PGDN;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return keys::fn(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return keys::fn(n - 11);
+    case 23: return F11;
+    case 24: return F12;
+    default: return 0;
     }
 }
 
 // The keys that CSI and SS3 sequences share, by final byte; `ctrl` from the modifier.
 int final_key(char final, bool ctrl) {
     switch (final) {
-        case 'A': case 'a': return keys::UP;
-        case 'B': case 'b': return keys::DOWN;
-        case 'C': return ctrl ? keys::CTRL_RIGHT : keys::RIGHT;
-        case 'D': return ctrl ? keys::CTRL_LEFT : keys::LEFT;
-        case 'c': return keys::RIGHT;  // Shift+Right on rxvt
-        case 'd': return keys::LEFT;
-        case 'H': return keys::HOME;
-        case 'F': return keys::END;
-        case 'P': case 'Q': case 'R': case 'S': return keys::fn(final - 'P' + 1);
-        default: return 0;
+    case 'A':
+    case 'a': return keys::UP;
+    case 'B':
+    case 'b': return keys::DOWN;
+    case 'C': return ctrl ? keys::CTRL_RIGHT : keys::RIGHT;
+    case 'D': return ctrl ? keys::CTRL_LEFT : keys::LEFT;
+    case 'c': return keys::RIGHT;  // Shift+Right on rxvt
+    case 'd': return keys::LEFT;
+    case 'H': return keys::HOME;
+    case 'F': return keys::END;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return keys::fn(final - 'P' + 1);
+    default: return 0;
     }
 }
 
@@ -211,8 +226,10 @@ KeyDecoder::Parse KeyDecoder::parse_escape(int& code, size_t& used) const {
 KeyDecoder::Parse KeyDecoder::parse_utf8(int& code, size_t& used) const {
     const std::string& b = buffer_;
     uint8_t lead = uint8_t(b[0]);
-    size_t len = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t len = lead >= 0xC2 && lead <= 0xDF   ? 2
+                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                : 0;
     char32_t u = 0;
     bool valid = len != 0;
     if (valid) {
@@ -228,8 +245,8 @@ KeyDecoder::Parse KeyDecoder::parse_utf8(int& code, size_t& used) const {
         }
     }
     // Overlong forms, surrogates and code points past Unicode's end are not characters.
-    if (valid && ((len == 3 && u < 0x800) || (u >= 0xD800 && u <= 0xDFFF) ||
-                  (len == 4 && (u < 0x10000 || u > 0x10FFFF))))
+    if (valid &&
+        ((len == 3 && u < 0x800) || (u >= 0xD800 && u <= 0xDFFF) || (len == 4 && (u < 0x10000 || u > 0x10FFFF))))
         valid = false;
     if (!valid) {
         // A terminal that does not speak UTF-8 most likely sends Latin-1.
@@ -253,9 +270,12 @@ std::optional<int> KeyDecoder::next() {
             r = parse_utf8(code, used);
         } else {
             r = Parse::KEY;
-            if (c == '\r' || c == '\n') code = keys::ENTER;
-            else if (c == 0x7F || c == 0x08) code = keys::BACKSPACE;
-            else code = c;
+            if (c == '\r' || c == '\n')
+                code = keys::ENTER;
+            else if (c == 0x7F || c == 0x08)
+                code = keys::BACKSPACE;
+            else
+                code = c;
             if (code == 0) r = Parse::DROPPED;  // Ctrl+Space: no DOS character
         }
         if (r == Parse::INCOMPLETE) return std::nullopt;
@@ -269,8 +289,10 @@ std::optional<int> KeyDecoder::expire() {
     if (buffer_.empty()) return std::nullopt;
     if (buffer_[0] == ESC) {
         std::optional<int> key;
-        if (buffer_.size() == 1) key = keys::ESC;
-        else if (buffer_ == "\x1BO") key = ALT_O;
+        if (buffer_.size() == 1)
+            key = keys::ESC;
+        else if (buffer_ == "\x1BO")
+            key = ALT_O;
         // Whatever else is held is a sequence cut off on its way: no key.
         buffer_.clear();
         return key;

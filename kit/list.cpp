@@ -78,21 +78,21 @@ std::optional<int> PopupList::run() {
             continue;
         }
         switch (key) {
-            case keys::ESC: return std::nullopt;
-            case keys::ENTER: return current;
-            case keys::UP: current = std::max(0, current - 1); break;
-            case keys::DOWN: current = std::min(n - 1, current + 1); break;
-            case keys::PGUP:
-                current = std::max(0, current - shown);
-                top = std::max(0, top - shown);
-                break;
-            case keys::PGDN:
-                current = std::min(n - 1, current + shown);
-                top = std::min(std::max(0, n - shown), top + shown);
-                break;
-            case keys::HOME: current = 0; break;
-            case keys::END: current = n - 1; break;
-            default: break;
+        case keys::ESC: return std::nullopt;
+        case keys::ENTER: return current;
+        case keys::UP: current = std::max(0, current - 1); break;
+        case keys::DOWN: current = std::min(n - 1, current + 1); break;
+        case keys::PGUP:
+            current = std::max(0, current - shown);
+            top = std::max(0, top - shown);
+            break;
+        case keys::PGDN:
+            current = std::min(n - 1, current + shown);
+            top = std::min(std::max(0, n - shown), top + shown);
+            break;
+        case keys::HOME: current = 0; break;
+        case keys::END: current = n - 1; break;
+        default: break;
         }
     }
 }

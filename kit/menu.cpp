@@ -6,9 +6,7 @@
 
 namespace kit {
 
-MenuBar::Entry* MenuBar::find(int id) {
-    return const_cast<Entry*>(static_cast<const MenuBar*>(this)->find(id));
-}
+MenuBar::Entry* MenuBar::find(int id) { return const_cast<Entry*>(static_cast<const MenuBar*>(this)->find(id)); }
 
 const MenuBar::Entry* MenuBar::find(int id) const {
     for (const Entry& e : entries_) {
@@ -124,9 +122,7 @@ std::optional<int> MenuBar::highlighted() const {
     return entries_[size_t(current_)].id;
 }
 
-bool MenuBar::selectable(int k) const {
-    return k >= 0 && k < int(entries_.size()) && entries_[size_t(k)].enabled;
-}
+bool MenuBar::selectable(int k) const { return k >= 0 && k < int(entries_.size()) && entries_[size_t(k)].enabled; }
 
 // The next selectable bar entry from `from` in `direction` (wrapping), or -1 when none is.
 int MenuBar::step_bar(int from, int direction) const {
@@ -322,15 +318,15 @@ std::optional<int> MenuBar::run() {
                 }
             } else {
                 for (size_t k = 0; k < entries_.size(); ++k)
-                    if (selectable(int(k)) && !entries_[k].text.empty() &&
-                        hot_key_matches(key, entries_[k].text[0])) {
+                    if (selectable(int(k)) && !entries_[k].text.empty() && hot_key_matches(key, entries_[k].text[0])) {
                         target = int(k);
                         activate = true;
                         break;
                     }
                 // A disabled entry's hot key says why it cannot be chosen.
                 for (size_t k = 0; target < 0 && k < entries_.size(); ++k)
-                    if (!entries_[k].enabled && !entries_[k].text.empty() && hot_key_matches(key, entries_[k].text[0])) {
+                    if (!entries_[k].enabled && !entries_[k].text.empty() &&
+                        hot_key_matches(key, entries_[k].text[0])) {
                         beep();
                         note_ = entries_[k].help;
                         break;
@@ -367,8 +363,7 @@ std::optional<int> MenuBar::run() {
             if (item_ >= 0) return choose(head, item_);
         } else {
             for (size_t k = 0; k < head.items.size(); ++k)
-                if (head.items[k].enabled && !head.items[k].text.empty() &&
-                    hot_key_matches(key, head.items[k].text[0]))
+                if (head.items[k].enabled && !head.items[k].text.empty() && hot_key_matches(key, head.items[k].text[0]))
                     return choose(head, int(k));
             // A disabled item's hot key says why it cannot be chosen, as on the bar.
             for (const Entry& item : head.items)

@@ -131,8 +131,8 @@ private:
     int current_ = -1;            // highlighted bar entry, index into entries_
     // While a run lasts:
     OwnedWindow pull_;
-    int open_ = -1;  // index of the bar entry whose pull-down is open
-    int item_ = -1;  // highlighted item in it
+    int open_ = -1;     // index of the bar entry whose pull-down is open
+    int item_ = -1;     // highlighted item in it
     int pull_top_ = 0;  // first item shown
 };
 

@@ -39,7 +39,7 @@ struct MenuLook {
     // Until a screen hands in the colours of its display kind, the colours of a display that is
     // not a colour one.
     MenuColours colours{10, 9, 2, 7, 10, 1, 1, 24};
-    std::string frame = FRAME_SINGLE;  // at least six characters; empty: no frame
+    std::string frame = FRAME_SINGLE;    // at least six characters; empty: no frame
     int shadow_side = MENU_SHADOW_SIDE;  // 0: no shadow
     uint8_t shadow_char = MENU_SHADOW_CHAR;
 };

@@ -7,9 +7,7 @@
 namespace kit {
 namespace {
 
-bool same_row(const Grid& g, int a, int b) {
-    return std::memcmp(g.cells[a], g.cells[b], sizeof g.cells[a]) == 0;
-}
+bool same_row(const Grid& g, int a, int b) { return std::memcmp(g.cells[a], g.cells[b], sizeof g.cells[a]) == 0; }
 
 // A row that repeats a neighbour: folding it away loses nothing.
 bool repeats_neighbour(const Grid& g, int r) {
@@ -58,8 +56,10 @@ ScreenFit fit_screen(const Grid& grid, int rows, int cols, int was_folded) {
         return fit;
     }
     fit.left = (cols - SCREEN_COLS) / 2;
-    if (rows < SCREEN_ROWS) fit.folded = fold_of(grid, was_folded);
-    else fit.top = (rows - SCREEN_ROWS) / 2;
+    if (rows < SCREEN_ROWS)
+        fit.folded = fold_of(grid, was_folded);
+    else
+        fit.top = (rows - SCREEN_ROWS) / 2;
     return fit;
 }
 

@@ -7,8 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "text/shown_text.h"
 #include "kit/key_decoder.h"
 #include "kit/screen_fit.h"
-#include "os/signals.h"
 #include "kit/terminal_colours.h"
 #include "kit/terminal_writers.h"
-#include "os/terminal_key.h"
 #include "os/line_wait.h"
+#include "os/signals.h"
+#include "os/terminal_key.h"
+#include "text/shown_text.h"
 
 namespace kit {
 namespace {
@@ -64,10 +64,9 @@ void learn_terminal_keys(KeyDecoder& d) {
         const char* cap;
         int code;
     } KEYS[] = {
-        {"kcuu1", keys::UP},    {"kcud1", keys::DOWN},       {"kcub1", keys::LEFT},
-        {"kcuf1", keys::RIGHT}, {"kpp", keys::PGUP},         {"knp", keys::PGDN},
-        {"khome", keys::HOME},  {"kend", keys::END},         {"kich1", keys::INS},
-        {"kdch1", keys::DEL},   {"kcbt", keys::SHIFT_TAB},   {"kLFT5", keys::CTRL_LEFT},
+        {"kcuu1", keys::UP},         {"kcud1", keys::DOWN}, {"kcub1", keys::LEFT},     {"kcuf1", keys::RIGHT},
+        {"kpp", keys::PGUP},         {"knp", keys::PGDN},   {"khome", keys::HOME},     {"kend", keys::END},
+        {"kich1", keys::INS},        {"kdch1", keys::DEL},  {"kcbt", keys::SHIFT_TAB}, {"kLFT5", keys::CTRL_LEFT},
         {"kRIT5", keys::CTRL_RIGHT},
     };
     for (const auto& k : KEYS) d.add_sequence(capability(k.cap), k.code);
@@ -240,14 +239,14 @@ bool TerminalBackend::start() {
     learn_terminal_keys(decoder_);
 
     clear_screen_ = capability("clear");
-    EscapeCapabilities caps{capability("cup"),   clear_screen_,        capability("sgr0"),
-                            capability("op"),    capability("setaf"),  capability("setab"),
-                            capability("bold"),  capability("rev"),    capability("smul")};
+    EscapeCapabilities caps{capability("cup"),  clear_screen_,       capability("sgr0"),
+                            capability("op"),   capability("setaf"), capability("setab"),
+                            capability("bold"), capability("rev"),   capability("smul")};
     own_output_ = !caps.cup.empty() && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
     escapes_ = EscapeWriter(std::move(caps), colours_, colour_);
     alternate_screen_ = !capability("smcup").empty() && !capability("rmcup").empty();
-    crash_reset_ = capability("sgr0") + capability("op") + capability("cnorm") +
-                   capability("rmkx") + capability("rmcup");
+    crash_reset_ =
+        capability("sgr0") + capability("op") + capability("cnorm") + capability("rmkx") + capability("rmcup");
     os::set_crash_restore(STDOUT_FILENO, crash_reset_, have_modes_ ? &saved_modes_ : nullptr);
     // Curses sends what it has after every cursor move until it has once been ended and taken up
     // again: taken up here, its updates go to the terminal in one write each.
@@ -280,7 +279,7 @@ void TerminalBackend::resume() {
     need_erase_ = true;
     clearok(curscr, TRUE);
     if (own_output_) doupdate();  // takes curses up again: modes, the alternate screen
-    resize();  // the size may have changed while curses was away
+    resize();                     // the size may have changed while curses was away
     clearok(curscr, TRUE);
 }
 
@@ -347,8 +346,7 @@ void TerminalBackend::act_on_signals() {
 
 void TerminalBackend::read_size() {
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resizeterm(ws.ws_row, ws.ws_col);
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
 }
 
 void TerminalBackend::ask_for_full_size() {
@@ -466,7 +464,8 @@ bool TerminalBackend::key_within(int64_t ns) {
         if (now >= until) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
         if (decoder_.pending()) {
-            auto esc = std::chrono::duration_cast<std::chrono::milliseconds>(ESC_WAIT - (now - last_input_)).count() + 1;
+            auto esc =
+                std::chrono::duration_cast<std::chrono::milliseconds>(ESC_WAIT - (now - last_input_)).count() + 1;
             left = std::min<long long>(left, std::max<long long>(esc, 1));
         }
         wait_input(int(left));
@@ -611,19 +610,18 @@ TerminalCheck check_terminal() {
             check.message = "no terminal descriptions (terminfo) are installed for TERM=" + shown_type(type) +
                             ".\nInstall them (Debian: ncurses-base and ncurses-term).";
         else
-            check.message = "the terminal type TERM=" + shown_type(type) +
-                            " is unknown here (no terminfo entry)." + SET_TERM;
+            check.message =
+                "the terminal type TERM=" + shown_type(type) + " is unknown here (no terminfo entry)." + SET_TERM;
         return check;
     }
     // A full screen needs the cursor placed anywhere; a generic or hardcopy type cannot.
     char* cup = tigetstr("cup");
-    bool capable = cup != nullptr && cup != reinterpret_cast<char*>(-1) && tigetflag("hc") <= 0 &&
-                   tigetflag("gn") <= 0;
+    bool capable = cup != nullptr && cup != reinterpret_cast<char*>(-1) && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
     del_curterm(cur_term);
     if (!capable) {
         check.fault = TerminalFault::incapable_type;
-        check.message = "the terminal type TERM=" + shown_type(type) +
-                        " cannot place the cursor for a full screen." + SET_TERM;
+        check.message =
+            "the terminal type TERM=" + shown_type(type) + " cannot place the cursor for a full screen." + SET_TERM;
     }
     return check;
 }
@@ -636,4 +634,3 @@ std::unique_ptr<Backend> make_terminal_backend() {
 }
 
 }  // namespace kit
-

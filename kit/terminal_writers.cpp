@@ -116,8 +116,10 @@ void EscapeWriter::send(int row, int col, CursorShown& cursor) {
     if (row < 0) cursor.set(false);
     for (size_t done = 0; done < out_.size();) {
         ssize_t n = write(STDOUT_FILENO, out_.data() + done, out_.size() - done);
-        if (n > 0) done += size_t(n);
-        else if (n < 0 && errno == EINTR) continue;
+        if (n > 0)
+            done += size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
         else if (n < 0 && errno == EAGAIN) {
             pollfd p{STDOUT_FILENO, POLLOUT, 0};
             if (poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) break;

@@ -77,11 +77,11 @@ Window* get(WindowId w) {
 
 int label_index(int side) {
     switch (side) {
-        case SIDE_TOP: return 0;
-        case SIDE_BOTTOM: return 1;
-        case SIDE_RIGHT: return 2;
-        case SIDE_LEFT: return 3;
-        default: return -1;
+    case SIDE_TOP: return 0;
+    case SIDE_BOTTOM: return 1;
+    case SIDE_RIGHT: return 2;
+    case SIDE_LEFT: return 3;
+    default: return -1;
     }
 }
 
@@ -245,8 +245,8 @@ bool get_cursor(WindowId id, int& row, int& col) {
     return true;
 }
 
-bool set_visible_part(WindowId id, int screen_row, int screen_col, int height, int width,
-                      int first_col, int first_row) {
+bool set_visible_part(WindowId id, int screen_row, int screen_col, int height, int width, int first_col,
+                      int first_row) {
     Window* w = get(id);
     if (!w) return false;
     w->vis_row = bounded(screen_row);
@@ -257,8 +257,8 @@ bool set_visible_part(WindowId id, int screen_row, int screen_col, int height, i
     w->first_row = std::max(0, bounded(first_row));
     return changed();
 }
-bool get_visible_part(WindowId id, int& screen_row, int& screen_col, int& height, int& width,
-                      int& first_col, int& first_row) {
+bool get_visible_part(WindowId id, int& screen_row, int& screen_col, int& height, int& width, int& first_col,
+                      int& first_row) {
     Window* w = get(id);
     if (!w) return false;
     screen_row = w->vis_row;
@@ -550,8 +550,8 @@ void compose_rows(Grid& g, RowSet rows) {
     if (!stack.empty()) {
         Window* w = get(stack.back());
         int sr, sc;
-        if (w && w->cursor_shown && to_screen(*w, w->cur_row, w->cur_col, sr, sc) && sr >= 0 &&
-            sr < SCREEN_ROWS && sc >= 0 && sc < SCREEN_COLS) {
+        if (w && w->cursor_shown && to_screen(*w, w->cur_row, w->cur_col, sr, sc) && sr >= 0 && sr < SCREEN_ROWS &&
+            sc >= 0 && sc < SCREEN_COLS) {
             g.cursor_visible = true;
             g.cursor_row = sr;
             g.cursor_col = sc;

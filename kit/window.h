@@ -79,10 +79,10 @@ bool get_cursor(WindowId w, int& row, int& col);
 
 // The visible part: `height` x `width` cells shown at screen row/column, starting at window
 // column `first_col` (and window row `first_row`).
-bool set_visible_part(WindowId w, int screen_row, int screen_col, int height, int width,
-                      int first_col, int first_row = 0);
-bool get_visible_part(WindowId w, int& screen_row, int& screen_col, int& height, int& width,
-                      int& first_col, int& first_row);
+bool set_visible_part(WindowId w, int screen_row, int screen_col, int height, int width, int first_col,
+                      int first_row = 0);
+bool get_visible_part(WindowId w, int& screen_row, int& screen_col, int& height, int& width, int& first_col,
+                      int& first_row);
 bool set_fill_char(WindowId w, uint8_t ch);
 bool set_fill_colour(WindowId w, int colour);
 bool set_output_colour(WindowId w, int colour);

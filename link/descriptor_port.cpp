@@ -46,7 +46,7 @@ bool connection_lost(int error) { return error != EINTR && error != EAGAIN && er
 }  // namespace
 
 DescriptorPort::DescriptorPort(int fd, bool owns) : fd_(fd), owns_(owns) {
-    struct stat st{};
+    struct stat st {};
     socket_ = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
@@ -139,8 +139,10 @@ void DescriptorPort::put_byte(uint8_t b) {
     uint8_t escaped[2];
     size_t n = 0;
     escaped[n++] = b;
-    if (b == telnet::IAC) escaped[n++] = telnet::IAC;
-    else if (b == 0x0D && !telnet_->binary_to_server) escaped[n++] = 0x00;
+    if (b == telnet::IAC)
+        escaped[n++] = telnet::IAC;
+    else if (b == 0x0D && !telnet_->binary_to_server)
+        escaped[n++] = 0x00;
     // An escaped pair never straddles two writes.
     if (tx_length_ + n > TRANSMIT_BUFFER) flush();
     for (size_t i = 0; i < n; ++i) queue(escaped[i]);

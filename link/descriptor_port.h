@@ -77,13 +77,13 @@ private:
     // When a read last brought bytes: a frame whose bytes came within a character time or two is
     // still coming, and its rest is slept for at once.
     int64_t bytes_at_ns_ = -1;
-    bool drained_ = false;  // the last read emptied the descriptor
+    bool drained_ = false;       // the last read emptied the descriptor
     int64_t sent_until_ns_ = 0;  // when the frame last sent is off the wire (0: none awaited)
     // The line brings its bytes at its pace (seen from how they came): the answer to a frame is
     // slept for, its wire time and the shortest answer's, before it is looked for.
     bool paced_ = false;
     size_t wanted_ = RECEIVE_BUFFER;  // the bytes the last wait was for
-    bool slack_set_ = false;  // the timer slack of the thread that sleeps for the line is set
+    bool slack_set_ = false;          // the timer slack of the thread that sleeps for the line is set
     bool watch_telnet_ = false;
     uint8_t first_bytes_[2] = {};
     size_t first_seen_ = 0;

@@ -11,8 +11,8 @@ namespace serial {
 // it stays: every wait on the line then ends at once.
 enum class LineFault {
     none,
-    closed,      // the device server ended the connection (the end of the stream, a reset, a failed write)
-    telnet,      // a raw device server line that speaks telnet (its first bytes negotiate options)
+    closed,  // the device server ended the connection (the end of the stream, a reset, a failed write)
+    telnet,  // a raw device server line that speaks telnet (its first bytes negotiate options)
 };
 
 class Port {

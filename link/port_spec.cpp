@@ -20,8 +20,8 @@ bool is_host_name(std::string_view host) {
     if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-') return false;
     char before = 0;
     for (char c : host) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                  c == '_' || c == '.';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                  c == '.';
         if (!ok || (c == '.' && before == '.')) return false;
         before = c;
     }
@@ -41,8 +41,8 @@ bool is_ipv6_text(std::string_view host) {
         std::string_view name = host.substr(zone + 1);
         if (name.empty()) return false;
         for (char c : name)
-            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                  c == '_' || c == '.'))
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                  c == '.'))
                 return false;
     }
     return true;
@@ -118,7 +118,8 @@ SpecFault parse_port_spec(std::string_view text, PortSpec& spec) {
 std::string spec_text(const PortSpec& spec) {
     if (spec.kind == PortSpec::Kind::device) return spec.device;
     bool v6 = spec.host.find(':') != std::string::npos;
-    return std::string(spec.rfc2217 ? RFC2217_PREFIX : TCP_PREFIX) + (v6 ? "[" + spec.host + "]" : spec.host) + ":" + std::to_string(spec.tcp_port);
+    return std::string(spec.rfc2217 ? RFC2217_PREFIX : TCP_PREFIX) + (v6 ? "[" + spec.host + "]" : spec.host) + ":" +
+           std::to_string(spec.tcp_port);
 }
 
 SpecFault read_port_file(std::string_view path, PortSpec& spec, std::string* reason) {

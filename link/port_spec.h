@@ -13,19 +13,19 @@ namespace serial {
 struct PortSpec {
     enum class Kind { device, tcp };
     Kind kind = Kind::device;
-    std::string device;    // Kind::device: the path
-    std::string host;      // Kind::tcp: a host name, an IPv4 address or an IPv6 address (no brackets)
-    uint16_t tcp_port = 0; // Kind::tcp: 1 to 65535
-    bool rfc2217 = false;  // Kind::tcp: the server speaks telnet with the COM-PORT option
+    std::string device;     // Kind::device: the path
+    std::string host;       // Kind::tcp: a host name, an IPv4 address or an IPv6 address (no brackets)
+    uint16_t tcp_port = 0;  // Kind::tcp: 1 to 65535
+    bool rfc2217 = false;   // Kind::tcp: the server speaks telnet with the COM-PORT option
 };
 
 // Why a name is not one of a port.
 enum class SpecFault {
     none,
-    bad_host,  // tcp: with no host, or a host that is not a host name or address
-    bad_port,  // tcp: with a TCP port that is not a number from 1 to 65535
-    empty,     // nothing but blanks
-    not_tcp,   // a port file that holds something other than tcp:HOST:PORT or rfc2217:HOST:PORT
+    bad_host,    // tcp: with no host, or a host that is not a host name or address
+    bad_port,    // tcp: with a TCP port that is not a number from 1 to 65535
+    empty,       // nothing but blanks
+    not_tcp,     // a port file that holds something other than tcp:HOST:PORT or rfc2217:HOST:PORT
     unreadable,  // a port file that cannot be read (missing, not a regular file, too large...)
 };
 

@@ -25,7 +25,7 @@ constexpr unsigned MAX_SPEED = LINK_MAX_SPEED;
 std::string device_path(int index, bool& port_file) {
     std::string name = "COM" + std::to_string(index + 1);
     std::string entry = os::resolve_path(os::suite_directory() + "/" + name);
-    struct stat st{};
+    struct stat st {};
     port_file = false;
     if (lstat(entry.c_str(), &st) == 0) {
         port_file = S_ISREG(st.st_mode);
@@ -149,7 +149,8 @@ const char* link_open_error_text(LinkOpenError error) {
     case LinkOpenError::no_permission: return "no permission to open the device";
     case LinkOpenError::refused: return "the device refused the line settings";
     case LinkOpenError::failed: return "the device could not be opened";
-    case LinkOpenError::bad_port_file: return "the port's file does not hold one line tcp:HOST:PORT or rfc2217:HOST:PORT";
+    case LinkOpenError::bad_port_file:
+        return "the port's file does not hold one line tcp:HOST:PORT or rfc2217:HOST:PORT";
     case LinkOpenError::bad_host: return "the device server's host is not a known host name or address";
     case LinkOpenError::bad_tcp_port: return "the device server's TCP port is not a number from 1 to 65535";
     case LinkOpenError::tcp_refused: return "the device server refused the connection";
@@ -164,7 +165,7 @@ const char* link_open_error_text(LinkOpenError error) {
 
 std::string link_device_meant(const RelayLink& link) {
     if (link.device.empty()) return {};
-    struct stat st{};
+    struct stat st {};
     if (lstat(link.device.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return link.device;
     if (char* real = realpath(link.device.c_str(), nullptr)) {
         std::string meant = real;

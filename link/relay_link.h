@@ -25,22 +25,22 @@ inline constexpr unsigned LINK_MAX_SPEED = 115200;
 // error output too, once the terminal is given back.
 enum class LinkOpenError {
     none,
-    bad_port_number,  // outside 1 to 35
-    bad_speed,        // outside 10 to 115200 bit/s, or a rate the device will not take
-    bad_stop_bits,    // other than 1 or 2
-    already_open,     // the link already has its port
-    missing,          // the device does not exist (a COM<N> link to an unplugged adapter, too)
-    busy,             // another program holds or has locked the port
-    not_serial,       // the device is not a terminal device
-    no_permission,    // the device may not be opened by this user
-    refused,          // the device would not take the line settings (termios)
-    failed,           // any other failure to open the device
-    bad_port_file,    // a COM<N> text file that does not hold tcp:HOST:PORT (or cannot be read)
-    bad_host,         // tcp: with no host, a host that is no host name or address, or one unknown
-    bad_tcp_port,     // tcp: with a TCP port that is not a number from 1 to 65535
-    tcp_refused,      // the device server refused the connection (nothing listens on that port)
-    tcp_unreachable,  // the device server did not answer in time, or there is no route to it
-    tcp_failed,       // any other failure to connect to the device server
+    bad_port_number,    // outside 1 to 35
+    bad_speed,          // outside 10 to 115200 bit/s, or a rate the device will not take
+    bad_stop_bits,      // other than 1 or 2
+    already_open,       // the link already has its port
+    missing,            // the device does not exist (a COM<N> link to an unplugged adapter, too)
+    busy,               // another program holds or has locked the port
+    not_serial,         // the device is not a terminal device
+    no_permission,      // the device may not be opened by this user
+    refused,            // the device would not take the line settings (termios)
+    failed,             // any other failure to open the device
+    bad_port_file,      // a COM<N> text file that does not hold tcp:HOST:PORT (or cannot be read)
+    bad_host,           // tcp: with no host, a host that is no host name or address, or one unknown
+    bad_tcp_port,       // tcp: with a TCP port that is not a number from 1 to 65535
+    tcp_refused,        // the device server refused the connection (nothing listens on that port)
+    tcp_unreachable,    // the device server did not answer in time, or there is no route to it
+    tcp_failed,         // any other failure to connect to the device server
     com_port_refused,   // rfc2217: the device server does not do the COM-PORT option
     com_port_settings,  // rfc2217: the device server set other line settings than those asked
     com_port_silent,    // rfc2217: the device server did not answer the negotiation in time

@@ -18,8 +18,7 @@ enum class DeviceFailure {
 // bit/s, HUPCL cleared, DTR and RTS raised where the device has modem lines, low-latency mode
 // on USB serial where offered. Returns the descriptor, or -1 (errno set, and the failing step in
 // `failure` when given) on failure.
-int open_serial_device(const std::string& path, unsigned speed, unsigned stop_bits,
-                       DeviceFailure* failure = nullptr);
+int open_serial_device(const std::string& path, unsigned speed, unsigned stop_bits, DeviceFailure* failure = nullptr);
 
 // Sets an arbitrary `speed` through the kernel's termios2 call; false when it refuses.
 bool set_arbitrary_speed(int fd, unsigned speed);

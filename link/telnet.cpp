@@ -45,9 +45,7 @@ bool starts_with_telnet(const uint8_t* bytes, size_t n) {
     return n >= 2 && bytes[0] == IAC && (is_verb(bytes[1]) || bytes[1] == SB);
 }
 
-void TelnetStream::answer(uint8_t verb, uint8_t option) {
-    answers.insert(answers.end(), {IAC, verb, option});
-}
+void TelnetStream::answer(uint8_t verb, uint8_t option) { answers.insert(answers.end(), {IAC, verb, option}); }
 
 void TelnetStream::command(uint8_t verb, uint8_t option) {
     // Side 0: what the server will do (its WILL / WONT); side 1: what it asks of us (DO / DONT).
@@ -63,8 +61,10 @@ void TelnetStream::command(uint8_t verb, uint8_t option) {
     case WILL:
         // Binary data and no go-ahead are welcome; an echo of our frames, or anything else, is not.
         if (option == BINARY) binary_from_server = true;
-        if (option == BINARY || option == SUPPRESS_GO_AHEAD) once(DO);
-        else once(DONT);
+        if (option == BINARY || option == SUPPRESS_GO_AHEAD)
+            once(DO);
+        else
+            once(DONT);
         break;
     case WONT:
         if (option == BINARY) binary_from_server = false;
@@ -151,8 +151,10 @@ size_t TelnetStream::decode(uint8_t* bytes, size_t n) {
             state_ = State::data;
             break;
         case State::sb:
-            if (b == IAC) state_ = State::sb_iac;
-            else if (sb_length_ < SUBNEGOTIATION_MAX) sb_[sb_length_++] = b;
+            if (b == IAC)
+                state_ = State::sb_iac;
+            else if (sb_length_ < SUBNEGOTIATION_MAX)
+                sb_[sb_length_++] = b;
             break;
         case State::sb_iac:
             if (b == SE) {
@@ -171,8 +173,10 @@ size_t TelnetStream::decode(uint8_t* bytes, size_t n) {
 
 void TelnetStream::encode(uint8_t byte, std::vector<uint8_t>& out) const {
     out.push_back(byte);
-    if (byte == IAC) out.push_back(IAC);
-    else if (byte == CR && !binary_to_server) out.push_back(NUL);
+    if (byte == IAC)
+        out.push_back(IAC);
+    else if (byte == CR && !binary_to_server)
+        out.push_back(NUL);
 }
 
 std::vector<uint8_t> TelnetStream::com_port_request(uint32_t speed, uint8_t stop_bits) {

@@ -2,17 +2,16 @@
 
 #include <cctype>
 
-
 void count_menu_kinds(MenuSelection& s) {
     s.settings = s.measurements = s.information = s.commands = s.curves = 0;
     for (const SelectionEntry& e : s.entries) {
         switch (std::toupper(static_cast<unsigned char>(e.menu_kind))) {
-            case 'A': ++s.settings; break;
-            case 'D': ++s.measurements; break;
-            case 'I': ++s.information; break;
-            case 'O': ++s.commands; break;
-            case 'C': ++s.curves; break;
-            default: break;
+        case 'A': ++s.settings; break;
+        case 'D': ++s.measurements; break;
+        case 'I': ++s.information; break;
+        case 'O': ++s.commands; break;
+        case 'C': ++s.curves; break;
+        default: break;
         }
     }
 }

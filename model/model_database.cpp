@@ -75,10 +75,14 @@ SAOffset memory_write(void*, SAOffset, SAOffset, SAFile) { return 0; }
 
 SAOffset memory_seek(SAFile f, SAOffset offset, int whence) {
     ModelDatabase::Memory* m = memory(f);
-    if (whence == SEEK_SET) m->position = offset;
-    else if (whence == SEEK_CUR) m->position += offset;
-    else if (whence == SEEK_END) m->position = m->bytes.size() + offset;
-    else return SAOffset(-1);
+    if (whence == SEEK_SET)
+        m->position = offset;
+    else if (whence == SEEK_CUR)
+        m->position += offset;
+    else if (whence == SEEK_END)
+        m->position = m->bytes.size() + offset;
+    else
+        return SAOffset(-1);
     return 0;
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/rule_for_model.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
-#include "catalogue/rule_for_model.h"
 
 // One 17-byte entry per model, in database order (name, NUL-terminated).
 struct ModelName {

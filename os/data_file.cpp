@@ -47,7 +47,7 @@ Checked open_checked(std::string_view dos_path, size_t max_size, Descriptor& d) 
         c.fault = (errno == ENOENT || errno == ENOTDIR) ? FileFault::missing : FileFault::cannot_open;
         return c;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(d.fd, &st) != 0) {
         c.system_error = errno;
         c.fault = FileFault::cannot_open;
@@ -123,9 +123,7 @@ FileBytes read_checked(std::string_view dos_path, size_t max_size, bool whole) {
 
 FileBytes read_data_file(std::string_view dos_path, size_t max_size) { return read_checked(dos_path, max_size, true); }
 
-FileBytes read_data_file_start(std::string_view dos_path, size_t size) {
-    return read_checked(dos_path, size, false);
-}
+FileBytes read_data_file_start(std::string_view dos_path, size_t size) { return read_checked(dos_path, size, false); }
 
 OpenedFile open_data_file(std::string_view dos_path, size_t max_size) {
     OpenedFile r;
@@ -146,14 +144,13 @@ OpenedFile open_data_file(std::string_view dos_path, size_t max_size) {
 
 std::string file_fault_text(FileFault fault, int system_error) {
     switch (fault) {
-        case FileFault::none: return "no fault";
-        case FileFault::missing:
-        case FileFault::cannot_open:
-        case FileFault::read_failed:
-            return std::strerror(system_error ? system_error : EIO);
-        case FileFault::not_regular: return "not a regular file";
-        case FileFault::too_large: return "file too large for its format";
-        case FileFault::no_memory: return std::strerror(ENOMEM);
+    case FileFault::none: return "no fault";
+    case FileFault::missing:
+    case FileFault::cannot_open:
+    case FileFault::read_failed: return std::strerror(system_error ? system_error : EIO);
+    case FileFault::not_regular: return "not a regular file";
+    case FileFault::too_large: return "file too large for its format";
+    case FileFault::no_memory: return std::strerror(ENOMEM);
     }
     return "unknown fault";
 }

@@ -18,7 +18,8 @@ constexpr unsigned MAX_NUMBER = 99999;
 constexpr size_t DATA_FILE_MAX = 16 << 20;
 
 bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

@@ -26,7 +26,7 @@ bool version_before(const std::vector<unsigned>& a, const std::vector<unsigned>&
 
 // The suite's data files against those installed with the program.
 struct DataFilesAge {
-    bool older = false;                     // the suite's are older than the installed ones
+    bool older = false;                      // the suite's are older than the installed ones
     std::vector<unsigned> suite, installed;  // the two stamps (empty: none)
 };
 

@@ -18,15 +18,18 @@ std::function<void(const std::string&, const std::vector<std::string>&)> hook;
 bool is_program(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0 &&
               (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
     char magic[4] = {};
     if (ok) ok = read(fd, magic, sizeof magic) >= 2;
     close(fd);
     // "MZ": a DOS or Windows launcher, which a system handler (binfmt_misc) may run.
-    return ok && (std::memcmp(magic, "\x7f" "ELF", 4) == 0 || std::memcmp(magic, "#!", 2) == 0 ||
-                  std::memcmp(magic, "MZ", 2) == 0);
+    return ok && (std::memcmp(magic,
+                              "\x7f"
+                              "ELF",
+                              4) == 0 ||
+                  std::memcmp(magic, "#!", 2) == 0 || std::memcmp(magic, "MZ", 2) == 0);
 }
 
 }  // namespace
@@ -35,8 +38,7 @@ void set_launcher_hook(std::function<void(const std::string&, const std::vector<
     hook = std::move(h);
 }
 
-void start_launcher(const std::string& first, const std::string& second,
-                    const std::function<void()>& handing_over) {
+void start_launcher(const std::string& first, const std::string& second, const std::function<void()>& handing_over) {
     std::string path = resolve_path("kovel.exe");
     if (path.find('/') == std::string::npos) path = "./" + path;  // never searched on PATH
     std::vector<std::string> args = {"kovel.exe", first, second};

@@ -16,7 +16,7 @@ namespace os {
 namespace {
 
 bool exists(const std::string& p) {
-    struct stat st{};
+    struct stat st {};
     return lstat(p.c_str(), &st) == 0;
 }
 
@@ -116,7 +116,7 @@ std::vector<std::string> find_files(std::string_view dos_pattern) {
     if (!d) return names;
     while (dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') continue;
-        struct stat st{};
+        struct stat st {};
         std::string full = dir + "/" + e->d_name;
         if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (glob_match(mask.c_str(), e->d_name)) names.emplace_back(e->d_name);

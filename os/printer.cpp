@@ -5,8 +5,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -214,8 +214,8 @@ public:
     // it or did not end within the stall limit.
     PrintResult wait_end(Job& job) {
         for (;;) {
-            if (reaped(WNOHANG)) return WIFEXITED(status_) && WEXITSTATUS(status_) == 0 ? PrintResult::printed
-                                                                                          : PrintResult::failed;
+            if (reaped(WNOHANG))
+                return WIFEXITED(status_) && WEXITSTATUS(status_) == 0 ? PrintResult::printed : PrintResult::failed;
             if (job.stalled()) return PrintResult::failed;
             Job::Wait w = exit_fd_ >= 0 ? job.wait(exit_fd_, POLLIN) : job.wait(-1, 0, QUEUE_TICK);
             if (w == Job::Wait::stop) return PrintResult::stopped;
@@ -227,8 +227,7 @@ private:
     bool reaped(int options) {
         if (pid_ <= 0) return true;
         pid_t got;
-        while ((got = waitpid(pid_, &status_, options)) < 0 && errno == EINTR) {
-        }
+        while ((got = waitpid(pid_, &status_, options)) < 0 && errno == EINTR) {}
         if (got == 0) return false;
         pid_ = -1;  // reaped (or, when waitpid failed, not ours to wait for any more)
         return true;
@@ -342,7 +341,7 @@ PrintResult SuitePrinter::print(std::string_view bytes, const PrintWatch& watch)
 Date SuitePrinter::today() {
     if (has_fixed_) return fixed_;
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     return Date{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* MARK_FILE = "MSJPROGE.CMP";
 
 bool is_data_directory(const std::string& dir) {
-    struct stat st{};
+    struct stat st {};
     return stat((dir + "/" + MARK_FILE).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

@@ -26,7 +26,7 @@ bool is_permission_error(int e) { return e == EACCES || e == EPERM || e == EROFS
 struct Target {
     std::string path;  // the name to rename over
     bool exists = false;
-    struct stat st{};
+    struct stat st {};
 };
 
 SaveOutcome examine(const std::string& named, Target& t, SaveMode mode = SaveMode::replace) {
@@ -48,7 +48,7 @@ SaveOutcome examine(const std::string& named, Target& t, SaveMode mode = SaveMod
 
 // True when what stands at `path` now may still be replaced: nothing, or a regular file.
 bool still_replaceable(const Target& t) {
-    struct stat now{};
+    struct stat now {};
     if (::lstat(t.path.c_str(), &now) != 0) return errno == ENOENT;
     return S_ISREG(now.st_mode);
 }
@@ -80,9 +80,7 @@ mode_t new_mode(const Target& t) {
 
 // The names of a save's temporary files in the target's directory: ".telvara-", the target's
 // name (cut so that the whole stays a valid name) and ".", then six characters.
-std::string temporary_prefix(const std::string& base) {
-    return ".telvara-" + base.substr(0, 200) + ".";
-}
+std::string temporary_prefix(const std::string& base) { return ".telvara-" + base.substr(0, 200) + "."; }
 
 constexpr size_t TEMPORARY_SUFFIX = 6;
 
@@ -105,7 +103,8 @@ void remove_stale_temporaries(int dfd, const std::string& prefix) {
         if (!is_temporary_name(e->d_name, prefix)) continue;
         int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat held{}, named{};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
             named.st_ino == held.st_ino)
@@ -163,8 +162,8 @@ namespace {
 
 // One try of the save into the open directory `dfd`: with a nameless file when `nameless`. Sets
 // `unlinkable` (and writes nothing over the target) when the nameless file could not be named.
-SaveOutcome save_into(int dfd, const std::string& dir, const std::string& base, const Target& target,
-                      const void* bytes, size_t size, bool nameless, SaveMode mode, bool& unlinkable) {
+SaveOutcome save_into(int dfd, const std::string& dir, const std::string& base, const Target& target, const void* bytes,
+                      size_t size, bool nameless, SaveMode mode, bool& unlinkable) {
     const std::string prefix = temporary_prefix(base);
     Temporary tmp;
     if (nameless) {
@@ -195,8 +194,8 @@ SaveOutcome save_into(int dfd, const std::string& dir, const std::string& base, 
     // The old file's owner and group where the system allows it (a save by its owner, or by the
     // administrator); otherwise the new file is the saving user's.
     if (outcome.ok() && target.exists && (target.st.st_uid != ::geteuid() || target.st.st_gid != ::getegid())) {
-        if (::fchown(tmp.fd, target.st.st_uid, target.st.st_gid) != 0 && ::fchown(tmp.fd, uid_t(-1), target.st.st_gid) != 0) {
-        }
+        if (::fchown(tmp.fd, target.st.st_uid, target.st.st_gid) != 0 &&
+            ::fchown(tmp.fd, uid_t(-1), target.st.st_gid) != 0) {}
     }
     if (outcome.ok() && ::fsync(tmp.fd) != 0) fail(errno);
     // Complete: the nameless file gets its temporary name only now, for the rename.
@@ -251,7 +250,7 @@ SaveOutcome append_file(std::string_view dos_path, const void* bytes, size_t siz
         if (errno == ELOOP) return fault(SaveFault::not_regular);
         return fault(is_permission_error(errno) ? SaveFault::not_writable : SaveFault::cannot_create, errno);
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fault(SaveFault::not_regular);
@@ -279,13 +278,12 @@ SaveOutcome append_file(std::string_view dos_path, const void* bytes, size_t siz
 
 std::string save_fault_text(const SaveOutcome& outcome) {
     switch (outcome.fault) {
-        case SaveFault::none: return "no fault";
-        case SaveFault::not_regular: return "not a regular file";
-        case SaveFault::exists: return std::strerror(EEXIST);
-        case SaveFault::not_writable:
-        case SaveFault::cannot_create:
-        case SaveFault::write_failed:
-            return std::strerror(outcome.system_error ? outcome.system_error : EIO);
+    case SaveFault::none: return "no fault";
+    case SaveFault::not_regular: return "not a regular file";
+    case SaveFault::exists: return std::strerror(EEXIST);
+    case SaveFault::not_writable:
+    case SaveFault::cannot_create:
+    case SaveFault::write_failed: return std::strerror(outcome.system_error ? outcome.system_error : EIO);
     }
     return "unknown fault";
 }

@@ -15,8 +15,8 @@
 namespace os {
 namespace {
 
-constexpr int TERMINATION_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
-                                       SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU};
+constexpr int TERMINATION_SIGNALS[] = {SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
+                                       SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT, SIGXCPU};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int FAILED_WRITE_SIGNALS[] = {SIGPIPE, SIGXFSZ};
 
@@ -190,8 +190,7 @@ void drain_wake() {
     if (wake_pipe[0] < 0 || !woken) return;  // no signal since the last drain: nothing to read
     woken = 0;
     char buf[64];
-    while (read(wake_pipe[0], buf, sizeof buf) > 0) {
-    }
+    while (read(wake_pipe[0], buf, sizeof buf) > 0) {}
 }
 
 int termination_signal() { return pending_termination; }

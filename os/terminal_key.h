@@ -8,10 +8,10 @@ namespace os {
 // that a termination signal ends the wait at once (not at the next key), with the terminal's
 // modes put back first.
 struct KeyWaitWatch {
-    int wake_fd = -1;                 // readable when a signal arrived; -1: none
-    int (*termination)() = nullptr;   // the termination signal that arrived, or 0
-    void (*drain)() = nullptr;        // empties wake_fd once the flags were looked at
-    void (*end)(int sig) = nullptr;   // ends the process by `sig`; does not return
+    int wake_fd = -1;                // readable when a signal arrived; -1: none
+    int (*termination)() = nullptr;  // the termination signal that arrived, or 0
+    void (*drain)() = nullptr;       // empties wake_fd once the flags were looked at
+    void (*end)(int sig) = nullptr;  // ends the process by `sig`; does not return
 };
 void set_key_wait_watch(const KeyWaitWatch& watch);
 

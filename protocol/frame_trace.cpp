@@ -61,7 +61,7 @@ bool FrameTrace::open(const std::string& path, std::string* reason) {
         if (reason) *reason = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) {
         if (reason) *reason = "it is not a file";
         ::close(fd);
@@ -95,8 +95,7 @@ void FrameTrace::attach(int fd, bool owns) {
 void FrameTrace::fail(int error) {
     if (failure_.empty()) failure_ = std::strerror(error ? error : EIO);
     // What went out of a line cut short goes again: the file ends with its last whole line.
-    if (regular_ && ftruncate(fd_, off_t(whole_)) != 0) {
-    }
+    if (regular_ && ftruncate(fd_, off_t(whole_)) != 0) {}
     used_ = 0;
     if (owns_) ::close(fd_);
     fd_ = -1;

@@ -83,8 +83,8 @@ private:
 
     int fd_ = -1;
     bool owns_ = false;
-    bool regular_ = false;      // a regular file: a failure cuts it back to whole lines
-    long long whole_ = 0;       // bytes of whole lines written to it
+    bool regular_ = false;  // a regular file: a failure cuts it back to whole lines
+    long long whole_ = 0;   // bytes of whole lines written to it
     std::string failure_;
     bool failure_told_ = false;
     std::string path_;

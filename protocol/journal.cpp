@@ -35,19 +35,19 @@ void put_string(std::string& out, std::string_view s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char u[8];
-                    std::snprintf(u, sizeof u, "\\u%04x", c);
-                    out += u;
-                } else {
-                    out += char(c);
-                }
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char u[8];
+                std::snprintf(u, sizeof u, "\\u%04x", c);
+                out += u;
+            } else {
+                out += char(c);
+            }
         }
     }
     out += '"';
@@ -72,9 +72,9 @@ struct Value {
     enum Type { null, boolean, number, string, array, object } type = null;
     double n = 0;
     std::string s;
-    std::vector<Value> items;         // an array's
-    std::vector<std::string> names;   // an object's field names
-    std::vector<Value> fields;        // and their values
+    std::vector<Value> items;        // an array's
+    std::vector<std::string> names;  // an object's field names
+    std::vector<Value> fields;       // and their values
     const Value* get(std::string_view name) const {
         for (size_t k = 0; k < names.size(); ++k)
             if (names[k] == name) return &fields[k];
@@ -118,10 +118,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             char h = t_[p_++];
             c <<= 4;
-            if (h >= '0' && h <= '9') c |= uint32_t(h - '0');
-            else if (h >= 'a' && h <= 'f') c |= uint32_t(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') c |= uint32_t(h - 'A' + 10);
-            else return false;
+            if (h >= '0' && h <= '9')
+                c |= uint32_t(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                c |= uint32_t(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                c |= uint32_t(h - 'A' + 10);
+            else
+                return false;
         }
         return true;
     }
@@ -138,28 +142,28 @@ private:
             if (p_ >= t_.size()) return false;
             char e = t_[p_++];
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    uint32_t u;
-                    if (!hex4(u)) return false;
-                    if (u >= 0xD800 && u < 0xDC00) {
-                        uint32_t low;
-                        if (!word("\\u") || !hex4(low) || low < 0xDC00 || low >= 0xE000) return false;
-                        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-                    } else if (u >= 0xDC00 && u < 0xE000) {
-                        return false;
-                    }
-                    text::append_utf8(out, u);
-                    break;
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                uint32_t u;
+                if (!hex4(u)) return false;
+                if (u >= 0xD800 && u < 0xDC00) {
+                    uint32_t low;
+                    if (!word("\\u") || !hex4(low) || low < 0xDC00 || low >= 0xE000) return false;
+                    u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                } else if (u >= 0xDC00 && u < 0xE000) {
+                    return false;
                 }
-                default: return false;
+                text::append_utf8(out, u);
+                break;
+            }
+            default: return false;
             }
         }
         return false;
@@ -350,14 +354,16 @@ std::optional<Entry> parse_entry(std::string_view line) {
     e.title = text_of(v, "title");
     e.status = text_of(v, "status");
     e.result = text_of(v, "result");
-    if (const Value* c = v.get("code"); c && c->type == Value::number && c->n >= -1 && c->n <= 65535) e.code = int(c->n);
+    if (const Value* c = v.get("code"); c && c->type == Value::number && c->n >= -1 && c->n <= 65535)
+        e.code = int(c->n);
     if (const Value* items = v.get("items"); items && items->type == Value::array) {
         for (const Value& i : items->items)
             e.items.push_back({text_of(i, "label"), text_of(i, "unit"), text_of(i, "before"), text_of(i, "sent"),
                                text_of(i, "read")});
     }
     if (const Value* files = v.get("files"); files && files->type == Value::array) {
-        for (const Value& f : files->items) e.files.push_back({text_of(f, "role"), text_of(f, "name"), text_of(f, "sha256")});
+        for (const Value& f : files->items)
+            e.files.push_back({text_of(f, "role"), text_of(f, "name"), text_of(f, "sha256")});
     }
     if (!ok || e.seq == 0 || !is_hash(e.prev)) return std::nullopt;
     return e;
@@ -383,9 +389,10 @@ std::vector<std::string> journal_files(const std::string& directory) {
 namespace {
 
 // The lines of one journal file; false (and `unusable` set) when it cannot be read.
-bool read_lines(const std::string& directory, const std::string& name, std::vector<Line>& lines, std::string& unusable) {
+bool read_lines(const std::string& directory, const std::string& name, std::vector<Line>& lines,
+                std::string& unusable) {
     std::string path = directory + "/" + name;
-    struct stat st{};
+    struct stat st {};
     // A link in the journal is no journal file.
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         unusable = name + ": " + os::file_fault_text(os::FileFault::not_regular, 0);
@@ -418,7 +425,7 @@ bool read_lines(const std::string& directory, const std::string& name, std::vect
 
 // The directory, made when it is not there; a link or anything but a directory is refused.
 AppendFault open_directory(const std::string& directory, int& fd) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(directory.c_str(), &st) != 0) {
         if (errno != ENOENT) return {AppendFault::directory, directory + ": " + system_words(errno)};
         if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST)
@@ -437,8 +444,7 @@ AppendFault append_entry(const std::string& directory, Entry& entry) {
     int dfd = -1;
     if (AppendFault f = open_directory(directory, dfd); !f.ok()) return f;
     // Another program appending now finishes first: the chain takes one entry at a time.
-    while (::flock(dfd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    while (::flock(dfd, LOCK_EX) != 0 && errno == EINTR) {}
     AppendFault fault;
     entry.seq = 1;
     entry.prev = NO_ENTRY;
@@ -510,7 +516,7 @@ Check check_journal(const Reading& reading) {
         for (const FileMark& f : l.entry->files)
             if (!f.name.empty()) latest[f.name] = f.sha256;
     for (const auto& [name, sha] : latest) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(name.c_str(), &st) != 0) {
             c.findings.push_back({Finding::file_missing, name});
             continue;

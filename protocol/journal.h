@@ -25,7 +25,7 @@ struct Item {
     std::string label, unit;
     std::string before;  // as last read from the relay; empty when never read
     std::string sent;
-    std::string read;    // as read back; empty when not read back
+    std::string read;  // as read back; empty when not read back
 };
 
 // A file the entry names: the backup written before the write, the settings or curve file
@@ -46,13 +46,13 @@ struct Entry {
     uint32_t speed = 0;
     int relay = 0;
     std::string model, identification;  // as the relay gave them
-    std::string kind;   // "write", "command", "clear"; "outcome" for the closing of one of them
-    uint64_t of = 0;    // outcome: the seq of the entry it closes
-    std::string what;   // the group's code, or the command's or the record's
-    std::string title;  // its title
-    std::string status;  // outcome: "verified", "differs", "unverified", "failed", "not-sent", "done"
-    std::string result;  // outcome: in words
-    int code = -1;       // outcome: the exchange's result code
+    std::string kind;                   // "write", "command", "clear"; "outcome" for the closing of one of them
+    uint64_t of = 0;                    // outcome: the seq of the entry it closes
+    std::string what;                   // the group's code, or the command's or the record's
+    std::string title;                  // its title
+    std::string status;                 // outcome: "verified", "differs", "unverified", "failed", "not-sent", "done"
+    std::string result;                 // outcome: in words
+    int code = -1;                      // outcome: the exchange's result code
     std::vector<Item> items;
     std::vector<FileMark> files;
 };
@@ -84,8 +84,8 @@ std::vector<std::string> journal_files(const std::string& directory);
 
 // One line of the journal as read.
 struct Line {
-    std::string file;  // the file's name (no directory)
-    size_t number = 0; // 1-based
+    std::string file;   // the file's name (no directory)
+    size_t number = 0;  // 1-based
     std::string text;
     std::optional<Entry> entry;  // when whole, with its own hash right
 };
@@ -98,7 +98,7 @@ Reading read_journal(const std::string& directory);
 // What a check of the chain found.
 struct Finding {
     enum Kind { changed, out_of_place, file_changed, file_missing } kind;
-    std::string file;     // the journal file, or for file_* the named file
+    std::string file;  // the journal file, or for file_* the named file
     size_t line = 0;
     uint64_t seq = 0;       // the entry named (0 when its line is no entry)
     uint64_t expected = 0;  // out_of_place: the entry that should stand there

@@ -1,8 +1,8 @@
 #include "protocol/line_description.h"
 
 #include "message_names.h"
-#include "text/shown_text.h"
 #include "text/catalog.h"
+#include "text/shown_text.h"
 
 std::string port_name(const RelayContext& relay) {
     return relay.port_number ? "COM" + std::to_string(relay.port_number) : std::string();
@@ -29,7 +29,8 @@ std::string relay_on_line(const RelayContext& relay, bool towards) {
 
 std::string relay_and_line(const RelayContext& relay, size_t width) {
     std::string text = text::program_text(msg::RELAY_WORD) + std::to_string(relay.relay_number);
-    if (relay.port_number) text += ", " + line_description(relay, width > text.size() + 2 ? width - text.size() - 2 : 0);
+    if (relay.port_number)
+        text += ", " + line_description(relay, width > text.size() + 2 ? width - text.size() - 2 : 0);
     return text.substr(0, width);
 }
 

@@ -9,8 +9,8 @@
 
 // "COM1"; empty when the run has no port number.
 std::string port_name(const RelayContext& relay);
-// "COM1 = /dev/ttyUSB0, 9600 bit/s" (port 0 too: "COM0, 9600 bit/s"): the device with its control characters escaped and, when
-// the whole does not fit `width` characters, its beginning left out ("COM1 = ...by-id/usb-X").
+// "COM1 = /dev/ttyUSB0, 9600 bit/s" (port 0 too: "COM0, 9600 bit/s"): the device with its control characters escaped
+// and, when the whole does not fit `width` characters, its beginning left out ("COM1 = ...by-id/usb-X").
 std::string line_description(const RelayContext& relay, size_t width);
 // "from relay 1 on COM1" (`towards` false) or "to relay 1 on COM1"; without a port number the
 // relay alone.

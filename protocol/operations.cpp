@@ -265,9 +265,9 @@ int write_group_items(LineEngine& e, ProtocolRequest& request, GroupRecord& grou
     ExchangeStep step;
     step.sending = true;
     step.bytes_total = uint32_t(n);
-    step.frames_total = uint16_t(n > group.max_chunk
-                                     ? 1 + (n - std::min<size_t>(group.first_chunk, n) + group.max_chunk - 1) / group.max_chunk
-                                     : 1);
+    step.frames_total = uint16_t(
+        n > group.max_chunk ? 1 + (n - std::min<size_t>(group.first_chunk, n) + group.max_chunk - 1) / group.max_chunk
+                            : 1);
     auto tell_sent = [&] {
         ++step.frames;
         step.bytes = e.payload_offset;
@@ -360,7 +360,8 @@ int query_group_state(LineEngine& e, ProtocolRequest& request, GroupRecord& grou
 
 // The reply buffer into the record kind's storage, at most max_records records; a partial
 // record at the end is not stored.
-void store_records(LineEngine& e, ProtocolRequest& request, const InfoRecord& record, const uint8_t* mask, size_t mask_bytes) {
+void store_records(LineEngine& e, ProtocolRequest& request, const InfoRecord& record, const uint8_t* mask,
+                   size_t mask_bytes) {
     if (record.record_size == 0 || record.max_records == 0) return;
     if (!record.convert_on_read && same_mask(mask, record.mask, mask_bytes)) {
         size_t count = std::min<size_t>(e.received_bytes / record.record_size, record.max_records);

@@ -13,22 +13,22 @@ struct GroupRecord;
 // Results left in ProtocolRequest::result. 1 to 255 are also the relay's own status bytes (its
 // refusals); the local codes share their numbers and are not told apart.
 constexpr uint16_t RESULT_OK = 0;
-constexpr uint16_t RESULT_BAD_OPERATION = 1;   // operation letter outside 'A', 'I', 'O'; record
-                                               // kind that cannot be cleared; no record given
-constexpr uint16_t RESULT_BAD_SUBCODE = 3;     // subcode the operation does not have
-constexpr uint16_t RESULT_READ_ONLY = 4;       // write to a read-only group
-constexpr uint16_t RESULT_MASK_MISMATCH = 6;   // the relay confirmed another mask, or stopped
-                                               // asking for frames before the payload was sent
-constexpr uint16_t RESULT_COMMAND_REFUSED = 7; // a confirmed command answered with a status
-constexpr uint16_t RESULT_BAD_VALUE = 9;       // a value (or command payload) has no relay form:
-                                               // the write is refused and nothing is sent
-constexpr uint16_t RESULT_LINK = 100;          // plus link_error: the exchange failed on the link
-constexpr uint16_t RESULT_STOPPED = 256;       // the engine's observer asked to stop: the operation
-                                               // ended at a frame boundary, or gave up waiting for
-                                               // a silent relay; no frame went out half-sent
-constexpr uint16_t RESULT_INCOMPLETE = 257;    // a group read whose reply left out items asked for:
-                                               // the items it carried are in the storage, the others
-                                               // kept their values (items_left_out names them)
+constexpr uint16_t RESULT_BAD_OPERATION = 1;    // operation letter outside 'A', 'I', 'O'; record
+                                                // kind that cannot be cleared; no record given
+constexpr uint16_t RESULT_BAD_SUBCODE = 3;      // subcode the operation does not have
+constexpr uint16_t RESULT_READ_ONLY = 4;        // write to a read-only group
+constexpr uint16_t RESULT_MASK_MISMATCH = 6;    // the relay confirmed another mask, or stopped
+                                                // asking for frames before the payload was sent
+constexpr uint16_t RESULT_COMMAND_REFUSED = 7;  // a confirmed command answered with a status
+constexpr uint16_t RESULT_BAD_VALUE = 9;        // a value (or command payload) has no relay form:
+                                                // the write is refused and nothing is sent
+constexpr uint16_t RESULT_LINK = 100;           // plus link_error: the exchange failed on the link
+constexpr uint16_t RESULT_STOPPED = 256;        // the engine's observer asked to stop: the operation
+                                                // ended at a frame boundary, or gave up waiting for
+                                                // a silent relay; no frame went out half-sent
+constexpr uint16_t RESULT_INCOMPLETE = 257;     // a group read whose reply left out items asked for:
+                                                // the items it carried are in the storage, the others
+                                                // kept their values (items_left_out names them)
 
 // Reply frames in a row that carry no payload before a read ends as LINK_OVERFLOW: such a relay
 // would never fill the reply buffer. Frames that carry payload are bounded by the buffer alone.

@@ -43,8 +43,10 @@ void wait_line_ticks(const RelayChannel& line, unsigned n) {
     LineEngine* e = line.engine;
     for (unsigned i = 0; i < n; ++i) {
         if (stop_asked(line)) return;
-        if (e && e->port) e->port->wait_ticks(1);
-        else os::clock().wait_ticks(1);
+        if (e && e->port)
+            e->port->wait_ticks(1);
+        else
+            os::clock().wait_ticks(1);
         if (e && e->observer) e->observer->tick(-1);
     }
 }
@@ -81,7 +83,9 @@ uint16_t exchange_command(const RelayChannel& line, CommandRecord& command,
 uint16_t exchange_group(const RelayChannel& line, GroupRecord& group, char subcode, std::vector<size_t>* left_out) {
     ProtocolRequest r = relay_request(line, 'A', subcode, &group, group.code, group.mask);
     run_exchange(line, r);
-    if (left_out) *left_out = r.result == RESULT_INCOMPLETE ? items_left_out(group, group.mask, r.data + 1) : std::vector<size_t>{};
+    if (left_out)
+        *left_out =
+            r.result == RESULT_INCOMPLETE ? items_left_out(group, group.mask, r.data + 1) : std::vector<size_t>{};
     return r.result;
 }
 
@@ -102,7 +106,8 @@ GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, cons
     GroupWriteOutcome out;
     // A value outside its rule, without a relay form or not known is named now, before the
     // question and the broadcast.
-    out.bad_values = check_group_rules(group, steps.model, {}, steps.origins ? steps.origins->unknown_items(group) : std::vector<size_t>{});
+    out.bad_values = check_group_rules(group, steps.model, {},
+                                       steps.origins ? steps.origins->unknown_items(group) : std::vector<size_t>{});
     if (!out.bad_values.empty()) {
         out.stage = GroupWriteOutcome::bad_value;
         out.bad_item = out.bad_values.front().item;

@@ -95,9 +95,9 @@ struct GroupWriteSteps {
 struct GroupWriteOutcome {
     enum Stage { bad_value, declined, not_journalled, sent } stage = sent;
     std::vector<RuleFault> bad_values;  // bad_value: every value that does not stand, in item order
-    size_t bad_item = 0;   // bad_value: the first of them
-    bool on_line = false;  // the group's own request went on the line (a port was there)
-    uint16_t result = 0;   // sent: the result code
+    size_t bad_item = 0;                // bad_value: the first of them
+    bool on_line = false;               // the group's own request went on the line (a port was there)
+    uint16_t result = 0;                // sent: the result code
     bool ok() const { return stage == sent && result == 0; }
 };
 GroupWriteOutcome write_group(const RelayChannel& line, GroupRecord& group, const GroupWriteSteps& steps = {});

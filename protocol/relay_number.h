@@ -7,9 +7,7 @@
 
 constexpr uint16_t HIGHEST_RELAY_NUMBER = 255;
 
-constexpr bool line_reaches(long relay_number) {
-    return relay_number >= 0 && relay_number <= HIGHEST_RELAY_NUMBER;
-}
+constexpr bool line_reaches(long relay_number) { return relay_number >= 0 && relay_number <= HIGHEST_RELAY_NUMBER; }
 
 // The relay number typed (leading blanks, an optional sign, then digits; what follows them is not
 // read; no digits: 0), or -1 when the line cannot address it (negative, or above 255, however many

@@ -17,10 +17,10 @@ using ProgressFunction = std::function<void(char operation, char subcode, uint8_
 using RequestRecord = std::variant<std::monostate, GroupRecord*, InfoRecord*, CommandRecord*>;
 
 struct ProtocolRequest {
-    uint16_t unit = 0;     // relay number; header byte 2
-    uint16_t family = 0;   // DEVICE_FAMILY, or 0 for a broadcast; header byte 1
-    char operation = 0;    // 'A' groups, 'I' information records, 'O' commands
-    char subcode = 0;      // for 'O' the command's code
+    uint16_t unit = 0;    // relay number; header byte 2
+    uint16_t family = 0;  // DEVICE_FAMILY, or 0 for a broadcast; header byte 1
+    char operation = 0;   // 'A' groups, 'I' information records, 'O' commands
+    char subcode = 0;     // for 'O' the command's code
     RequestRecord record;
     ProgressFunction progress;
     // The request prefix: byte 0 the record's code, bytes 1 to 127 the item mask. The engine

@@ -9,16 +9,16 @@
 #include <new>
 #include <optional>
 
-#include "text/cp437.h"
-#include "text/shown_text.h"
 #include "os/data_file.h"
 #include "os/little_endian.h"
-#include "records/record_text.h"
 #include "protocol/relay_number.h"
+#include "records/record_text.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 
-const char* const RECORD_EXTENSIONS[14] = {".AJS", " ", ".SUC", ".COR", ".OSC", "", "",
-                                           ".POT", "", ".EVE", "", "", ".REP", ".REP"};
+const char* const RECORD_EXTENSIONS[14] = {".AJS", " ", ".SUC", ".COR", ".OSC", "",     "",
+                                           ".POT", "",  ".EVE", "",     "",     ".REP", ".REP"};
 
 const char* record_extension(uint16_t record_kind) {
     return record_kind < std::size(RECORD_EXTENSIONS) ? RECORD_EXTENSIONS[record_kind] : "";
@@ -138,9 +138,7 @@ size_t read_line_items(const InfoRecord& kind, const Fields& fields, size_t f, s
             break;
         case INFO_CODE_BIT:
         case INFO_CODE:
-        case INFO_CODE_ALIAS:
-            out.byte(o++, read_hex_byte(fields.field(f++)));
-            break;
+        case INFO_CODE_ALIAS: out.byte(o++, read_hex_byte(fields.field(f++))); break;
         case INFO_STATUS:
         case INFO_BYTE:
         case INFO_BYTE_ALIAS:
@@ -165,9 +163,7 @@ size_t read_line_items(const InfoRecord& kind, const Fields& fields, size_t f, s
             f += 2;
             break;
         }
-        default:
-            o += item.wire_size;
-            break;
+        default: o += item.wire_size; break;
         }
     }
     return o;

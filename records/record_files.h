@@ -66,10 +66,9 @@ enum class RecordLoad {
 };
 
 // Reads a record file's bytes into `kind`'s storage when its model matches `model` (characters 0
-// to 3 and 7 must agree; `file_model` receives the file's model as the file has it). `relay` receives the file's relay number; a file of a relay the line cannot address
-// is refused before anything is stored. On a load the 50 first bytes go into
-// `files.record_header` and `count` receives the number of records stored (at most max_records). A line
-// longer than RECORD_LINE_MAX characters is read as its first RECORD_LINE_MAX; fields a line
-// lacks read as empty.
+// to 3 and 7 must agree; `file_model` receives the file's model as the file has it). `relay` receives the file's relay
+// number; a file of a relay the line cannot address is refused before anything is stored. On a load the 50 first bytes
+// go into `files.record_header` and `count` receives the number of records stored (at most max_records). A line longer
+// than RECORD_LINE_MAX characters is read as its first RECORD_LINE_MAX; fields a line lacks read as empty.
 RecordLoad read_record_file(RecordFiles& files, const std::vector<uint8_t>& bytes, InfoRecord& kind,
                             ModelNameCopy& model, ModelNameCopy& file_model, uint16_t& relay, uint16_t& count);

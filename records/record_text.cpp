@@ -147,7 +147,8 @@ int records_to_text(const InfoRecord& kind, uint16_t n, int mode, RecordLines& o
                 break;
             case INFO_DATE_TIME:
                 if (const uint8_t* v = bytes(o, 7))
-                    append(line, "%02d/%02d/%02d%c%02d:%02d:%02d.%02d%c", v[0], v[1], v[2], s, v[3], v[4], v[5], v[6], s);
+                    append(line, "%02d/%02d/%02d%c%02d:%02d:%02d.%02d%c", v[0], v[1], v[2], s, v[3], v[4], v[5], v[6],
+                           s);
                 o += w;
                 break;
             case INFO_STAMP:
@@ -156,9 +157,7 @@ int records_to_text(const InfoRecord& kind, uint16_t n, int mode, RecordLines& o
                            unsigned(le16(v + 6)), s);
                 o += w;
                 break;
-            default:
-                o += w;
-                break;
+            default: o += w; break;
             }
         }
         out.width = std::max(out.width, line.size());
@@ -199,7 +198,7 @@ std::string page_text(const std::vector<std::string>& lines, const char* title, 
             out += *headings;
             out += "\r\n";
         }
-        for (size_t on_page = 0; next < n; ) {
+        for (size_t on_page = 0; next < n;) {
             out += lines[next++];
             out += "\r\n";
             if (++on_page == LINES_PER_PAGE) {

@@ -5,12 +5,12 @@
 
 #include "kit/screen.h"
 #include "message_names.h"
-#include "text/shown_text.h"
 #include "os/ticks.h"
 #include "protocol/frame_trace.h"
 #include "protocol/line_engine.h"
 #include "screen/conventions.h"
 #include "text/catalog.h"
+#include "text/shown_text.h"
 
 ExchangeProgress::ExchangeProgress(RelayContext& relay, std::string what, std::string where)
     : engine_(relay.engine), start_(os::clock().ticks()) {
@@ -51,7 +51,8 @@ void ExchangeProgress::frame_done(const ExchangeStep& step) {
 }
 
 void ExchangeProgress::tick(int ticks_left) {
-    unsigned silent = engine_ && ticks_left >= 0 && engine_->byte_tries > ticks_left ? engine_->byte_tries - unsigned(ticks_left) : 0;
+    unsigned silent =
+        engine_ && ticks_left >= 0 && engine_->byte_tries > ticks_left ? engine_->byte_tries - unsigned(ticks_left) : 0;
     show_when_due(silent);
     waiting_answer_ = ticks_left >= 0;
     if (!window_) return;

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "message_names.h"
-#include "text/cp437.h"
 #include "kit/screen.h"
+#include "message_names.h"
+#include "protocol/line_description.h"
 #include "protocol/operations.h"
 #include "protocol/relay_exchange.h"
-#include "protocol/line_description.h"
 #include "screen/conventions.h"
 #include "screen/window_library.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -148,8 +148,7 @@ std::string item_labels(const GroupRecord& group, const std::vector<size_t>& ite
 }
 
 uint16_t read_information(RelayContext& relay, InfoRecord& record, char subcode) {
-    if (subcode == 'R' && record.confirm == 1 && !confirm_action(record.title, CONFIRM_INFORMATION_CLEAR))
-        return 0;
+    if (subcode == 'R' && record.confirm == 1 && !confirm_action(record.title, CONFIRM_INFORMATION_CLEAR)) return 0;
     uint16_t count = 0;
     {
         ExchangeProgress progress(relay, exchange_text(subcode == 'R' ? msg::CLEARING : msg::READING, record.title),

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "catalogue/records.h"
-#include "relay/exchange_progress.h"
-#include "protocol/relay_exchange.h"
 #include "protocol/relay_context.h"
+#include "protocol/relay_exchange.h"
+#include "relay/exchange_progress.h"
 #include "screen/relay_screens.h"
 #include "settings/write_check.h"
 

@@ -19,11 +19,9 @@ void set_palette();
 
 // Formats with printf rules and writes the text at row/column of the window in its current
 // output colour; a row or column of -1 means where the cursor is. Returns false for no window.
-bool print_at(kit::WindowId window, int row, int column, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+bool print_at(kit::WindowId window, int row, int column, const char* format, ...) __attribute__((format(printf, 4, 5)));
 // The same into the window on top, in `colour`.
-bool print_top(int row, int column, int colour, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+bool print_top(int row, int column, int colour, const char* format, ...) __attribute__((format(printf, 4, 5)));
 // The same into `window`, in `colour`.
 bool print_coloured(kit::WindowId window, int row, int column, int colour, const char* format, ...)
     __attribute__((format(printf, 5, 6)));

@@ -17,7 +17,8 @@ std::string row_text(std::string text) {
 
 }  // namespace
 
-ExchangeWindow::ExchangeWindow(std::string what, std::string where) : what_(std::move(what)), where_(std::move(where)) {}
+ExchangeWindow::ExchangeWindow(std::string what, std::string where)
+    : what_(std::move(what)), where_(std::move(where)) {}
 
 ExchangeWindow::~ExchangeWindow() {
     if (shown()) kit::hide_window(window_);
@@ -37,8 +38,10 @@ void ExchangeWindow::frames(unsigned done, unsigned frames_total, uint32_t bytes
     std::string line;
     unsigned filled = 0;
     bool bar = bytes_total > 0 || frames_total > 1;
-    if (bytes_total > 0) filled = unsigned(std::min<uint64_t>(bytes, bytes_total) * EXCHANGE_BAR_CELLS / bytes_total);
-    else if (frames_total > 1) filled = std::min(done, frames_total) * EXCHANGE_BAR_CELLS / frames_total;
+    if (bytes_total > 0)
+        filled = unsigned(std::min<uint64_t>(bytes, bytes_total) * EXCHANGE_BAR_CELLS / bytes_total);
+    else if (frames_total > 1)
+        filled = std::min(done, frames_total) * EXCHANGE_BAR_CELLS / frames_total;
     if (bar) {
         line.assign(filled, '\xDB');
         line.append(EXCHANGE_BAR_CELLS - filled, '\xB0');

@@ -6,10 +6,10 @@
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "message_names.h"
+#include "protocol/failure_messages.h"
 #include "screen/conventions.h"
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
-#include "protocol/failure_messages.h"
 #include "text/catalog.h"
 
 void show_relay_error(uint16_t result) { show_error(text::program_text(relay_error_message(result))); }
@@ -46,15 +46,13 @@ int show_line_list(std::string_view title, std::string_view heading, const std::
         int key = answer_key(question.empty() ? help::LINE_LIST : help::QUESTION);
         int to = top;
         switch (key) {
-            case kit::keys::UP: to = top - 1; break;
-            case kit::keys::DOWN: to = top + 1; break;
-            case kit::keys::PGUP: to = top - LINE_LIST_ROWS; break;
-            case kit::keys::PGDN: to = top + LINE_LIST_ROWS; break;
-            case kit::keys::HOME: to = 0; break;
-            case kit::keys::END: to = last_top; break;
-            default:
-                kit::hide_window(w);
-                return key;
+        case kit::keys::UP: to = top - 1; break;
+        case kit::keys::DOWN: to = top + 1; break;
+        case kit::keys::PGUP: to = top - LINE_LIST_ROWS; break;
+        case kit::keys::PGDN: to = top + LINE_LIST_ROWS; break;
+        case kit::keys::HOME: to = 0; break;
+        case kit::keys::END: to = last_top; break;
+        default: kit::hide_window(w); return key;
         }
         top = std::clamp(to, 0, last_top);
     }

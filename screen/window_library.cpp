@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "message_names.h"
-#include "text/cp437.h"
 #include "kit/screen.h"
+#include "message_names.h"
 #include "os/data_file.h"
 #include "screen/conventions.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 #include "text/shown_text.h"
 
 namespace {
@@ -80,8 +80,10 @@ std::vector<DirectoryEntry> directory_entries(const unsigned char* dir) {
 
 WindowLibrary::WindowLibrary(std::string library_name) : name_(std::move(library_name)) {
     os::FileBytes read = os::read_data_file(name_, MAX_WINDOW_LIBRARY);
-    if (read.ok()) bytes_ = std::move(read.bytes);
-    else fault_ = fault_of(read.fault);
+    if (read.ok())
+        bytes_ = std::move(read.bytes);
+    else
+        fault_ = fault_of(read.fault);
     too_large_ = read.fault == os::FileFault::too_large;
 }
 
@@ -89,16 +91,20 @@ LibraryCheck WindowLibrary::check() const {
     LibraryCheck c;
     c.size = bytes_.size();
     if (fault_ == WINDOW_LIBRARY_MISSING) return c;  // reported as missing
-    if (too_large_) c.damage = LibraryDamage::too_large;
-    else if (bytes_.empty()) c.damage = LibraryDamage::empty;
-    else if (bytes_.size() < size_t(WINDOW_DIRECTORY_SIZE)) c.damage = LibraryDamage::too_short;
+    if (too_large_)
+        c.damage = LibraryDamage::too_large;
+    else if (bytes_.empty())
+        c.damage = LibraryDamage::empty;
+    else if (bytes_.size() < size_t(WINDOW_DIRECTORY_SIZE))
+        c.damage = LibraryDamage::too_short;
     if (c.damage != LibraryDamage::none) return c;
     for (const DirectoryEntry& e : directory_entries(bytes_.data() + bytes_.size() - WINDOW_DIRECTORY_SIZE)) {
         const uint32_t offset = e.offset;
         const std::string& name = e.name;
         kit::WindowId w = WINDOW_DAMAGED;
         if (offset < bytes_.size() - WINDOW_DIRECTORY_SIZE) {
-            std::unique_ptr<FILE, FileCloser> f(fmemopen(const_cast<unsigned char*>(bytes_.data()), bytes_.size(), "r"));
+            std::unique_ptr<FILE, FileCloser> f(
+                fmemopen(const_cast<unsigned char*>(bytes_.data()), bytes_.size(), "r"));
             if (!f) return c;  // no memory: nothing said against the library
             if (std::fseek(f.get(), long(offset), SEEK_SET) == 0) w = load_window_image(f.get());
         }
@@ -115,13 +121,13 @@ LibraryCheck WindowLibrary::check() const {
 
 std::string library_damage_text(const LibraryCheck& check) {
     switch (check.damage) {
-        case LibraryDamage::none: return {};
-        case LibraryDamage::empty: return text::program_text(msg::LIBRARY_EMPTY);
-        case LibraryDamage::too_short:
-            return std::string(text::program_text(msg::LIBRARY_TOO_SHORT)) + " " + std::to_string(check.size);
-        case LibraryDamage::too_large: return text::program_text(msg::LIBRARY_TOO_LARGE);
-        case LibraryDamage::damaged_window:
-            return std::string(text::program_text(msg::LIBRARY_WINDOW_DAMAGED)) + " " + text::screen_text(check.window);
+    case LibraryDamage::none: return {};
+    case LibraryDamage::empty: return text::program_text(msg::LIBRARY_EMPTY);
+    case LibraryDamage::too_short:
+        return std::string(text::program_text(msg::LIBRARY_TOO_SHORT)) + " " + std::to_string(check.size);
+    case LibraryDamage::too_large: return text::program_text(msg::LIBRARY_TOO_LARGE);
+    case LibraryDamage::damaged_window:
+        return std::string(text::program_text(msg::LIBRARY_WINDOW_DAMAGED)) + " " + text::screen_text(check.window);
     }
     return {};
 }
@@ -193,9 +199,8 @@ kit::WindowId load_window_image(FILE* library) {
     bool line_wrap = h.word(LINE_WRAP), follow = h.word(FOLLOW), word_wrap = h.word(WORD_WRAP);
     if (line_wrap || follow || word_wrap) kit::set_output_modes(w, line_wrap, follow, word_wrap);
     kit::set_cursor(w, h.signed_word(CURSOR_ROW), h.signed_word(CURSOR_COL));
-    kit::set_visible_part(w, h.signed_word(VISIBLE_ROW), h.signed_word(VISIBLE_COL),
-                          h.signed_word(VISIBLE_HEIGHT), h.signed_word(VISIBLE_WIDTH),
-                          h.signed_word(FIRST_COL));
+    kit::set_visible_part(w, h.signed_word(VISIBLE_ROW), h.signed_word(VISIBLE_COL), h.signed_word(VISIBLE_HEIGHT),
+                          h.signed_word(VISIBLE_WIDTH), h.signed_word(FIRST_COL));
     kit::set_fill_char(w, uint8_t(h.word(FILL_CHAR)));
     kit::set_output_colour(w, h.word(OUTPUT_COLOUR));
     kit::set_frame_colour(w, h.word(FRAME_COLOUR));
@@ -205,15 +210,13 @@ kit::WindowId load_window_image(FILE* library) {
         kit::set_frame(w, std::string_view(frame, strnlen(frame, 11)), h.word(FRAME_COLOUR));
     }
     for (int i = 0; i < 4; ++i)
-        if (!labels[i].empty())
-            kit::set_label(w, sides[i], h.signed_word(positions[i]), labels[i], h.word(colours[i]));
+        if (!labels[i].empty()) kit::set_label(w, sides[i], h.signed_word(positions[i]), labels[i], h.word(colours[i]));
     if (h.word(SHADOW_SIDE))
         kit::set_shadow(w, h.word(SHADOW_SIDE), uint8_t(h.word(SHADOW_CHAR)), h.word(SHADOW_COLOUR));
 
     // The cell image goes straight into the window's own buffer; it may not be larger than it.
     size_t cells = h.word(CELLS);
-    if (h.word(BYTES_PER_CELL) != 2 || cells == 0 || cells * 2 > kit::cell_buffer_size(w))
-        return WINDOW_DAMAGED;
+    if (h.word(BYTES_PER_CELL) != 2 || cells == 0 || cells * 2 > kit::cell_buffer_size(w)) return WINDOW_DAMAGED;
     if (std::fread(kit::cell_buffer(w), 2, cells, library) != cells) return WINDOW_DAMAGED;
     return owned.release();
 }

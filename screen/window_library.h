@@ -10,8 +10,8 @@
 #include "os/window_library_format.h"
 
 // Negative results of a load, besides the window layer's own codes.
-constexpr kit::WindowId WINDOW_DAMAGED = -10;    // short read or wrong check word
-constexpr kit::WindowId WINDOW_LOAD_MEMORY = -11;  // no memory for a label
+constexpr kit::WindowId WINDOW_DAMAGED = -10;          // short read or wrong check word
+constexpr kit::WindowId WINDOW_LOAD_MEMORY = -11;      // no memory for a label
 constexpr kit::WindowId WINDOW_LIBRARY_MISSING = -12;  // the library cannot be opened as a file
 
 // What makes a library unusable as a whole, whatever window is asked of it. A directory that

@@ -6,13 +6,13 @@
 #include <ctime>
 
 #include "message_names.h"
-#include "text/cp437.h"
-#include "protocol/operations.h"
 #include "protocol/failure_messages.h"
+#include "protocol/operations.h"
 #include "settings/relay_copies.h"
 #include "settings/write_check.h"
 #include "telvara_version.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ void split_label_unit(std::string& label, std::string& unit) {
     label = label.substr(0, open);
 }
 
-RelayJournal::RelayJournal(std::string directory, JournalLine line) : line(std::move(line)), directory_(std::move(directory)) {}
+RelayJournal::RelayJournal(std::string directory, JournalLine line)
+    : line(std::move(line)), directory_(std::move(directory)) {}
 
 RelayJournal::~RelayJournal() {
     // A group written and never read back still has its outcome.
@@ -144,7 +145,8 @@ void RelayJournal::exchanged(uint16_t result, bool on_line) {
         close("not-sent", program_words(msg::JOURNAL_NOTHING_SENT));
     else if (result == RESULT_OK)
         close("done", program_words(msg::JOURNAL_DONE));
-    else close("failed", result_words(result));
+    else
+        close("failed", result_words(result));
 }
 
 void RelayJournal::close_unread() {

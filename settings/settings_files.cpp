@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "text/cp437.h"
-#include "text/shown_text.h"
 #include "os/data_file.h"
 #include "os/paths.h"
 #include "os/save_file.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 #include "text/product_title.h"
+#include "text/shown_text.h"
 
 namespace {
 
@@ -57,8 +57,7 @@ bool same_model(const ModelNameCopy& a, const ModelNameCopy& b) {
 }
 
 SettingsLoad read_settings(SettingsFiles& files, const std::vector<uint8_t>& bytes, ModelNameCopy& model,
-                           ModelNameCopy& file_model, const std::vector<GroupRecord*>& groups,
-                           size_t* groups_read) {
+                           ModelNameCopy& file_model, const std::vector<GroupRecord*>& groups, size_t* groups_read) {
     if (groups_read) *groups_read = 0;
     if (bytes.size() < SETTINGS_HEADER_SIZE) return SettingsLoad::short_header;
     std::memcpy(files.header, bytes.data(), SETTINGS_HEADER_SIZE);
@@ -76,7 +75,8 @@ SettingsLoad read_settings(SettingsFiles& files, const std::vector<uint8_t>& byt
     return SettingsLoad::loaded;
 }
 
-std::vector<uint8_t> settings_file_bytes(SettingsFiles& files, const char* model, const std::vector<GroupRecord*>& groups) {
+std::vector<uint8_t> settings_file_bytes(SettingsFiles& files, const char* model,
+                                         const std::vector<GroupRecord*>& groups) {
     const char* title = product_title();
     size_t title_len = std::min<size_t>(std::strlen(title), SETTINGS_MODEL_OFFSET - 1);
     std::memcpy(files.header, title, title_len);

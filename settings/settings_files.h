@@ -62,7 +62,8 @@ struct SettingsLoadReport {
 
 // The bytes of a settings file for `model` and `groups`: the header (put into `files.header`,
 // which keeps what a load left beyond the two terminators) and the groups' storage blocks.
-std::vector<uint8_t> settings_file_bytes(SettingsFiles& files, const char* model, const std::vector<GroupRecord*>& groups);
+std::vector<uint8_t> settings_file_bytes(SettingsFiles& files, const char* model,
+                                         const std::vector<GroupRecord*>& groups);
 // The bytes a settings file of `groups` holds: the header and their blocks.
 size_t settings_file_size(const std::vector<GroupRecord*>& groups);
 

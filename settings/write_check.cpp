@@ -34,8 +34,10 @@ size_t label_column(const GroupRecord& group, const std::vector<size_t>& items, 
 
 std::string list_line(const ItemDescriptor& item, const std::string& values, size_t column) {
     std::string label = item_label_text(item);
-    if (label.size() < column) label.resize(column, ' ');
-    else label = label.substr(0, column - 1) + ' ';
+    if (label.size() < column)
+        label.resize(column, ' ');
+    else
+        label = label.substr(0, column - 1) + ' ';
     return label + values;
 }
 
@@ -160,7 +162,8 @@ std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBac
     }
     const size_t column = label_column(group, check.differing, widest_values);
     std::vector<std::string> lines;
-    for (size_t k = 0; k < values.size(); ++k) lines.push_back(list_line(group.items[check.differing[k]], values[k], column));
+    for (size_t k = 0; k < values.size(); ++k)
+        lines.push_back(list_line(group.items[check.differing[k]], values[k], column));
     return lines;
 }
 

@@ -56,8 +56,8 @@ std::vector<std::string> unkept_lines(const GroupRecord& group, std::span<const 
 
 // What the relay was read back to hold after a write, against what was sent.
 struct ReadBack {
-    int values_sent = 0;             // the values the write carried
-    std::vector<size_t> differing;   // items the relay holds otherwise than sent
+    int values_sent = 0;            // the values the write carried
+    std::vector<size_t> differing;  // items the relay holds otherwise than sent
 };
 ReadBack compare_read_back(const GroupRecord& group, std::span<const uint8_t> sent, std::span<const uint8_t> read);
 
@@ -74,16 +74,17 @@ std::vector<std::string> read_back_lines(const GroupRecord& group, const ReadBac
 // go through it. The journal, when given, hears what the relay held before and was read back to
 // hold.
 struct VerifiedWrite {
-    bool sent = false;       // the write's frames went on the line
-    bool written = false;    // the relay took the write
-    bool read_back = false;  // the relay answered the read-back
-    ReadBack check;          // with read_back: what the relay holds otherwise than sent
+    bool sent = false;                 // the write's frames went on the line
+    bool written = false;              // the relay took the write
+    bool read_back = false;            // the relay answered the read-back
+    ReadBack check;                    // with read_back: what the relay holds otherwise than sent
     std::vector<uint8_t> before;       // the relay's copy before the write (empty: unknown)
     std::vector<uint8_t> values_sent;  // the group's block as sent
     std::vector<uint8_t> held;         // the block the read-back found
 };
-VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies, const std::function<bool(bool& sent)>& write,
-                                   const std::function<bool()>& read, WriteJournal* journal = nullptr);
+VerifiedWrite write_then_read_back(GroupRecord& group, RelayCopies& copies,
+                                   const std::function<bool(bool& sent)>& write, const std::function<bool()>& read,
+                                   WriteJournal* journal = nullptr);
 
 // "N values" or "1 value", from program messages 735 and 736.
 std::string values_count_text(int n);

@@ -16,14 +16,18 @@ bool whole_number(const std::string& text, long low, long high, long& value) {
 }  // namespace
 
 bool CurveSupport::add_curve_group(const std::string& option, std::string& error) {
-    error = "--curve-group needs CODE[:TEXT:TABLE] (a letter other than D, R, G and P, then byte sizes 2 to 1024), not '" + option + "'";
+    error =
+        "--curve-group needs CODE[:TEXT:TABLE] (a letter other than D, R, G and P, then byte sizes 2 to 1024), not '" +
+        option + "'";
     long text = 16, table = 1024;
     // The KVX groups keep their own codes.
-    if (option.empty() || option[0] == ':' || std::uint8_t(option[0]) < 0x21 || std::string("DRGP").find(option[0]) != std::string::npos)
+    if (option.empty() || option[0] == ':' || std::uint8_t(option[0]) < 0x21 ||
+        std::string("DRGP").find(option[0]) != std::string::npos)
         return false;
     if (option.size() > 1) {
         std::size_t colon = option.find(':', 2);
-        if (option[1] != ':' || colon == std::string::npos || !whole_number(option.substr(2, colon - 2), 2, 1024, text) ||
+        if (option[1] != ':' || colon == std::string::npos ||
+            !whole_number(option.substr(2, colon - 2), 2, 1024, text) ||
             !whole_number(option.substr(colon + 1), 2, 1024, table))
             return false;
     }
@@ -64,8 +68,10 @@ void CurveSupport::stored(const Group& group) const {
     bool ok = std::fwrite(group.items[0].data(), 1, group.items[0].size(), f) == group.items[0].size() &&
               std::fwrite(group.items[1].data(), 1, group.items[1].size(), f) == group.items[1].size();
     ok = std::fclose(f) == 0 && ok;
-    if (ok) std::rename(temporary.c_str(), output_.c_str());
-    else std::remove(temporary.c_str());
+    if (ok)
+        std::rename(temporary.c_str(), output_.c_str());
+    else
+        std::remove(temporary.c_str());
 }
 
 }  // namespace sim

@@ -39,11 +39,18 @@ bool parse_fault(const std::string& text, Fault& fault, std::string& error) {
         }
     }
 
-    static const struct { const char* name; FaultKind kind; } plain[] = {
-        {"silence", FaultKind::SILENCE},     {"bad-header", FaultKind::BAD_HEADER},
-        {"bad-data", FaultKind::BAD_DATA},   {"echo", FaultKind::ECHO},
-        {"noise", FaultKind::NOISE},         {"confirm", FaultKind::CONFIRM},
-        {"wrong-mask", FaultKind::WRONG_MASK}, {"short-mask", FaultKind::SHORT_MASK},
+    static const struct {
+        const char* name;
+        FaultKind kind;
+    } plain[] = {
+        {"silence", FaultKind::SILENCE},
+        {"bad-header", FaultKind::BAD_HEADER},
+        {"bad-data", FaultKind::BAD_DATA},
+        {"echo", FaultKind::ECHO},
+        {"noise", FaultKind::NOISE},
+        {"confirm", FaultKind::CONFIRM},
+        {"wrong-mask", FaultKind::WRONG_MASK},
+        {"short-mask", FaultKind::SHORT_MASK},
         {"cut", FaultKind::CUT},
     };
     for (const auto& p : plain) {
@@ -88,8 +95,7 @@ bool parse_fault(const std::string& text, Fault& fault, std::string& error) {
 FaultSet faults_for(const std::vector<Fault>& faults, unsigned request) {
     FaultSet set;
     for (const Fault& f : faults) {
-        if (!f.frames.empty() && std::find(f.frames.begin(), f.frames.end(), request) == f.frames.end())
-            continue;
+        if (!f.frames.empty() && std::find(f.frames.begin(), f.frames.end(), request) == f.frames.end()) continue;
         switch (f.kind) {
         case FaultKind::SILENCE: set.silence = true; break;
         case FaultKind::BAD_HEADER: set.bad_header = true; break;

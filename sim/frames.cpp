@@ -13,8 +13,8 @@ std::uint8_t xor_check(const std::uint8_t* bytes, std::size_t count) {
 
 Bytes encode_frame(const Frame& frame) {
     std::size_t length = std::min<std::size_t>(frame.data.size(), 255);
-    Bytes out{START_BYTE,      frame.family,  frame.unit,    frame.kind,
-              frame.sequence,  frame.operation, frame.subcode, std::uint8_t(length)};
+    Bytes out{START_BYTE,     frame.family,    frame.unit,    frame.kind,
+              frame.sequence, frame.operation, frame.subcode, std::uint8_t(length)};
     out.push_back(xor_check(out.data(), out.size()));
     out.insert(out.end(), frame.data.begin(), frame.data.begin() + std::ptrdiff_t(length));
     out.push_back(xor_check(frame.data.data(), length));
@@ -44,8 +44,7 @@ std::optional<FrameReader::Event> FrameReader::next() {
     if (pending_.size() < HEADER_SIZE) return std::nullopt;
 
     if (xor_check(pending_.data(), HEADER_SIZE) != 0) {
-        Event e{Event::DAMAGED, {}, Bytes(pending_.begin(), pending_.begin() + HEADER_SIZE),
-                "header-check"};
+        Event e{Event::DAMAGED, {}, Bytes(pending_.begin(), pending_.begin() + HEADER_SIZE), "header-check"};
         pending_.erase(pending_.begin());
         return e;
     }

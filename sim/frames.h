@@ -30,8 +30,8 @@ struct Frame {
     std::uint8_t sequence = 0;
     std::uint8_t operation = 0;
     std::uint8_t subcode = 0;
-    Bytes data;      // at most 255 bytes
-    Bytes raw;       // the frame exactly as it came off the line (received frames only)
+    Bytes data;  // at most 255 bytes
+    Bytes raw;   // the frame exactly as it came off the line (received frames only)
 
     std::uint8_t frame_kind() const { return kind & 0x03; }
 };
@@ -49,9 +49,9 @@ class FrameReader {
 public:
     struct Event {
         enum Kind { FRAME, DAMAGED } kind;
-        Frame frame;        // FRAME
-        Bytes bytes;        // DAMAGED: the bytes thrown away
-        std::string reason; // DAMAGED
+        Frame frame;         // FRAME
+        Bytes bytes;         // DAMAGED: the bytes thrown away
+        std::string reason;  // DAMAGED
     };
 
     void feed(const std::uint8_t* bytes, std::size_t count);

@@ -32,9 +32,12 @@ Bytes event(int i) {
     Bytes b;
     b.push_back(CODES[i % 4]);
     b.insert(b.end(), {std::uint8_t(1 + i % 28), std::uint8_t(1 + i % 12), 26});
-    b.insert(b.end(), {std::uint8_t(i % 24), std::uint8_t(i * 7 % 60), std::uint8_t(i * 13 % 60), std::uint8_t(i % 100)});
-    if (i % 5 == 4) b.insert(b.end(), {0xFF, 0xFF, 0xFF, 0xFF});
-    else put_float(b, 1.5f + 0.25f * float(i));
+    b.insert(b.end(),
+             {std::uint8_t(i % 24), std::uint8_t(i * 7 % 60), std::uint8_t(i * 13 % 60), std::uint8_t(i % 100)});
+    if (i % 5 == 4)
+        b.insert(b.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    else
+        put_float(b, 1.5f + 0.25f * float(i));
     put32(b, 1000 + i);
     put16(b, i - 5);
     b.push_back(std::uint8_t(1 + i % 3));
@@ -50,7 +53,7 @@ Bytes event(int i) {
 
 // Fault report i: date and time (7 bytes), the peak current, the phase letter, the zone.
 Bytes fault(int i) {
-    Bytes b{std::uint8_t(1 + i % 28), std::uint8_t(1 + i % 12), 26, std::uint8_t(i % 24), std::uint8_t(i * 11 % 60),
+    Bytes b{std::uint8_t(1 + i % 28),  std::uint8_t(1 + i % 12), 26, std::uint8_t(i % 24), std::uint8_t(i * 11 % 60),
             std::uint8_t(i * 17 % 60), std::uint8_t(i % 100)};
     put_float(b, 10.0f + float(i));
     b.push_back(std::uint8_t("RST"[i % 3]));
@@ -136,7 +139,8 @@ std::vector<Bytes> InformationRecords::answer(const Frame& request) {
         for (std::size_t slot = 0; slot < slots; ++slot) {
             std::size_t size = kind->item_sizes[slot];
             if (slot_asked(taken, slot))
-                data.insert(data.end(), record.begin() + std::ptrdiff_t(at), record.begin() + std::ptrdiff_t(at + size));
+                data.insert(data.end(), record.begin() + std::ptrdiff_t(at),
+                            record.begin() + std::ptrdiff_t(at + size));
             at += size;
         }
         if (++in_frame == kind->records_per_frame) {

@@ -33,7 +33,7 @@ private:
         std::vector<std::size_t> item_sizes;  // wire bytes of each item slot
         std::size_t records_per_frame;        // records of one reply frame
         bool clearable;
-        std::vector<Bytes> records;           // each: every item slot's bytes, in slot order
+        std::vector<Bytes> records;  // each: every item slot's bytes, in slot order
     };
     Kind* find(std::uint8_t code);
     std::vector<Kind> kinds_;

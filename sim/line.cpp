@@ -21,8 +21,11 @@ double monotonic_seconds() {
 }
 
 Line::Line(int in_fd, int out_fd, long baud, const volatile std::sig_atomic_t* stop, int wake_fd)
-    : in_fd_(in_fd), out_fd_(out_fd), byte_time_(baud > 0 ? 10.0 / double(baud) : 0.0),
-      stop_(stop), wake_fd_(wake_fd) {}
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      byte_time_(baud > 0 ? 10.0 / double(baud) : 0.0),
+      stop_(stop),
+      wake_fd_(wake_fd) {}
 
 Line::Wait Line::receive(Bytes& out, int timeout_ms) {
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
@@ -55,7 +58,10 @@ bool Line::sleep_until(double when) {
     timespec ts;
     ts.tv_sec = time_t(std::floor(when));
     ts.tv_nsec = long((when - std::floor(when)) * 1e9);
-    if (ts.tv_nsec >= 1000000000L) { ts.tv_sec += 1; ts.tv_nsec -= 1000000000L; }
+    if (ts.tv_nsec >= 1000000000L) {
+        ts.tv_sec += 1;
+        ts.tv_nsec -= 1000000000L;
+    }
     while (true) {
         if (*stop_) return false;
         int r = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
@@ -111,8 +117,7 @@ bool Line::send(const Bytes& bytes) {
     return true;
 }
 
-bool open_pty(int& master_fd, int& slave_fd, std::string& slave_path,
-              std::string& error) {
+bool open_pty(int& master_fd, int& slave_fd, std::string& slave_path, std::string& error) {
     if (openpty(&master_fd, &slave_fd, nullptr, nullptr, nullptr) != 0) {
         error = std::string("openpty: ") + std::strerror(errno);
         return false;
@@ -146,8 +151,8 @@ FrameLog::~FrameLog() {
 
 void FrameLog::write(const char* tag, const Bytes& bytes, const std::string& note) {
     if (!file_) return;
-    std::fprintf(file_, "%.6f %s %s%s%s\n", monotonic_seconds(), tag, hex_text(bytes).c_str(),
-                 note.empty() ? "" : " ", note.c_str());
+    std::fprintf(file_, "%.6f %s %s%s%s\n", monotonic_seconds(), tag, hex_text(bytes).c_str(), note.empty() ? "" : " ",
+                 note.c_str());
     std::fflush(file_);
 }
 

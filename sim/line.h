@@ -39,12 +39,12 @@ private:
     bool write_all(const std::uint8_t* bytes, std::size_t count);
 
     int in_fd_, out_fd_;
-    double byte_time_;   // seconds per byte (10 bits), 0 without pacing
+    double byte_time_;  // seconds per byte (10 bits), 0 without pacing
     const volatile std::sig_atomic_t* stop_;
     int wake_fd_;
     int slave_fd_ = -1;
-    double rx_free_ = 0;   // when the receive wire falls silent
-    double tx_free_ = 0;   // when the transmit wire is free for the next byte
+    double rx_free_ = 0;  // when the receive wire falls silent
+    double tx_free_ = 0;  // when the transmit wire is free for the next byte
 };
 
 // Opens a raw pseudo-terminal pair; `slave_path` names the slave. False with `error` set on failure.

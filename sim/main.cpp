@@ -19,8 +19,8 @@
 #include "pty_link.h"
 #include "relay_state.h"
 #include "server.h"
-#include "telvara_version.h"
 #include "state_out.h"
+#include "telvara_version.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ long number_option(const char* name, const char* text, long low, long high) {
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
     if (errno != 0 || *text == '\0' || *end != '\0' || value < low || value > high)
-        usage_error(std::string(name) + " needs a number from " + std::to_string(low) + " to " +
-                    std::to_string(high) + ", not '" + text + "'");
+        usage_error(std::string(name) + " needs a number from " + std::to_string(low) + " to " + std::to_string(high) +
+                    ", not '" + text + "'");
     return value;
 }
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     std::string pty_link, log_path, model = "KVX1201A", identification;
     bool use_stdio = false, have_identification = false, drift = true;
     long baud = 0;
-    long records = -1;  // --records: events and fault reports held
+    long records = -1;   // --records: events and fault reports held
     int store_off = -1;  // --store-off: the "P" item stored one step off what is sent
     sim::ServerOptions options;
     sim::CurveSupport curves;
@@ -97,18 +97,31 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) usage_error(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--pty") pty_link = value();
-        else if (arg == "--stdio") use_stdio = true;
-        else if (arg == "--model") model = value();
-        else if (arg == "--identification") { identification = value(); have_identification = true; }
-        else if (arg == "--relay") relays = relay_numbers(value());
-        else if (arg == "--log") log_path = value();
-        else if (arg == "--baud") baud = number_option("--baud", value(), 1, 4000000);
-        else if (arg == "--split") options.split = int(number_option("--split", value(), 1, 255));
-        else if (arg == "--records") records = number_option("--records", value(), 0, sim::InformationRecords::MAX_EVENTS);
-        else if (arg == "--no-drift") drift = false;
-        else if (arg == "--store-off") store_off = int(number_option("--store-off", value(), 0, 16));
-        else if (arg == "--seed") options.seed = std::uint32_t(number_option("--seed", value(), 0, 4294967295L));
+        if (arg == "--pty")
+            pty_link = value();
+        else if (arg == "--stdio")
+            use_stdio = true;
+        else if (arg == "--model")
+            model = value();
+        else if (arg == "--identification") {
+            identification = value();
+            have_identification = true;
+        } else if (arg == "--relay")
+            relays = relay_numbers(value());
+        else if (arg == "--log")
+            log_path = value();
+        else if (arg == "--baud")
+            baud = number_option("--baud", value(), 1, 4000000);
+        else if (arg == "--split")
+            options.split = int(number_option("--split", value(), 1, 255));
+        else if (arg == "--records")
+            records = number_option("--records", value(), 0, sim::InformationRecords::MAX_EVENTS);
+        else if (arg == "--no-drift")
+            drift = false;
+        else if (arg == "--store-off")
+            store_off = int(number_option("--store-off", value(), 0, 16));
+        else if (arg == "--seed")
+            options.seed = std::uint32_t(number_option("--seed", value(), 0, 4294967295L));
         else if (arg == "--fault") {
             sim::Fault fault;
             std::string error;
@@ -129,7 +142,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--version") {
             std::printf("telvara-sim %s\n", TELVARA_VERSION);
             return 0;
-        } else usage_error("unknown option '" + arg + "'");
+        } else
+            usage_error("unknown option '" + arg + "'");
     }
     if (use_stdio == !pty_link.empty()) usage_error("give exactly one of --pty LINK and --stdio");
     if (!have_identification) identification = sim::identification_for_model(model);
@@ -147,7 +161,7 @@ int main(int argc, char** argv) {
     struct sigaction sa {};
     sa.sa_handler = on_stop_signal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;   // no restart: a paced send wakes up and stops
+    sa.sa_flags = 0;  // no restart: a paced send wakes up and stops
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
@@ -224,7 +238,7 @@ int main(int argc, char** argv) {
             auto event = reader.next();
             if (!event) break;
             going = event->kind == sim::FrameReader::Event::FRAME ? server.on_frame(event->frame)
-                                                                   : server.on_damaged(*event);
+                                                                  : server.on_damaged(*event);
         }
         if (!going && !stop_requested && use_stdio) break;
     }

@@ -31,7 +31,7 @@ bool PtyLink::make(const std::string& link, const std::string& target, std::stri
     // by one made in the meantime.
     if (symlink(target.c_str(), link.c_str()) != 0) {
         int e = errno;
-        struct stat st{};
+        struct stat st {};
         if (e == EEXIST && lstat(link.c_str(), &st) == 0)
             error = link + " is there already (" + what_is_there(link, st) +
                     ") and is not this simulator's: it is left as it is; give --pty another name, or remove it "
@@ -40,7 +40,7 @@ bool PtyLink::make(const std::string& link, const std::string& target, std::stri
             error = "cannot make the link " + link + ": " + std::strerror(e);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (lstat(link.c_str(), &st) == 0) {
         device_ = st.st_dev;
         inode_ = st.st_ino;
@@ -54,7 +54,7 @@ bool PtyLink::make(const std::string& link, const std::string& target, std::stri
 void PtyLink::remove() {
     if (!made_) return;
     made_ = false;
-    struct stat st{};
+    struct stat st {};
     if (lstat(link_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
     if (st.st_dev != device_ || st.st_ino != inode_ || link_target(link_) != target_) return;
     unlink(link_.c_str());

@@ -22,14 +22,27 @@ Mask mask_of_items(int count) {
 // Limits of the "P" items the relay accepts, in their wire form.
 struct Limit {
     int low, high;
-    bool half_steps;   // item 0 travels as half steps in tenths: a multiple of 5
+    bool half_steps;  // item 0 travels as half steps in tenths: a multiple of 5
 };
 // One-of-eight items (5, 11-16) travel as an index 0..7.
 constexpr std::array<Limit, 17> P_LIMITS{{
-    {20, 900, true}, {2, 60, false},   {10, 500, false}, {1, 990, false}, {1, 990, false},
-    {0, 7, false},   {10, 180, false}, {40, 245, false}, {10, 180, false}, {40, 245, false},
-    {10, 180, false}, {0, 7, false},   {0, 7, false},    {0, 7, false},    {0, 7, false},
-    {0, 7, false},   {0, 7, false},
+    {20, 900, true},
+    {2, 60, false},
+    {10, 500, false},
+    {1, 990, false},
+    {1, 990, false},
+    {0, 7, false},
+    {10, 180, false},
+    {40, 245, false},
+    {10, 180, false},
+    {40, 245, false},
+    {10, 180, false},
+    {0, 7, false},
+    {0, 7, false},
+    {0, 7, false},
+    {0, 7, false},
+    {0, 7, false},
+    {0, 7, false},
 }};
 
 }  // namespace
@@ -50,7 +63,7 @@ RelayState::RelayState(const std::string& identification, bool drift, std::uint3
     std::string ident = identification;
     ident.resize(IDENTIFICATION_SIZE, '\0');
     d.items[0].assign(ident.begin(), ident.end());
-    d.items[1] = word(0x0001);   // status bits: in service
+    d.items[1] = word(0x0001);  // status bits: in service
     d.items[2] = word(0x0000);
     for (int i = 8; i <= 10; ++i) d.items[i] = word(0x0000);
     d.items[11] = word(0x0002);
@@ -86,8 +99,7 @@ Group* RelayState::find(char code) {
 void RelayState::step_measurements() {
     std::uniform_int_distribution<int> step(-2, 2);
     for (std::size_t c = 0; c < channels_.size(); ++c)
-        channels_[c] = std::clamp(channels_[c] + step(random_), NOMINAL[c] - DRIFT_SPAN[c],
-                                  NOMINAL[c] + DRIFT_SPAN[c]);
+        channels_[c] = std::clamp(channels_[c] + step(random_), NOMINAL[c] - DRIFT_SPAN[c], NOMINAL[c] + DRIFT_SPAN[c]);
 }
 
 void RelayState::refresh_measurement_items() {
@@ -139,8 +151,8 @@ void RelayState::store(Group& group, const Mask& payload_mask, const Mask& mask,
     for (int i = 0; i < ITEM_SLOTS; ++i) {
         if (!mask_has(payload_mask, i)) continue;
         std::size_t size = group.items[i].size();
-        if (mask_has(mask, i)) group.items[i].assign(payload.begin() + std::ptrdiff_t(at),
-                                                     payload.begin() + std::ptrdiff_t(at + size));
+        if (mask_has(mask, i))
+            group.items[i].assign(payload.begin() + std::ptrdiff_t(at), payload.begin() + std::ptrdiff_t(at + size));
         at += size;
         if (mask_has(mask, i) && group.code == 'P' && i == store_off_item_) {
             const Limit& l = P_LIMITS[std::size_t(i)];

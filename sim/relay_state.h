@@ -16,18 +16,20 @@ constexpr int IDENTIFICATION_SIZE = 24;
 
 // Status bytes the relay answers with.
 constexpr std::uint8_t STATUS_OK = 0;
-constexpr std::uint8_t STATUS_UNKNOWN = 1;         // no such group, subcode, operation or command
-constexpr std::uint8_t STATUS_READ_ONLY = 2;       // the group cannot be written
-constexpr std::uint8_t STATUS_MALFORMED = 3;       // prefix, mask, payload length or sequence wrong
-constexpr std::uint8_t STATUS_OUT_OF_RANGE = 5;    // a written value outside the relay's limits
-constexpr std::uint8_t STATUS_CONFIRM_MISMATCH = 9;// the confirmation echo did not repeat the reply
+constexpr std::uint8_t STATUS_UNKNOWN = 1;           // no such group, subcode, operation or command
+constexpr std::uint8_t STATUS_READ_ONLY = 2;         // the group cannot be written
+constexpr std::uint8_t STATUS_MALFORMED = 3;         // prefix, mask, payload length or sequence wrong
+constexpr std::uint8_t STATUS_OUT_OF_RANGE = 5;      // a written value outside the relay's limits
+constexpr std::uint8_t STATUS_CONFIRM_MISMATCH = 9;  // the confirmation echo did not repeat the reply
 
 using Mask = std::array<std::uint8_t, MASK_BYTES>;
 
 inline bool mask_has(const Mask& mask, int item) { return mask[item / 8] & (0x80 >> (item % 8)); }
 inline void mask_set(Mask& mask, int item, bool on) {
-    if (on) mask[item / 8] |= std::uint8_t(0x80 >> (item % 8));
-    else mask[item / 8] &= std::uint8_t(~(0x80 >> (item % 8)));
+    if (on)
+        mask[item / 8] |= std::uint8_t(0x80 >> (item % 8));
+    else
+        mask[item / 8] &= std::uint8_t(~(0x80 >> (item % 8)));
 }
 
 // The identification text: a 9-character prefix and the model name, NUL-padded to 24 bytes.
@@ -36,8 +38,8 @@ std::string identification_for_model(const std::string& model);
 struct Group {
     char code = 0;
     bool writable = false;
-    char state = 0;        // settings groups: 'A' once active
-    Mask known{};          // the items this relay has
+    char state = 0;                       // settings groups: 'A' once active
+    Mask known{};                         // the items this relay has
     std::array<Bytes, ITEM_SLOTS> items;  // wire form of each known item
 };
 
@@ -62,7 +64,10 @@ public:
     // It still answers the write as taken. -1: every value is stored as sent.
     void store_off(int item) { store_off_item_ = item; }
 
-    void take_access_code(std::int32_t code) { access_code_ = code; have_access_code_ = true; }
+    void take_access_code(std::int32_t code) {
+        access_code_ = code;
+        have_access_code_ = true;
+    }
     bool have_access_code() const { return have_access_code_; }
     std::int32_t access_code() const { return access_code_; }
 
@@ -71,7 +76,7 @@ private:
     void refresh_measurement_items();
 
     std::array<Group, 4> groups_;
-    std::array<int, 5> channels_{};   // counts of the five measurement channels
+    std::array<int, 5> channels_{};  // counts of the five measurement channels
     bool drift_;
     std::mt19937 random_;
     std::int32_t access_code_ = 0;

@@ -67,7 +67,7 @@ bool Server::send_reply(std::uint8_t kind, std::uint8_t sequence, const Bytes& d
         Bytes junk(std::size_t(length(random_)));
         for (auto& b : junk) {
             int v = value(random_);
-            b = std::uint8_t(v >= START_BYTE ? v + 1 : v);   // anything but the start byte
+            b = std::uint8_t(v >= START_BYTE ? v + 1 : v);  // anything but the start byte
         }
         if (!line_.send(junk)) return false;
         log_.write("NOISE", junk, log_note_);
@@ -97,7 +97,6 @@ bool Server::send_final(const Bytes& data, std::function<void()> apply) {
 }
 
 bool Server::on_frame(const Frame& f) {
-
     if (f.family == 0 && f.unit == 0) {
         // Broadcasts are never answered; the access code that precedes a write is kept.
         if (f.operation == 'O' && f.subcode == 'Z' && f.data.size() == 4)
@@ -151,8 +150,7 @@ bool Server::handle_request(const Frame& f, bool continues_write) {
     if (f.operation == 'O') {
         // Commands "Z" (the access code) and "S" are never answered.
         if (f.subcode == 'Z') {
-            if (f.data.size() == 4)
-                state_.take_access_code(access_code_of(f.data));
+            if (f.data.size() == 4) state_.take_access_code(access_code_of(f.data));
             return true;
         }
         if (f.subcode == 'S') return true;
@@ -241,12 +239,10 @@ bool Server::write_group(const Frame& f, bool continues_write) {
         if (prefix != write_prefix_ || f.sequence != write_next_sequence_) return refuse(STATUS_MALFORMED, asked);
         write_payload_.insert(write_payload_.end(), chunk.begin(), chunk.end());
         ++write_next_sequence_;
-        if (f.frame_kind() == FRAME_NEXT)
-            return send_reply(FRAME_CONTINUE, f.sequence, status_and(STATUS_OK, asked));
+        if (f.frame_kind() == FRAME_NEXT) return send_reply(FRAME_CONTINUE, f.sequence, status_and(STATUS_OK, asked));
         waiting_ = Waiting::NOTHING;
         return finish_write(prefix, write_payload_);
-    default:
-        return refuse(STATUS_MALFORMED, asked);
+    default: return refuse(STATUS_MALFORMED, asked);
     }
 }
 
@@ -263,15 +259,16 @@ bool Server::finish_write(const Bytes& prefix, const Bytes& payload) {
         int last = -1;
         for (int i = 0; i < ITEM_SLOTS; ++i)
             if (mask_has(mask, i)) last = i;
-        if (last >= 0) mask_set(taken, last, false);
-        else mask_set(taken, 0, true);
+        if (last >= 0)
+            mask_set(taken, last, false);
+        else
+            mask_set(taken, 0, true);
     }
-    return send_final(status_and(STATUS_OK, mask_bytes(taken)),
-                      [this, group, mask, taken, payload] {
-                          state_.store(*group, mask, taken, payload);
-                          if (options_.curves) options_.curves->stored(*group);
-                          write_settings_state(options_.state_out, state_);
-                      });
+    return send_final(status_and(STATUS_OK, mask_bytes(taken)), [this, group, mask, taken, payload] {
+        state_.store(*group, mask, taken, payload);
+        if (options_.curves) options_.curves->stored(*group);
+        write_settings_state(options_.state_out, state_);
+    });
 }
 
 bool Server::activate_or_query(const Frame& f) {

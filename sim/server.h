@@ -3,7 +3,6 @@
 // a reply spread over several frames, of a write arriving in several frames and of a reply that
 // waits for its confirmation echo, and plays the faults it was asked for.
 #include <functional>
-#include <string>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,13 +18,13 @@ namespace sim {
 
 struct ServerOptions {
     std::uint8_t relay = 1;
-    int split = 1;                 // frames per read reply
+    int split = 1;  // frames per read reply
     std::vector<Fault> faults;
     std::uint32_t seed = 1;
     InformationRecords* records = nullptr;  // --records: the relay holds information records
-    CurveSupport* curves = nullptr;  // a curve group and commands besides the KVX groups
-    bool multi_drop = false;         // one of several relays on the line: its log lines name it
-    std::string state_out;  // --state-out: the settings held, written after every stored write
+    CurveSupport* curves = nullptr;         // a curve group and commands besides the KVX groups
+    bool multi_drop = false;                // one of several relays on the line: its log lines name it
+    std::string state_out;                  // --state-out: the settings held, written after every stored write
 };
 
 class Server {
@@ -63,21 +62,21 @@ private:
 
     Line& line_;
     FrameLog& log_;
-    std::string log_note_;   // "relay N" on a multi-drop line
+    std::string log_note_;  // "relay N" on a multi-drop line
     RelayState& state_;
     ServerOptions options_;
     std::mt19937 random_;
     double down_until_ = 0;  // the line is dead until then (monotonic seconds)
 
     unsigned requests_ = 0;
-    FaultSet faults_;        // of the exchange in progress
-    Frame request_;          // the last request frame of the exchange in progress
+    FaultSet faults_;  // of the exchange in progress
+    Frame request_;    // the last request frame of the exchange in progress
     Waiting waiting_ = Waiting::NOTHING;
-    Bytes last_reply_;       // as it should have gone out, for a repeat request
+    Bytes last_reply_;  // as it should have gone out, for a repeat request
 
-    std::vector<Bytes> split_frames_;   // data of the remaining frames of a spread reply
+    std::vector<Bytes> split_frames_;  // data of the remaining frames of a spread reply
     std::size_t split_next_ = 0;
-    std::uint8_t split_sequence_ = 0;   // sequence of the frame last sent
+    std::uint8_t split_sequence_ = 0;  // sequence of the frame last sent
 
     Bytes write_prefix_;
     Bytes write_payload_;

@@ -27,8 +27,10 @@ void write_settings_state(const std::string& path, RelayState& state) {
     if (!f) return;
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fclose(f) == 0 && ok;
-    if (ok) std::rename(temporary.c_str(), path.c_str());
-    else std::remove(temporary.c_str());
+    if (ok)
+        std::rename(temporary.c_str(), path.c_str());
+    else
+        std::remove(temporary.c_str());
 }
 
 }  // namespace sim

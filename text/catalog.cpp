@@ -23,18 +23,15 @@ constexpr size_t MAX_TEXT_AREA = 0xFFFF;
 CatalogLoad read_catalog(const std::string& path, MessageCatalog& catalog, std::string* reason) {
     os::FileBytes file = os::read_data_file(path, MAX_CATALOG_FILE);
     switch (file.fault) {
-        case os::FileFault::none:
-            break;
-        case os::FileFault::missing:
-        case os::FileFault::cannot_open:
-        case os::FileFault::not_regular:
-            if (reason) *reason = os::file_fault_text(file.fault, file.system_error);
-            return CatalogLoad::cannot_open;
-        case os::FileFault::no_memory:
-            return CatalogLoad::no_memory;
-        case os::FileFault::too_large:
-        case os::FileFault::read_failed:
-            return CatalogLoad::damaged_index;
+    case os::FileFault::none: break;
+    case os::FileFault::missing:
+    case os::FileFault::cannot_open:
+    case os::FileFault::not_regular:
+        if (reason) *reason = os::file_fault_text(file.fault, file.system_error);
+        return CatalogLoad::cannot_open;
+    case os::FileFault::no_memory: return CatalogLoad::no_memory;
+    case os::FileFault::too_large:
+    case os::FileFault::read_failed: return CatalogLoad::damaged_index;
     }
     const std::vector<unsigned char>& bytes = file.bytes;
 

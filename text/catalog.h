@@ -15,9 +15,9 @@
 namespace text {
 
 struct MessageCatalog {
-    std::vector<char> text_area;     // the whole text area, with a NUL added after its end
-    std::vector<uint32_t> offsets;   // per message number - 1: offset of its line in text_area
-    uint16_t highest = 0;            // N
+    std::vector<char> text_area;    // the whole text area, with a NUL added after its end
+    std::vector<uint32_t> offsets;  // per message number - 1: offset of its line in text_area
+    uint16_t highest = 0;           // N
     bool loaded() const { return highest > 0; }
 };
 
@@ -56,8 +56,7 @@ CatalogsLoad load_catalogs(char language);
 // The text of message `number` and, through `row` and `column` when given, the place stored
 // with it. A number outside 1 to N (or no catalogue) gives "" at row 0, column 0. A number without
 // a message gives the line stored first, as its index entry 0 points there.
-const char* catalog_text(const MessageCatalog& catalog, int number, int* row = nullptr,
-                         int* column = nullptr);
+const char* catalog_text(const MessageCatalog& catalog, int number, int* row = nullptr, int* column = nullptr);
 
 extern MessageCatalog program_catalog;
 extern MessageCatalog device_catalog;

@@ -16,7 +16,10 @@ bool is_control(unsigned char b) { return b < 0x20 || b == 0x7F; }
 // The length of the well-formed UTF-8 character at `s[i]` that is no C1 control, or 0.
 size_t printable_utf8(std::string_view s, size_t i) {
     unsigned char lead = static_cast<unsigned char>(s[i]);
-    size_t len = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t len = lead >= 0xC2 && lead <= 0xDF   ? 2
+                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                : 0;
     if (len == 0 || i + len > s.size()) return 0;
     char32_t u = lead & (0x7F >> len);
     for (size_t k = 1; k < len; ++k) {
@@ -36,8 +39,10 @@ std::string screen_text(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size());
     for (unsigned char b : cp437) {
-        if (is_control(b)) escape(out, b);
-        else out.push_back(char(b));
+        if (is_control(b))
+            escape(out, b);
+        else
+            out.push_back(char(b));
     }
     return out;
 }
@@ -48,8 +53,10 @@ std::string terminal_text(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         unsigned char b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
-            if (is_control(b)) escape(out, b);
-            else out.push_back(char(b));
+            if (is_control(b))
+                escape(out, b);
+            else
+                out.push_back(char(b));
             ++i;
             continue;
         }

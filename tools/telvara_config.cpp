@@ -28,7 +28,6 @@
 #include "config/config.h"
 #include "config/config_text.h"
 #include "curves/curve_file.h"
-#include "text/shown_text.h"
 #include "link/relay_link.h"
 #include "os/data_file.h"
 #include "os/data_version.h"
@@ -39,6 +38,7 @@
 #include "settings/settings_files.h"
 #include "telvara_version.h"
 #include "text/catalog.h"
+#include "text/shown_text.h"
 
 namespace {
 
@@ -119,8 +119,7 @@ constexpr const char* ENTRY_NOT_CHANGED = "the configuration was changed, the po
 
 // The options as typed; each is checked against its field when it is applied.
 struct Options {
-    std::optional<std::string> port, port_device, speed, stop_bits, language, read_word, full_word, modem,
-        display;
+    std::optional<std::string> port, port_device, speed, stop_bits, language, read_word, full_word, modem, display;
 };
 
 Options parse_options(int argc, char** argv, int first) {
@@ -128,16 +127,26 @@ Options parse_options(int argc, char** argv, int first) {
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
         std::optional<std::string>* field = nullptr;
-        if (arg == "--port") field = &o.port;
-        else if (arg == "--port-device") field = &o.port_device;
-        else if (arg == "--speed") field = &o.speed;
-        else if (arg == "--stop-bits") field = &o.stop_bits;
-        else if (arg == "--language") field = &o.language;
-        else if (arg == "--read-word") field = &o.read_word;
-        else if (arg == "--full-word") field = &o.full_word;
-        else if (arg == "--modem") field = &o.modem;
-        else if (arg == "--display") field = &o.display;
-        else usage_error("unknown option '" + arg + "'");
+        if (arg == "--port")
+            field = &o.port;
+        else if (arg == "--port-device")
+            field = &o.port_device;
+        else if (arg == "--speed")
+            field = &o.speed;
+        else if (arg == "--stop-bits")
+            field = &o.stop_bits;
+        else if (arg == "--language")
+            field = &o.language;
+        else if (arg == "--read-word")
+            field = &o.read_word;
+        else if (arg == "--full-word")
+            field = &o.full_word;
+        else if (arg == "--modem")
+            field = &o.modem;
+        else if (arg == "--display")
+            field = &o.display;
+        else
+            usage_error("unknown option '" + arg + "'");
         if (i + 1 >= argc) usage_error(arg + " needs a value");
         *field = argv[++i];
     }
@@ -163,7 +172,8 @@ void put_word(const char* option, const std::string& w, char (&field)[8]) {
     if (w.size() >= sizeof field)
         refuse(std::string(option) + " takes at most 7 characters (this one has " + std::to_string(w.size()) + ")");
     if (!printable(w, false))
-        refuse(std::string(option) + " takes letters, digits and signs only (no blanks, control or accented characters)");
+        refuse(std::string(option) +
+               " takes letters, digits and signs only (no blanks, control or accented characters)");
     std::memset(field, 0, sizeof field);
     std::memcpy(field, w.data(), w.size());
 }
@@ -172,7 +182,7 @@ void put_word(const char* option, const std::string& w, char (&field)[8]) {
 bool has_catalogues(const std::string& dir, char language) {
     auto [program, device] = text::catalog_names(language);
     for (const char* name : {program, device}) {
-        struct stat st{};
+        struct stat st {};
         if (stat(os::resolve_path(dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     }
     return true;
@@ -195,12 +205,13 @@ void apply(const Options& o, ConfigRecord& c, const std::string& catalogues) {
             refuse("--speed " + *o.speed + ": the line runs at " + std::to_string(LINK_MIN_SPEED) + " to " +
                    std::to_string(LINK_MAX_SPEED) + " bit/s");
         if (*n > long(CONFIG_MAX_SPEED))
-            refuse("--speed " + *o.speed + ": the configuration holds speeds up to " + std::to_string(CONFIG_MAX_SPEED) +
-                   " bit/s (a 16-bit field)");
+            refuse("--speed " + *o.speed + ": the configuration holds speeds up to " +
+                   std::to_string(CONFIG_MAX_SPEED) + " bit/s (a 16-bit field)");
         c.line_speed = uint16_t(*n);
     }
     if (o.stop_bits) {
-        if (*o.stop_bits != "1" && *o.stop_bits != "2") refuse("--stop-bits " + *o.stop_bits + ": the line takes 1 or 2 stop bits");
+        if (*o.stop_bits != "1" && *o.stop_bits != "2")
+            refuse("--stop-bits " + *o.stop_bits + ": the line takes 1 or 2 stop bits");
         c.stop_bits = uint16_t((*o.stop_bits)[0] - '0');
     }
     if (o.language) {
@@ -220,7 +231,8 @@ void apply(const Options& o, ConfigRecord& c, const std::string& catalogues) {
         if (o.modem->size() >= sizeof c.modem_string)
             refuse("--modem takes at most " + std::to_string(sizeof c.modem_string - 1) + " characters (this one has " +
                    std::to_string(o.modem->size()) + ")");
-        if (!printable(*o.modem, true)) refuse("--modem takes printable characters only (no control or accented characters)");
+        if (!printable(*o.modem, true))
+            refuse("--modem takes printable characters only (no control or accented characters)");
         std::memset(c.modem_string, 0, sizeof c.modem_string);
         std::memcpy(c.modem_string, o.modem->data(), o.modem->size());
     }
@@ -253,7 +265,7 @@ std::string tcp_entry_fault(const std::string& entry) {
 }
 
 bool exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0;
 }
 
@@ -276,13 +288,14 @@ std::vector<std::string> module_subdirectories() {
 void make_directory(const std::string& path) {
     if (mkdir(path.c_str(), 0777) == 0) return;
     int error = errno;
-    struct stat st{};
+    struct stat st {};
     if (error == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
     cannot_write(path, error == EEXIST ? "it exists and is not a directory" : system_words(error), SUITE_INCOMPLETE);
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -294,8 +307,9 @@ bool check_port_device(const std::string& dev) {
         return true;
     }
     if (dev.empty() || dev[0] != '/')
-        refuse("--port-device " + dev + ": give the device's full path, e.g. /dev/ttyUSB0, or tcp:HOST:PORT or rfc2217:HOST:PORT");
-    struct stat st{};
+        refuse("--port-device " + dev +
+               ": give the device's full path, e.g. /dev/ttyUSB0, or tcp:HOST:PORT or rfc2217:HOST:PORT");
+    struct stat st {};
     if (stat(dev.c_str(), &st) == 0 && !S_ISCHR(st.st_mode))
         refuse("--port-device " + dev + ": it is not a serial device (a character device)");
     if (stat(dev.c_str(), &st) != 0)
@@ -310,7 +324,7 @@ bool check_port_device(const std::string& dev) {
 void write_port_entry(const std::string& entry, const std::string& dev, bool tcp, const char* left) {
     if (tcp) {
         std::string text = dev + "\n";
-        struct stat st{};
+        struct stat st {};
         // The save replaces regular files only; a link in the way goes first.
         if (lstat(entry.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && unlink(entry.c_str()) != 0)
             cannot_write(entry, system_words(errno), left);
@@ -388,8 +402,7 @@ ConfigRecord default_record() {
 }
 
 int lay_out_suite(const std::string& dir, const Options& o) {
-    if (!o.read_word || !o.full_word)
-        usage_error("a suite needs its access words: --read-word W --full-word W");
+    if (!o.read_word || !o.full_word) usage_error("a suite needs its access words: --read-word W --full-word W");
     std::string data = installed_data();
     ConfigRecord c = default_record();
     apply(o, c, data);
@@ -414,10 +427,13 @@ int lay_out_suite(const std::string& dir, const Options& o) {
     os::SaveOutcome saved = os::save_file(config, bytes, sizeof bytes);
     if (!saved.ok()) cannot_write(config, os::save_fault_text(saved), SUITE_INCOMPLETE);
 
-    std::printf("telvara-config: laid out the suite %s (%d data files in %s/)\n", shown(dir).c_str(), copied, MODULE_NAME);
-    if (o.port_device) std::printf("  port %u is %s -> %s\n", c.port_number, shown(entry).c_str(), shown(*o.port_device).c_str());
-    else std::printf("  port %u is /dev/ttyS%u (make %s a link to another device)\n", c.port_number, c.port_number - 1u,
-                     shown(entry).c_str());
+    std::printf("telvara-config: laid out the suite %s (%d data files in %s/)\n", shown(dir).c_str(), copied,
+                MODULE_NAME);
+    if (o.port_device)
+        std::printf("  port %u is %s -> %s\n", c.port_number, shown(entry).c_str(), shown(*o.port_device).c_str());
+    else
+        std::printf("  port %u is /dev/ttyS%u (make %s a link to another device)\n", c.port_number, c.port_number - 1u,
+                    shown(entry).c_str());
     std::printf("start the program with:  cd %s/%s && telvara WORD 4\n", shown(dir).c_str(), MODULE_NAME);
     return 0;
 }
@@ -428,9 +444,10 @@ int lay_out_suite(const std::string& dir, const Options& o) {
 int refresh_suite(const std::string& dir) {
     std::string data = installed_data();
     const std::string module = os::resolve_path(dir + "/" + MODULE_NAME);
-    struct stat st{};
+    struct stat st {};
     if (stat(module.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        refuse(dir + " is not a suite: it has no module directory " + MODULE_NAME + "/ (lay one out with telvara-config suite)");
+        refuse(dir + " is not a suite: it has no module directory " + MODULE_NAME +
+               "/ (lay one out with telvara-config suite)");
     const char* left = "the suite's other files are as they were";
     std::vector<unsigned> before = os::data_version(module);
     std::vector<std::string> made;
@@ -443,14 +460,17 @@ int refresh_suite(const std::string& dir) {
     std::vector<CopiedFile> copied = copy_data_files(data, module, left);
     std::string was = before.empty() ? "of no version" : "of version " + os::version_text(before);
     std::string now = os::version_text(os::data_version(data));
-    std::printf("telvara-config: brought the data files of %s/%s/ (%s) up to those of %s (version %s):\n", shown(dir).c_str(),
-                MODULE_NAME, was.c_str(), shown(data).c_str(), now.empty() ? "unknown" : now.c_str());
+    std::printf("telvara-config: brought the data files of %s/%s/ (%s) up to those of %s (version %s):\n",
+                shown(dir).c_str(), MODULE_NAME, was.c_str(), shown(data).c_str(),
+                now.empty() ? "unknown" : now.c_str());
     for (DataCopy what : {DataCopy::replaced, DataCopy::added, DataCopy::unchanged}) {
         std::string names;
         for (const CopiedFile& f : copied)
             if (f.what == what) names += " " + shown(f.name);
         if (names.empty()) continue;
-        const char* label = what == DataCopy::replaced ? "replaced " : what == DataCopy::added ? "added    " : "unchanged";
+        const char* label = what == DataCopy::replaced ? "replaced "
+                            : what == DataCopy::added  ? "added    "
+                                                       : "unchanged";
         std::printf("  %s%s\n", label, names.c_str());
     }
     if (!made.empty()) {
@@ -465,7 +485,7 @@ int refresh_suite(const std::string& dir) {
 // What the port entry COM<N> of the configuration's directory leads to, or "".
 std::string port_entry_text(const std::string& dir, unsigned port) {
     std::string entry = os::resolve_path(dir + "/COM" + std::to_string(port));
-    struct stat st{};
+    struct stat st {};
     if (lstat(entry.c_str(), &st) != 0) return {};
     if (S_ISLNK(st.st_mode)) {
         char target[4096];
@@ -507,17 +527,18 @@ int show(const std::string& path) {
 
 int change(const std::string& path, const Options& o) {
     os::FileBytes file = os::read_data_file(path, CONFIG_FILE_MAX);
-    if (!file.ok())
-        refuse("cannot read " + path + ": " + os::file_fault_text(file.fault, file.system_error));
+    if (!file.ok()) refuse("cannot read " + path + ": " + os::file_fault_text(file.fault, file.system_error));
     if (file.bytes.size() < 64)
-        refuse(path + " is not a configuration: it has " + std::to_string(file.bytes.size()) + " bytes, a configuration 64");
+        refuse(path + " is not a configuration: it has " + std::to_string(file.bytes.size()) +
+               " bytes, a configuration 64");
     ConfigRecord c{};
     config_from_bytes(file.bytes.data(), c);
     // The language must have its catalogues in the suite's module directory beside the file.
     std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
     std::string module = os::resolve_path((dir.empty() ? std::string("/") : dir) + "/" + MODULE_NAME);
-    struct stat st{};
-    std::string catalogues = stat(module.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? module : os::installed_data_directory();
+    struct stat st {};
+    std::string catalogues =
+        stat(module.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? module : os::installed_data_directory();
     apply(o, c, catalogues);
     // The port entry of the suite beside the file, for the port the file names after the change.
     const std::string entry = (dir.empty() ? std::string() : dir) + "/COM" + std::to_string(c.port_number);
@@ -548,7 +569,8 @@ int main(int argc, char** argv) {
     }
     if (command != "suite" && command != "show" && command != "set" && command != "refresh")
         usage_error("unknown command '" + command + "'");
-    if (argc < 3 || argv[2][0] == '\0') usage_error(command + " needs a " + (command == "suite" || command == "refresh" ? "directory" : "file"));
+    if (argc < 3 || argv[2][0] == '\0')
+        usage_error(command + " needs a " + (command == "suite" || command == "refresh" ? "directory" : "file"));
     std::string target = argv[2];
     if (command == "show") {
         if (argc > 3) usage_error("show takes one file");

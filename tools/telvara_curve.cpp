@@ -31,10 +31,10 @@
 #include "curves/curve_plot_svg.h"
 #include "curves/curve_presets.h"
 #include "curves/curve_writer.h"
-#include "text/shown_text.h"
 #include "os/data_file.h"
 #include "os/save_file.h"
 #include "telvara_version.h"
+#include "text/shown_text.h"
 
 namespace {
 
@@ -87,7 +87,9 @@ constexpr int PLOT_COLUMNS = 80, PLOT_ROWS = 22;
     std::exit(1);
 }
 
-void note(const std::string& message) { std::fprintf(stderr, "telvara-curve: %s\n", text::terminal_text(message).c_str()); }
+void note(const std::string& message) {
+    std::fprintf(stderr, "telvara-curve: %s\n", text::terminal_text(message).c_str());
+}
 
 double real_option(const std::string& name, const char* text) {
     std::string_view s(text);
@@ -148,16 +150,20 @@ ReadCurve read_curve(const std::string& path, double frequency) {
     if (read != CurveRead::ok) refuse(path + ": " + curve_read_text(read), "");
     if (frequency != 60) compute_curve_table(out.curves, frequency);
     size_t at = out.curves.header.table_offset;
-    out.table_in_file = at >= CURVE_HEADER_SIZE && at <= file.bytes.size() && file.bytes.size() - at >= CURVE_TABLE_SIZE;
+    out.table_in_file =
+        at >= CURVE_HEADER_SIZE && at <= file.bytes.size() && file.bytes.size() - at >= CURVE_TABLE_SIZE;
     return out;
 }
 
 std::string json_string(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\', out += c;
-        else if (static_cast<unsigned char>(c) < 0x20) out += "\\u00" + number_text(double(static_cast<unsigned char>(c)), "%02.0f");
-        else out += c;
+        if (c == '"' || c == '\\')
+            out += '\\', out += c;
+        else if (static_cast<unsigned char>(c) < 0x20)
+            out += "\\u00" + number_text(double(static_cast<unsigned char>(c)), "%02.0f");
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -233,15 +239,22 @@ int show(const std::string& path, bool with_samples, const std::string& format, 
         std::printf("                the file carries no curve (has_data 0): a transfer writes the group unchanged\n");
         return 0;
     }
-    if (h.formula != 0) std::printf("curve           formula t = c / (M^a - 1), a = %g, c = %g\n", h.exponent, h.constant);
-    else std::printf("curve           line through the points (a = %g, c = %g in the text only)\n", h.exponent, h.constant);
+    if (h.formula != 0)
+        std::printf("curve           formula t = c / (M^a - 1), a = %g, c = %g\n", h.exponent, h.constant);
+    else
+        std::printf("curve           line through the points (a = %g, c = %g in the text only)\n", h.exponent,
+                    h.constant);
     std::printf("identification  %s\n", id.c_str());
     std::printf("points          %u\n", unsigned(h.point_count));
-    std::printf("finished table  %s\n", r.table_in_file ? "in the file (the program computes its own from the points)" : "none");
+    std::printf("finished table  %s\n",
+                r.table_in_file ? "in the file (the program computes its own from the points)" : "none");
     std::printf("samples         times %.6g s down to %.6g s, multiples %.6g to %.6g\n", plan[0].time, plan[255].time,
                 plan[0].multiple, plan[255].multiple);
-    if (overflow.fits()) std::printf("table           fits the relay's 16-bit words at %g Hz\n", frequency);
-    else std::printf("table           DOES NOT FIT at %g Hz: %s\n", frequency, curve_overflow_text(overflow, frequency).c_str());
+    if (overflow.fits())
+        std::printf("table           fits the relay's 16-bit words at %g Hz\n", frequency);
+    else
+        std::printf("table           DOES NOT FIT at %g Hz: %s\n", frequency,
+                    curve_overflow_text(overflow, frequency).c_str());
     std::printf("\n   #     multiple       time (s)\n");
     for (size_t i = 0; i < points.size(); ++i)
         std::printf("%4zu  %11.6g  %13.6g\n", i + 1, points[i].multiple, points[i].time);
@@ -259,7 +272,7 @@ PlotCells terminal_cells() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0) ? PlotCells::braille
-                                                                                               : PlotCells::ascii;
+                                                                                                : PlotCells::ascii;
 }
 
 int plot(const std::string& path, const std::string& svg_path, const std::string& cells_name, double frequency) {
@@ -272,7 +285,7 @@ int plot(const std::string& path, const std::string& svg_path, const std::string
         if (!saved.ok()) refuse("cannot write " + svg_path + ": " + os::save_fault_text(saved));
         return 0;
     }
-    PlotCells cells = cells_name == "braille" ? PlotCells::braille
+    PlotCells cells = cells_name == "braille"  ? PlotCells::braille
                       : cells_name == "blocks" ? PlotCells::blocks
                       : cells_name == "ascii"  ? PlotCells::ascii
                                                : terminal_cells();
@@ -302,9 +315,12 @@ int make(int argc, char** argv) {
             if (i + 1 >= argc) usage_error(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--output") output = value();
-        else if (arg == "--number") { content.number = uint16_t(whole_option(arg, value(), 0, 65535)); have_number = true; }
-        else if (arg == "--formula") {
+        if (arg == "--output")
+            output = value();
+        else if (arg == "--number") {
+            content.number = uint16_t(whole_option(arg, value(), 0, 65535));
+            have_number = true;
+        } else if (arg == "--formula") {
             exponent = real_option(arg, value());
             constant = real_option(arg, value());
             have_formula = true;
@@ -312,23 +328,35 @@ int make(int argc, char** argv) {
             low = real_option(arg, value());
             high = real_option(arg, value());
             have_multiples = true;
-        } else if (arg == "--count") { count = int(whole_option(arg, value(), 2, 255)); have_count = true; }
-        else if (arg == "--points") points_file = value();
-        else if (arg == "--preset") preset_name = value();
-        else if (arg == "--tms") { multiplier = real_option(arg, value()); have_tms = true; }
-        else if (arg == "--td") { multiplier = real_option(arg, value()); have_td = true; }
-        else if (arg == "--frequency") content.frequency = frequency_option(value());
-        else if (arg == "--clip") clip = true;
+        } else if (arg == "--count") {
+            count = int(whole_option(arg, value(), 2, 255));
+            have_count = true;
+        } else if (arg == "--points")
+            points_file = value();
+        else if (arg == "--preset")
+            preset_name = value();
+        else if (arg == "--tms") {
+            multiplier = real_option(arg, value());
+            have_tms = true;
+        } else if (arg == "--td") {
+            multiplier = real_option(arg, value());
+            have_td = true;
+        } else if (arg == "--frequency")
+            content.frequency = frequency_option(value());
+        else if (arg == "--clip")
+            clip = true;
         // Adds the finished table at --frequency. Left out of the help: the program computes the
         // table from the points and never reads a file's own.
-        else if (arg == "--table") content.with_table = true;
+        else if (arg == "--table")
+            content.with_table = true;
         else if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
             return 0;
         } else if (arg == "--version") {
             std::printf("telvara-curve %s\n", TELVARA_VERSION);
             return 0;
-        } else usage_error("unknown option '" + arg + "'");
+        } else
+            usage_error("unknown option '" + arg + "'");
     }
     if (output.empty()) usage_error("--output is needed");
     if (!have_number) usage_error("--number is needed");
@@ -372,7 +400,8 @@ int make(int argc, char** argv) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%X", unsigned(content.number));
         if (content.number > 0xFF)
-            why = std::string("the curve number ") + hex + " takes more than two hexadecimal digits (numbers go to 0xFF)";
+            why =
+                std::string("the curve number ") + hex + " takes more than two hexadecimal digits (numbers go to 0xFF)";
         refuse("the identification text \"" + id + "\" has " + std::to_string(id.size()) +
                " characters; the curve group's text item holds " + std::to_string(ID_TEXT_ROOM) + ": " + why);
     }
@@ -382,7 +411,8 @@ int make(int argc, char** argv) {
         if (!clip) refuse(curve_overflow_text(overflow, content.frequency));
         size_t clipped = 0;
         if (!clip_curve_to_table(content, content.frequency, clipped, error)) refuse(error);
-        if (!check_curve_points(content.points, error) || !find_curve_overflow(curves_of(content), content.frequency).fits())
+        if (!check_curve_points(content.points, error) ||
+            !find_curve_overflow(curves_of(content), content.frequency).fits())
             refuse("the clipped curve would not make a table: " + error);
         const CurvePlainPoint& end = content.points.back();
         note("clipped " + std::to_string(clipped) + " of 256 samples: the curve now ends at multiple " +
@@ -412,18 +442,22 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) usage_error(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--frequency") frequency = frequency_option(value().c_str());
-        else if (command == "show" && arg == "--samples") samples = true;
+        if (arg == "--frequency")
+            frequency = frequency_option(value().c_str());
+        else if (command == "show" && arg == "--samples")
+            samples = true;
         else if (command == "show" && arg == "--format") {
             format = value();
             if (format != "text" && format != "csv" && format != "json")
                 usage_error("--format is text, csv or json, not '" + format + "'");
-        } else if (command == "plot" && arg == "--svg") svg = value();
+        } else if (command == "plot" && arg == "--svg")
+            svg = value();
         else if (command == "plot" && arg == "--cells") {
             cells = value();
             if (cells != "braille" && cells != "blocks" && cells != "ascii")
                 usage_error("--cells is braille, blocks or ascii, not '" + cells + "'");
-        } else usage_error("unknown option '" + arg + "' of " + command);
+        } else
+            usage_error("unknown option '" + arg + "' of " + command);
     }
     return command == "show" ? show(path, samples, format, frequency) : plot(path, svg, cells, frequency);
 }

@@ -6,14 +6,14 @@
 
 #include "curves/curve_plot.h"
 #include "curves/curve_plot_grid.h"
-#include "message_names.h"
-#include "text/cp437.h"
-#include "text/shown_text.h"
 #include "kit/screen.h"
 #include "kit/window.h"
+#include "message_names.h"
 #include "screen/conventions.h"
 #include "screen/screen_help.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
+#include "text/shown_text.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include "curves/screens/curve_load.h"
 #include "curves/screens/curve_preview.h"
 #include "message_names.h"
-#include "screen/exchange_window.h"
-#include "text/cp437.h"
-#include "protocol/operations.h"
 #include "protocol/failure_messages.h"
+#include "protocol/operations.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
+#include "screen/exchange_window.h"
 #include "settings/screens/settings_file_dialogs.h"
 #include "settings/write_check.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -39,11 +39,9 @@ int send_curve_file(RelayContext& relay, Curves& curves, GroupRecord& group) {
     // The name as the screen shows it; the file system holds it in its own encoding.
     std::string path = text::file_system_name(std::string(CURVE_DIRECTORY) + *name);
     switch (load_curve_file(curves, path, group)) {
-        case CurveLoad::loaded:
-            break;
-        case CurveLoad::failed: show_error(text::program_text(msg::INVALID_FILE)); return 0;
-        case CurveLoad::failed_with_message:
-            return 0;
+    case CurveLoad::loaded: break;
+    case CurveLoad::failed: show_error(text::program_text(msg::INVALID_FILE)); return 0;
+    case CurveLoad::failed_with_message: return 0;
     }
     // A file without a curve leaves the group as it is: there is no curve to look at.
     if (curves.header.has_data != 0 && !preview_curve(curves, *name)) return 0;

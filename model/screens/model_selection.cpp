@@ -5,25 +5,25 @@
 #include <new>
 
 #include "catalogue/records.h"
+#include "catalogue/rule_for_model.h"
+#include "catalogue/value_rules.h"
 #include "kit/form.h"
 #include "kit/list.h"
 #include "kit/menu_look.h"
 #include "message_names.h"
-#include "text/shown_text.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
-#include "protocol/operations.h"
 #include "protocol/failure_messages.h"
 #include "protocol/line_description.h"
+#include "protocol/operations.h"
 #include "protocol/relay_number.h"
 #include "relay/relay_operations.h"
 #include "screen/conventions.h"
 #include "screen/exchange_window.h"
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
-#include "catalogue/rule_for_model.h"
-#include "catalogue/value_rules.h"
 #include "text/catalog.h"
+#include "text/shown_text.h"
 
 namespace {
 
@@ -120,38 +120,35 @@ void apply_group_defaults(const GroupRecord& group, const char* model) {
         const void* rule = rule_for_model(item, model);
         const OptionEntry* options = static_cast<const OptionEntry*>(item.rule);
         switch (item.kind & KIND_MASK) {
-            case KIND_REAL:
-                if (rule) std::memcpy(value, &static_cast<const RealRule*>(rule)->default_value, 4);
-                break;
-            case KIND_LONG:
-                if (rule) std::memcpy(value, &static_cast<const LongRule*>(rule)->default_value, 4);
-                break;
-            case KIND_WORD:
-                if (rule) std::memcpy(value, &static_cast<const WordRule*>(rule)->default_value, 2);
-                break;
-            case KIND_BYTE:
-                if (rule) *value = static_cast<const ByteRule*>(rule)->default_value;
-                break;
-            case KIND_BITS:
-            case KIND_TEXTS:
-            case KIND_BIT_LIST:
-            case KIND_STATUS_BITS:
-                if (options) *value = uint8_t(options[0].label & 0xFF);
-                break;
-            case KIND_ONE_OF_EIGHT:
-                std::memset(value, 0, 2);
-                if (options)
-                    for (int k = 0; k < 8; ++k)
-                        if (options[k].label != 0) {
-                            *value = uint8_t(0x80 >> k);
-                            break;
-                        }
-                break;
-            case KIND_OPTION:
-                *value = 1;
-                break;
-            default:
-                break;
+        case KIND_REAL:
+            if (rule) std::memcpy(value, &static_cast<const RealRule*>(rule)->default_value, 4);
+            break;
+        case KIND_LONG:
+            if (rule) std::memcpy(value, &static_cast<const LongRule*>(rule)->default_value, 4);
+            break;
+        case KIND_WORD:
+            if (rule) std::memcpy(value, &static_cast<const WordRule*>(rule)->default_value, 2);
+            break;
+        case KIND_BYTE:
+            if (rule) *value = static_cast<const ByteRule*>(rule)->default_value;
+            break;
+        case KIND_BITS:
+        case KIND_TEXTS:
+        case KIND_BIT_LIST:
+        case KIND_STATUS_BITS:
+            if (options) *value = uint8_t(options[0].label & 0xFF);
+            break;
+        case KIND_ONE_OF_EIGHT:
+            std::memset(value, 0, 2);
+            if (options)
+                for (int k = 0; k < 8; ++k)
+                    if (options[k].label != 0) {
+                        *value = uint8_t(0x80 >> k);
+                        break;
+                    }
+            break;
+        case KIND_OPTION: *value = 1; break;
+        default: break;
         }
     }
 }
@@ -173,7 +170,8 @@ SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode ru
     ModelDatabase db;
     ModelList list;
     bool online = run_mode == MODE_MODEM || run_mode == MODE_DIRECT;
-    if (SelectionFailure failure = read_model_list(db, MODEL_DATABASE, online, list, language); failure != SelectionFailure::none)
+    if (SelectionFailure failure = read_model_list(db, MODEL_DATABASE, online, list, language);
+        failure != SelectionFailure::none)
         return {false, failure};
     if (list.names.empty()) {
         show_error(text::program_text(msg::MODEL_DATABASE_EMPTY));

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/rule_for_model.h"
 #include "kit/window.h"
 #include "model/menu_selection.h"
 #include "model/model_list.h"
 #include "protocol/relay_context.h"
-#include "catalogue/rule_for_model.h"
 
 // The run modes of the launcher's second argument.
 using RunMode = uint16_t;
@@ -47,8 +47,7 @@ struct SelectionResult {
 // relay that does not answer on an open line has its message and the dialog again, with the
 // number typed kept; Esc there settles nothing. `display_kind` and `language` ('E' or 'C'
 // Spanish, else English: the models' descriptions) are the configuration's.
-SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode mode, char display_kind,
-                             char language);
+SelectionResult select_model(ModelChoice& model, RelayContext& relay, RunMode mode, char display_kind, char language);
 
 // The pop-up list of model names, each followed by its description when `descriptions` has one:
 // the 1-based position of the chosen model, 0 on Esc.

@@ -113,8 +113,7 @@ int show_single_record(const InfoRecord& kind, kit::WindowId w, const char* mode
         case KIND_REAL:
         case KIND_LONG:
         case KIND_WORD:
-        case KIND_BYTE:
-        {
+        case KIND_BYTE: {
             std::optional<std::string> value = record_text(base, item, v);
             if (!value) break;
             print_at(w, row, c, "%s ", label);
@@ -147,7 +146,8 @@ int show_single_record(const InfoRecord& kind, kit::WindowId w, const char* mode
         case KIND_DATE:
         case KIND_TIME:
         case KIND_OPTION: {
-            if (std::optional<std::string> value = record_text(base, item, v)) labelled_text(w, row, c, label, *value, colour);
+            if (std::optional<std::string> value = record_text(base, item, v))
+                labelled_text(w, row, c, label, *value, colour);
             break;
         }
         default: break;  // 0, 7, 9, 16, 17, 18, 23 and above 25: not drawn
@@ -174,8 +174,20 @@ std::vector<std::string> single_record_page(const InfoRecord& kind) {
         int r, c;
         const char* label = text::device_text(item.label, &r, &c);
         switch (k) {
-        case 1: case 20: case 2: case 3: case 12: case 19:
-        case 4: case 21: case 5: case 10: case 13: case 14: case 15: case 22:
+        case 1:
+        case 20:
+        case 2:
+        case 3:
+        case 12:
+        case 19:
+        case 4:
+        case 21:
+        case 5:
+        case 10:
+        case 13:
+        case 14:
+        case 15:
+        case 22:
             // A real the relay did not measure prints as on the form, not as a number.
             if (std::optional<std::string> value = record_text(info_base_kind(uint8_t(k)), item, v))
                 place(r, c, labelled(label, *value));
@@ -303,9 +315,11 @@ int show_records(InformationContext& context, InfoRecord& kind, uint16_t n, uint
                              std::min(label.size(), headings.size() - at));
         }
         const char* title = text::device_text(kind.title);
-        if (action == HANDLER_PRINT) print_record_list(text.lines, title, headings, header);
-        else view_record_list(context, uint16_t(text.lines.size()), text.width, text.lines, text.colours, title,
-                              headings, kind.record_kind);
+        if (action == HANDLER_PRINT)
+            print_record_list(text.lines, title, headings, header);
+        else
+            view_record_list(context, uint16_t(text.lines.size()), text.width, text.lines, text.colours, title,
+                             headings, kind.record_kind);
     } catch (const std::bad_alloc&) {
         show_error(text::program_text(msg::NO_MEMORY));
         return 0;
@@ -373,8 +387,10 @@ int information_menu(InformationContext& context, InfoRecord& kind) {
         int id = chosen ? *chosen : msg::INFO_BACK;
         status.clear();
         if (id == msg::INFO_SAVE) {
-            if (has_own_handler(kind.record_kind)) run_handler(kind, count, HANDLER_SAVE);
-            else save_records(files, kind, count);
+            if (has_own_handler(kind.record_kind))
+                run_handler(kind, count, HANDLER_SAVE);
+            else
+                save_records(files, kind, count);
             status = files.result_line;
         } else if (id == msg::INFO_LOAD) {
             if (has_own_handler(kind.record_kind)) {

@@ -13,8 +13,8 @@
 #include "kit/menu.h"
 #include "kit/window.h"
 #include "protocol/relay_context.h"
-#include "records/screens/record_file_dialogs.h"
 #include "records/record_text.h"
+#include "records/screens/record_file_dialogs.h"
 
 // Actions of a record kind's own function (RecordKindHandler).
 constexpr uint16_t HANDLER_SAVE = 0;

@@ -1,21 +1,21 @@
 #include "records/screens/measurement_monitor.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <string>
 
+#include "kit/help_window.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "message_names.h"
 #include "protocol/operations.h"
 #include "relay/relay_operations.h"
-#include "settings/screens/group_display.h"
-#include "kit/help_window.h"
 #include "screen/conventions.h"
 #include "screen/screen_help.h"
 #include "screen/window_library.h"
+#include "settings/screens/group_display.h"
 #include "text/catalog.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // The measurement screen: a group read from the relay and drawn again and again, at most as often
 // as a person can follow, until a key is pressed or a read fails.
 #include "catalogue/records.h"
-#include "records/monitor_rate.h"
 #include "protocol/relay_context.h"
+#include "records/monitor_rate.h"
 
 // Runs the measurement screen of `group` for the model named `model` (shown on the window's top
 // line); `display_kind` 'C' is a colour display. It reads the group at most `turns_per_second`

@@ -101,8 +101,7 @@ static std::optional<uint16_t> load_record_file(RecordFileContext& context, Info
     std::string directory = record_directory(kind.record_kind);
     if (directory.empty()) return std::nullopt;
     const char* ext = record_extension(kind.record_kind);
-    std::optional<std::string> chosen =
-        choose_file(directory + "\\*" + ext, RECORD_LIST_ROW, RECORD_LIST_COLUMN);
+    std::optional<std::string> chosen = choose_file(directory + "\\*" + ext, RECORD_LIST_ROW, RECORD_LIST_COLUMN);
     if (!chosen) return std::nullopt;
     std::memset(files.record_file_name, 0, RECORD_FILE_NAME_BYTES);
     std::memcpy(files.record_file_name, chosen->data(), std::min(chosen->size(), RECORD_FILE_NAME_BYTES - 1));
@@ -110,7 +109,8 @@ static std::optional<uint16_t> load_record_file(RecordFileContext& context, Info
     context.result_line = text::screen_text(current_name(files));
     // Room for max_records lines however long they are; a sound line is far shorter.
     size_t bound = RECORD_HEADER_READ + size_t(kind.max_records) * 4096;
-    os::FileBytes file = os::read_data_file_start(text::file_system_name(directory + "\\" + current_name(files)), bound);
+    os::FileBytes file =
+        os::read_data_file_start(text::file_system_name(directory + "\\" + current_name(files)), bound);
     if (!file.ok()) {
         show_error(text::program_text(msg::FILE_INCOMPLETE));
         return std::nullopt;
@@ -128,11 +128,8 @@ static std::optional<uint16_t> load_record_file(RecordFileContext& context, Info
         show_error(message);
         return std::nullopt;
     }
-    case RecordLoad::unreachable:
-        show_unreachable_relay(std::to_string(relay));
-        return std::nullopt;
-    case RecordLoad::loaded:
-        break;
+    case RecordLoad::unreachable: show_unreachable_relay(std::to_string(relay)); return std::nullopt;
+    case RecordLoad::loaded: break;
     }
     // From now on the run addresses the relay the file was written for.
     if (context.relay) context.relay->relay_number = relay;

@@ -18,7 +18,8 @@ int print_pages(const std::vector<std::string>& lines, const char* title, const 
     }
     // No lines make no pages: the job is empty, and lets go of what the status opened.
     os::PrintWatch watch{os::wake_descriptor(), os::termination_signal, os::drain_wake};
-    os::PrintResult result = printer.print(page_text(lines, title, headings, header, today_text(printer.today())), watch);
+    os::PrintResult result =
+        printer.print(page_text(lines, title, headings, header, today_text(printer.today())), watch);
     if (result == os::PrintResult::stopped) {
         // A termination signal gave the job up: looking for a key acts on it at once (the
         // terminal is given back and the run ends by the signal).

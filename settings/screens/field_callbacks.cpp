@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "catalogue/relay_value.h"
+#include "catalogue/rule_for_model.h"
+#include "catalogue/value_check.h"
 #include "catalogue/value_rules.h"
 #include "kit/window.h"
 #include "message_names.h"
 #include "screen/conventions.h"
 #include "settings/screens/group_display.h"
-#include "catalogue/rule_for_model.h"
-#include "catalogue/value_check.h"
 #include "text/catalog.h"
 
 namespace {
@@ -56,12 +56,12 @@ bool choose_rule(const SettingsFormContext& c, const ItemDescriptor& item, const
 // The current rule of the item's layout.
 const void* current_rule(const SettingsFormContext& c, const ItemDescriptor& item) {
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL: return c.rules.real;
-        case KIND_LONG: return c.rules.long_rule;
-        case KIND_WORD: return c.rules.word;
-        case KIND_BYTE: return c.rules.byte;
-        case KIND_TEXT: return c.rules.text;
-        default: return nullptr;
+    case KIND_REAL: return c.rules.real;
+    case KIND_LONG: return c.rules.long_rule;
+    case KIND_WORD: return c.rules.word;
+    case KIND_BYTE: return c.rules.byte;
+    case KIND_TEXT: return c.rules.text;
+    default: return nullptr;
     }
 }
 
@@ -81,8 +81,10 @@ void note(const SettingsFormContext& c, int message, const ItemDescriptor* item 
 
 // The note of a value refused for `verdict`.
 void refused_value(const SettingsFormContext& c, const ItemDescriptor& item, ValueVerdict verdict) {
-    if (verdict_shows_range(verdict)) note(c, verdict_message(verdict), &item);
-    else note(c, verdict_message(verdict));
+    if (verdict_shows_range(verdict))
+        note(c, verdict_message(verdict), &item);
+    else
+        note(c, verdict_message(verdict));
 }
 
 void show_step_note(const SettingsFormContext& c, const std::string& text) {
@@ -121,49 +123,47 @@ int settle_number(SettingsFormContext& c, kit::Form& form, int field, const Item
 
 int exit_check(SettingsFormContext& c, kit::Form& form, int field, const ItemDescriptor& item) {
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL:
-        case KIND_LONG:
-        case KIND_WORD: return settle_number(c, form, field, item);
-        case KIND_BYTE: {
-            uint16_t* copy = size_t(field) < c.byte_copies.size() ? c.byte_copies[size_t(field)] : nullptr;
-            if (!copy) return 0;
-            // The working copy is 16 bits wide: a number that does not fit a byte is refused.
-            ValueVerdict verdict = check_byte_value(item, c.rules.byte, *copy);
-            if (verdict != ValueVerdict::stands) {
-                refused_value(c, item, verdict);
-                return 0;
-            }
-            return 1;
-        }
-        case KIND_TEXT: {
-            char* text = static_cast<char*>(item.value);
-            if (item.count > 1) {
-                // Exactly `count` characters: blanks from the terminator on, none written after.
-                size_t len = strnlen(text, item.count);
-                std::memset(text + len, ' ', item.count - len);
-            }
-            ValueVerdict verdict = check_text_value(item, c.rules.text);
-            if (verdict != ValueVerdict::stands) {
-                refused_value(c, item, verdict);
-                return 0;
-            }
-            return 1;
-        }
-        case KIND_BITS:
-        case KIND_ONE_OF_EIGHT:
-        case KIND_BIT_LIST:
-        case KIND_OPTION:
-            return 1;
-        case KIND_DATE:
-        case KIND_TIME: {
-            bool date = (item.kind & KIND_MASK) == KIND_DATE;
-            const char* t = size_t(field) < c.texts.size() ? c.texts[size_t(field)] : nullptr;
-            if (t && (date ? kit::valid_date_text(t, true) : kit::valid_time_text(t))) return 1;
-            note(c, date ? msg::BAD_DATE : msg::BAD_TIME);
+    case KIND_REAL:
+    case KIND_LONG:
+    case KIND_WORD: return settle_number(c, form, field, item);
+    case KIND_BYTE: {
+        uint16_t* copy = size_t(field) < c.byte_copies.size() ? c.byte_copies[size_t(field)] : nullptr;
+        if (!copy) return 0;
+        // The working copy is 16 bits wide: a number that does not fit a byte is refused.
+        ValueVerdict verdict = check_byte_value(item, c.rules.byte, *copy);
+        if (verdict != ValueVerdict::stands) {
+            refused_value(c, item, verdict);
             return 0;
         }
-        default:
+        return 1;
+    }
+    case KIND_TEXT: {
+        char* text = static_cast<char*>(item.value);
+        if (item.count > 1) {
+            // Exactly `count` characters: blanks from the terminator on, none written after.
+            size_t len = strnlen(text, item.count);
+            std::memset(text + len, ' ', item.count - len);
+        }
+        ValueVerdict verdict = check_text_value(item, c.rules.text);
+        if (verdict != ValueVerdict::stands) {
+            refused_value(c, item, verdict);
             return 0;
+        }
+        return 1;
+    }
+    case KIND_BITS:
+    case KIND_ONE_OF_EIGHT:
+    case KIND_BIT_LIST:
+    case KIND_OPTION: return 1;
+    case KIND_DATE:
+    case KIND_TIME: {
+        bool date = (item.kind & KIND_MASK) == KIND_DATE;
+        const char* t = size_t(field) < c.texts.size() ? c.texts[size_t(field)] : nullptr;
+        if (t && (date ? kit::valid_date_text(t, true) : kit::valid_time_text(t))) return 1;
+        note(c, date ? msg::BAD_DATE : msg::BAD_TIME);
+        return 0;
+    }
+    default: return 0;
     }
 }
 
@@ -178,9 +178,8 @@ std::string step_text(double step) {
 void install_field_callbacks(kit::Form& form, SettingsFormContext& context) {
     form.on_field_enter([&context](kit::Form& f, int field) { return on_field_enter(context, f, field); });
     form.on_field_exit([&context](kit::Form& f, int field) { return on_field_exit(context, f, field); });
-    form.on_refused([&context](kit::Form& f, int field, const kit::Refused& why) {
-        on_field_refused(context, f, field, why);
-    });
+    form.on_refused(
+        [&context](kit::Form& f, int field, const kit::Refused& why) { on_field_refused(context, f, field, why); });
 }
 
 int on_field_enter(SettingsFormContext& c, kit::Form& form, int field) {
@@ -195,51 +194,51 @@ int on_field_enter(SettingsFormContext& c, kit::Form& form, int field) {
         return 0;
     };
     switch (item->kind & KIND_MASK) {
-        case KIND_BITS:
-        case KIND_ONE_OF_EIGHT:
-        case KIND_BIT_LIST: {
-            int row, col;
-            const char* text = text::program_text(
-                item->count > 1 ? msg::BIT_EDITOR_KEYS_BYTES : msg::BIT_EDITOR_KEYS_ONE_BYTE, &row, &col);
-            kit::write_text(c.window, row, col, text, number_colour(c));
-            return c.edit_bits ? c.edit_bits(form, field) : 0;
-        }
-        case KIND_OPTION:
-            return c.choose_option ? c.choose_option(form, field) : 0;
-        case KIND_REAL: {
-            if (!choose_rule(c, *item, c.rules.real)) return done();
-            const RealRule& r = *static_cast<const RealRule*>(c.rules.real);
-            help_message(c, msg::RANGE_LEAD);
-            if (item->kind & SPECIAL_ALLOWED) help_numbers(c, " %.2f , ", double(r.special));
-            if (r.min != 0 && r.min < 0.15f) help_numbers(c, "%.3f / %.2f", double(r.min), double(r.max));
-            else help_numbers(c, "%.2f / %.2f", double(r.min), double(r.max));
-            return done();
-        }
-        case KIND_LONG: {
-            if (!choose_rule(c, *item, c.rules.long_rule)) return done();
-            show_range(c, *static_cast<const LongRule*>(c.rules.long_rule), item->kind, " %d , ", " %d / %d");
-            return done();
-        }
-        case KIND_WORD: {
-            if (!choose_rule(c, *item, c.rules.word)) return done();
-            show_range(c, *static_cast<const WordRule*>(c.rules.word), item->kind, " %d , ", " %d / %d");
-            return done();
-        }
-        case KIND_BYTE: {
-            if (!choose_rule(c, *item, c.rules.byte)) return done();
-            show_range(c, *static_cast<const ByteRule*>(c.rules.byte), item->kind, " %d , ", " %d / %d");
-            return done();
-        }
-        case KIND_TEXT: {
-            if (!choose_rule(c, *item, c.rules.text)) return done();
-            const TextRule& r = *static_cast<const TextRule*>(c.rules.text);
-            if (r.min_char == 0 && r.max_char == 255) return done();
-            help_message(c, msg::RANGE_LEAD);
-            help_numbers(c, " %c / %c", r.min_char, r.max_char);
-            return done();
-        }
-        default:
-            return done();
+    case KIND_BITS:
+    case KIND_ONE_OF_EIGHT:
+    case KIND_BIT_LIST: {
+        int row, col;
+        const char* text = text::program_text(
+            item->count > 1 ? msg::BIT_EDITOR_KEYS_BYTES : msg::BIT_EDITOR_KEYS_ONE_BYTE, &row, &col);
+        kit::write_text(c.window, row, col, text, number_colour(c));
+        return c.edit_bits ? c.edit_bits(form, field) : 0;
+    }
+    case KIND_OPTION: return c.choose_option ? c.choose_option(form, field) : 0;
+    case KIND_REAL: {
+        if (!choose_rule(c, *item, c.rules.real)) return done();
+        const RealRule& r = *static_cast<const RealRule*>(c.rules.real);
+        help_message(c, msg::RANGE_LEAD);
+        if (item->kind & SPECIAL_ALLOWED) help_numbers(c, " %.2f , ", double(r.special));
+        if (r.min != 0 && r.min < 0.15f)
+            help_numbers(c, "%.3f / %.2f", double(r.min), double(r.max));
+        else
+            help_numbers(c, "%.2f / %.2f", double(r.min), double(r.max));
+        return done();
+    }
+    case KIND_LONG: {
+        if (!choose_rule(c, *item, c.rules.long_rule)) return done();
+        show_range(c, *static_cast<const LongRule*>(c.rules.long_rule), item->kind, " %d , ", " %d / %d");
+        return done();
+    }
+    case KIND_WORD: {
+        if (!choose_rule(c, *item, c.rules.word)) return done();
+        show_range(c, *static_cast<const WordRule*>(c.rules.word), item->kind, " %d , ", " %d / %d");
+        return done();
+    }
+    case KIND_BYTE: {
+        if (!choose_rule(c, *item, c.rules.byte)) return done();
+        show_range(c, *static_cast<const ByteRule*>(c.rules.byte), item->kind, " %d , ", " %d / %d");
+        return done();
+    }
+    case KIND_TEXT: {
+        if (!choose_rule(c, *item, c.rules.text)) return done();
+        const TextRule& r = *static_cast<const TextRule*>(c.rules.text);
+        if (r.min_char == 0 && r.max_char == 255) return done();
+        help_message(c, msg::RANGE_LEAD);
+        help_numbers(c, " %c / %c", r.min_char, r.max_char);
+        return done();
+    }
+    default: return done();
     }
 }
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "catalogue/records.h"
-#include "kit/form.h"
-#include "catalogue/value_origins.h"
-#include "settings/relay_copies.h"
 #include "catalogue/rule_for_model.h"
+#include "catalogue/value_origins.h"
+#include "kit/form.h"
+#include "settings/relay_copies.h"
 
 // The current rule of each layout: set on a field's entry, used on the exit that follows.
 struct CurrentRules {
@@ -25,15 +25,15 @@ struct CurrentRules {
 
 // What the callbacks need of the settings form that runs them. It lives as long as the form's run.
 struct SettingsFormContext {
-    kit::WindowId window = -1;                  // the settings window: the help line goes there
-    const char* model = nullptr;                // the chosen model: it picks the rule variants
-    char display_kind = 0;                      // 'C' a colour display
-    const GroupRecord* group = nullptr;         // the group edited: its converters and its marks
-    const RelayCopies* copies = nullptr;        // what the relay last held; none: nothing is marked
-    const ValueOrigins* origins = nullptr;      // what is known of the values; none: all of them
-    std::vector<const ItemDescriptor*> items;   // the position table: field i shows items[i]
-    std::vector<uint16_t*> byte_copies;         // kind 12: the field's 16-bit working copy
-    std::vector<char*> texts;                   // kinds 13 and 14: the field's text
+    kit::WindowId window = -1;                 // the settings window: the help line goes there
+    const char* model = nullptr;               // the chosen model: it picks the rule variants
+    char display_kind = 0;                     // 'C' a colour display
+    const GroupRecord* group = nullptr;        // the group edited: its converters and its marks
+    const RelayCopies* copies = nullptr;       // what the relay last held; none: nothing is marked
+    const ValueOrigins* origins = nullptr;     // what is known of the values; none: all of them
+    std::vector<const ItemDescriptor*> items;  // the position table: field i shows items[i]
+    std::vector<uint16_t*> byte_copies;        // kind 12: the field's 16-bit working copy
+    std::vector<char*> texts;                  // kinds 13 and 14: the field's text
     // The dialogs that bit and option fields open on entry: 0 when a choice was confirmed, 1
     // when it was cancelled (the form then ends unaccepted).
     std::function<int(kit::Form&, int field)> edit_bits;      // kinds 5, 6, 10

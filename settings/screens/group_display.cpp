@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "screen/conventions.h"
-#include "settings/relay_copies.h"
-#include "catalogue/value_text.h"
-#include "settings/screens/settings_form.h"
 #include "catalogue/alarm_states.h"
 #include "catalogue/value_check.h"
 #include "catalogue/value_origins.h"
 #include "catalogue/value_rules.h"
+#include "catalogue/value_text.h"
+#include "screen/conventions.h"
+#include "settings/relay_copies.h"
+#include "settings/screens/settings_form.h"
 #include "text/catalog.h"
 
 const char* group_value_format(int kind, const ItemDescriptor& item) {
@@ -38,8 +38,7 @@ bool GroupDisplay::holds(int row, int col, std::string_view text, int colour) co
     return kit::holds_text(window_, row, col, text.substr(0, size_t(right_ - col)), colour);
 }
 
-void GroupDisplay::draw_value(int row, int col, const char* label, std::string_view value, char marked,
-                              int colour) {
+void GroupDisplay::draw_value(int row, int col, const char* label, std::string_view value, char marked, int colour) {
     if (next_ == shown_.size()) shown_.emplace_back();
     Shown& s = shown_[next_++];
     std::string_view name(label);
@@ -104,32 +103,33 @@ int GroupDisplay::show(const GroupRecord& group, kit::WindowId w, const char* mo
             continue;
         }
         switch (item.kind & KIND_MASK) {
-            case KIND_TEXTS: {
-                put(row, c, label);
-                put(row, c + int(std::strlen(label)), " ");
-                std::vector<std::string> texts = texts_of(displayed_bytes(group, item), item.count);
-                for (size_t k = 0; k < texts.size(); ++k) {
-                    int er, ec;
-                    const char* element = text::device_text(item.label + 1 + int(k), &er, &ec);
-                    draw_value(er - 1, ec, element, texts[k], star, colour);
-                }
-                break;
+        case KIND_TEXTS: {
+            put(row, c, label);
+            put(row, c + int(std::strlen(label)), " ");
+            std::vector<std::string> texts = texts_of(displayed_bytes(group, item), item.count);
+            for (size_t k = 0; k < texts.size(); ++k) {
+                int er, ec;
+                const char* element = text::device_text(item.label + 1 + int(k), &er, &ec);
+                draw_value(er - 1, ec, element, texts[k], star, colour);
             }
-            case KIND_STATUS_BITS:
-                put(row, c, label);
-                for (const StatusBit& bit : status_bits(value_shape(item), displayed_bytes(group, item))) {
-                    int br, bc;
-                    const char* bit_label = text::device_text(bit.entry->label, &br, &bc);
-                    // An alarm stands out in its colour, and with a marker where colours do not show.
-                    bool alarm = alarm_state(*bit.entry, bit.set);
-                    char mark = alarm && !colours_shown(display_kind) ? '!' : star;
-                    draw_value(br - 1, bc, bit_label, status_bit_state(bit), mark, alarm ? alarm_colour(display_kind) : colour);
-                }
-                break;
-            default:
-                if (std::optional<std::string> value = value_text(group, item, {}, {ValueLayout::group_display}))
-                    draw_value(row, c, label, *value, star, colour);
-                break;
+            break;
+        }
+        case KIND_STATUS_BITS:
+            put(row, c, label);
+            for (const StatusBit& bit : status_bits(value_shape(item), displayed_bytes(group, item))) {
+                int br, bc;
+                const char* bit_label = text::device_text(bit.entry->label, &br, &bc);
+                // An alarm stands out in its colour, and with a marker where colours do not show.
+                bool alarm = alarm_state(*bit.entry, bit.set);
+                char mark = alarm && !colours_shown(display_kind) ? '!' : star;
+                draw_value(br - 1, bc, bit_label, status_bit_state(bit), mark,
+                           alarm ? alarm_colour(display_kind) : colour);
+            }
+            break;
+        default:
+            if (std::optional<std::string> value = value_text(group, item, {}, {ValueLayout::group_display}))
+                draw_value(row, c, label, *value, star, colour);
+            break;
         }
     }
     return 1;

@@ -69,4 +69,3 @@ private:
 // static buffer that the next call overwrites; for any other kind (or an item without a rule)
 // the buffer is returned unchanged. A rule whose max is 0 gives a width digit of 1.
 const char* group_value_format(int kind, const ItemDescriptor& item);
-

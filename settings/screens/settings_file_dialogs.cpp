@@ -51,15 +51,15 @@ int load_settings_file(SettingsFiles& files, ModelNameCopy& model, kit::WindowId
         if (groups[i]) whole += groups[i]->size, ++n;
     report->next_group_short = report->outcome == SettingsLoad::short_file && bytes.size() > whole;
     switch (report->outcome) {
-        case SettingsLoad::loaded: return 1;
-        case SettingsLoad::wrong_model: {
-            char text[160];
-            std::snprintf(text, sizeof text, "%s  %s", text::screen_text(file_model).c_str(),
-                          text::program_text(msg::INVALID_FILE));
-            show_error(text);
-            return 0;
-        }
-        default: return 0;
+    case SettingsLoad::loaded: return 1;
+    case SettingsLoad::wrong_model: {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s  %s", text::screen_text(file_model).c_str(),
+                      text::program_text(msg::INVALID_FILE));
+        show_error(text);
+        return 0;
+    }
+    default: return 0;
     }
 }
 
@@ -68,7 +68,8 @@ int save_settings_file(SettingsFiles& files, const char* model, const std::vecto
     if (name.empty() || name[0] == '.') return 0;
     if (!os::is_safe_file_name(name)) return 0;
     std::vector<uint8_t> bytes = settings_file_bytes(files, model, groups);
-    os::SaveOutcome saved = os::save_file(text::file_system_name(SETTINGS_DIRECTORY + name), bytes.data(), bytes.size());
+    os::SaveOutcome saved =
+        os::save_file(text::file_system_name(SETTINGS_DIRECTORY + name), bytes.data(), bytes.size());
     if (!saved.ok()) {
         show_save_failure(saved);
         return 0;
@@ -140,13 +141,14 @@ std::optional<std::string> choose_file(std::string_view pattern, int row, int co
     }
     // In name order, letters alike in either case, under a title that names what is listed.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-            return std::toupper(x) < std::toupper(y);
-        });
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](unsigned char x, unsigned char y) { return std::toupper(x) < std::toupper(y); });
     });
     kit::PopupList list;
     for (const std::string& n : names) list.add(n, text::program_text(msg::FILE_LIST_KEYS));
-    std::string_view files = pattern.substr(pattern.find_last_of("\\/") == std::string_view::npos ? 0 : pattern.find_last_of("\\/") + 1);
+    std::string_view files =
+        pattern.substr(pattern.find_last_of("\\/") == std::string_view::npos ? 0 : pattern.find_last_of("\\/") + 1);
     list.set_title(" " + std::string(text::program_text(msg::FILE_LIST_TITLE)) + text::screen_text(files) + " ", 9);
     list.set_place(row, col);
     list.set_max_height(10);

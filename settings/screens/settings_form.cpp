@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "catalogue/rule_for_model.h"
+#include "catalogue/value_rules.h"
 #include "kit/choices.h"
 #include "kit/list.h"
 #include "kit/menu_look.h"
@@ -19,8 +21,6 @@
 #include "settings/byte_conversions.h"
 #include "settings/screens/field_callbacks.h"
 #include "settings/screens/group_display.h"
-#include "catalogue/rule_for_model.h"
-#include "catalogue/value_rules.h"
 #include "text/catalog.h"
 
 namespace {
@@ -73,11 +73,11 @@ const void* sizing_rule(const ItemDescriptor& item, const char* model) {
 // A display-only rule (no validator) is never edited on the form.
 bool editable(const ItemDescriptor& item, const void* rule) {
     switch (item.kind & KIND_MASK) {
-        case KIND_REAL: return rule && static_cast<const RealRule*>(rule)->validator;
-        case KIND_LONG: return rule && static_cast<const LongRule*>(rule)->validator;
-        case KIND_WORD: return rule && static_cast<const WordRule*>(rule)->validator;
-        case KIND_BYTE: return rule && static_cast<const ByteRule*>(rule)->validator;
-        default: return true;
+    case KIND_REAL: return rule && static_cast<const RealRule*>(rule)->validator;
+    case KIND_LONG: return rule && static_cast<const LongRule*>(rule)->validator;
+    case KIND_WORD: return rule && static_cast<const WordRule*>(rule)->validator;
+    case KIND_BYTE: return rule && static_cast<const ByteRule*>(rule)->validator;
+    default: return true;
     }
 }
 
@@ -189,7 +189,8 @@ int edit_bit_buttons(const ItemDescriptor& item, kit::WindowId window, std::stri
         buttons.push_back(kit::Button{row, std::max(0, col - 4), label, &values[size_t(k)]});
     }
     kit::Form form(1, 1);
-    kit::define_button_group(form, 0, kind == KIND_BIT_LIST ? kit::ButtonMode::Independent : kit::ButtonMode::OneOfEight,
+    kit::define_button_group(form, 0,
+                             kind == KIND_BIT_LIST ? kit::ButtonMode::Independent : kit::ButtonMode::OneOfEight,
                              std::move(buttons));
     int row, col;
     // The dialog's own keys: its Esc keeps the value as it was (the form's row says what the form's does).
@@ -257,8 +258,10 @@ int edit_bits(const SettingsFormContext& context, kit::Form& form, int field) {
         while (!title.empty() && title.back() == ' ') title.pop_back();
         kit::set_label(window, kit::SIDE_TOP, 0, title, 1);
         // Confirmed or left with Esc, the field gets the value's text (the editors say which).
-        if (item->count > 1) edit_bit_list(*item, window, display_kind, text);
-        else edit_bit_buttons(*item, window, text);
+        if (item->count > 1)
+            edit_bit_list(*item, window, display_kind, text);
+        else
+            edit_bit_buttons(*item, window, text);
     } catch (const std::bad_alloc&) {
         show_error(text::program_text(msg::NO_MEMORY));
         return 1;
@@ -332,7 +335,8 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
         context.items.assign(n, nullptr);
         for (size_t i = 0; i < n; ++i) {
             const ItemDescriptor& item = group.items[i];
-            if (item.form_position >= 0 && size_t(item.form_position) < n) context.items[size_t(item.form_position)] = &item;
+            if (item.form_position >= 0 && size_t(item.form_position) < n)
+                context.items[size_t(item.form_position)] = &item;
         }
         byte_copies.assign(n, 0);
         texts.assign(n, {});
@@ -361,69 +365,74 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
         const char* prompt = text::device_text(item->label, &row, &col);
         const void* rule = sizing_rule(*item, model);
         switch (item->kind & KIND_MASK) {
-            case KIND_REAL: {
-                const RealRule* r = static_cast<const RealRule*>(rule);
-                int width = r ? real_width(*r) : 6;
-                const char* picture = (r && r->min <= 0.2f) ? "%.3f" : "%.2f";
-                form->define_field(f, kit::FieldType::Float, row, col, static_cast<float*>(item->value), picture, width, prompt);
-                break;
-            }
-            case KIND_LONG: {
-                int width = rule ? integer_width(*static_cast<const LongRule*>(rule)) : 11;
-                form->define_field(f, kit::FieldType::Int32, row, col, static_cast<int32_t*>(item->value), "", width, prompt);
-                break;
-            }
-            case KIND_WORD: {
-                int width = rule ? integer_width(*static_cast<const WordRule*>(rule)) : 6;
-                form->define_field(f, kit::FieldType::Int16, row, col, static_cast<int16_t*>(item->value), "", width, prompt);
-                break;
-            }
-            case KIND_BYTE: {
-                byte_copies[i] = first_byte(*item);
-                context.byte_copies[i] = &byte_copies[i];
-                int width = rule ? integer_width(*static_cast<const ByteRule*>(rule)) : 3;
-                form->define_field(f, kit::FieldType::Int16, row, col, &byte_copies[i], "", width, prompt);
-                break;
-            }
-            case KIND_TEXT: {
-                kit::TextBuffer text{static_cast<char*>(item->value), std::max<size_t>(1, item->count)};
-                if (item->count <= 1)
-                    form->define_field(f, kit::FieldType::Char, row, col, text, "", 1, prompt);
-                else
-                    form->define_field(f, kit::FieldType::Text, row, col, text, "", item->count, prompt);
-                break;
-            }
-            case KIND_DATE:
-            case KIND_TIME: {
-                bool date = (item->kind & KIND_MASK) == KIND_DATE;
-                const uint8_t* bytes = static_cast<const uint8_t*>(item->value);
-                uint8_t three[3] = {bytes[0], item->count > 1 ? bytes[1] : uint8_t(0), item->count > 2 ? bytes[2] : uint8_t(0)};
-                // A time field's text carries the colons its check looks for.
-                if (date) format_date3(three, texts[i].data());
-                else format_time3(three, texts[i].data());
-                context.texts[i] = texts[i].data();
-                form->define_field(f, date ? kit::FieldType::Date : kit::FieldType::Time, row, col,
-                                   kit::TextBuffer{texts[i].data(), texts[i].size()}, "", 8, prompt);
-                break;
-            }
-            case KIND_BITS:
-            case KIND_BIT_LIST:
-                byte_to_bit_text(first_byte(*item), texts[i].data());
-                form->define_field(f, kit::FieldType::Text, row, col, kit::TextBuffer{texts[i].data(), texts[i].size()},
-                                   "", BIT_FIELD_WIDTH, prompt);
-                break;
-            case KIND_ONE_OF_EIGHT:
-            case KIND_OPTION: {
-                std::string current = current_option_text(*item);
-                copy_to_slot(option_slots[i].data(),
-                             (item->kind & KIND_MASK) == KIND_ONE_OF_EIGHT ? option_field_text(current) : current);
-                form->define_field(f, kit::FieldType::Text, row, col,
-                                   kit::TextBuffer{option_slots[i].data(), option_slots[i].size()}, "",
-                                   option_width(*item), prompt);
-                break;
-            }
-            default:
-                break;  // no settings item has another kind: the slot stays unreachable
+        case KIND_REAL: {
+            const RealRule* r = static_cast<const RealRule*>(rule);
+            int width = r ? real_width(*r) : 6;
+            const char* picture = (r && r->min <= 0.2f) ? "%.3f" : "%.2f";
+            form->define_field(f, kit::FieldType::Float, row, col, static_cast<float*>(item->value), picture, width,
+                               prompt);
+            break;
+        }
+        case KIND_LONG: {
+            int width = rule ? integer_width(*static_cast<const LongRule*>(rule)) : 11;
+            form->define_field(f, kit::FieldType::Int32, row, col, static_cast<int32_t*>(item->value), "", width,
+                               prompt);
+            break;
+        }
+        case KIND_WORD: {
+            int width = rule ? integer_width(*static_cast<const WordRule*>(rule)) : 6;
+            form->define_field(f, kit::FieldType::Int16, row, col, static_cast<int16_t*>(item->value), "", width,
+                               prompt);
+            break;
+        }
+        case KIND_BYTE: {
+            byte_copies[i] = first_byte(*item);
+            context.byte_copies[i] = &byte_copies[i];
+            int width = rule ? integer_width(*static_cast<const ByteRule*>(rule)) : 3;
+            form->define_field(f, kit::FieldType::Int16, row, col, &byte_copies[i], "", width, prompt);
+            break;
+        }
+        case KIND_TEXT: {
+            kit::TextBuffer text{static_cast<char*>(item->value), std::max<size_t>(1, item->count)};
+            if (item->count <= 1)
+                form->define_field(f, kit::FieldType::Char, row, col, text, "", 1, prompt);
+            else
+                form->define_field(f, kit::FieldType::Text, row, col, text, "", item->count, prompt);
+            break;
+        }
+        case KIND_DATE:
+        case KIND_TIME: {
+            bool date = (item->kind & KIND_MASK) == KIND_DATE;
+            const uint8_t* bytes = static_cast<const uint8_t*>(item->value);
+            uint8_t three[3] = {bytes[0], item->count > 1 ? bytes[1] : uint8_t(0),
+                                item->count > 2 ? bytes[2] : uint8_t(0)};
+            // A time field's text carries the colons its check looks for.
+            if (date)
+                format_date3(three, texts[i].data());
+            else
+                format_time3(three, texts[i].data());
+            context.texts[i] = texts[i].data();
+            form->define_field(f, date ? kit::FieldType::Date : kit::FieldType::Time, row, col,
+                               kit::TextBuffer{texts[i].data(), texts[i].size()}, "", 8, prompt);
+            break;
+        }
+        case KIND_BITS:
+        case KIND_BIT_LIST:
+            byte_to_bit_text(first_byte(*item), texts[i].data());
+            form->define_field(f, kit::FieldType::Text, row, col, kit::TextBuffer{texts[i].data(), texts[i].size()}, "",
+                               BIT_FIELD_WIDTH, prompt);
+            break;
+        case KIND_ONE_OF_EIGHT:
+        case KIND_OPTION: {
+            std::string current = current_option_text(*item);
+            copy_to_slot(option_slots[i].data(),
+                         (item->kind & KIND_MASK) == KIND_ONE_OF_EIGHT ? option_field_text(current) : current);
+            form->define_field(f, kit::FieldType::Text, row, col,
+                               kit::TextBuffer{option_slots[i].data(), option_slots[i].size()}, "", option_width(*item),
+                               prompt);
+            break;
+        }
+        default: break;  // no settings item has another kind: the slot stays unreachable
         }
         if (!editable(*item, rule)) form->protect_field(f, false);
     }
@@ -462,15 +471,15 @@ int edit_settings_group(GroupRecord& group, const char* model, char display_kind
             if (!item) continue;
             uint8_t* bytes = static_cast<uint8_t*>(item->value);
             switch (item->kind & KIND_MASK) {
-                case KIND_BYTE: bytes[0] = uint8_t(byte_copies[i]); break;
-                case KIND_DATE:
-                case KIND_TIME: {
-                    uint8_t three[3];
-                    parse_date3(texts[i].data(), three);
-                    std::memcpy(bytes, three, std::min<size_t>(3, std::max<size_t>(1, item->count)));
-                    break;
-                }
-                default: break;
+            case KIND_BYTE: bytes[0] = uint8_t(byte_copies[i]); break;
+            case KIND_DATE:
+            case KIND_TIME: {
+                uint8_t three[3];
+                parse_date3(texts[i].data(), three);
+                std::memcpy(bytes, three, std::min<size_t>(3, std::max<size_t>(1, item->count)));
+                break;
+            }
+            default: break;
             }
         }
     return accepted ? 1 : 0;

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "catalogue/records.h"
-#include "kit/form.h"
-#include "settings/screens/field_callbacks.h"
-#include "settings/relay_copies.h"
 #include "catalogue/value_text.h"
+#include "kit/form.h"
+#include "settings/relay_copies.h"
+#include "settings/screens/field_callbacks.h"
 
 // Bytes of the slot that holds the text of a field's current option (kinds 6 and 15).
 constexpr int OPTION_SLOT_SIZE = 50;
@@ -30,8 +30,8 @@ constexpr int OPTION_SLOT_SIZE = 50;
 // '*' in the cell before it, from the start and again each time a field is left; with `origins`,
 // a value not known with '?' and one outside its rule with '#' (value_marks), and a line above
 // the fields says what those two marks mean when there are any.
-int edit_settings_group(GroupRecord& group, const char* model, char display_kind,
-                        const RelayCopies* copies = nullptr, const ValueOrigins* origins = nullptr);
+int edit_settings_group(GroupRecord& group, const char* model, char display_kind, const RelayCopies* copies = nullptr,
+                        const ValueOrigins* origins = nullptr);
 
 // The field-entry action of bit fields (kinds 5, 6 and 10): the bit editor for the item of the
 // field, in the window "botones.win". 0 when a choice was confirmed (the byte is stored at once

@@ -7,22 +7,22 @@
 #include <string>
 
 #include "catalogue/value_check.h"
-#include "message_names.h"
-#include "text/cp437.h"
 #include "kit/menu.h"
 #include "kit/window.h"
+#include "message_names.h"
+#include "os/paths.h"
+#include "protocol/operations.h"
 #include "relay/relay_operations.h"
-#include "settings/screens/group_display.h"
 #include "screen/conventions.h"
+#include "screen/relay_screens.h"
+#include "screen/screen_help.h"
 #include "screen/window_library.h"
+#include "settings/screens/group_display.h"
 #include "settings/screens/settings_file_dialogs.h"
 #include "settings/screens/settings_form.h"
 #include "settings/screens/write_and_verify.h"
-#include "os/paths.h"
-#include "protocol/operations.h"
-#include "screen/relay_screens.h"
-#include "screen/screen_help.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -33,8 +33,10 @@ constexpr int CHOOSE_FILE_COLUMN = 34;
 constexpr uint16_t FIRST_FAMILY_WITHOUT_SWAP = 8;
 
 void add(kit::MenuBar& bar, int message, bool pulldown) {
-    if (pulldown) bar.add_pulldown(message, text::program_text(message), text::program_text(message + 1));
-    else bar.add_entry(message, text::program_text(message), text::program_text(message + 1));
+    if (pulldown)
+        bar.add_pulldown(message, text::program_text(message), text::program_text(message + 1));
+    else
+        bar.add_entry(message, text::program_text(message), text::program_text(message + 1));
 }
 
 void add_item(kit::MenuBar& bar, int head, int message) {
@@ -121,8 +123,10 @@ bool read_group(SettingsMenuContext& context, GroupRecord& group, std::string* s
     if (unsent > 0) {
         // Each value the read replaces, as it is now and as the relay was last read to hold it.
         std::span<const uint8_t> relay, kept;
-        if (context.relay_copies && context.relay_copies->known(group)) relay = context.relay_copies->copy(group);
-        else if (context.kept) kept = context.kept->copy(group);
+        if (context.relay_copies && context.relay_copies->known(group))
+            relay = context.relay_copies->copy(group);
+        else if (context.kept)
+            kept = context.kept->copy(group);
         if (!ask_yes_no(
                 text::device_text(group.title), text::program_text(msg::UNSENT_HEADING) + std::to_string(unsent),
                 read_question_lines(group, relay, kept, context.model), text::program_text(msg::READ_OVER_THEM)))
@@ -233,8 +237,10 @@ std::string save_group_files(SettingsMenuContext& context) {
         if (!from_relay && !context.offline && context.relay && context.relay_copies && unchanged &&
             !context.relay_copies->known(*g))
             from_relay = read_group(context, *g);
-        if (!from_relay) not_from_relay += (not_from_relay.empty() ? "" : ", ") + group_title(*g);
-        else not_on_relay += context.relay_copies->differing_items(*g);
+        if (!from_relay)
+            not_from_relay += (not_from_relay.empty() ? "" : ", ") + group_title(*g);
+        else
+            not_on_relay += context.relay_copies->differing_items(*g);
         if (context.origins && !context.origins->unknown_items(*g).empty())
             unknown += (unknown.empty() ? "" : ", ") + group_title(*g);
     }

@@ -13,12 +13,12 @@
 
 // What a settings menu works with, handed down by the main menu.
 struct SettingsMenuContext {
-    RelayContext* relay = nullptr;       // the relay of the run
-    bool offline = false;                // run mode 1: no relay entries, no first read
-    const char* model = "";              // the selected model
-    char display_kind = 'C';             // 'C' a colour display
-    std::vector<GroupRecord*> groups;    // the model's settings groups, in selection order
-    SettingsFiles* files = nullptr;      // the current settings file name of the run
+    RelayContext* relay = nullptr;     // the relay of the run
+    bool offline = false;              // run mode 1: no relay entries, no first read
+    const char* model = "";            // the selected model
+    char display_kind = 'C';           // 'C' a colour display
+    std::vector<GroupRecord*> groups;  // the model's settings groups, in selection order
+    SettingsFiles* files = nullptr;    // the current settings file name of the run
     // What the relay was last read or written to hold, group by group (the marks of values not
     // yet on the relay); nullptr: nothing is marked or counted.
     RelayCopies* relay_copies = nullptr;

@@ -1,6 +1,6 @@
 // The real program in a real terminal (tmux), in a temporary suite directory.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "message_names.h"
-#include "text/cp437.h"
 #include "support/paths.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
 #include "support/tmux.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 using namespace testing_support;
 

@@ -1,8 +1,8 @@
 // telvara-cli fleet run as a program against eight simulated relays: four on pseudo-terminals of
 // their own, two behind ser2net on the loopback interface, and two sharing one multi-drop line.
 // Backups, checks against a baseline, faults of single relays, Ctrl+C and the monitor.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,9 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/cli_run.h"
 #include "support/paths.h"
 #include "support/ser2net.h"
-#include "support/cli_run.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
 
@@ -87,8 +87,12 @@ struct FleetFixture : ::testing::Test {
     CliRun cli(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
         return run_cli(work.path(), common(std::move(args)), "", env);
     }
-    CliRun backup(const std::string& dir) { return cli({"fleet", "backup", "--inventory", "inventory.csv", "--into", dir}); }
-    nlohmann::json fleet_json(const std::string& dir) { return nlohmann::json::parse(read_file(work / (dir + "/fleet.json"))); }
+    CliRun backup(const std::string& dir) {
+        return cli({"fleet", "backup", "--inventory", "inventory.csv", "--into", dir});
+    }
+    nlohmann::json fleet_json(const std::string& dir) {
+        return nlohmann::json::parse(read_file(work / (dir + "/fleet.json")));
+    }
     // The result of each relay in a fleet.json, by name.
     static std::map<std::string, nlohmann::json> by_name(const nlohmann::json& doc) {
         std::map<std::string, nlohmann::json> out;
@@ -125,7 +129,8 @@ CliRun run_with_descriptors(const std::string& dir, const std::vector<std::strin
     for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, size_t(n));
     close(out[0]);
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }
 
@@ -149,8 +154,8 @@ TEST(FleetWorkers, SixtyFourLinesWithSixtyFourDescriptorsAreAllDone) {
     for (const std::vector<std::string>& jobs : {std::vector<std::string>{}, std::vector<std::string>{"--jobs", "4"}}) {
         std::string into = jobs.empty() ? "bk" : "bk4";
         SCOPED_TRACE(into);
-        std::vector<std::string> args = {"--suite", suite.suite(), "--language", "I", "fleet", "backup",
-                                         "--inventory", "inventory.csv", "--into", into};
+        std::vector<std::string> args = {"--suite", suite.suite(), "--language",    "I",      "fleet",
+                                         "backup",  "--inventory", "inventory.csv", "--into", into};
         args.insert(args.end(), jobs.begin(), jobs.end());
         CliRun r = run_with_descriptors(work.path(), args, 64);
         EXPECT_EQ(r.status, 0) << r.output;
@@ -166,17 +171,21 @@ TEST(FleetWorkers, SixtyFourLinesWithSixtyFourDescriptorsAreAllDone) {
     return;
 #endif
     // With no descriptor left for even one worker's pipe, each line's relays fail with the reason.
-    CliRun none = run_with_descriptors(work.path(), {"--suite", suite.suite(), "--language", "I", "fleet", "check",
-                                                     "--inventory", "inventory.csv", "--baseline", "bk"}, 6);
+    CliRun none = run_with_descriptors(work.path(),
+                                       {"--suite", suite.suite(), "--language", "I", "fleet", "check", "--inventory",
+                                        "inventory.csv", "--baseline", "bk"},
+                                       6);
     EXPECT_EQ(none.status, 3) << none.output;
     for (int i = 1; i <= 64; ++i)
-        EXPECT_NE(none.output.find("relay" + std::to_string(i) + ": failed: the line's worker could not start: " +
-                                   std::strerror(EMFILE)),
+        EXPECT_NE(none.output.find("relay" + std::to_string(i) +
+                                   ": failed: the line's worker could not start: " + std::strerror(EMFILE)),
                   std::string::npos)
             << none.output;
     // A monitor's relays are told as they fail, in its own lines.
-    CliRun watch = run_with_descriptors(work.path(), {"--suite", suite.suite(), "--language", "I", "fleet", "monitor",
-                                                      "--count", "1", "--inventory", "inventory.csv"}, 6);
+    CliRun watch = run_with_descriptors(work.path(),
+                                        {"--suite", suite.suite(), "--language", "I", "fleet", "monitor", "--count",
+                                         "1", "--inventory", "inventory.csv"},
+                                        6);
     EXPECT_EQ(watch.status, 3) << watch.output;
     std::string told = std::string("\"reason\":\"the line's worker could not start: ") + std::strerror(EMFILE) + "\"";
     size_t lines = 0;
@@ -272,7 +281,8 @@ TEST_F(FleetFixture, AValueWrittenToOneRelayIsTheOneDriftTheCheckNames) {
     // A backup into the baseline's directory names the relay that changed, and that item.
     CliRun again = cli({"fleet", "backup", "--inventory", "inventory.csv", "--into", "bk", "--json", "-"});
     EXPECT_EQ(again.status, 0) << again.output;
-    EXPECT_TRUE(contains(again.output, "drop2: changed since the last backup: 1\n  P.0 Phase pickup (A): 15.00 -> 20.50"))
+    EXPECT_TRUE(
+        contains(again.output, "drop2: changed since the last backup: 1\n  P.0 Phase pickup (A): 15.00 -> 20.50"))
         << again.output;
     EXPECT_FALSE(contains(again.output, "drop1: changed")) << again.output;
 }
@@ -319,7 +329,8 @@ std::vector<pid_t> children_of(pid_t parent) {
 TEST_F(FleetFixture, CtrlCDuringABackupWritesWhatIsDoneAndLeavesNoProcess) {
     // The multi-drop line is slow: its two relays take seconds where the others take a moment.
     start({{"drop1", {"--no-drift", "--baud", "1200"}}});
-    CliStart started = start_cli(work.path(), common({"fleet", "backup", "--inventory", "inventory.csv", "--into", "bk"}));
+    CliStart started =
+        start_cli(work.path(), common({"fleet", "backup", "--inventory", "inventory.csv", "--into", "bk"}));
     pid_t pid = started.pid;
     ASSERT_GT(pid, 0);
     // Wait until the fast lines are done, then Ctrl+C while the slow line is being read.
@@ -374,7 +385,8 @@ TEST_F(FleetFixture, MonitorGivesJsonLinesEachNamingItsRelay) {
 
 TEST_F(FleetFixture, AMonitorWhoseReaderHasGoneEndsWithItsWorkers) {
     start();
-    CliStart started = start_cli(work.path(), common({"fleet", "monitor", "--inventory", "inventory.csv", "--interval", "100"}));
+    CliStart started =
+        start_cli(work.path(), common({"fleet", "monitor", "--inventory", "inventory.csv", "--interval", "100"}));
     pid_t pid = started.pid;
     int fd = started.fd;
     ASSERT_GT(pid, 0);

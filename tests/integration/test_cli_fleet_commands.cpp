@@ -24,15 +24,18 @@ struct FleetCase {
 TEST_F(CliFleetCommands, EachFleetCommandTellsEveryRelayAndEndsWithTheStatusOfWhatItFound) {
     settle();
     write_file(work / "one.csv", "name,port,speed,relay\nfeeder,1,9600,1\n");
-    write_file(work / "two.csv", "name,port,speed,relay\nfeeder,1,9600,1\ngone," + (work / "no-such-tty") +
-                                     ",9600,1\nbad,1,fast,1\n");
+    write_file(work / "two.csv",
+               "name,port,speed,relay\nfeeder,1,9600,1\ngone," + (work / "no-such-tty") + ",9600,1\nbad,1,fast,1\n");
     const cli::FleetBackupOptions backup{"one.csv", "bk/site", "", "fleet.prom"};
     const cli::FleetCheckOptions check{"two.csv", "bk/site", "check.json", ""};
     const FleetCase cases[] = {
         {"the first backup", [&] { return cli::run_fleet_backup(env, common, backup); }, 0, {"feeder: done\n"}},
-        {"a check of the same values, one line not there", [&] { return cli::run_fleet_check(env, common, check); }, 3,
+        {"a check of the same values, one line not there",
+         [&] { return cli::run_fleet_check(env, common, check); },
+         3,
          {"feeder: same\n", "gone: failed: ", "two.csv:4: "}},
-        {"the pickup changed on the relay", [&] {
+        {"the pickup changed on the relay",
+         [&] {
              common.access_word_file = "word";
              write_file(work / "word", "1234\n");
              settings_with_pickup("HIGH.AJS", 20.5);
@@ -41,13 +44,23 @@ TEST_F(CliFleetCommands, EachFleetCommandTellsEveryRelayAndEndsWithTheStatusOfWh
              w.yes = true;
              w.no_backup = true;
              return cli::run_write(env, common, w);
-         }, 0, {}},
-        {"a check that finds the drift, and the failure", [&] { return cli::run_fleet_check(env, common, check); }, 4,
+         },
+         0,
+         {}},
+        {"a check that finds the drift, and the failure",
+         [&] { return cli::run_fleet_check(env, common, check); },
+         4,
          {"feeder: drifted: 1\n  P.0 Phase pickup (A): 15.00 -> 20.50\n", "gone: failed: "}},
-        {"a backup that finds the change", [&] { return cli::run_fleet_backup(env, common, backup); }, 0,
+        {"a backup that finds the change",
+         [&] { return cli::run_fleet_backup(env, common, backup); },
+         0,
          {"feeder: changed since the last backup: 1\n  P.0 Phase pickup (A): 15.00 -> 20.50\n"}},
-        {"a monitor of two turns", [&] { return cli::run_fleet_monitor(env, common, cli::FleetMonitorOptions{"two.csv", 0, 2, "D", "json", ""}); },
-         3, {"\"name\":\"feeder\"", "\"name\":\"gone\",\"relay\":1,\"result\":\"failed\""}},
+        {"a monitor of two turns",
+         [&] {
+             return cli::run_fleet_monitor(env, common, cli::FleetMonitorOptions{"two.csv", 0, 2, "D", "json", ""});
+         },
+         3,
+         {"\"name\":\"feeder\"", "\"name\":\"gone\",\"relay\":1,\"result\":\"failed\""}},
     };
     for (const FleetCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,7 +78,8 @@ TEST_F(CliFleetCommands, EachFleetCommandTellsEveryRelayAndEndsWithTheStatusOfWh
     EXPECT_EQ(checked["summary"]["drifted"], 1);
     EXPECT_EQ(checked["summary"]["failed"], 1);
     EXPECT_EQ(checked["summary"]["bad_rows"], 1);
-    EXPECT_TRUE(contains(read_file(work / "fleet.prom"), "telvara_relay_up{command=\"backup\",inventory=\"one\",name=\"feeder\""));
+    EXPECT_TRUE(contains(read_file(work / "fleet.prom"),
+                         "telvara_relay_up{command=\"backup\",inventory=\"one\",name=\"feeder\""));
 }
 
 }  // namespace

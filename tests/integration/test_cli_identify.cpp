@@ -23,11 +23,20 @@ struct IdentifyCase {
 
 TEST_F(CliIdentify, IdentifyNamesTheRelayItsModelAndWhatItOffersOrWhyNot) {
     const IdentifyCase cases[] = {
-        {"text", {"--no-drift"}, "", "text", 0,
+        {"text",
+         {"--no-drift"},
+         "",
+         "text",
+         0,
          {"Identification: KVX 14   KVX1201A\n", "Model: KVX1201A\n", "Model in the database: KVX1*0*A\n",
-          "Protection settings (P)", "Measurement groups: Measurements (R), Relay status (D)\n", "Information records: -\n"}},
+          "Protection settings (P)", "Measurement groups: Measurements (R), Relay status (D)\n",
+          "Information records: -\n"}},
         {"json", {"--no-drift"}, "", "json", 0, {"\"database_model\": \"KVX1*0*A\"", "\"kind\": \"measurements\""}},
-        {"a model the database does not know, named in full", {"--no-drift", "--model", "KVX9999Z"}, "", "text", 4,
+        {"a model the database does not know, named in full",
+         {"--no-drift", "--model", "KVX9999Z"},
+         "",
+         "text",
+         4,
          {"KVX9999Z"}},
         {"a port that is not there", {"--no-drift"}, "no-such-device", "text", 3, {"no-such-device", "does not exist"}},
     };

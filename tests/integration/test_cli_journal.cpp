@@ -1,8 +1,8 @@
 // journal and journal verify called as their functions, on the journal a write to the relay
 // simulator left: the writes listed (by relay, since a time) as text or JSON, and the check's
 // statuses for a journal intact, empty, broken or unusable.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +48,11 @@ TEST_F(CliJournal, TheJournalListsTheWritesAskedForAndItsCheckSaysIntactBrokenOr
     ASSERT_EQ(call([&] { return cli::run_write(env, common, w); }).status, 0);
 
     const ListCase lists[] = {
-        {"every write", -1, {"", "text"}, {"#1 ", "Protection settings (P): verified - Written and verified: 17 values\n", "Phase pickup (A): 15.00 / 20.50 / 20.50\n"}},
+        {"every write",
+         -1,
+         {"", "text"},
+         {"#1 ", "Protection settings (P): verified - Written and verified: 17 values\n",
+          "Phase pickup (A): 15.00 / 20.50 / 20.50\n"}},
         {"those to relay 1", 1, {"", "text"}, {"#1 "}},
         {"those to relay 2", 2, {"", "text"}, {}},
         {"those since a time to come", -1, {"2099-01-01", "text"}, {}},
@@ -75,10 +79,12 @@ TEST_F(CliJournal, TheJournalListsTheWritesAskedForAndItsCheckSaysIntactBrokenOr
         {"intact", [] {}, 0, "Journal intact: 2 entries"},
         {"its first line taken away", [&] { write_file(path, intact.substr(intact.find('\n') + 1)); }, 1,
          "Entry out of place: entry 2, " + month + " line 1; expected there: entry 1"},
-        {"a file no file", [&] {
+        {"a file no file",
+         [&] {
              unlink(path.c_str());
              mkdir(path.c_str(), 0755);
-         }, 5, "Journal file unusable: " + month},
+         },
+         5, "Journal file unusable: " + month},
     };
     for (const VerifyCase& c : checks) {
         SCOPED_TRACE(c.what);

@@ -18,8 +18,8 @@ struct ReadCase {
     std::vector<std::string> groups;
     std::string out;
     int status;
-    size_t bytes;          // the file's size when made
-    std::string failure;   // part of the failure's message
+    size_t bytes;         // the file's size when made
+    std::string failure;  // part of the failure's message
 };
 
 TEST_F(CliRead, ReadMakesTheSettingsFileOfTheGroupsAskedForOrNoneWithTheReason) {
@@ -30,8 +30,13 @@ TEST_F(CliRead, ReadMakesTheSettingsFileOfTheGroupsAskedForOrNoneWithTheReason) 
         {"the first group alone", {"--no-drift"}, {"G"}, "G.AJS", 0, 48 + 48, ""},
         {"a group the model lacks", {"--no-drift"}, {"X"}, "X.AJS", 2, 0, "X"},
         {"a directory that is not there", {"--no-drift"}, {}, "none/REL.AJS", 5, 0, "none/REL.AJS"},
-        {"a reply that leaves values out", {"--no-drift", "--fault", "few-items=1@3"}, {}, "SHORT.AJS", 6,
-         0, "Not a complete read: no file was written\n  Protection settings (P): the relay's reply left out P.1"},
+        {"a reply that leaves values out",
+         {"--no-drift", "--fault", "few-items=1@3"},
+         {},
+         "SHORT.AJS",
+         6,
+         0,
+         "Not a complete read: no file was written\n  Protection settings (P): the relay's reply left out P.1"},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);

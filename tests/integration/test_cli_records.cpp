@@ -36,7 +36,11 @@ TEST_F(CliRecords, RecordsGivesAKindInEachFormatClearsItOrSaysWhyNot) {
         {"fault reports as text", {"F", "text", false}, 0, 3, {}},
         {"events as CSV, under a heading", {"E", "csv", false}, 0, 4, {"\r\n"}},
         {"events as JSON", {"E", "json", false}, 0, 0, {"\"kind\": \"E\"", "\"relay\": 1", "\"model\": \"KVX1201A\""}},
-        {"a kind the model does not offer", {"Z", "text", false}, 2, 0, {"--kind Z: the model offers no such record kind"}},
+        {"a kind the model does not offer",
+         {"Z", "text", false},
+         2,
+         0,
+         {"--kind Z: the model offers no such record kind"}},
         {"events cleared", {"E", "text", true}, 0, 1, {": records cleared\n"}},
         {"events once cleared", {"E", "text", false}, 0, 1, {"The relay holds no records of this kind\n"}},
     };

@@ -1,17 +1,17 @@
 // telvara-cli run as a program on a pseudo-terminal against the relay simulator: what it reads,
 // shows, imports, compares and writes, with the exit statuses scripts rely on.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <cstring>
-#include <dirent.h>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,11 +19,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/secret_text.h"
-#include "support/paths.h"
-#include "support/ser2net.h"
 #include "support/cli_fixture.h"
 #include "support/cli_run.h"
+#include "support/paths.h"
+#include "support/secret_text.h"
+#include "support/ser2net.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
 
@@ -49,7 +49,8 @@ TEST_F(CliFixture, ATraceThatCannotBeWrittenIsToldAndEndsWithTheFileStatus) {
     CliRun r = cli({"--trace", "/dev/full", "identify"});
     EXPECT_EQ(r.status, 5) << r.output;
     EXPECT_TRUE(contains(r.output, "Model: KVX1201A")) << r.output;
-    EXPECT_TRUE(contains(r.output, "telvara-cli: The frame trace cannot be written: /dev/full: No space left on device"))
+    EXPECT_TRUE(
+        contains(r.output, "telvara-cli: The frame trace cannot be written: /dev/full: No space left on device"))
         << r.output;
 }
 
@@ -101,10 +102,10 @@ TEST_F(CliFixture, AnImportThatFailsOneCheckWritesNothingAndNamesEveryFailingIte
     CliRun json = cli({"show", "--format", "json", "--out", "rel1.json"});
     ASSERT_EQ(json.status, 0) << json.output;
     nlohmann::json doc = nlohmann::json::parse(read_file(work / "rel1.json"));
-    doc["groups"]["P"][0]["value"] = 500.0;             // beyond the pickup's range
-    doc["groups"]["P"][1]["value"] = 2.5;               // a whole-number item
-    doc["groups"]["P"][15]["value"] = "Sideways";       // no such curve
-    doc["groups"]["P"].erase(16);                       // a value missing
+    doc["groups"]["P"][0]["value"] = 500.0;        // beyond the pickup's range
+    doc["groups"]["P"][1]["value"] = 2.5;          // a whole-number item
+    doc["groups"]["P"][15]["value"] = "Sideways";  // no such curve
+    doc["groups"]["P"].erase(16);                  // a value missing
     write_file(work / "bad.json", doc.dump());
     CliRun r = cli({"import", "bad.json", "--out", "BAD.AJS"});
     EXPECT_EQ(r.status, 5) << r.output;
@@ -166,12 +167,12 @@ TEST_F(CliFixture, AWriteIsRefusedWithoutTheFullAccessWordOrATerminal) {
         bool no_terminal;
         int status;
     } cases[] = {
-        {{"write", "--in", file, "--yes"}, {}, false, 4},                                    // no word at all
-        {{"write", "--in", file, "--yes"}, {"TELVARA_ACCESS_WORD=LEER"}, false, 4},          // the read word
-        {{"write", "--in", file, "--yes"}, {"TELVARA_ACCESS_WORD=123"}, false, 4},           // part of it
-        {{"write", "--in", file, "--yes", "--access-word-file", "word"}, {}, false, 4},      // read word in a file
-        {{"write", "--in", file}, {"TELVARA_ACCESS_WORD=1234"}, true, 4},                    // nobody to ask
-        {{"write", "--in", file}, {"TELVARA_ACCESS_WORD=1234"}, false, 4},                   // answered no (EOF)
+        {{"write", "--in", file, "--yes"}, {}, false, 4},                                // no word at all
+        {{"write", "--in", file, "--yes"}, {"TELVARA_ACCESS_WORD=LEER"}, false, 4},      // the read word
+        {{"write", "--in", file, "--yes"}, {"TELVARA_ACCESS_WORD=123"}, false, 4},       // part of it
+        {{"write", "--in", file, "--yes", "--access-word-file", "word"}, {}, false, 4},  // read word in a file
+        {{"write", "--in", file}, {"TELVARA_ACCESS_WORD=1234"}, true, 4},                // nobody to ask
+        {{"write", "--in", file}, {"TELVARA_ACCESS_WORD=1234"}, false, 4},               // answered no (EOF)
     };
     for (const Case& c : cases) {
         CliRun r = cli(c.args, c.no_terminal ? "" : "n\n", c.env, c.no_terminal);
@@ -206,8 +207,8 @@ TEST_F(CliFixture, AWriteIsRefusedWhenTheFileIsOfAnotherModel) {
     doc["groups"]["P"] = nlohmann::json::array();
     double values[] = {15, 10, 20, 0.1, 10, 0, 40, 50, 30, 50, 30};
     for (int i = 0; i < 17; ++i)
-        doc["groups"]["P"].push_back({{"index", i}, {"value", i < 11 && i != 5 ? nlohmann::json(values[i])
-                                                                               : nlohmann::json("Out of service")}});
+        doc["groups"]["P"].push_back(
+            {{"index", i}, {"value", i < 11 && i != 5 ? nlohmann::json(values[i]) : nlohmann::json("Out of service")}});
     doc["groups"]["P"][15]["value"] = "Definite time";
     doc["groups"]["P"][16]["value"] = "Definite time";
     write_file(work / "kvx1.json", doc.dump());
@@ -288,7 +289,8 @@ std::vector<std::vector<unsigned char>> frames_tagged(const std::string& path, c
         words >> time >> what;
         if (what != tag) continue;
         std::vector<unsigned char> bytes;
-        while (words >> hex && hex.size() == 2 && std::isxdigit(uint8_t(hex[0]))) bytes.push_back(uint8_t(std::stoi(hex, nullptr, 16)));
+        while (words >> hex && hex.size() == 2 && std::isxdigit(uint8_t(hex[0])))
+            bytes.push_back(uint8_t(std::stoi(hex, nullptr, 16)));
         out.push_back(bytes);
     }
     return out;
@@ -317,8 +319,8 @@ TEST_F(CliFixture, ThroughATcpDeviceServerItIdentifiesReadsAndWrites) {
     CliRun local = cli({"read", "--out", "LOCAL.AJS"});
     EXPECT_EQ(read_file(work / "TCP.AJS"), read_file(work / "LOCAL.AJS"));
     std::string file = file_with_pickup(25.0);
-    CliRun w = cli({"write", "--in", file, "--yes", "--no-backup", "--port", server.spec()}, "",
-                   {"TELVARA_ACCESS_WORD=1234"});
+    CliRun w =
+        cli({"write", "--in", file, "--yes", "--no-backup", "--port", server.spec()}, "", {"TELVARA_ACCESS_WORD=1234"});
     EXPECT_EQ(w.status, 0) << w.output;
     EXPECT_TRUE(contains(w.output, "Written and verified: 17 values")) << w.output;
     CliRun none = cli({"identify", "--port", "tcp:127.0.0.1:1"});

@@ -24,11 +24,18 @@ TEST_F(CliSheet, TheSheetOfAFileOrTheRelayGoesWhereItIsAskedForOrSaysWhyNot) {
     ASSERT_EQ(call([&] { return cli::run_read(env, common, cli::ReadOptions{{}, "REL1.AJS"}); }).status, 0);
     write_file(suite.suite() + "/LPT1", "");
     const SheetCase cases[] = {
-        {"a file as HTML", {"REL1.AJS", "", "html", "", false}, 0,
+        {"a file as HTML",
+         {"REL1.AJS", "", "html", "", false},
+         0,
          {"<!DOCTYPE html>\n<html lang=\"en\">", "<td>Phase pickup</td><td class=\"value\">15.00</td>", "Checked by"}},
-        {"a file as text", {"REL1.AJS", "", "text", "", false}, 0,
-         {"Settings sheet\n\n", "Model: KVX1201A\n", "Source: " + work.path() + "/REL1.AJS sha256 ", "Phase pickup: 15.00 A"}},
-        {"the relay as text into a file", {"", "", "text", "sheet.txt", false}, 0,
+        {"a file as text",
+         {"REL1.AJS", "", "text", "", false},
+         0,
+         {"Settings sheet\n\n", "Model: KVX1201A\n", "Source: " + work.path() + "/REL1.AJS sha256 ",
+          "Phase pickup: 15.00 A"}},
+        {"the relay as text into a file",
+         {"", "", "text", "sheet.txt", false},
+         0,
          {"Identification: KVX 14   KVX1201A\n", "Line: COM1 = ", "Source: the relay\n"}},
         {"a file to the printer", {"REL1.AJS", "", "text", "", true}, 0, {}},
         {"a curve file that is not there", {"REL1.AJS", "NONE.CRV", "html", "", false}, 5, {"NONE.CRV"}},
@@ -58,9 +65,13 @@ TEST_F(CliSheet, TheSheetOfARelayWhoseReplyLeftValuesOutIsNotMade) {
     for (const std::string& out : {std::string(), std::string("SHORT.html")}) {
         SCOPED_TRACE(out);
         settle(true, {"--no-drift", "--fault", "few-items=1@3"});
-        SubcommandRun r = call([&] { return cli::run_sheet(env, common, cli::SheetOptions{"", "", "html", out, false}); });
+        SubcommandRun r = call([&] {
+            return cli::run_sheet(env, common, cli::SheetOptions{"", "", "html", out, false});
+        });
         EXPECT_EQ(r.status, 6) << r.failure;
-        EXPECT_TRUE(contains(r.failure, "Not a complete read: no file was written\n  Protection settings (P): the relay's reply left out P.1"))
+        EXPECT_TRUE(contains(
+            r.failure,
+            "Not a complete read: no file was written\n  Protection settings (P): the relay's reply left out P.1"))
             << r.failure;
         EXPECT_TRUE(r.out.empty()) << r.out;
         if (!out.empty()) {

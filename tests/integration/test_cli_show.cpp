@@ -25,10 +25,20 @@ TEST_F(CliShow, ShowGivesTheValuesOfAFileOrTheRelayInEachFormat) {
     settle();
     ASSERT_EQ(call([&] { return cli::run_read(env, common, cli::ReadOptions{{}, "REL1.AJS"}); }).status, 0);
     const ShowCase cases[] = {
-        {"a file as text", {"REL1.AJS", {}, "text", ""}, 1, 0, {"Phase pickup", "15.00 A", "Definite time", "50 Hz"}, {}},
+        {"a file as text",
+         {"REL1.AJS", {}, "text", ""},
+         1,
+         0,
+         {"Phase pickup", "15.00 A", "Definite time", "50 Hz"},
+         {}},
         {"a file's group", {"REL1.AJS", {"P"}, "text", ""}, 1, 0, {"Phase pickup"}, {"50 Hz"}},
         {"a file as CSV", {"REL1.AJS", {}, "csv", ""}, 1, 0, {"KVX1201A,,P,0,Phase pickup,A,15.0,15.00\r\n"}, {}},
-        {"a file as JSON into a file", {"REL1.AJS", {}, "json", "rel1.json"}, 1, 0, {"\"label\": \"Phase pickup\""}, {}},
+        {"a file as JSON into a file",
+         {"REL1.AJS", {}, "json", "rel1.json"},
+         1,
+         0,
+         {"\"label\": \"Phase pickup\""},
+         {}},
         {"the relay's settings", {"", {}, "text", ""}, 1, 0, {"Phase pickup", "50 Hz"}, {"Phase A current"}},
         {"the relay's measurements", {"", {"R"}, "text", ""}, 1, 0, {"Phase A current"}, {"Phase pickup"}},
         {"neither a file nor a relay", {"", {}, "text", ""}, -1, 2, {"show: a settings file or --relay N"}, {}},

@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <functional>
-#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,11 +83,11 @@ void put_word(std::string& ajs, size_t offset, uint16_t value) {
 
 struct BadValue {
     const char* kind;
-    size_t offset;     // in the protection group's block
-    uint16_t stored;   // what a settings file holds there
-    size_t item;       // the item, P.<item>
+    size_t offset;            // in the protection group's block
+    uint16_t stored;          // what a settings file holds there
+    size_t item;              // the item, P.<item>
     nlohmann::json imported;  // the value a JSON file gives it (null: none given)
-    std::string says;  // how the write names it
+    std::string says;         // how the write names it
     std::string import_says;
 };
 
@@ -119,7 +119,8 @@ TEST_F(CliTrust, EveryKindOfBadValueIsRefusedBeforeAnythingIsSentAndNamed) {
             write_file(work / "BAD.AJS", ajs);
             CliRun w = cli({"write", "--in", "BAD.AJS", "--yes"}, "", WORD);
             EXPECT_EQ(w.status, 5) << w.output;
-            EXPECT_TRUE(contains(w.output, "Nothing sent: these values are outside their rules\n  " + c.says)) << w.output;
+            EXPECT_TRUE(contains(w.output, "Nothing sent: these values are outside their rules\n  " + c.says))
+                << w.output;
             // show and diff give it as the file holds it, never as a converted number.
             CliRun show = cli({"show", "BAD.AJS"});
             EXPECT_TRUE(contains(show.output, c.says.substr(c.says.find(": ") + 2))) << show.output;
@@ -130,8 +131,10 @@ TEST_F(CliTrust, EveryKindOfBadValueIsRefusedBeforeAnythingIsSentAndNamed) {
         }
         // The same value given to import: refused, and so never written.
         nlohmann::json bad = json;
-        if (c.imported.is_null()) bad["groups"]["P"].erase(c.item);
-        else bad["groups"]["P"][c.item]["value"] = c.imported;
+        if (c.imported.is_null())
+            bad["groups"]["P"].erase(c.item);
+        else
+            bad["groups"]["P"][c.item]["value"] = c.imported;
         write_file(work / "bad.json", bad.dump());
         CliRun import = cli({"import", "bad.json", "--out", "IMPORTED.AJS"});
         EXPECT_EQ(import.status, 5) << import.output;
@@ -172,9 +175,10 @@ TEST_F(CliTrust, AShortReplyGivesNoFileAndNoWrite) {
 
     CliRun write = cli({"write", "--in", changed, "--yes"}, "", WORD);
     EXPECT_EQ(write.status, 6) << write.output;
-    EXPECT_TRUE(contains(write.output, "Not a complete read: nothing was written to the relay\n  " + left_out)) << write.output;
+    EXPECT_TRUE(contains(write.output, "Not a complete read: nothing was written to the relay\n  " + left_out))
+        << write.output;
     EXPECT_TRUE(files_named(work.path(), "KVX1201A-").empty()) << write.output;  // no backup
-    for (const std::string& r : requests()) EXPECT_EQ(r, "AL");                   // no access code, no write
+    for (const std::string& r : requests()) EXPECT_EQ(r, "AL");                  // no access code, no write
 
     // show of the relay gives what it left out as unknown, never as a zero.
     CliRun show = cli({"show", "--format", "json"});
@@ -222,7 +226,8 @@ TEST_F(CliTrust, RunsInterruptedOnASlowLineLeaveTheNextRunWhole) {
     // Ctrl+C once the relay has received a write's `n`th frame, while it answers.
     auto interrupted_write = [&](size_t n) {
         size_t base = sim->received().size();
-        CliStart w = start_cli(work.path(), common({"write", "--in", changed, "--yes", "--no-backup", "--force"}), WORD);
+        CliStart w =
+            start_cli(work.path(), common({"write", "--in", changed, "--yes", "--no-backup", "--force"}), WORD);
         EXPECT_TRUE(received(base + n, 60));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         kill(w.pid, SIGINT);
@@ -407,7 +412,8 @@ TEST_F(CliTrust, AFileOfSomeGroupsIsShownComparedWrittenAndChecked) {
     EXPECT_EQ(read_file(work / "G60.AJS").size(), 96u);
     CliRun w = cli({"write", "--in", "G60.AJS", "--yes", "--no-backup"}, "", WORD);
     EXPECT_EQ(w.status, 0) << w.output;
-    EXPECT_TRUE(contains(w.output, "Not in the file, left as the relay holds them: Protection settings (P)")) << w.output;
+    EXPECT_TRUE(contains(w.output, "Not in the file, left as the relay holds them: Protection settings (P)"))
+        << w.output;
     EXPECT_TRUE(contains(w.output, "General settings (G): Written and verified: 1 value")) << w.output;
     EXPECT_EQ(writes_received(), 1u);
     CliRun drifted = cli({"diff", "FULL.AJS"});
@@ -460,11 +466,13 @@ TEST_F(CliTrust, CtrlCInAWriteSaysWhatStandsOnTheRelay) {
     // access code, the write of G, its read-back, the access code, the write of P, its read-back.
     const Interrupted cases[] = {
         {3, 3, {"Interrupted: nothing was written to the relay"}, 0},  // before the first frame
-        {4, 5,
+        {4,
+         5,
          {"General settings (G): sent, not confirmed and not verified: read the relay to see what it holds",
           "Protection settings (P): Not written"},
          1},  // in the write of G
-        {7, 9,
+        {7,
+         9,
          {"General settings (G): Written and verified: 1 value",
           "Protection settings (P): written, not verified: read the relay to see what it holds"},
          2},  // in the read-back of P
@@ -475,7 +483,8 @@ TEST_F(CliTrust, CtrlCInAWriteSaysWhatStandsOnTheRelay) {
         SCOPED_TRACE(c.silent);
         sim.reset();
         start({"--no-drift", "--baud", "1200", "--fault", "silence@" + std::to_string(c.silent)});
-        CliStart w = start_cli(work.path(), common({"write", "--in", "SAME.AJS", "--yes", "--no-backup", "--force"}), WORD);
+        CliStart w =
+            start_cli(work.path(), common({"write", "--in", "SAME.AJS", "--yes", "--no-backup", "--force"}), WORD);
         ASSERT_TRUE(received(c.frames));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         kill(w.pid, SIGINT);

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/secret_text.h"
 #include "support/cli_command_fixture.h"
+#include "support/secret_text.h"
 
 using namespace testing_support;
 
@@ -49,28 +49,77 @@ TEST_F(CliWrite, WriteRefusesBeforeTheLineOrWritesAndVerifies) {
         {"the read word", "LEER", writing("HIGH.AJS"), 4, {"Access denied: full access rights are needed"}, false},
         {"part of the full word", "123", writing("HIGH.AJS"), 4, {"Access denied"}, false},
         {"a file that is not there", "1234", writing("NOSUCH.AJS"), 5, {"NOSUCH.AJS"}, false},
-        {"a backup name that is taken", "1234",
-         with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.no_backup = false; o.backup = "TAKEN.AJS"; }), 5,
-         {"TAKEN.AJS: a backup never replaces a file, and this one exists"}, false},
-        {"the backup named as the file to write", "1234",
-         with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.no_backup = false; o.backup = "HIGH.AJS"; }), 5,
-         {"HIGH.AJS: this is the file to write"}, false},
-        {"a group the model lacks", "1234", with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.groups = {"X"}; }), 2,
-         {"X"}, false},
-        {"a group the model lacks, with a backup", "1234",
-         with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.groups = {"Q"}; o.no_backup = false; }), 2, {"Q"}, false},
-        {"nobody to ask", "1234", with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.yes = false; }), 4,
-         {"Not written: no terminal to ask on"}, false},
-        {"the write", "1234", writing("HIGH.AJS"), 0,
-         {"Phase pickup (A)              15.00 -> 20.50", "not sent: nothing to change", "Written and verified: 17 values"},
-         true},
-        {"the same values again", "1234", writing("HIGH.AJS"), 0, {"Nothing sent: the relay already holds these values"},
+        {"a backup name that is taken",
+         "1234",
+         with(writing("HIGH.AJS"),
+              [](cli::WriteOptions& o) {
+                  o.no_backup = false;
+                  o.backup = "TAKEN.AJS";
+              }),
+         5,
+         {"TAKEN.AJS: a backup never replaces a file, and this one exists"},
          false},
-        {"the same values again, forced", "1234", with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.force = true; }),
-         0, {"Written and verified"}, true},
-        {"with a backup of its own name", "1234",
-         with(writing("HIGHER.AJS"), [](cli::WriteOptions& o) { o.no_backup = false; o.backup = "BEFORE.AJS"; }), 0,
-         {"Backup of the relay's values: BEFORE.AJS", "20.50 -> 25.00"}, true},
+        {"the backup named as the file to write",
+         "1234",
+         with(writing("HIGH.AJS"),
+              [](cli::WriteOptions& o) {
+                  o.no_backup = false;
+                  o.backup = "HIGH.AJS";
+              }),
+         5,
+         {"HIGH.AJS: this is the file to write"},
+         false},
+        {"a group the model lacks",
+         "1234",
+         with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.groups = {"X"}; }),
+         2,
+         {"X"},
+         false},
+        {"a group the model lacks, with a backup",
+         "1234",
+         with(writing("HIGH.AJS"),
+              [](cli::WriteOptions& o) {
+                  o.groups = {"Q"};
+                  o.no_backup = false;
+              }),
+         2,
+         {"Q"},
+         false},
+        {"nobody to ask",
+         "1234",
+         with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.yes = false; }),
+         4,
+         {"Not written: no terminal to ask on"},
+         false},
+        {"the write",
+         "1234",
+         writing("HIGH.AJS"),
+         0,
+         {"Phase pickup (A)              15.00 -> 20.50", "not sent: nothing to change",
+          "Written and verified: 17 values"},
+         true},
+        {"the same values again",
+         "1234",
+         writing("HIGH.AJS"),
+         0,
+         {"Nothing sent: the relay already holds these values"},
+         false},
+        {"the same values again, forced",
+         "1234",
+         with(writing("HIGH.AJS"), [](cli::WriteOptions& o) { o.force = true; }),
+         0,
+         {"Written and verified"},
+         true},
+        {"with a backup of its own name",
+         "1234",
+         with(writing("HIGHER.AJS"),
+              [](cli::WriteOptions& o) {
+                  o.no_backup = false;
+                  o.backup = "BEFORE.AJS";
+              }),
+         0,
+         {"Backup of the relay's values: BEFORE.AJS", "20.50 -> 25.00"},
+         true},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,7 +137,9 @@ TEST_F(CliWrite, WriteRefusesBeforeTheLineOrWritesAndVerifies) {
     for (const auto& entry : std::filesystem::directory_iterator(work.path()))
         EXPECT_NE(entry.path().filename().string().rfind("KVX1201A-", 0), 0u) << entry.path();
     // The backup holds what the relay held before the last write.
-    SubcommandRun backup = call([&] { return cli::run_diff(env, common, cli::DiffOptions{{"BEFORE.AJS", "HIGH.AJS"}, {}, "text"}); });
+    SubcommandRun backup = call([&] {
+        return cli::run_diff(env, common, cli::DiffOptions{{"BEFORE.AJS", "HIGH.AJS"}, {}, "text"});
+    });
     EXPECT_EQ(backup.status, 0) << backup.out << backup.failure;
 }
 

@@ -19,7 +19,6 @@
 
 #include "curves/curve_table.h"
 #include "message_names.h"
-#include "text/cp437.h"
 #include "support/cli_run.h"
 #include "support/curve_catalogue.h"
 #include "support/model_db.h"
@@ -28,6 +27,7 @@
 #include "support/suite.h"
 #include "support/tmux.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 using namespace testing_support;
 
@@ -150,7 +150,8 @@ TEST(CurvesInATerminal, AChosenCurveFileReachesTheRelayOverSeveralFrames) {
     // curve's items as sent and as read.
     EXPECT_EQ(received(sim, 'A', 'L').size() >= 1, true);
     ASSERT_TRUE(term.wait_for(program_message(msg::MAIN_EXIT), 10));
-    CliRun listed = run_cli(s.suite.suite(), {"--suite", s.suite.suite(), "--language", "I", "journal", "--format", "json"});
+    CliRun listed =
+        run_cli(s.suite.suite(), {"--suite", s.suite.suite(), "--language", "I", "journal", "--format", "json"});
     ASSERT_EQ(listed.status, 0) << listed.output;
     nlohmann::json entries = nlohmann::json::parse(listed.output);
     ASSERT_EQ(entries.size(), 1u) << listed.output;
@@ -228,7 +229,8 @@ TEST(CurvesInATerminal, CommandsGoToTheRelayAndARefusalShows558) {
 
     // Each command is one entry of the journal, with what the relay answered; the access code
     // that went ahead of them is none, and its word is nowhere.
-    CliRun listed = run_cli(s.suite.suite(), {"--suite", s.suite.suite(), "--language", "I", "journal", "--format", "json"});
+    CliRun listed =
+        run_cli(s.suite.suite(), {"--suite", s.suite.suite(), "--language", "I", "journal", "--format", "json"});
     ASSERT_EQ(listed.status, 0) << listed.output;
     nlohmann::json entries = nlohmann::json::parse(listed.output);
     ASSERT_EQ(entries.size(), 3u) << listed.output;

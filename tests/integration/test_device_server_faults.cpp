@@ -224,8 +224,8 @@ TEST_F(DeviceServerFaults, ThroughAComPortServerTheRelayIsReadWrittenAndWatchedA
 
     // The monitor, and while it runs (the server gives its port its settings back once the
     // connection ends) the port's settings: those asked.
-    CliStart watching = start_cli(work.path(), common(with_line({"monitor", "--interval", "20", "--count", "40",
-                                                                  "--format", "json"})));
+    CliStart watching =
+        start_cli(work.path(), common(with_line({"monitor", "--interval", "20", "--count", "40", "--format", "json"})));
     ASSERT_GT(watching.pid, 0);
     std::string first;
     for (int i = 0; i < 500 && first.find('{') == std::string::npos; ++i) {

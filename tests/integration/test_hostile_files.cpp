@@ -2,8 +2,8 @@
 // FIFOs, devices, directories and sparse files of gigabytes in their place, libraries without
 // windows, catalogue places at the far end of the numbers, an unknown language letter. Each
 // case shows its message, waits for its key, and ends with its status, at once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +12,12 @@
 #include <filesystem>
 
 #include "message_names.h"
-#include "text/cp437.h"
 #include "os/little_endian.h"
 #include "support/paths.h"
 #include "support/suite.h"
 #include "support/tmux.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 using namespace testing_support;
 
@@ -53,27 +53,27 @@ void replace(const Suite& s, const std::string& file, Thing thing) {
     std::string path = s.suite.suite() + "/" + file;
     unlink(path.c_str());
     switch (thing) {
-        case Thing::fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
-        case Thing::dev_zero: ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); break;
-        case Thing::dev_urandom: ASSERT_EQ(symlink("/dev/urandom", path.c_str()), 0); break;
-        case Thing::directory: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
-        case Thing::nothing: break;
-        case Thing::empty: write_file(path, ""); break;
-        case Thing::eight_bytes: write_file(path, std::string(8, '\0')); break;
-        case Thing::damaged_image: {
-            // The shipped file with its first image's check word off by one.
-            std::string bytes = read_file(data_file(std::filesystem::path(file).filename().string()));
-            bytes[6] ^= 1;
-            write_file(path, bytes);
-            break;
-        }
-        case Thing::sparse: {
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(ftruncate(fd, off_t(4) << 30), 0);  // 4 GB, of which nothing takes room
-            ::close(fd);
-            break;
-        }
+    case Thing::fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+    case Thing::dev_zero: ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); break;
+    case Thing::dev_urandom: ASSERT_EQ(symlink("/dev/urandom", path.c_str()), 0); break;
+    case Thing::directory: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
+    case Thing::nothing: break;
+    case Thing::empty: write_file(path, ""); break;
+    case Thing::eight_bytes: write_file(path, std::string(8, '\0')); break;
+    case Thing::damaged_image: {
+        // The shipped file with its first image's check word off by one.
+        std::string bytes = read_file(data_file(std::filesystem::path(file).filename().string()));
+        bytes[6] ^= 1;
+        write_file(path, bytes);
+        break;
+    }
+    case Thing::sparse: {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(4) << 30), 0);  // 4 GB, of which nothing takes room
+        ::close(fd);
+        break;
+    }
     }
 }
 
@@ -127,23 +127,47 @@ TEST_P(HostileFile, ShowsItsMessageWaitsOnceAndEnds) {
 const Hostile HOSTILE_FILES[] = {
     {"ConfigurationFifo", "varodine.cfg", Thing::fifo, "4", {"ERROR:  varodine.cfg"}, 0, ""},
     {"ConfigurationDirectory", "varodine.cfg", Thing::directory, "4", {"ERROR:  varodine.cfg"}, 0, ""},
-    {"CatalogueFifo", "KVX/MSJPROGE.CMP", Thing::fifo, "1", {"MSJPROGE.CMP"}, 0,
-     "MSJPROGE.CMP: not a regular file"},
-    {"CatalogueDevZero", "KVX/MSJKVXE.CMP", Thing::dev_zero, "1", {"MSJKVXE.CMP"}, 0,
+    {"CatalogueFifo", "KVX/MSJPROGE.CMP", Thing::fifo, "1", {"MSJPROGE.CMP"}, 0, "MSJPROGE.CMP: not a regular file"},
+    {"CatalogueDevZero",
+     "KVX/MSJKVXE.CMP",
+     Thing::dev_zero,
+     "1",
+     {"MSJKVXE.CMP"},
+     0,
      "MSJKVXE.CMP: not a regular file"},
     {"CatalogueSparse", "KVX/MSJKVXE.CMP", Thing::sparse, "1", {"MSJKVXE.CMP"}, 1, ""},
     {"LibraryFifo", "KVX/conexion.win", Thing::fifo, "1", {"conexion.win NOT FOUND"}, 0, ""},
     {"LibraryDevZero", "KVX/conexion.win", Thing::dev_zero, "1", {"conexion.win NOT FOUND"}, 0, ""},
     // A library that can be read but cannot serve: named with its reason, on the screen and on
     // the error output once the terminal is given back, and the end with status 1.
-    {"LibraryEmpty", "KVX/conexion.win", Thing::empty, "1", {"conexion.win: el fichero está vacío"}, 1,
+    {"LibraryEmpty",
+     "KVX/conexion.win",
+     Thing::empty,
+     "1",
+     {"conexion.win: el fichero está vacío"},
+     1,
      "no se puede usar: conexion.win: el fichero"},
-    {"LibraryOfEightBytes", "KVX/conexion.win", Thing::eight_bytes, "1", {"conexion.win: tiene muy pocos bytes: 8"}, 1,
+    {"LibraryOfEightBytes",
+     "KVX/conexion.win",
+     Thing::eight_bytes,
+     "1",
+     {"conexion.win: tiene muy pocos bytes: 8"},
+     1,
      "no se puede usar: conexion.win: tiene muy"},
-    {"LibrarySparse", "KVX/conexion.win", Thing::sparse, "1", {"conexion.win: es más grande de lo que puede ser"}, 1,
+    {"LibrarySparse",
+     "KVX/conexion.win",
+     Thing::sparse,
+     "1",
+     {"conexion.win: es más grande de lo que puede ser"},
+     1,
      "no se puede usar: conexion.win: es más"},
-    {"LibraryImageDamaged", "KVX/conexion.win", Thing::damaged_image, "1",
-     {"conexion.win: tiene una ventana dañada: vacia.win"}, 1, "no se puede usar: conexion.win: tiene una"},
+    {"LibraryImageDamaged",
+     "KVX/conexion.win",
+     Thing::damaged_image,
+     "1",
+     {"conexion.win: tiene una ventana dañada: vacia.win"},
+     1,
+     "no se puede usar: conexion.win: tiene una"},
     {"DatabaseMissing", "KVX/MODELKVX.DBF", Thing::nothing, "1", {"MODELKVX.DBF NOT FOUND", "#5"}, 0, ""},
     {"DatabaseFifo", "KVX/MODELKVX.DBF", Thing::fifo, "1", {"MODELKVX.DBF DAMAGED", "#5"}, 0, ""},
     {"DatabaseDevUrandom", "KVX/MODELKVX.DBF", Thing::dev_urandom, "1", {"MODELKVX.DBF DAMAGED", "#5"}, 0, ""},

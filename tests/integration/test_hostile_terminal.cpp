@@ -2,8 +2,8 @@
 // key wait, signals nobody expects, broken terminal types, a missing or unusable launcher, a
 // killed run. Each case compares the terminal's modes before and after the program (stty -g run
 // in the pane), and checks the exit status, the time the program took to end and the screen.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,9 +64,7 @@ protected:
         }
         return false;
     }
-    void install_launcher() const {
-        std::filesystem::copy_file(binary("record_launch"), suite.suite() + "/kovel.exe");
-    }
+    void install_launcher() const { std::filesystem::copy_file(binary("record_launch"), suite.suite() + "/kovel.exe"); }
 
     TempSuite suite;
     int master_ = -1;
@@ -160,7 +158,8 @@ TEST_F(HostileTerminal, AnUnusableTerminalTypeIsToldAndHandsBack) {
         ASSERT_TRUE(run.term().wait_for(c.says, 10)) << c.environment << "\n" << joined(run.term().screen());
         auto rows = run.term().screen();
         EXPECT_TRUE(shows(rows, "Set TERM to the type of your terminal, e.g. TERM=xterm-256color."))
-            << c.environment << "\n" << joined(rows);
+            << c.environment << "\n"
+            << joined(rows);
         EXPECT_FALSE(shows(rows, "must be a terminal")) << joined(rows);
         // The message stays until a key, then the launcher gets the two arguments.
         EXPECT_FALSE(launcher_ran(0.3)) << c.environment;
@@ -222,7 +221,7 @@ TEST_F(HostileTerminal, TheTooSmallNoticeSpeaksTheConfiguredLanguage) {
     // A port of its own: offline the program still opens port 1 first, and /dev/ttyS0 may be
     // held by another test running at the same time ("port in use" in place of the model list).
     own_port();
-    suite.write_config(TempSuite::default_config());  // Spanish
+    suite.write_config(TempSuite::default_config());   // Spanish
     TerminalRun run(suite, "1234 1", "", "", 80, 25);  // offline: the model list
     ASSERT_TRUE(run.term().wait_for(program_message(msg::MODEL_LIST_LABEL), 10)) << joined(run.term().screen());
     run.term().tmux("resize-window -x 40 -y 12");
@@ -276,8 +275,8 @@ TEST_F(HostileTerminal, AKilledRunLeavesNothingTheNextRunDependsOn) {
     suite.write_config(TempSuite::default_config());
     // What the suite holds, less the test's own files.
     auto left = [&] {
-        const std::set<std::string> tests_own = {"modes.before", "modes.tmp", "modes.after", "status", "kovel.exe",
-                                                 "launch.rec"};
+        const std::set<std::string> tests_own = {"modes.before", "modes.tmp", "modes.after",
+                                                 "status",       "kovel.exe", "launch.rec"};
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::recursive_directory_iterator(suite.suite()))
             if (!tests_own.count(e.path().filename().string())) names.push_back(e.path().filename().string());

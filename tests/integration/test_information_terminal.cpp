@@ -119,7 +119,8 @@ TEST(InformationInATerminal, ReadListSaveClearLoadAndPrint) {
     ASSERT_TRUE(wait_until([&] { return information_requests(sim, 'R') == 1; }, 5));
     ASSERT_TRUE(term.wait_for("no records", 5)) << screen_text(term);
     // The clear is one entry of the journal, with the relay's answer.
-    CliRun listed = run_cli(suite.suite(), {"--suite", suite.suite(), "--language", "I", "journal", "--format", "json"});
+    CliRun listed =
+        run_cli(suite.suite(), {"--suite", suite.suite(), "--language", "I", "journal", "--format", "json"});
     ASSERT_EQ(listed.status, 0) << listed.output;
     nlohmann::json entries = nlohmann::json::parse(listed.output);
     ASSERT_EQ(entries.size(), 1u) << listed.output;

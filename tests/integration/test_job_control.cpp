@@ -50,8 +50,9 @@ TEST(JobControl, CtrlZThenFgBringsEveryScreenBackWholeWithItsModes) {
         EXPECT_EQ(term.pane_format("#{alternate_on}"), "0");  // the user's own screen, to type on
         EXPECT_EQ(term.pane_format("#{cursor_flag}"), "1");
         term.send_keys({"stty sane; clear; fg", "Enter"});
-        ASSERT_TRUE(wait_until([&] { return term.screen() == before; }, 5))
-            << "before:\n" << joined(before) << "after:\n" << joined(term.screen());
+        ASSERT_TRUE(wait_until([&] { return term.screen() == before; }, 5)) << "before:\n"
+                                                                            << joined(before) << "after:\n"
+                                                                            << joined(term.screen());
         EXPECT_EQ(term.pane_format("#{alternate_on}"), "1");
     };
 

@@ -2,9 +2,9 @@
 // group written with what the relay held before, what was sent and what it was read back to hold;
 // a journal that cannot be written keeps the write off the line; the check's exit statuses; and
 // the settings sheet, printed by a real browser and read back from its PDF.
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -20,9 +20,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/secret_text.h"
 #include "support/cli_run.h"
 #include "support/paths.h"
+#include "support/secret_text.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
 #include "support/tmux.h"
@@ -80,7 +80,8 @@ struct JournalCli : ::testing::Test {
 
 TEST_F(JournalCli, AWriteGivesOneEntryWithBeforeSentAndReadBackAndTheChainVerifies) {
     std::string file = file_with_pickup(20.5);
-    CliRun w = cli({"write", "--in", file, "--group", "P", "--yes", "--backup", "BEFORE.AJS"}, {"TELVARA_ACCESS_WORD=1234"});
+    CliRun w =
+        cli({"write", "--in", file, "--group", "P", "--yes", "--backup", "BEFORE.AJS"}, {"TELVARA_ACCESS_WORD=1234"});
     ASSERT_EQ(w.status, 0) << w.output;
 
     CliRun listed = cli({"journal", "--format", "json"});
@@ -132,7 +133,8 @@ TEST_F(JournalCli, AWriteThatWentOutButWasNotReadBackSaysSo) {
     std::string file = file_with_pickup(20.5);
     // The relay takes the write (its fourth request) and then answers nothing.
     sim.reset();
-    sim = std::make_unique<SimProcess>(suite.suite() + "/COM1", std::vector<std::string>{"--no-drift", "--fault", "silence@5"});
+    sim = std::make_unique<SimProcess>(suite.suite() + "/COM1",
+                                       std::vector<std::string>{"--no-drift", "--fault", "silence@5"});
     ASSERT_TRUE(sim->running());
     CliRun w = cli({"write", "--in", file, "--group", "P", "--yes", "--no-backup"}, {"TELVARA_ACCESS_WORD=1234"});
     EXPECT_EQ(w.status, 3) << w.output;
@@ -151,7 +153,8 @@ bool make_unwritable(const std::string& dir) {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return false;
     int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    bool done =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
     close(fd);
     return done;
 }
@@ -179,7 +182,8 @@ TEST_F(JournalCli, AJournalThatCannotBeWrittenKeepsTheWriteOffTheLine) {
 
     // A full disk: the program's files may not grow by the entry (only by a part of it).
     {
-        struct sigaction ignore{}, old{};
+        struct sigaction ignore {
+        }, old{};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGXFSZ, &ignore, &old);
         rlimit was{};
@@ -213,7 +217,8 @@ TEST_F(JournalCli, AJournalThatCannotBeWrittenKeepsTheWriteOffTheLine) {
 
 TEST_F(JournalCli, TheCheckSaysIntactBrokenOrUnusableByItsStatus) {
     std::string file = file_with_pickup(20.5);
-    ASSERT_EQ(cli({"write", "--in", file, "--group", "P", "--yes", "--no-backup"}, {"TELVARA_ACCESS_WORD=1234"}).status, 0);
+    ASSERT_EQ(cli({"write", "--in", file, "--group", "P", "--yes", "--no-backup"}, {"TELVARA_ACCESS_WORD=1234"}).status,
+              0);
     std::vector<std::string> months;
     DIR* d = opendir(journal_dir().c_str());
     while (dirent* e = readdir(d))
@@ -228,7 +233,8 @@ TEST_F(JournalCli, TheCheckSaysIntactBrokenOrUnusableByItsStatus) {
     write_file(path, intact.substr(intact.find('\n') + 1));
     CliRun broken = cli({"journal", "verify"});
     EXPECT_EQ(broken.status, 1) << broken.output;
-    EXPECT_TRUE(contains(broken.output, "Entry out of place: entry 2, " + months[0] + " line 1; expected there: entry 1"))
+    EXPECT_TRUE(
+        contains(broken.output, "Entry out of place: entry 2, " + months[0] + " line 1; expected there: entry 1"))
         << broken.output;
     // Spanish from the catalogues.
     CliRun spanish = cli({"--language", "E", "journal", "verify"});
@@ -240,7 +246,8 @@ TEST_F(JournalCli, TheCheckSaysIntactBrokenOrUnusableByItsStatus) {
     CliRun unusable = cli({"journal", "verify"});
     EXPECT_EQ(unusable.status, 5) << unusable.output;
     EXPECT_TRUE(contains(unusable.output, "Journal file unusable: " + months[0])) << unusable.output;
-    CliRun refused = cli({"write", "--in", file, "--group", "P", "--yes", "--no-backup", "--force"}, {"TELVARA_ACCESS_WORD=1234"});
+    CliRun refused =
+        cli({"write", "--in", file, "--group", "P", "--yes", "--no-backup", "--force"}, {"TELVARA_ACCESS_WORD=1234"});
     EXPECT_EQ(refused.status, 8) << refused.output;
     rmdir(path.c_str());
 }
@@ -256,7 +263,8 @@ bool installed(const char* program) {
 
 TEST_F(JournalCli, TheSheetIsSelfContainedAndItsPdfHoldsEveryValueOfTheFile) {
     std::string file = file_with_pickup(20.5);
-    ASSERT_EQ(cli({"write", "--in", file, "--group", "P", "--yes", "--no-backup"}, {"TELVARA_ACCESS_WORD=1234"}).status, 0);
+    ASSERT_EQ(cli({"write", "--in", file, "--group", "P", "--yes", "--no-backup"}, {"TELVARA_ACCESS_WORD=1234"}).status,
+              0);
     std::string curve_cmd = binary("telvara-curve") + " --output " + shell_quote(work / "SI.CRV") +
                             " --number 5 --formula 0.02 0.14 --multiples 2 20 >/dev/null";
     ASSERT_EQ(std::system(curve_cmd.c_str()), 0);
@@ -264,7 +272,8 @@ TEST_F(JournalCli, TheSheetIsSelfContainedAndItsPdfHoldsEveryValueOfTheFile) {
     ASSERT_EQ(made.status, 0) << made.output;
     const std::string html = read_file(work / "sheet.html");
     // Nothing from outside: no address, no linked sheet, script or image.
-    for (const char* outside : {"http:", "https:", "//", "src=", "href=", "url(", "@import", "<link", "<script", "<img"})
+    for (const char* outside :
+         {"http:", "https:", "//", "src=", "href=", "url(", "@import", "<link", "<script", "<img"})
         EXPECT_FALSE(contains(html, outside)) << outside;
     EXPECT_TRUE(contains(html, "<svg")) << "the curve";
     EXPECT_TRUE(contains(html, "break-before: page"));
@@ -313,12 +322,15 @@ TEST_F(JournalCli, TheSheetIsSelfContainedAndItsPdfHoldsEveryValueOfTheFile) {
     if (!installed("chromium") || !installed("pdftotext"))
         GTEST_SKIP() << "chromium or pdftotext is not installed (scripts/setup installs chromium and poppler-utils)";
     TempDir profile;
-    std::string cmd = "timeout 90 chromium --headless --disable-gpu --no-first-run --disable-background-networking "
-                      "--disable-component-update --disable-sync --user-data-dir=" + shell_quote(profile.path()) +
-                      (geteuid() == 0 ? " --no-sandbox" : "") + " --no-pdf-header-footer --print-to-pdf=" +
-                      shell_quote(work / "sheet.pdf") + " " + shell_quote("file://" + (work / "sheet.html")) + " >/dev/null 2>&1";
+    std::string cmd =
+        "timeout 90 chromium --headless --disable-gpu --no-first-run --disable-background-networking "
+        "--disable-component-update --disable-sync --user-data-dir=" +
+        shell_quote(profile.path()) + (geteuid() == 0 ? " --no-sandbox" : "") +
+        " --no-pdf-header-footer --print-to-pdf=" + shell_quote(work / "sheet.pdf") + " " +
+        shell_quote("file://" + (work / "sheet.html")) + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::string to_text = "pdftotext -layout " + shell_quote(work / "sheet.pdf") + " " + shell_quote(work / "sheet.txt");
+    std::string to_text =
+        "pdftotext -layout " + shell_quote(work / "sheet.pdf") + " " + shell_quote(work / "sheet.txt");
     ASSERT_EQ(std::system(to_text.c_str()), 0);
     const std::string pdf = read_file(work / "sheet.txt");
     for (const std::string& v : values) EXPECT_TRUE(contains(pdf, v)) << v << "\n" << pdf;

@@ -527,7 +527,8 @@ std::vector<SimLogLine> write_frames(const SimProcess& sim, size_t first) {
     std::vector<SimLogLine> lines = sim.received();
     for (size_t i = first; i < lines.size(); ++i) {
         const SimLogLine& l = lines[i];
-        if (l.bytes.size() > 9 && ((l.bytes[5] == 'O' && l.bytes[6] == 'Z') || (l.bytes[5] == 'A' && l.bytes[6] == 'E')))
+        if (l.bytes.size() > 9 &&
+            ((l.bytes[5] == 'O' && l.bytes[6] == 'Z') || (l.bytes[5] == 'A' && l.bytes[6] == 'E')))
             out.push_back(l);
     }
     return out;
@@ -619,7 +620,8 @@ TEST(Journeys, AWriteOnTheScreensIsJournalledAndTheInformationMenuShowsIt) {
     EXPECT_NE(listed.output.find("\"port\": \"COM1\""), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("\"status\": \"verified\""), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("\"before\": \"15.00\",\n        \"sent\": \"20.50\",\n        \"read\": \"20.50\""),
-              std::string::npos) << listed.output;
+              std::string::npos)
+        << listed.output;
     EXPECT_EQ(listed.output.find("\"seq\": 3"), std::string::npos) << "one write, one entry: " << listed.output;
     EXPECT_EQ(shell_program(suite, work, "journal verify").status, 0);
 }
@@ -640,7 +642,8 @@ TEST(Journeys, AJournalThatCannotBeWrittenKeepsTheScreensWriteOffTheLine) {
     ASSERT_TRUE(run.term().wait_for(program_message(msg::NOT_JOURNALLED), 10)) << run.screen_text();
     EXPECT_TRUE(run.term().wait_for("JOURNAL", 1)) << run.screen_text();
     EXPECT_TRUE(write_frames(sim, first).empty());
-    for (const SimLogLine& l : sim.received()) EXPECT_NE(l.bytes.size() > 5 ? l.bytes[5] : 0, 'O') << "a command went out";
+    for (const SimLogLine& l : sim.received())
+        EXPECT_NE(l.bytes.size() > 5 ? l.bytes[5] : 0, 'O') << "a command went out";
     unlink((suite.suite().suite() + "/JOURNAL").c_str());
 }
 

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "text/cp437.h"
 #include "kit/headless.h"
 #include "support/paths.h"
 #include "support/tmux.h"
 #include "tests/probes/kit_demo_menu.h"
+#include "text/cp437.h"
 
 namespace {
 

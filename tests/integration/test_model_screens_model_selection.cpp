@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(ShippedModels, Identification,
                                            Case{"KVX1201AB", "KVX1*0*A*", 2}, Case{"KVX2515B", "KVX2*1*B", 3},
                                            Case{"KVX3020C", "KVX3*2*C", 6}, Case{"KVX5000M", "KVX5*0*M", 2},
                                            Case{"KVX9201A", "", 0}, Case{"KVX1201", "", 0}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.relay_model); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.relay_model);
+                         });
 
 }  // namespace

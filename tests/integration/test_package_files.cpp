@@ -38,8 +38,10 @@ TEST(PackageFiles, ManPagesCarryTheReleaseDateAndTheDocumentsAreAsTheyStand) {
     const std::string date = release_date();
     ASSERT_EQ(date.size(), 10u) << date;
     for (const char* program : {"telvara", "telvara-cli", "telvara-config", "telvara-curve", "telvara-sim"}) {
-        CommandRun r = run_command(scratch, "zcat " + shell_quote(build_dir() + "/man/" + program + ".1.gz") + " | grep '^.TH '");
-        EXPECT_EQ(r.out, ".TH " + std::string(program) + " 1 \"" + date + "\" \"telvara " TELVARA_VERSION "\" \"User Commands\"\n")
+        CommandRun r =
+            run_command(scratch, "zcat " + shell_quote(build_dir() + "/man/" + program + ".1.gz") + " | grep '^.TH '");
+        EXPECT_EQ(r.out, ".TH " + std::string(program) + " 1 \"" + date +
+                             "\" \"telvara " TELVARA_VERSION "\" \"User Commands\"\n")
             << program;
     }
     CommandRun r = run_command(scratch, "zcat " + shell_quote(build_dir() + "/doc/changelog.gz"));

@@ -4,8 +4,8 @@
 // LPT1 FIFO whose reader stopped reading. The job is given up at the stall limit with "Printer
 // not ready" and the program goes on; a SIGTERM while the job hangs ends the program at once
 // with the terminal given back; no spooler is left behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,8 +50,9 @@ const struct Spooler {
     {"an lp that never reads", "exec sleep 60\n"},
     {"an lp that never ends", "cat >/dev/null\nexec sleep 60\n"},
     // 100 bytes a second: the job takes seconds.
-    {"a slow lp", "while :; do\n  n=$(dd bs=10 count=1 2>/dev/null | wc -c)\n  [ \"$n\" -eq 0 ] && exit 0\n"
-                  "  sleep 0.1\ndone\n"},
+    {"a slow lp",
+     "while :; do\n  n=$(dd bs=10 count=1 2>/dev/null | wc -c)\n  [ \"$n\" -eq 0 ] && exit 0\n"
+     "  sleep 0.1\ndone\n"},
 };
 
 class PrintingInATerminal : public ::testing::Test {
@@ -84,8 +85,7 @@ protected:
         ASSERT_GE(writer, 0);
         fds = {reader, writer};
         std::string fill(4096, 'x');
-        while (write(writer, fill.data(), fill.size()) > 0) {
-        }
+        while (write(writer, fill.data(), fill.size()) > 0) {}
         ASSERT_EQ(errno, EAGAIN);
     }
 
@@ -94,8 +94,8 @@ protected:
     std::unique_ptr<TerminalRun> print_events(int stall_ms) {
         std::string environment = "PATH=" + bin + ":$PATH";
         if (stall_ms > 0) environment += " TELVARA_TEST_PRINT_STALL_MS=" + std::to_string(stall_ms);
-        auto run = std::make_unique<TerminalRun>(suite, "1234 4", environment, "", 80, 25,
-                                                 binary("info_catalogue_program"));
+        auto run =
+            std::make_unique<TerminalRun>(suite, "1234 4", environment, "", 80, 25, binary("info_catalogue_program"));
         TmuxSession& term = run->term();
         EXPECT_TRUE(term.wait_for("Relay number:", 10)) << screen_text(term);
         term.send_keys({"1", "Enter"});

@@ -128,15 +128,18 @@ struct FaultCase {
     uint16_t result;
 };
 
-class ProtocolOperationsFaults : public ProtocolOperationsAgainstTheSimulator, public ::testing::WithParamInterface<FaultCase> {};
+class ProtocolOperationsFaults : public ProtocolOperationsAgainstTheSimulator,
+                                 public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(ProtocolOperationsFaults, EndsWithItsResult) {
     const FaultCase& c = GetParam();
     start({"--fault", c.fault});
     GroupRecord& x = *find_group(c.group);
     if (c.subcode == 'E') {
-        if (c.group == 'P') fill_p();
-        else set_word(g, 0, 0);
+        if (c.group == 'P')
+            fill_p();
+        else
+            set_word(g, 0, 0);
     } else {
         std::memset(x.storage, 0x33, x.size);
     }
@@ -150,8 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ProtocolOperationsFaults,
                                            FaultCase{"class=0x20", 'R', 'L', 101},
                                            FaultCase{"class=0x60", 'R', 'L', 102},
                                            FaultCase{"class=0x40", 'R', 'L', 103},
-                                           FaultCase{"class=0x30", 'R', 'L', 104},
-                                           FaultCase{"class=0x50", 'R', 'L', 0},
+                                           FaultCase{"class=0x30", 'R', 'L', 104}, FaultCase{"class=0x50", 'R', 'L', 0},
                                            FaultCase{"status=5", 'P', 'L', 5}, FaultCase{"status=7", 'G', 'E', 7},
                                            FaultCase{"confirm", 'G', 'E', 0}, FaultCase{"confirm", 'P', 'E', 0},
                                            FaultCase{"wrong-mask", 'P', 'E', 6}),
@@ -236,7 +238,8 @@ TEST_F(ProtocolOperationsAgainstTheSimulator, OnASlowLineInterruptedExchangesLea
     size_t tx = text.find(" TX ");
     ASSERT_NE(tx, std::string::npos) << text;
     EXPECT_NE(text.rfind("NOISE", tx), std::string::npos) << text;
-    for (const char* tag : {"BAD", "TIMEOUT", "STALE", "RETRY"}) EXPECT_EQ(text.find(tag), std::string::npos) << tag << "\n" << text;
+    for (const char* tag : {"BAD", "TIMEOUT", "STALE", "RETRY"})
+        EXPECT_EQ(text.find(tag), std::string::npos) << tag << "\n" << text;
     EXPECT_NE(text.find(" RX 01 0E 01 03 01 41 4C", tx), std::string::npos) << text;
 }
 

@@ -108,7 +108,7 @@ TEST_F(MonitorOnSimulator, DriftingMeasurementsChangeOnTheScreenTurnByTurn) {
     measurement_monitor(line.relay, *find_group('R'), "KVX1*0*A", 'C');
 
     ASSERT_EQ(turns.size(), size_t(TURNS));
-    EXPECT_EQ(screen.keys_left(), 0u);  // the key that ended it was taken
+    EXPECT_EQ(screen.keys_left(), 0u);                 // the key that ended it was taken
     EXPECT_EQ(sim->received().size(), size_t(TURNS));  // one read a turn, no more
     // Every turn shows what that turn's read left in the group.
     EXPECT_EQ(turns, held_values);

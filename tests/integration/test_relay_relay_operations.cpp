@@ -29,7 +29,8 @@ protected:
         suite.write_config(TempSuite::default_config());
         kit::set_backend(&screen);
         text::load_catalogs('E');
-        sim = std::make_unique<SimProcess>(suite.suite() + "/COM1", std::vector<std::string>{"--relay", "1", "--no-drift"});
+        sim = std::make_unique<SimProcess>(suite.suite() + "/COM1",
+                                           std::vector<std::string>{"--relay", "1", "--no-drift"});
         ASSERT_TRUE(sim->running());
         line.relay.relay_number = 1;
         line.relay.access_level = ACCESS_FULL;
@@ -115,12 +116,13 @@ TEST_F(RelayOperations, AWriteBroadcastsTheAccessCodeThenWaitsBeforeTheFrames) {
     ASSERT_EQ(rx.size(), 3u);  // the read, the broadcast, the write
     const auto& z = rx[1].bytes;
     ASSERT_GE(z.size(), 14u);
-    EXPECT_EQ(z[1], 0);    // family 0
-    EXPECT_EQ(z[2], 0);    // relay 0
+    EXPECT_EQ(z[1], 0);  // family 0
+    EXPECT_EQ(z[2], 0);  // relay 0
     EXPECT_EQ(z[5], 'O');
     EXPECT_EQ(z[6], 'Z');
     EXPECT_EQ(z[7], 4);
-    EXPECT_EQ(std::vector<unsigned char>(z.begin() + 9, z.begin() + 13), (std::vector<unsigned char>{0xD2, 0x04, 0, 0}));
+    EXPECT_EQ(std::vector<unsigned char>(z.begin() + 9, z.begin() + 13),
+              (std::vector<unsigned char>{0xD2, 0x04, 0, 0}));
     EXPECT_EQ(rx[2].bytes[5], 'A');
     EXPECT_EQ(rx[2].bytes[6], 'E');
     // Fifteen tick boundaries passed between the broadcast and the write: more than 14 whole tick
@@ -138,7 +140,8 @@ TEST_F(RelayOperations, AWriteBroadcastsTheAccessCodeThenWaitsBeforeTheFrames) {
 
 TEST_F(RelayOperations, AFailedReadShowsItsMessageAndKeepsTheValues) {
     sim.reset();
-    sim = std::make_unique<SimProcess>(suite.suite() + "/COM1.b", std::vector<std::string>{"--relay", "1", "--fault", "status=5"});
+    sim = std::make_unique<SimProcess>(suite.suite() + "/COM1.b",
+                                       std::vector<std::string>{"--relay", "1", "--fault", "status=5"});
     line.close();
     unlink((suite.suite() + "/COM1").c_str());
     ASSERT_EQ(symlink((suite.suite() + "/COM1.b").c_str(), (suite.suite() + "/COM1").c_str()), 0);

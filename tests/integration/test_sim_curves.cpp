@@ -80,8 +80,9 @@ TEST(SimCurves, KnownCommandsAnswerTheirStatusAndBroadcastsNone) {
 }
 
 TEST(SimCurves, BadCurveAndCommandOptionsAreRefused) {
-    for (const char* args : {"--curve-group ''", "--curve-group P", "--curve-group K:0:1024", "--curve-group K:1:16", "--curve-group K:16",
-                             "--curve-group K:16:2000", "--command Z", "--command B=256", "--command B=x"}) {
+    for (const char* args :
+         {"--curve-group ''", "--curve-group P", "--curve-group K:0:1024", "--curve-group K:1:16", "--curve-group K:16",
+          "--curve-group K:16:2000", "--command Z", "--command B=256", "--command B=x"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(run_sim(args), 2);
     }

@@ -20,7 +20,7 @@ const Bytes R_REPLY = [] {
 TEST(SimFaults, EachFaultShowsOnTheReplyBytes) {
     struct Case {
         const char* fault;
-        std::function<void(int fd, const Bytes& line)> check;   // `line`: all that came back
+        std::function<void(int fd, const Bytes& line)> check;  // `line`: all that came back
     };
     const Case cases[] = {
         {"silence", [](int, const Bytes& line) { EXPECT_TRUE(line.empty()); }},
@@ -41,7 +41,11 @@ TEST(SimFaults, EachFaultShowsOnTheReplyBytes) {
          }},
         {"echo",
          [](int, const Bytes& line) {
-             EXPECT_EQ(line, [] { Bytes b = READ_R; b.insert(b.end(), R_REPLY.begin(), R_REPLY.end()); return b; }());
+             EXPECT_EQ(line, [] {
+                 Bytes b = READ_R;
+                 b.insert(b.end(), R_REPLY.begin(), R_REPLY.end());
+                 return b;
+             }());
          }},
         {"noise",
          [](int, const Bytes& line) {
@@ -67,7 +71,7 @@ TEST(SimFaults, EachFaultShowsOnTheReplyBytes) {
              // Item 0 alone, in the mask and in the payload.
              EXPECT_EQ(data_of(line), (Bytes{0x00, 0x80, 0x00, 0x00, 0xC8, 0x00}));
          }},
-        {"wrong-mask", [](int, const Bytes& line) { EXPECT_EQ(line, R_REPLY); }},   // reads keep their mask
+        {"wrong-mask", [](int, const Bytes& line) { EXPECT_EQ(line, R_REPLY); }},  // reads keep their mask
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -128,14 +132,14 @@ TEST(SimFaults, WrongMaskConfirmsAWriteWithAnotherMask) {
 
 TEST(SimFaults, NumberedFaultsCountOnlyRequestsToThisRelay) {
     SimProcess sim({"--no-drift", "--fault", "silence@2", "--fault", "status=7@3,4"});
-    EXPECT_EQ(sim.exchange(READ_R), R_REPLY);                               // request 1
-    send(sim.fd(), frame(0x00, 0x00, 0x03, 1, 'O', 'Z', {1, 0, 0, 0}));    // broadcast: not counted
-    send(sim.fd(), read_request(2, 'R', {0xF8, 0, 0}));                     // another relay: not counted
+    EXPECT_EQ(sim.exchange(READ_R), R_REPLY);                            // request 1
+    send(sim.fd(), frame(0x00, 0x00, 0x03, 1, 'O', 'Z', {1, 0, 0, 0}));  // broadcast: not counted
+    send(sim.fd(), read_request(2, 'R', {0xF8, 0, 0}));                  // another relay: not counted
     EXPECT_TRUE(read_until_quiet(sim.fd(), 200).empty());
-    EXPECT_TRUE(sim.exchange(READ_R, 300).empty());                         // request 2
-    EXPECT_EQ(data_of(sim.exchange(READ_R))[0], 7);                         // request 3
-    EXPECT_EQ(data_of(sim.exchange(READ_R))[0], 7);                         // request 4
-    EXPECT_EQ(sim.exchange(READ_R), R_REPLY);                               // request 5
+    EXPECT_TRUE(sim.exchange(READ_R, 300).empty());  // request 2
+    EXPECT_EQ(data_of(sim.exchange(READ_R))[0], 7);  // request 3
+    EXPECT_EQ(data_of(sim.exchange(READ_R))[0], 7);  // request 4
+    EXPECT_EQ(sim.exchange(READ_R), R_REPLY);        // request 5
 }
 
 TEST(SimFaults, EchoOnEveryFrameCoversContinueFrames) {
@@ -186,11 +190,10 @@ TEST(SimFaults, TheStateFileHoldsTheSettingsAfterEveryWriteTaken) {
 
 TEST(SimFaults, BadCommandLinesAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--stdio", "--fault", "bogus"},      {"--stdio", "--fault", "class=0x21"},
-        {"--stdio", "--fault", "status=0"},   {"--stdio", "--fault", "silence@0"},
-        {"--stdio", "--fault", "silence@x"},  {"--stdio", "--relay", "256"},
-        {"--stdio", "--split", "0"},          {"--stdio", "--baud", "fast"},
-        {},                                   {"--stdio", "--pty", "/tmp/x"},
+        {"--stdio", "--fault", "bogus"},     {"--stdio", "--fault", "class=0x21"}, {"--stdio", "--fault", "status=0"},
+        {"--stdio", "--fault", "silence@0"}, {"--stdio", "--fault", "silence@x"},  {"--stdio", "--relay", "256"},
+        {"--stdio", "--split", "0"},         {"--stdio", "--baud", "fast"},        {},
+        {"--stdio", "--pty", "/tmp/x"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> argv{testing_support::binary("telvara-sim")};

@@ -32,8 +32,8 @@ inline double now_seconds() {
 }
 
 // A whole frame: header with its XOR check, data, data check (0 without data).
-inline Bytes frame(std::uint8_t family, std::uint8_t unit, std::uint8_t kind, std::uint8_t seq,
-                   char op, char sub, const Bytes& data) {
+inline Bytes frame(std::uint8_t family, std::uint8_t unit, std::uint8_t kind, std::uint8_t seq, char op, char sub,
+                   const Bytes& data) {
     Bytes f{0x01, family, unit, kind, seq, std::uint8_t(op), std::uint8_t(sub), std::uint8_t(data.size())};
     std::uint8_t x = 0;
     for (auto b : f) x ^= b;
@@ -199,8 +199,8 @@ inline Bytes read_request(std::uint8_t unit, char code, Bytes mask) {
     data.insert(data.end(), mask.begin(), mask.end());
     return frame(0x0E, unit, 0x03, 1, 'A', 'L', data);
 }
-inline Bytes write_request(std::uint8_t unit, char code, Bytes mask, const Bytes& payload,
-                           std::uint8_t kind = 0x03, std::uint8_t seq = 1) {
+inline Bytes write_request(std::uint8_t unit, char code, Bytes mask, const Bytes& payload, std::uint8_t kind = 0x03,
+                           std::uint8_t seq = 1) {
     Bytes data{std::uint8_t(code)};
     data.insert(data.end(), mask.begin(), mask.end());
     data.insert(data.end(), payload.begin(), payload.end());

@@ -37,7 +37,8 @@ TEST(SimulatorLink, APortEntryOfTheUsersIsNeverReplaced) {
          [](const std::string& p) { EXPECT_EQ(target_of(p), "/dev/ttyS3"); }},
         {"COM2", [](const std::string& p) { write_file(p, "tcp:192.0.2.10:4001\n"); }, "a file",
          [](const std::string& p) { EXPECT_EQ(read_file(p), "tcp:192.0.2.10:4001\n"); }},
-        {"COM3", [](const std::string& p) { fs::create_symlink("/dev/pts/nonexistent", p); }, "a link to /dev/pts/nonexistent",
+        {"COM3", [](const std::string& p) { fs::create_symlink("/dev/pts/nonexistent", p); },
+         "a link to /dev/pts/nonexistent",
          [](const std::string& p) { EXPECT_EQ(target_of(p), "/dev/pts/nonexistent"); }},
         {"COM4", [](const std::string& p) { fs::create_directory(p); }, "a directory",
          [](const std::string& p) { EXPECT_TRUE(fs::is_directory(p)); }},
@@ -46,7 +47,8 @@ TEST(SimulatorLink, APortEntryOfTheUsersIsNeverReplaced) {
         const std::string entry = dir / c.name, err = dir / "stderr.txt";
         c.make(entry);
         int status = std::system((binary("telvara-sim") + " --pty " + shell_quote(entry) + " --no-drift >/dev/null 2>" +
-                                  shell_quote(err) + " </dev/null").c_str());
+                                  shell_quote(err) + " </dev/null")
+                                     .c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.name;
         std::string said = read_file(err);
         EXPECT_NE(said.find(entry + " is there already (" + std::string(c.said) + ")"), std::string::npos) << said;

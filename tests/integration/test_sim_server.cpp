@@ -22,8 +22,9 @@ Bytes hex(const std::string& text) {
 
 // The starting payload of "P" items 0-16 (15.0, 10, 20, 0.1, 10.0, index 0, 40, 50, 30, 50, 30,
 // indexes 0).
-const Bytes P_START = hex("96 00 0A 00 14 00 01 00 64 00 00 00 28 00 32 00 1E 00 32 00 1E 00 "
-                          "00 00 00 00 00 00 00 00 00 00 00 00");
+const Bytes P_START =
+    hex("96 00 0A 00 14 00 01 00 64 00 00 00 28 00 32 00 1E 00 32 00 1E 00 "
+        "00 00 00 00 00 00 00 00 00 00 00 00");
 
 Bytes cat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -43,7 +44,7 @@ TEST(SimExchange, ReadOfMeasurementsAnswersTheWorkedRequest) {
 
 TEST(SimExchange, ReadHonoursTheMaskAndLeavesOutItemsTheRelayLacks) {
     SimProcess sim({"--no-drift"});
-    Bytes p = sim.exchange(read_request(1, 'P', {0x90, 0x00, 0x80}));   // items 0, 3, 16
+    Bytes p = sim.exchange(read_request(1, 'P', {0x90, 0x00, 0x80}));  // items 0, 3, 16
     expect_sound_reply(p, 1);
     EXPECT_EQ(data_of(p), hex("00 90 00 80 96 00 01 00 00 00"));
 
@@ -51,7 +52,7 @@ TEST(SimExchange, ReadHonoursTheMaskAndLeavesOutItemsTheRelayLacks) {
     expect_sound_reply(d, 1);
     Bytes data = data_of(d);
     ASSERT_EQ(data.size(), 4u + 46u);
-    EXPECT_EQ(Bytes(data.begin(), data.begin() + 4), hex("00 FF F0 00"));   // items 0-11 only
+    EXPECT_EQ(Bytes(data.begin(), data.begin() + 4), hex("00 FF F0 00"));  // items 0-11 only
 
     Bytes g = sim.exchange(read_request(1, 'G', {0x00, 0x00, 0x00}));
     EXPECT_EQ(data_of(g), hex("00 00 00 00"));
@@ -60,7 +61,7 @@ TEST(SimExchange, ReadHonoursTheMaskAndLeavesOutItemsTheRelayLacks) {
 TEST(SimExchange, IdentificationTextComesFromModelOrIsGivenWhole) {
     struct Case {
         std::vector<std::string> args;
-        std::string text;   // 24 bytes
+        std::string text;  // 24 bytes
     };
     const Case cases[] = {
         {{}, std::string("KVX 14   KVX1201A", 17) + std::string(7, '\0')},
@@ -81,7 +82,7 @@ TEST(SimExchange, IdentificationTextComesFromModelOrIsGivenWhole) {
 
 TEST(SimExchange, WriteOfGIsTakenAndReadBack) {
     SimProcess sim({"--relay", "0"});
-    Bytes reply = sim.exchange(hex("01 0E 00 03 01 41 45 06 0F 47 80 00 00 3C 00 FB"));   // 60 Hz
+    Bytes reply = sim.exchange(hex("01 0E 00 03 01 41 45 06 0F 47 80 00 00 3C 00 FB"));  // 60 Hz
     expect_sound_reply(reply, 0);
     EXPECT_EQ(reply[3], 0x03);
     EXPECT_EQ(reply[6], 'E');
@@ -169,8 +170,9 @@ TEST(SimExchange, SplitReadGoesOutFrameByFrameOnContinueFrames) {
 
 TEST(SimExchange, MultiFrameWriteAsksForMoreThenConfirms) {
     SimProcess sim({});
-    Bytes payload = hex("A0 00 0B 00 15 00 02 00 65 00 01 00 29 00 33 00 1F 00 33 00 1F 00 "
-                        "01 00 00 00 01 00 00 00 02 00 03 00");
+    Bytes payload =
+        hex("A0 00 0B 00 15 00 02 00 65 00 01 00 29 00 33 00 1F 00 33 00 1F 00 "
+            "01 00 00 00 01 00 00 00 02 00 03 00");
     Bytes mask{0xFF, 0xFF, 0x80};
     Bytes part1(payload.begin(), payload.begin() + 10), part2(payload.begin() + 10, payload.begin() + 20),
         part3(payload.begin() + 20, payload.end());
@@ -196,11 +198,11 @@ TEST(SimExchange, MultiFrameWriteAsksForMoreThenConfirms) {
 TEST(SimExchange, BroadcastsAndFramesForOthersAreNotAnswered) {
     SimProcess sim({"--relay", "7"});
     const Bytes silent[] = {
-        frame(0x00, 0x00, 0x03, 1, 'O', 'Z', hex("39 30 00 00")),   // access code 12345
-        read_request(0, 'R', {0xF8, 0, 0}),                            // relay 0 of family 14
+        frame(0x00, 0x00, 0x03, 1, 'O', 'Z', hex("39 30 00 00")),  // access code 12345
+        read_request(0, 'R', {0xF8, 0, 0}),                        // relay 0 of family 14
         read_request(8, 'R', {0xF8, 0, 0}),
-        frame(0x0D, 7, 0x03, 1, 'A', 'L', hex("52 F8 00 00")),        // another family
-        frame(0x00, 0x00, 0x03, 1, 'A', 'L', hex("52 F8 00 00")),     // a broadcast read
+        frame(0x0D, 7, 0x03, 1, 'A', 'L', hex("52 F8 00 00")),     // another family
+        frame(0x00, 0x00, 0x03, 1, 'A', 'L', hex("52 F8 00 00")),  // a broadcast read
     };
     for (const Bytes& f : silent) {
         send(sim.fd(), f);
@@ -268,7 +270,7 @@ TEST(SimExchange, At9600BitsPerSecondAnExchangeTakesItsWireTime) {
     ASSERT_EQ(reply.size(), 60u);
     double wire = 74 * 10 / 9600.0;
     EXPECT_GE(elapsed, wire * 0.98);
-    EXPECT_LT(elapsed, 2.0);   // a sanity bound only; speed figures are benchmarks
+    EXPECT_LT(elapsed, 2.0);  // a sanity bound only; speed figures are benchmarks
 }
 
 namespace {
@@ -337,7 +339,7 @@ TEST(SimExchange, ServesOnStandardInputAndOutput) {
     Bytes reply = read_frame(out[0]);
     expect_sound_reply(reply, 1);
     EXPECT_EQ(data_of(reply), hex("00 80 00 00 32 00"));
-    close(in[1]);   // end of input ends the simulator
+    close(in[1]);  // end of input ends the simulator
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

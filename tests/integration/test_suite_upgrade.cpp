@@ -55,7 +55,10 @@ void write_earlier_catalogue(const TempDir& scratch, const std::string& name, co
     for (std::string line; std::getline(in, line);)
         if (std::atoi(line.c_str()) < 1660) text += line + "\n";
     write_file(scratch / "earlier.txt", text);
-    ASSERT_EQ(std::system((binary("build_catalog") + " " + shell_quote(scratch / "earlier.txt") + " " + shell_quote(to)).c_str()), 0);
+    ASSERT_EQ(
+        std::system(
+            (binary("build_catalog") + " " + shell_quote(scratch / "earlier.txt") + " " + shell_quote(to)).c_str()),
+        0);
 }
 
 std::string screen_text(const TmuxSession& term) {
@@ -71,13 +74,17 @@ struct EarlierSuite : ::testing::TestWithParam<const char*> {
     std::string suite = scratch / "relays";
     std::string module = suite + "/KVX";
     std::string data = build_dir() + "/suite/KVX";
-    CommandRun config(const std::string& args) { return run_in(scratch, scratch.path(), binary("telvara-config") + " " + args); }
+    CommandRun config(const std::string& args) {
+        return run_in(scratch, scratch.path(), binary("telvara-config") + " " + args);
+    }
     void SetUp() override {
         ASSERT_EQ(config("suite " + shell_quote(suite) + " --read-word LEER --full-word 1234").status, 0);
         write_earlier_catalogue(scratch, "MSJPROGE", module + "/MSJPROGE.CMP");
         write_earlier_catalogue(scratch, "MSJPROGI", module + "/MSJPROGI.CMP");
-        if (*GetParam()) write_file(module + "/DATA.VER", std::string(GetParam()) + "\n");
-        else unlink((module + "/DATA.VER").c_str());
+        if (*GetParam())
+            write_file(module + "/DATA.VER", std::string(GetParam()) + "\n");
+        else
+            unlink((module + "/DATA.VER").c_str());
         ASSERT_EQ(config("set " + shell_quote(suite + "/varodine.cfg") + " --language I --speed 19200").status, 0);
         fs::create_symlink("/dev/ttyS3", suite + "/COM1");
         write_file(suite + "/COM2", "tcp:192.0.2.10:4001\n");
@@ -97,7 +104,8 @@ TEST_P(EarlierSuite, RefreshReplacesTheDataFilesSaysWhichAndKeepsEverythingElse)
     {
         TmuxSession term(binary("telvara") + " 1234 1", module);
         ASSERT_TRUE(term.wait_for("older than the program's")) << screen_text(term);
-        EXPECT_TRUE(term.wait_for(*GetParam() ? std::string("in the suite: ") + GetParam() : "in the suite: no version"))
+        EXPECT_TRUE(
+            term.wait_for(*GetParam() ? std::string("in the suite: ") + GetParam() : "in the suite: no version"))
             << screen_text(term);
         EXPECT_TRUE(term.wait_for("installed:    3.")) << screen_text(term);
         EXPECT_TRUE(term.wait_for("telvara-config refresh ..")) << screen_text(term);
@@ -109,7 +117,8 @@ TEST_P(EarlierSuite, RefreshReplacesTheDataFilesSaysWhichAndKeepsEverythingElse)
                                      : "  replaced  MSJPROGE.CMP MSJPROGI.CMP\n  added     DATA.VER\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find(*GetParam() ? std::string("(of version ") + GetParam() + ")" : "(of no version)"), std::string::npos)
+    EXPECT_NE(r.out.find(*GetParam() ? std::string("(of version ") + GetParam() + ")" : "(of no version)"),
+              std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("unchanged MODELKVX.DBF"), std::string::npos) << r.out;
     for (const auto& e : fs::directory_iterator(data)) {
@@ -123,7 +132,8 @@ TEST_P(EarlierSuite, RefreshReplacesTheDataFilesSaysWhichAndKeepsEverythingElse)
     r = config("refresh " + shell_quote(suite));
     EXPECT_EQ(r.out.find("replaced"), std::string::npos) << r.out;
     TmuxSession term(binary("telvara") + " 1234 1", module);
-    ASSERT_TRUE(term.wait_for("COM1 = /dev/ttyS3")) << screen_text(term);  // the port entry kept, after the notice's place
+    ASSERT_TRUE(term.wait_for("COM1 = /dev/ttyS3"))
+        << screen_text(term);  // the port entry kept, after the notice's place
     EXPECT_EQ(screen_text(term).find("older than the program's"), std::string::npos) << screen_text(term);
 }
 
@@ -132,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Stamps, EarlierSuite, ::testing::Values("", "2.9.1"));
 TEST(Refresh, ADirectoryThatIsNoSuiteIsRefusedAndLeftAsItIs) {
     TempDir scratch;
     fs::create_directory(scratch / "plain");
-    CommandRun r = run_in(scratch, scratch.path(), binary("telvara-config") + " refresh " + shell_quote(scratch / "plain"));
+    CommandRun r =
+        run_in(scratch, scratch.path(), binary("telvara-config") + " refresh " + shell_quote(scratch / "plain"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("is not a suite"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(scratch / "plain"));
@@ -156,10 +167,11 @@ TEST(FirstRun, WhereThereIsNoSuiteTheProgramSaysWhatIsMissingAndHowToMakeOne) {
         std::string where;
         std::vector<std::string> said;
     } cases[] = {
-        {empty, {"telvara: No suite here: " + fs::canonical(empty).string() + " holds neither the configuration",
-                 "telvara-config suite ~/relays", "cd ~/relays/KVX && telvara 1234 4"}},
-        {spanish.module(), {"telvara: No hay suite aquí: ", "no tiene ninguno de los ficheros de datos",
-                            "telvara-config refresh .."}},
+        {empty,
+         {"telvara: No suite here: " + fs::canonical(empty).string() + " holds neither the configuration",
+          "telvara-config suite ~/relays", "cd ~/relays/KVX && telvara 1234 4"}},
+        {spanish.module(),
+         {"telvara: No hay suite aquí: ", "no tiene ninguno de los ficheros de datos", "telvara-config refresh .."}},
         {english.suite(), {"No suite here: ", "This is a suite", "cd KVX && telvara WORD 4"}},
     };
     for (const Case& k : cases) {

@@ -87,8 +87,7 @@ class KitTerminalProbe : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_EQ(access(testing_support::probe("term_probe").c_str(), X_OK), 0)
-            << "term_probe is not built";
+        ASSERT_EQ(access(testing_support::probe("term_probe").c_str(), X_OK), 0) << "term_probe is not built";
     }
 };
 
@@ -148,15 +147,16 @@ TEST_F(KitTerminalProbe, ColoursFollowTheTerminal) {
         std::vector<std::string> expected;  // what capture-pane -e shows of the pattern
     } cases[] = {
         // 256 colours: bright colours proper; the top attribute bit a bright background.
-        {"tmux-256color", "display: colour",
+        {"tmux-256color",
+         "display: colour",
          {"\x1b[97m\x1b[44m" + FRAME_TOP_LEFT, "\x1b[93m\x1b[44m" + BLOCKS, "\x1b[97m\x1b[41m red ",
           "\x1b[92m\x1b[42m green ", "\x1b[30m\x1b[101m bright back "}},
         // 8 colours: bright foregrounds bold, the bright background its dark colour.
-        {"screen", "display: colour",
-         {"\x1b[1m\x1b[37m\x1b[44m" + FRAME_TOP_LEFT, "\x1b[30m\x1b[41m bright back "}},
+        {"screen", "display: colour", {"\x1b[1m\x1b[37m\x1b[44m" + FRAME_TOP_LEFT, "\x1b[30m\x1b[41m bright back "}},
         // No colours: light backgrounds and black text reverse, bright bold, dark backgrounds
         // dropped.
-        {"vt100", "display: monochrome",
+        {"vt100",
+         "display: monochrome",
          {"\x1b[1m" + FRAME_TOP_LEFT, "\x1b[1m red ", "\x1b[1;7m green ", "\x1b[7m bright back "}},
     };
     for (const auto& c : cases) {
@@ -176,13 +176,34 @@ TEST_F(KitTerminalProbe, KeysShowTheirDosCodes) {
         const char* keys;  // send-keys arguments
         const char* code;
     } cases[] = {
-        {"Up", "0x4800"},      {"Down", "0x5000"},      {"Left", "0x4B00"},    {"Right", "0x4D00"},
-        {"PageUp", "0x4900"},  {"PageDown", "0x5100"},  {"Home", "0x4700"},    {"End", "0x4F00"},
-        {"IC", "0x5200"},      {"DC", "0x5300"},        {"F1", "0x3B00"},      {"F2", "0x3C00"},
-        {"F4", "0x3E00"},      {"F5", "0x3F00"},        {"F9", "0x4300"},      {"F10", "0x4400"},
-        {"BTab", "0x0F00"},    {"C-Left", "0x7300"},    {"C-Right", "0x7400"}, {"Enter", "0x000D"},
-        {"BSpace", "0x0008"},  {"C-h", "0x0008"},       {"Tab", "0x0009"},     {"Escape", "0x001B"},
-        {"a", "0x0061"},       {"-l \u00f1", "0x00A4"}, {"-l \u00c9", "0x0090"}, {"M-x", "0x2D00"},
+        {"Up", "0x4800"},
+        {"Down", "0x5000"},
+        {"Left", "0x4B00"},
+        {"Right", "0x4D00"},
+        {"PageUp", "0x4900"},
+        {"PageDown", "0x5100"},
+        {"Home", "0x4700"},
+        {"End", "0x4F00"},
+        {"IC", "0x5200"},
+        {"DC", "0x5300"},
+        {"F1", "0x3B00"},
+        {"F2", "0x3C00"},
+        {"F4", "0x3E00"},
+        {"F5", "0x3F00"},
+        {"F9", "0x4300"},
+        {"F10", "0x4400"},
+        {"BTab", "0x0F00"},
+        {"C-Left", "0x7300"},
+        {"C-Right", "0x7400"},
+        {"Enter", "0x000D"},
+        {"BSpace", "0x0008"},
+        {"C-h", "0x0008"},
+        {"Tab", "0x0009"},
+        {"Escape", "0x001B"},
+        {"a", "0x0061"},
+        {"-l \u00f1", "0x00A4"},
+        {"-l \u00c9", "0x0090"},
+        {"M-x", "0x2D00"},
         // No CP437 form: the euro sign is no key, the next key is read as usual.
         {"-l \u20ac x", "0x0078"},
     };
@@ -191,11 +212,11 @@ TEST_F(KitTerminalProbe, KeysShowTheirDosCodes) {
         s.keys(c.keys);
         ++count;
         std::string want = "key " + std::string(c.code);
-        bool shown = s.wait_until([&](const std::string&) {
-            return s.line(8).find(want) != std::string::npos && s.keys_read() == count;
-        });
+        bool shown = s.wait_until(
+            [&](const std::string&) { return s.line(8).find(want) != std::string::npos && s.keys_read() == count; });
         EXPECT_TRUE(shown) << c.keys << ": wanted " << want << " as key " << count << ", screen shows\n"
-                           << s.line(8) << "\n" << s.line(9);
+                           << s.line(8) << "\n"
+                           << s.line(9);
         if (!shown) count = s.keys_read();
     }
 }
@@ -204,8 +225,7 @@ TEST_F(KitTerminalProbe, AKeySendsOnlyTheCellsThatChanged) {
     // The probe's output recorded on its way to the terminal.
     testing_support::TempDir dir;
     std::string log = dir / "output";
-    ProbeSession s("tmux-256color", "",
-                   "script -q -f -c " + testing_support::probe("term_probe") + " " + log);
+    ProbeSession s("tmux-256color", "", "script -q -f -c " + testing_support::probe("term_probe") + " " + log);
     ASSERT_TRUE(s.wait_for(ACCENTS)) << s.screen();
     auto size = [&] {
         struct stat st {};

@@ -58,7 +58,7 @@ TEST(TerminalCleanup, EndingTheServerEndsEverythingItsPanesRan) {
     }
     for (pid_t p : pids) EXPECT_FALSE(running(p)) << p << " is still running";
     EXPECT_FALSE(running(server)) << "the tmux server is still running";
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(stat(socket.c_str(), &st), 0) << socket << " was left";
 }
 

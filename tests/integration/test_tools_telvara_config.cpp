@@ -28,7 +28,7 @@ namespace {
 std::string config_tool() { return binary("telvara-config"); }
 
 bool exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0;
 }
 
@@ -99,7 +99,8 @@ TEST_F(ConfigFixture, SetChangesTheNamedFieldsAndKeepsEveryOtherByte) {
     bytes[60] = 'y';
     bytes += "tail";
     write_file(config, bytes);
-    CommandRun r = tool("set " + shell_quote(config) + " --language i --speed 19200 --stop-bits 2 --modem '' --display m");
+    CommandRun r =
+        tool("set " + shell_quote(config) + " --language i --speed 19200 --stop-bits 2 --modem '' --display m");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string after = read_file(config);
     ASSERT_EQ(after.size(), bytes.size());
@@ -173,7 +174,7 @@ TEST_F(ConfigFixture, ShowPrintsEveryFieldWithTheAccessWordsMasked) {
 
     // A damaged record is shown as it is, what the program would not take said so.
     std::string bytes = read_file(config);
-    bytes[18] = 40;   // port 40
+    bytes[18] = 40;  // port 40
     bytes[16] = 'Z';
     write_file(config, bytes);
     r = tool("show " + shell_quote(config));
@@ -184,10 +185,12 @@ TEST_F(ConfigFixture, ShowPrintsEveryFieldWithTheAccessWordsMasked) {
 TEST(ConfigSuite, ASuiteIsLaidOutWithTheDataFilesItsDirectoriesAndThePortEntry) {
     TempDir dir;
     std::string suite = dir / "relays";
-    CommandRun r = run_command(dir, config_tool() + " suite " + shell_quote(suite) +
-                         " --port 3 --port-device /dev/null --read-word R --full-word 4321 --language I --speed 19200");
+    CommandRun r = run_command(
+        dir, config_tool() + " suite " + shell_quote(suite) +
+                 " --port 3 --port-device /dev/null --read-word R --full-word 4321 --language I --speed 19200");
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* name : {"MSJPROGE.CMP", "MSJPROGI.CMP", "MSJKVXE.CMP", "MSJKVXI.CMP", "conexion.win", "MODELKVX.DBF"}) {
+    for (const char* name :
+         {"MSJPROGE.CMP", "MSJPROGI.CMP", "MSJKVXE.CMP", "MSJKVXI.CMP", "conexion.win", "MODELKVX.DBF"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(read_file(suite + "/KVX/" + name), read_file(data_file(name)));
     }
@@ -245,7 +248,7 @@ TEST(ConfigSuite, ADeviceServerIsATextFileNamingIt) {
     TempDir dir;
     std::string suite = dir / "relays";
     CommandRun r = run_command(dir, config_tool() + " suite " + shell_quote(suite) +
-                         " --port-device tcp:serial-server.local:4001 --read-word R --full-word F");
+                                        " --port-device tcp:serial-server.local:4001 --read-word R --full-word F");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(suite + "/COM1"), "tcp:serial-server.local:4001\n");
     r = run_command(dir, config_tool() + " show " + shell_quote(suite + "/varodine.cfg"));
@@ -258,14 +261,16 @@ TEST(DemoSuite, TheBuildNeverWritesOverAConfigurationTheUserChanged) {
     TempDir dir;
     const std::string suite = dir / "suite";
     fs::create_directories(suite + "/KVX");
-    for (const char* name : {"MSJPROGE.CMP", "MSJPROGI.CMP", "MSJKVXE.CMP", "MSJKVXI.CMP", "conexion.win", "MODELKVX.DBF"})
+    for (const char* name :
+         {"MSJPROGE.CMP", "MSJPROGI.CMP", "MSJKVXE.CMP", "MSJKVXI.CMP", "conexion.win", "MODELKVX.DBF"})
         fs::copy_file(data_file(name), suite + "/KVX/" + name);
     const std::string lay_out = std::string(TELVARA_CMAKE_COMMAND) + " -DCONFIG_TOOL=" + shell_quote(config_tool()) +
                                 " -DSUITE=" + shell_quote(suite) + " -P " +
                                 shell_quote(source_dir() + "/data/demo_config.cmake");
     CommandRun r = run_command(dir, lay_out);
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(run_command(dir, config_tool() + " set " + shell_quote(suite + "/varodine.cfg") + " --language I").status, 0);
+    ASSERT_EQ(run_command(dir, config_tool() + " set " + shell_quote(suite + "/varodine.cfg") + " --language I").status,
+              0);
     const std::string changed = read_file(suite + "/varodine.cfg");
     r = run_command(dir, lay_out);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -301,8 +306,7 @@ TEST(ProgramVersions, EveryProgramPrintsTheVersionAndItsHelp) {
     const std::string parts[] = {"KVX protective relays", "telvara-config suite",
                                  "cd ~/relays/KVX && telvara ACCESS-WORD RUN-MODE",
                                  "Data files of this program: " + fs::canonical(build_dir() + "/suite/KVX").string()};
-    for (const std::string& part : parts)
-        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    for (const std::string& part : parts) EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     // Anything else alone is still the usage error; two arguments are the launcher's, run as ever.
     r = run_command(dir, binary("telvara") + " --helpme");
     EXPECT_EQ(r.status, 2);
@@ -316,15 +320,15 @@ TEST(ProgramVersions, EveryProgramPrintsTheVersionAndItsHelp) {
 // a suite is laid out from them, and the installed program runs in it against the simulator.
 TEST(InstalledTree, ProgramsFindTheirDataBesideThemWhereverTheTreeIs) {
     TempDir dir;
-    CommandRun r = run_command(dir, std::string(TELVARA_CMAKE_COMMAND) + " --install " + shell_quote(build_dir()) + " --prefix " +
-                         shell_quote(dir / "first"));
+    CommandRun r = run_command(dir, std::string(TELVARA_CMAKE_COMMAND) + " --install " + shell_quote(build_dir()) +
+                                        " --prefix " + shell_quote(dir / "first"));
     ASSERT_EQ(r.status, 0) << r.err;
     fs::rename(dir / "first", dir / "moved");
     const std::string prefix = dir / "moved";
-    for (const char* p : {"bin/telvara", "bin/telvara-sim", "bin/telvara-curve", "bin/telvara-config",
-                          "share/telvara/KVX/MSJPROGE.CMP", "share/telvara/KVX/conexion.win",
-                          "share/telvara/KVX/MODELKVX.DBF", "share/man/man1/telvara.1.gz",
-                          "share/man/man1/telvara-config.1.gz", "share/doc/telvara/guide.md"})
+    for (const char* p :
+         {"bin/telvara", "bin/telvara-sim", "bin/telvara-curve", "bin/telvara-config", "share/telvara/KVX/MSJPROGE.CMP",
+          "share/telvara/KVX/conexion.win", "share/telvara/KVX/MODELKVX.DBF", "share/man/man1/telvara.1.gz",
+          "share/man/man1/telvara-config.1.gz", "share/doc/telvara/guide.md"})
         EXPECT_TRUE(exists(prefix + "/" + p)) << p;
     EXPECT_FALSE(exists(prefix + "/share/telvara/KVX/varodine.cfg"));  // the demo's is the build's own
 
@@ -333,7 +337,8 @@ TEST(InstalledTree, ProgramsFindTheirDataBesideThemWhereverTheTreeIs) {
     EXPECT_NE(r.out.find("The guide: " + prefix + "/bin/../share/doc/telvara/guide.md"), std::string::npos) << r.out;
 
     const std::string suite = dir / "relays";
-    r = run_command(dir, prefix + "/bin/telvara-config suite " + shell_quote(suite) + " --read-word R --full-word 1234 --language I");
+    r = run_command(dir, prefix + "/bin/telvara-config suite " + shell_quote(suite) +
+                             " --read-word R --full-word 1234 --language I");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(suite + "/KVX/MSJPROGI.CMP"), read_file(prefix + "/share/telvara/KVX/MSJPROGI.CMP"));
 

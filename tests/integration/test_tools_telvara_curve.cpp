@@ -83,7 +83,8 @@ TEST(CurveWriter, AFormulaFileHoldsItsPointsFromLowToHighMultiple) {
         }
     }
     // The unused points and the bytes not read are 0.
-    for (size_t at = CURVE_HEADER_SIZE + 20 * CURVE_POINT_SIZE; at < f.bytes.size(); ++at) ASSERT_EQ(f.bytes[at], 0) << at;
+    for (size_t at = CURVE_HEADER_SIZE + 20 * CURVE_POINT_SIZE; at < f.bytes.size(); ++at)
+        ASSERT_EQ(f.bytes[at], 0) << at;
     for (size_t at : {6, 19, 30, 37, 46, 61, 68, 73}) EXPECT_EQ(f.bytes[at], 0) << at;
 }
 
@@ -92,7 +93,8 @@ TEST(CurveWriter, PointsAndTheFinishedTable) {
     std::string points = dir / "points.txt";
     write_file(points, "# very inverse, a few points\n2 13.5\n\n5 3.375\r\n  10\t1.5\n20 0.7105\n");
     std::string out = dir / "VI.CRV";
-    WriterRun r = run_writer(dir, "--output " + shell_quote(out) + " --number 0x2C --points " + shell_quote(points) + " --table");
+    WriterRun r =
+        run_writer(dir, "--output " + shell_quote(out) + " --number 0x2C --points " + shell_quote(points) + " --table");
     ASSERT_EQ(r.status, 0) << r.error;
     ReadBack f = read_back(out);
     EXPECT_EQ(f.header.number, 0x2C);
@@ -116,7 +118,8 @@ TEST(CurveWriter, PointsAndTheFinishedTable) {
 
     // Extremely inverse by formula with a count: 5 points and a table too.
     out = dir / "EI.CRV";
-    r = run_writer(dir, "--output " + shell_quote(out) + " --number 7 --formula 2 80 --multiples 1.5 20 --count 5 --table");
+    r = run_writer(dir,
+                   "--output " + shell_quote(out) + " --number 7 --formula 2 80 --multiples 1.5 20 --count 5 --table");
     ASSERT_EQ(r.status, 0) << r.error;
     f = read_back(out);
     EXPECT_EQ(f.header.point_count, 5);
@@ -142,15 +145,18 @@ TEST(CurveWriter, WhatMakesNoCurveIsRefusedWithNoFile) {
     } cases[] = {
         {"M^a of 1 at the low multiple", "--formula 0.02 0.14 --multiples 1 20", 1, "multiples must be above 1"},
         {"M^a below 1", "--formula 0.02 0.14 --multiples 0.5 20", 1, "multiples must be above 1"},
-        {"a negative exponent", "--formula -1 13.5 --multiples 2 20", 1, "the exponent a of t = c / (M^a - 1) must be a positive number, not -1"},
-        {"a negative constant", "--formula 1 -13.5 --multiples 2 20", 1, "the constant c of t = c / (M^a - 1) must be a positive number, not -13.5"},
+        {"a negative exponent", "--formula -1 13.5 --multiples 2 20", 1,
+         "the exponent a of t = c / (M^a - 1) must be a positive number, not -1"},
+        {"a negative constant", "--formula 1 -13.5 --multiples 2 20", 1,
+         "the constant c of t = c / (M^a - 1) must be a positive number, not -13.5"},
         {"multiples that are no numbers", "--formula 1 13.5 --multiples 0 20", 1, "positive numbers"},
         {"the same multiple twice", "--formula 1 13.5 --multiples 5 5", 1, "must be below the highest"},
         {"samples that would wrap", "--preset iec-extremely --multiples 1.1 40", 1,
          "sample 224 of 256 (multiple 22.8948, time 0.152913 s) would not fit the relay's table: its time is under "
          "the shortest a sample holds, 0.158333 s at 60 Hz (32 samples do not fit); the curve fits from its first "
          "point down to 0.158333 s (multiple 22.5003)"},
-        {"samples that would wrap at 50 Hz", "--preset iec-extremely --multiples 2 21.5 --frequency 50", 1, "0.190000 s at 50 Hz"},
+        {"samples that would wrap at 50 Hz", "--preset iec-extremely --multiples 2 21.5 --frequency 50", 1,
+         "0.190000 s at 50 Hz"},
         {"a number too long for the text", "--formula 1 13.5 --multiples 2 20 --number 0x100", 1,
          "the identification text \"100C01.00013.50\" has 15 characters; the curve group's text item holds 14: the "
          "curve number 0x100 takes more than two hexadecimal digits"},
@@ -214,7 +220,7 @@ TEST(CurveWriter, TheOutputIsARegularFileOrNothingIsWritten) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.error.find("not a regular file; no file written"), std::string::npos) << r.error;
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat((dir / "fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ASSERT_EQ(lstat((dir / "null").c_str(), &st), 0);
@@ -238,9 +244,11 @@ TEST(CurveWriter, RefusalsQuoteOutsideBytesEscaped) {
     TempDir dir;
     std::string points = dir / "points.txt";
     write_file(points, "2 10\n\x1b]0;owned\x07 5\n");
-    WriterRun r = run_writer(dir, "--output " + shell_quote(dir / "OUT.CRV") + " --number 1 --points " + shell_quote(points));
+    WriterRun r =
+        run_writer(dir, "--output " + shell_quote(dir / "OUT.CRV") + " --number 1 --points " + shell_quote(points));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.error.find("line 2: expected \"multiple time\" or \"multiple, time\", found \"\\x1b]0;owned\\x07 5\""), std::string::npos)
+    EXPECT_NE(r.error.find("line 2: expected \"multiple time\" or \"multiple, time\", found \"\\x1b]0;owned\\x07 5\""),
+              std::string::npos)
         << r.error;
     EXPECT_EQ(r.error.find('\x1b'), std::string::npos);
     std::string missing = dir / "no\x1b[2Jfile";
@@ -275,7 +283,7 @@ ToolRun run_tool(const TempDir& dir, const std::string& args, const std::string&
     return r;
 }
 
-const char* const PRESETS[] = {"iec-standard", "iec-very", "iec-extremely", "iec-long-time",
+const char* const PRESETS[] = {"iec-standard",    "iec-very",  "iec-extremely", "iec-long-time",
                                "ieee-moderately", "ieee-very", "ieee-extremely"};
 
 TEST(CurveWriter, EveryPresetIsShownListedAndPlotted) {
@@ -305,7 +313,8 @@ TEST(CurveWriter, EveryPresetIsShownListedAndPlotted) {
         for (size_t i = 1; i < rows.size(); ++i) {
             double m = 0, t = 0, back = 0;
             unsigned index = 0, code = 0, rate = 0;
-            ASSERT_EQ(std::sscanf(rows[i].c_str(), "%u,%lf,%lf,%u,%u,%lf", &index, &m, &t, &code, &rate, &back), 6) << rows[i];
+            ASSERT_EQ(std::sscanf(rows[i].c_str(), "%u,%lf,%lf,%u,%u,%lf", &index, &m, &t, &code, &rate, &back), 6)
+                << rows[i];
             EXPECT_EQ(index, i - 1);
             // A rate is cut to a whole number: the time read back lies at most one rate step later.
             EXPECT_GE(back, t - 1e-9) << rows[i];
@@ -317,9 +326,10 @@ TEST(CurveWriter, EveryPresetIsShownListedAndPlotted) {
         ToolRun js = run_tool(dir, "show " + shell_quote(file) + " --samples --format json");
         ASSERT_EQ(js.status, 0) << js.error;
         write_file(json, js.out);
-        std::string check = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                            "assert d[\"number\"]==26 and len(d[\"samples\"])==256 and d[\"fits\"] and len(d[\"points\"])==20' " +
-                            shell_quote(json);
+        std::string check =
+            "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+            "assert d[\"number\"]==26 and len(d[\"samples\"])==256 and d[\"fits\"] and len(d[\"points\"])==20' " +
+            shell_quote(json);
         EXPECT_EQ(std::system(check.c_str()), 0);
 
         // The SVG: an XML document a reader takes, with its polyline of 256 samples, 20 circles and
@@ -342,9 +352,10 @@ TEST(CurveWriter, EveryPresetIsShownListedAndPlotted) {
             ToolRun plot = run_tool(dir, "plot " + shell_quote(file), lang);
             ASSERT_EQ(plot.status, 0) << plot.error;
             bool utf8 = std::string(lang) == "C.UTF-8";
-            EXPECT_EQ(plot.out.find("\xE2\xA0") != std::string::npos || plot.out.find("\xE2\xA1") != std::string::npos ||
-                          plot.out.find("\xE2\xA2") != std::string::npos || plot.out.find("\xE2\xA3") != std::string::npos,
-                      utf8);
+            EXPECT_EQ(
+                plot.out.find("\xE2\xA0") != std::string::npos || plot.out.find("\xE2\xA1") != std::string::npos ||
+                    plot.out.find("\xE2\xA2") != std::string::npos || plot.out.find("\xE2\xA3") != std::string::npos,
+                utf8);
             if (!utf8) {
                 for (char ch : plot.out) ASSERT_LT(static_cast<unsigned char>(ch), 0x80);
             }
@@ -356,9 +367,11 @@ TEST(CurveWriter, EveryPresetIsShownListedAndPlotted) {
 TEST(CurveWriter, ClipEndsTheCurveAtTheTablesLimitAndSaysHowMany) {
     TempDir dir;
     std::string file = dir / "EI.CRV";
-    ToolRun r = run_tool(dir, "--output " + shell_quote(file) + " --number 7 --preset iec-extremely --multiples 1.1 40 --clip");
+    ToolRun r =
+        run_tool(dir, "--output " + shell_quote(file) + " --number 7 --preset iec-extremely --multiples 1.1 40 --clip");
     ASSERT_EQ(r.status, 0) << r.error;
-    EXPECT_NE(r.error.find("clipped 32 of 256 samples: the curve now ends at multiple 22.5003, 0.158333 s"), std::string::npos)
+    EXPECT_NE(r.error.find("clipped 32 of 256 samples: the curve now ends at multiple 22.5003, 0.158333 s"),
+              std::string::npos)
         << r.error;
     ToolRun shown = run_tool(dir, "show " + shell_quote(file));
     EXPECT_NE(shown.out.find("fits the relay's 16-bit words at 60 Hz"), std::string::npos) << shown.out;
@@ -375,7 +388,9 @@ TEST(CurveWriter, TheHelpSaysWhatCountDoesAndLeavesTheUnusedTableOut) {
     const std::string formula = " --number 5 --formula 1 13.5 --multiples 2 20 --count ";
     ASSERT_EQ(run_tool(dir, "--output " + shell_quote(five) + formula + "5").status, 0);
     ASSERT_EQ(run_tool(dir, "--output " + shell_quote(fifty) + formula + "50").status, 0);
-    auto samples = [&](const std::string& f) { return run_tool(dir, "show " + shell_quote(f) + " --samples --format csv").out; };
+    auto samples = [&](const std::string& f) {
+        return run_tool(dir, "show " + shell_quote(f) + " --samples --format csv").out;
+    };
     EXPECT_EQ(samples(five), samples(fifty));
     // An IEEE preset's table is drawn through its points: more points, another table.
     const std::string preset = " --number 5 --preset ieee-very --multiples 2 20 --count ";
@@ -386,9 +401,12 @@ TEST(CurveWriter, TheHelpSaysWhatCountDoesAndLeavesTheUnusedTableOut) {
 
 TEST(CurveWriter, CannotWriteGivesTheSystemsReason) {
     TempDir dir;
-    ToolRun r = run_tool(dir, "--output " + shell_quote(dir / "no/such/dir/SI.CRV") + " --number 5 --formula 0.02 0.14 --multiples 2 20");
+    ToolRun r = run_tool(dir, "--output " + shell_quote(dir / "no/such/dir/SI.CRV") +
+                                  " --number 5 --formula 0.02 0.14 --multiples 2 20");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.error.find("cannot write " + (dir / "no/such/dir/SI.CRV") + ": No such file or directory"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("cannot write " + (dir / "no/such/dir/SI.CRV") + ": No such file or directory"),
+              std::string::npos)
+        << r.error;
     // Reading back a file that is not a curve names why.
     write_file(dir / "x.crv", std::string(100, 'x'));
     r = run_tool(dir, "show " + shell_quote(dir / "x.crv"));

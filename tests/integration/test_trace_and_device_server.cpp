@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 #include "app/main_menu.h"
 #include "message_names.h"
@@ -38,9 +38,12 @@ std::vector<Logged> read_log(const std::string& path) {
         Logged l;
         if (!(words >> time >> l.tag)) continue;
         for (std::string b; words >> b;) {
-            if (b == "**") l.bytes.push_back(-1);
-            else if (b.size() == 2 && std::isxdigit(static_cast<unsigned char>(b[0]))) l.bytes.push_back(std::stoi(b, nullptr, 16));
-            else break;
+            if (b == "**")
+                l.bytes.push_back(-1);
+            else if (b.size() == 2 && std::isxdigit(static_cast<unsigned char>(b[0])))
+                l.bytes.push_back(std::stoi(b, nullptr, 16));
+            else
+                break;
         }
         lines.push_back(l);
     }
@@ -168,7 +171,8 @@ TEST(TraceAndDeviceServer, ATraceThatCannotBeWrittenIsToldWhenItStopsAndAtTheEnd
     LaunchRecordingSuite suite(false);
     SimProcess sim(suite.com1(), {"--relay", "1"});
     ASSERT_TRUE(sim.running());
-    TmuxSession term("env TELVARA_TRACE=/dev/full " + shell_quote(binary("telvara")) + " 1234 4", suite.suite().module());
+    TmuxSession term("env TELVARA_TRACE=/dev/full " + shell_quote(binary("telvara")) + " 1234 4",
+                     suite.suite().module());
     auto screen = [&term] {
         std::string s;
         for (auto& r : term.screen()) s += r + "\n";

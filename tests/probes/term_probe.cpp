@@ -34,7 +34,10 @@ void draw_pattern(kit::WindowId w, bool colour) {
     kit::set_frame(w, "\xCD\xBA\xC9\xBB\xBC\xC8", FRAME);
     kit::set_label(w, kit::SIDE_TOP, kit::LABEL_CENTRED, " Terminal probe ", FRAME);
     kit::write_text(w, 2, 2, colour ? "display: colour" : "display: monochrome", TEXT);
-    kit::write_text(w, 3, 2, "Configuraci\xA2n se\xA4" "al \x82\x85\x81\x87 \x80\xA5", TEXT);
+    kit::write_text(w, 3, 2,
+                    "Configuraci\xA2n se\xA4"
+                    "al \x82\x85\x81\x87 \x80\xA5",
+                    TEXT);
     kit::write_text(w, 4, 2, "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xDC\xDC\xDF\xDF", BLOCKS);
     kit::write_text(w, 5, 2, " red ", RED);
     kit::write_text(w, 5, 8, " green ", GREEN);

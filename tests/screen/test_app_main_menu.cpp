@@ -52,15 +52,13 @@ SelectionEntry entry(char kind, char code, char variant = '*', int16_t order = 0
 
 // A model offering one of everything the test catalogue has, plus entries that find nothing.
 const std::vector<SelectionEntry> FULL_SELECTION = {
-    entry('A', 'G'), entry('C', 'K'), entry('A', 'S', '1'), entry('A', 'G', '9'),
-    entry('D', 'M'), entry('X', 'G'), entry('I', 'E', '*', 1), entry('i', 'E', '*', 0),
-    entry('O', 'T'), entry('o', 'U'),
+    entry('A', 'G'), entry('C', 'K'),         entry('A', 'S', '1'),    entry('A', 'G', '9'), entry('D', 'M'),
+    entry('X', 'G'), entry('I', 'E', '*', 1), entry('i', 'E', '*', 0), entry('O', 'T'),      entry('o', 'U'),
 };
 
 // Screen columns of the bar texts: the bar's frame at column 2, a blank, then the texts five
 // blanks apart.
-constexpr int SETTINGS_COL = 4, COMMANDS_COL = 17, INFORMATION_COL = 30, MEASUREMENTS_COL = 46,
-              EXIT_COL = 63;
+constexpr int SETTINGS_COL = 4, COMMANDS_COL = 17, INFORMATION_COL = 30, MEASUREMENTS_COL = 46, EXIT_COL = 63;
 constexpr int BAR_ROW = 3;
 // A pull-down's first item row, and the column of its item texts under the settings head.
 constexpr int ITEM_ROW = 6, SETTINGS_ITEM_COL = 4;
@@ -186,7 +184,7 @@ TEST_F(MainMenuScreen, PullDownsHoldTheSelectionsItemsInOrderWithTheirTexts) {
                 settings_rows.push_back(t.substr(0, t.find_last_not_of(' ') + 1));
             }
             EXPECT_EQ(s.text(ITEM_ROW + 3, SETTINGS_ITEM_COL - 2, 1), "\xC0");  // three items, then the frame
-        } else if (s.keys_read == 3) {  // the 'R' group highlighted
+        } else if (s.keys_read == 3) {                                          // the 'R' group highlighted
             r_help = s.text(24, 2, int(device(23).size()));
         } else if (s.keys_read == 5) {  // the measurements pull-down
             measurement_rows.push_back(s.text(ITEM_ROW, MEASUREMENTS_COL, 12));
@@ -214,9 +212,9 @@ TEST_F(MainMenuScreen, EveryItemDispatchesToItsScreenWithItsRecord) {
         EXPECT_EQ(screen.text(0, 0, 1), " ");  // the window's frame is gone
         info_windows = kit::window_count();
     };
-    screen.push_keys({'s', keys::ENTER, 's', keys::DOWN, keys::ENTER, 's', keys::DOWN, keys::ENTER,
-                      'c', keys::ENTER, 'c', keys::DOWN, keys::ENTER, 'i', keys::ENTER, 'i', keys::DOWN,
-                      keys::ENTER, 'm', keys::ENTER, 'e'});
+    screen.push_keys({'s',         keys::ENTER, 's',         keys::DOWN,  keys::ENTER, 's',         keys::DOWN,
+                      keys::ENTER, 'c',         keys::ENTER, 'c',         keys::DOWN,  keys::ENTER, 'i',
+                      keys::ENTER, 'i',         keys::DOWN,  keys::ENTER, 'm',         keys::ENTER, 'e'});
     m.run(screens);
     EXPECT_EQ(screen.keys_left(), 0u);
     EXPECT_EQ(calls, (std::vector<Call>{
@@ -238,8 +236,7 @@ TEST_F(MainMenuScreen, EveryItemDispatchesToItsScreenWithItsRecord) {
 int full_screen_windows() {
     int n = 0;
     for (kit::WindowId w = 1; w <= 256; ++w)
-        if (kit::is_shown(w) && kit::window_rows(w) == kit::SCREEN_ROWS && kit::window_cols(w) == kit::SCREEN_COLS)
-            ++n;
+        if (kit::is_shown(w) && kit::window_rows(w) == kit::SCREEN_ROWS && kit::window_cols(w) == kit::SCREEN_COLS) ++n;
     return n;
 }
 
@@ -305,14 +302,12 @@ TEST_F(MainMenuScreen, OfflineCommandsMeasurementsAndCurvesAreShownDisabledAndCa
     std::vector<std::string> notes;
     int help_row, help_col;
     text::program_text(msg::MAIN_HELP_PLACE, &help_row, &help_col);
-    auto help_line = [&](kit::HeadlessBackend& s) {
-        return s.text(help_row + 2, help_col, int(program(1731).size()));
-    };
+    auto help_line = [&](kit::HeadlessBackend& s) { return s.text(help_row + 2, help_col, int(program(1731).size())); };
     const int beeps = screen.beeps;
     screen.on_key = [&](kit::HeadlessBackend& s) {
         if (s.keys_read == 0) {
-            for (int col : {SETTINGS_COL + 1, COMMANDS_COL, COMMANDS_COL + 5, INFORMATION_COL + 1,
-                            MEASUREMENTS_COL, MEASUREMENTS_COL + 7})
+            for (int col : {SETTINGS_COL + 1, COMMANDS_COL, COMMANDS_COL + 5, INFORMATION_COL + 1, MEASUREMENTS_COL,
+                            MEASUREMENTS_COL + 7})
                 head_attrs.push_back(s.cell(BAR_ROW, col).attr);
         } else if (s.keys_read == 1) {
             highlighted_after_right = s.cell(BAR_ROW, INFORMATION_COL).attr == attr(COLOURS.highlight);

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <functional>
 
-#include "config/config.h"
 #include "app/run_module.h"
+#include "config/config.h"
 #include "kit/headless.h"
 #include "link/relay_link.h"
 #include "message_names.h"
@@ -53,7 +53,7 @@ protected:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         kit::destroy_window(state.background_window);  // the last run's screen
-        state = RunState{};                             // every run settles its own
+        state = RunState{};                            // every run settles its own
         return run_module(state, int(argv.size()), argv.data(), &screen);
     }
     struct Seen {

@@ -15,10 +15,10 @@
 
 #include "catalogue/records.h"
 #include "curves/curve_file.h"
+#include "curves/curve_writer.h"
 #include "curves/screens/curve_load.h"
 #include "curves/screens/curve_preview.h"
 #include "curves/screens/curve_transfer.h"
-#include "curves/curve_writer.h"
 #include "kit/headless.h"
 #include "message_names.h"
 #include "protocol/frames.h"
@@ -253,7 +253,8 @@ TEST_F(CurveTransferTest, EveryFailureShowsItsMessagesAndWritesNothing) {
         {"header shorter than 80 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 79), "", 'S', messages({4})},
         {"an empty file", {}, "", 'S', messages({4})},
         {"wrong magic", with(0, {'N', 'C', 'X', 0}), "", 'S', messages({2})},
-        {"finished table beyond the end", with(CURVE_TABLE_OFFSET_AT, {0x00, 0x10, 0, 0}), "2", 'S', messages({489, 2})},
+        {"finished table beyond the end", with(CURVE_TABLE_OFFSET_AT, {0x00, 0x10, 0, 0}), "2", 'S',
+         messages({489, 2})},
         {"finished table cut short", with(CURVE_TABLE_OFFSET_AT, {0x40, 0x10, 0, 0}), "2", 'S', messages({489, 2})},
         {"points beyond the end", with(CURVE_POINTS_OFFSET_AT, {0xFF, 0xFF, 0xFF, 0xFF}), "", 'S', messages({2, 2})},
         {"points area cut short", short_points, "", 'S', messages({2, 2})},
@@ -394,7 +395,8 @@ TEST_F(CurveTransferTest, ThePreviewShowsTheCurveBeforeTheConfirmationAndEscSend
     EXPECT_EQ(send('S', 1), 1);
     // The preview came first, then the question, then the result.
     ASSERT_EQ(shown.size(), 3u);
-    ASSERT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2), (std::vector<std::string>{"preview", question()}));
+    ASSERT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2),
+              (std::vector<std::string>{"preview", question()}));
     std::string all;
     for (const std::string& row : preview) all += row + "\n";
     EXPECT_NE(all.find("05C00.02000.14"), std::string::npos) << all;

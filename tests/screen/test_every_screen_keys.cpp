@@ -14,9 +14,9 @@
 #include "app/main_menu.h"
 #include "app/run_state.h"
 #include "curves/curve_file.h"
+#include "curves/curve_writer.h"
 #include "curves/screens/curve_load.h"
 #include "curves/screens/curve_preview.h"
-#include "curves/curve_writer.h"
 #include "message_names.h"
 #include "model/menu_selection.h"
 #include "model/screens/model_selection.h"
@@ -45,12 +45,12 @@ std::string whole_screen(kit::HeadlessBackend& s) {
 
 struct Screen {
     const char* name;
-    std::vector<int> lead;             // the keys that reach the screen from where `run` starts
-    std::function<void()> run;         // runs the screens until the keys are used up
-    std::vector<int> after;            // the keys that end the run once Esc closed the screen; none:
-                                       // the screen is the run's outermost, and Esc ends it
-    std::string own = {};              // a text of the screen's own, gone once Esc closed it (else
-                                       // the screen's windows are counted)
+    std::vector<int> lead;      // the keys that reach the screen from where `run` starts
+    std::function<void()> run;  // runs the screens until the keys are used up
+    std::vector<int> after;     // the keys that end the run once Esc closed the screen; none:
+                                // the screen is the run's outermost, and Esc ends it
+    std::string own = {};       // a text of the screen's own, gone once Esc closed it (else
+                                // the screen's windows are counted)
 };
 
 class EveryScreen : public SettingsScreenTest {

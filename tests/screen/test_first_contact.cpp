@@ -2,8 +2,8 @@
 // not open says why (in the configured language, with the port, its device and speed), the relay
 // number dialog names the line, and a relay that does not answer gets the dialog again with the
 // number kept.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,13 +14,13 @@
 
 #include "app/run_state.h"
 #include "app/start_link.h"
-#include "message_names.h"
-#include "protocol/failure_messages.h"
 #include "catalogue/records.h"
 #include "kit/headless.h"
 #include "link/script_port.h"
+#include "message_names.h"
 #include "model/screens/model_selection.h"
 #include "os/ticks.h"
+#include "protocol/failure_messages.h"
 #include "protocol/frames.h"
 #include "protocol/line_description.h"
 #include "screen/window_library.h"
@@ -319,8 +319,8 @@ TEST_F(FirstContact, APortThatDidNotOpenIsTriedAgainNeverBlamedOnTheRelay) {
         // Relay 1, the port's message; relay 2, the message again; Esc.
         seen.clear();
         note_small_window();
-        screen.push_keys({kit::keys::BACKSPACE, '1', kit::keys::ENTER, ' ', kit::keys::BACKSPACE, '2',
-                          kit::keys::ENTER, ' ', kit::keys::ESC});
+        screen.push_keys({kit::keys::BACKSPACE, '1', kit::keys::ENTER, ' ', kit::keys::BACKSPACE, '2', kit::keys::ENTER,
+                          ' ', kit::keys::ESC});
         ModelChoice model;
         EXPECT_FALSE(select_model(model, state->relay, MODE_DIRECT, 'C', 'I'));
         EXPECT_EQ(screen.keys_left(), 0u);
@@ -333,7 +333,8 @@ TEST_F(FirstContact, APortThatDidNotOpenIsTriedAgainNeverBlamedOnTheRelay) {
             for (const auto& row : rows) EXPECT_EQ(row.find(timeout), std::string::npos) << row;
         }
         ASSERT_EQ(failures.size(), 2u) << "one for each number typed";
-        for (const auto& rows : failures) EXPECT_EQ(rows[4], trimmed(text::program_text(link_open_error_message(c.error))));
+        for (const auto& rows : failures)
+            EXPECT_EQ(rows[4], trimmed(text::program_text(link_open_error_message(c.error))));
         EXPECT_GE(dialogs, 3u);
         EXPECT_EQ(state->relay.engine, nullptr);
     }

@@ -10,22 +10,22 @@
 
 #include "app/main_menu.h"
 #include "app/run_state.h"
-#include "message_names.h"
-#include "text/cp437.h"
 #include "kit/headless.h"
 #include "kit/menu.h"
-#include "settings/relay_journal.h"
+#include "message_names.h"
 #include "model/menu_selection.h"
 #include "model/model_database.h"
 #include "model/model_list.h"
 #include "records/screens/information_display.h"
 #include "screen/window_library.h"
+#include "settings/relay_journal.h"
 #include "settings/screens/settings_menu.h"
 #include "support/curve_catalogue.h"
 #include "support/info_catalogue.h"
 #include "support/model_db.h"
 #include "support/paths.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 using namespace testing_support;
 
@@ -70,7 +70,8 @@ void check_every_model(const std::string& path, char language) {
             RunState run;
             ASSERT_EQ(read_menu_selection(db, list, int(m) + 1, run.model.menu_selection), SelectionFailure::none);
             count_menu_kinds(run.model.menu_selection);
-            std::memcpy(run.model.selected_model, name.data(), std::min(name.size(), sizeof run.model.selected_model - 1));
+            std::memcpy(run.model.selected_model, name.data(),
+                        std::min(name.size(), sizeof run.model.selected_model - 1));
             run.run_mode = online ? MODE_DIRECT : MODE_OFFLINE;
             // Online, the journal's item stands last under Information.
             TempDir journal_dir;

@@ -60,7 +60,9 @@ TEST_F(KitChoices, YesNoListOfSixteenScrollsToItsEnd) {
             EXPECT_EQ(g.cursor_row, 9);
             EXPECT_EQ(g.cursor_col, 40);
         }
-        if (s.keys_read == 17) { EXPECT_EQ(column(2, 40, 8), "00001110"); }
+        if (s.keys_read == 17) {
+            EXPECT_EQ(column(2, 40, 8), "00001110");
+        }
     };
     for (int k = 0; k < 15; ++k) screen.push_key(keys::DOWN);
     // "0" sets the last entry to 0 (the cursor stays: there is no entry after it); a letter is
@@ -80,7 +82,9 @@ TEST_F(KitChoices, YesNoCharactersSetAndMoveOn) {
     Form f(1, 0);
     ASSERT_TRUE(kit::define_yes_no_list(f, 0, 1, 1, values));
     screen.on_key = [&](kit::HeadlessBackend& s) {
-        if (s.keys_read == 6) { EXPECT_EQ(column(1, 1, 8), "01000001"); }  // entries 2 to 9
+        if (s.keys_read == 6) {
+            EXPECT_EQ(column(1, 1, 8), "01000001");
+        }  // entries 2 to 9
     };
     // 1, 1, 0, 1 type through; End; Space turns the last over; PgUp jumps back eight; Home.
     EXPECT_EQ(run(f, {'1', '1', '0', '1', keys::END, ' ', keys::PGUP, '1', keys::HOME, '0', keys::ENTER}),
@@ -92,8 +96,7 @@ TEST_F(KitChoices, OneOfEightChoosingOneClearsTheOthers) {
     // The byte 2: only bit 1, which is value 6 of eight (most significant first).
     std::vector<int16_t> v = {0, 0, 0, 0, 0, 0, 1, 0};
     std::vector<kit::Button> buttons;
-    for (int k = 0; k < 8; ++k)
-        buttons.push_back({2 + k, 4, "Curve " + std::to_string(k), &v[size_t(k)]});
+    for (int k = 0; k < 8; ++k) buttons.push_back({2 + k, 4, "Curve " + std::to_string(k), &v[size_t(k)]});
     Form f(1, 1);
     ASSERT_TRUE(kit::define_button_group(f, 0, kit::ButtonMode::OneOfEight, buttons));
     f.define_prompt(0, 11, 2, "Space chooses", 19);
@@ -132,7 +135,9 @@ TEST_F(KitChoices, IndependentButtonsToggleEachOnItsOwn) {
     Form f(1, 0);
     ASSERT_TRUE(kit::define_button_group(f, 0, kit::ButtonMode::Independent, buttons));
     screen.on_key = [&](kit::HeadlessBackend& s) {
-        if (s.keys_read == 0) { EXPECT_EQ(s.text(1, 1, 5) + s.text(2, 1, 5), "[X] A[ ] B"); }
+        if (s.keys_read == 0) {
+            EXPECT_EQ(s.text(1, 1, 5) + s.text(2, 1, 5), "[X] A[ ] B");
+        }
     };
     EXPECT_EQ(run(f, {' ', keys::DOWN, keys::DOWN, ' ', keys::ENTER}), kit::FORM_ACCEPTED);
     EXPECT_EQ(v, (std::vector<int16_t>{0, 0, 1}));

@@ -145,8 +145,12 @@ TEST_F(KitForm, KeysAFieldCannotTakeAreRefusedWithTheBellAndAReason) {
         // What follows a refused character is refused too (a character the field would take
         // otherwise as typed after a refusal), and so is accepting: "1.99" in a two-digit field
         // never becomes 19, "20,5" in a whole-number field never 205.
-        {FieldType::Int16, 2, "1.99", {Refusal::WholeNumber, Refusal::AfterRefusal, Refusal::AfterRefusal,
-                                       Refusal::WholeNumber}, false, 7},
+        {FieldType::Int16,
+         2,
+         "1.99",
+         {Refusal::WholeNumber, Refusal::AfterRefusal, Refusal::AfterRefusal, Refusal::WholeNumber},
+         false,
+         7},
         {FieldType::Int16, 3, "20,5", {Refusal::WholeNumber, Refusal::AfterRefusal, Refusal::WholeNumber}, false, 7},
         {FieldType::Int32, 3, "123", {}, true, 123},
         {FieldType::Int16, 2, "123", {Refusal::Full, Refusal::Full}, false, 7},
@@ -267,7 +271,9 @@ TEST_F(KitForm, ProtectedHiddenFieldIsSkippedBothWaysAndNotDrawn) {
             EXPECT_EQ(row_text(3, 2, 10), std::string(10, ' '));
             EXPECT_EQ(row_text(4, 2, 10), "Value: 3  ");
         }
-        if (s.keys_read == 1) { EXPECT_TRUE(cursor_at(4, 9)); }
+        if (s.keys_read == 1) {
+            EXPECT_TRUE(cursor_at(4, 9));
+        }
     };
     // Down past the hidden field, Down on the last (nothing), Up past it, Up on the first.
     EXPECT_EQ(run(f, {keys::DOWN, keys::DOWN, keys::UP, keys::UP, keys::ESC}), kit::FORM_ABANDONED);
@@ -339,24 +345,31 @@ TEST_F(KitForm, DateAndTimeFieldsEditTheirTexts) {
     f.define_field(0, FieldType::Date, 2, 2, kit::TextBuffer{date, sizeof date}, "", 8, "Date: ");
     f.define_field(1, FieldType::Time, 3, 2, kit::TextBuffer{time, sizeof time}, "", 8, "Time: ");
     f.define_prompt(0, 0, 2, "Clock", 13);
-    f.on_field_exit([&](Form&, int field) {
-        return field == 0 ? kit::valid_date_text(date, false) : kit::valid_time_text(time);
-    });
+    f.on_field_exit(
+        [&](Form&, int field) { return field == 0 ? kit::valid_date_text(date, false) : kit::valid_time_text(time); });
     screen.on_key = [&](kit::HeadlessBackend& s) {
         if (s.keys_read == 0) {
             EXPECT_EQ(row_text(0, 2, 5), "Clock");
             EXPECT_EQ(s.cell(2, 12).attr, attr(13));
             EXPECT_EQ(row_text(2, 8, 8), "01/02/99");
         }
-        if (s.keys_read == 3) { EXPECT_TRUE(cursor_at(2, 11)); }  // stepped over the '/'
-        if (s.keys_read == 7) { EXPECT_EQ(row_text(2, 8, 8), "31/02/99"); }
+        if (s.keys_read == 3) {
+            EXPECT_TRUE(cursor_at(2, 11));
+        }  // stepped over the '/'
+        if (s.keys_read == 7) {
+            EXPECT_EQ(row_text(2, 8, 8), "31/02/99");
+        }
         // Refused: Down put the old value back and moved on to the time; Up comes back.
         if (s.keys_read == 8) {
             EXPECT_EQ(row_text(2, 8, 8), "01/02/99");
             EXPECT_TRUE(cursor_at(3, 8));
         }
-        if (s.keys_read == 10) { EXPECT_EQ(row_text(2, 8, 8), "  /  /  "); }
-        if (s.keys_read == 17) { EXPECT_EQ(row_text(2, 8, 8), "25/12/9 "); }
+        if (s.keys_read == 10) {
+            EXPECT_EQ(row_text(2, 8, 8), "  /  /  ");
+        }
+        if (s.keys_read == 17) {
+            EXPECT_EQ(row_text(2, 8, 8), "25/12/9 ");
+        }
     };
     type("31x02");  // letters have no place in a date
     type("99");
@@ -379,16 +392,26 @@ TEST_F(KitForm, DateAndTimeChecks) {
         bool month_first;
         bool valid;
     };
-    for (const Case& c : std::vector<Case>{
-             {"29/02/96", false, true}, {"29/02/97", false, false}, {"31/04/99", false, false},
-             {"30/04/99", false, true}, {"00/01/99", false, false}, {"01/13/99", false, false},
-             {"12/31/99", true, true},  {"31/12/99", true, false},  {"1a/01/99", false, false},
-             {"01-01-99", false, false}, {"01/01/9", false, false}}) {
+    for (const Case& c : std::vector<Case>{{"29/02/96", false, true},
+                                           {"29/02/97", false, false},
+                                           {"31/04/99", false, false},
+                                           {"30/04/99", false, true},
+                                           {"00/01/99", false, false},
+                                           {"01/13/99", false, false},
+                                           {"12/31/99", true, true},
+                                           {"31/12/99", true, false},
+                                           {"1a/01/99", false, false},
+                                           {"01-01-99", false, false},
+                                           {"01/01/9", false, false}}) {
         EXPECT_EQ(kit::valid_date_text(c.text, c.month_first), c.valid) << c.text;
     }
-    for (auto [text, valid] : std::vector<std::pair<const char*, bool>>{
-             {"23:59:59", true}, {"00:00:00", true}, {"24:00:00", false}, {"12:60:00", false},
-             {"12:00:60", false}, {"12:00", false}, {" 1:00:00", false}}) {
+    for (auto [text, valid] : std::vector<std::pair<const char*, bool>>{{"23:59:59", true},
+                                                                        {"00:00:00", true},
+                                                                        {"24:00:00", false},
+                                                                        {"12:60:00", false},
+                                                                        {"12:00:60", false},
+                                                                        {"12:00", false},
+                                                                        {" 1:00:00", false}}) {
         EXPECT_EQ(kit::valid_time_text(text), valid) << text;
     }
 }
@@ -436,11 +459,15 @@ TEST_F(KitForm, KeysThatMoveAcceptAndAbandon) {
         {"Esc abandons", {keys::ENTER, keys::ESC}, kit::FORM_ABANDONED, 2},
         {"Ctrl+Right moves on", {keys::CTRL_RIGHT, '9', keys::ENTER}, kit::FORM_ACCEPTED, 9},
         {"Tab and Shift+Tab", {keys::TAB, keys::SHIFT_TAB, keys::TAB, '8', keys::F10}, kit::FORM_ACCEPTED, 8},
-        {"a refused value keeps Enter from accepting", {keys::TAB, keys::CLEAR_FIELD, '0', keys::ENTER, keys::ESC},
-         kit::FORM_ABANDONED, 2},
+        {"a refused value keeps Enter from accepting",
+         {keys::TAB, keys::CLEAR_FIELD, '0', keys::ENTER, keys::ESC},
+         kit::FORM_ABANDONED,
+         2},
         {"F10 does not accept a refused value", {keys::TAB, '0', keys::F10, keys::ESC}, kit::FORM_ABANDONED, 2},
-        {"editing keys", {keys::TAB, '4', '5', keys::HOME, keys::DEL, keys::END, '6', keys::LEFT, keys::BACKSPACE,
-                          keys::F10}, kit::FORM_ACCEPTED, 6},
+        {"editing keys",
+         {keys::TAB, '4', '5', keys::HOME, keys::DEL, keys::END, '6', keys::LEFT, keys::BACKSPACE, keys::F10},
+         kit::FORM_ACCEPTED,
+         6},
     };
     for (const Case& c : cases) {
         int16_t a = 1, b = 2;

@@ -104,7 +104,7 @@ TEST_F(KitList, PreselectByTextAndTitle) {
         EXPECT_EQ(s.text(5, 29, 6), "Models");
         EXPECT_EQ(s.cell(5, 29).attr, attr(9));
         EXPECT_EQ(s.cell(FIRST_ROW + 1, TEXT_COL).attr, attr(KIT_COLOURS.highlight));
-        EXPECT_EQ(s.cell(5, 38).ch, 0xCD);  // a list that fits shows no arrows
+        EXPECT_EQ(s.cell(5, 38).ch, 0xCD);              // a list that fits shows no arrows
         EXPECT_EQ(s.cell(FIRST_ROW + 3, 28).ch, 0xC8);  // three rows high
     };
     EXPECT_EQ(run(list, {keys::ENTER}), 1);

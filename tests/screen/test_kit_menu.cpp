@@ -142,7 +142,9 @@ TEST_F(KitMenu, DisabledItemsAndPullDownsAreSkippedAndNeverChosen) {
     bar->set_enabled(RELAY, false);
     EXPECT_FALSE(bar->is_enabled(RELAY));
     screen.on_key = [&](kit::HeadlessBackend& s) {
-        if (s.keys_read == 0) { EXPECT_EQ(s.cell(3, RELAY_COL).attr, attr(KIT_COLOURS.disabled)); }
+        if (s.keys_read == 0) {
+            EXPECT_EQ(s.cell(3, RELAY_COL).attr, attr(KIT_COLOURS.disabled));
+        }
     };
     EXPECT_EQ(run({'r', keys::RIGHT, keys::RIGHT, keys::ENTER}), QUIT);
 
@@ -227,7 +229,9 @@ TEST_F(KitMenu, EmptyPullDownOpensAndChoosesNothing) {
     b.set_spacing(5);
     b.set_place(0, 0);
     screen.on_key = [&](kit::HeadlessBackend& s) {
-        if (s.keys_read == 0) { EXPECT_EQ(s.text(1, 2 + 8 + 5, 4), "Exit"); }  // spacing 5
+        if (s.keys_read == 0) {
+            EXPECT_EQ(s.text(1, 2 + 8 + 5, 4), "Exit");
+        }  // spacing 5
         if (s.keys_read == 2) {
             EXPECT_EQ(s.cell(3, 0).ch, 0xDA);  // an empty box below "Commands"
             EXPECT_EQ(s.cell(4, 0).ch, 0xC0);

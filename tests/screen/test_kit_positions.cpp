@@ -90,8 +90,8 @@ TEST_F(KitPositions, AFormFieldPlacedFarOutsideIsClippedAndStillRuns) {
     char text[8] = "abc";
     int16_t number = 7;
     kit::Form form(2, 1);
-    ASSERT_TRUE(form.define_field(0, kit::FieldType::Text, 1, INT_MAX, kit::TextBuffer{text, sizeof text}, "", 6,
-                                  "Etiqueta "));
+    ASSERT_TRUE(
+        form.define_field(0, kit::FieldType::Text, 1, INT_MAX, kit::TextBuffer{text, sizeof text}, "", 6, "Etiqueta "));
     ASSERT_TRUE(form.define_field(1, kit::FieldType::Int16, INT_MAX, 2, &number, "", 4, "N "));
     ASSERT_TRUE(form.define_prompt(0, INT_MIN, INT_MAX, "ayuda", 5));
     screen.push_keys({'z', kit::keys::ENTER, '9', kit::keys::ENTER});

@@ -51,15 +51,18 @@ TEST_F(ScreenUpdates, WhatIsPresentedIsAlwaysTheWholeStackComposed) {
         const char* name;
         std::function<void()> act;
     } steps[] = {
-        {"a write into the lower window beneath the upper one", [&] { kit::write_text(lower, 8, 10, "under the top window and beyond it"); }},
+        {"a write into the lower window beneath the upper one",
+         [&] { kit::write_text(lower, 8, 10, "under the top window and beyond it"); }},
         {"a write on a label's row", [&] { kit::write_text(lower, 2, 50, "XXXXXXXXXXXXXXXXXXXXXXXXX"); }},
         {"a paint", [&] { kit::paint(lower, 15, 1, 40, 6); }},
-        {"the cursor shown in the top window", [&] {
+        {"the cursor shown in the top window",
+         [&] {
              kit::set_cursor_shown(upper, true);
              kit::set_cursor(upper, 2, 3);
          }},
         {"a write that moves the cursor", [&] { kit::write_text(upper, 3, 1, "moved"); }},
-        {"a write outside the visible part", [&] {
+        {"a write outside the visible part",
+         [&] {
              kit::set_visible_part(upper, 8, 20, 4, 30, 0, 1);
              kit::write_text(upper, 0, 0, "hidden row");
          }},
@@ -68,7 +71,8 @@ TEST_F(ScreenUpdates, WhatIsPresentedIsAlwaysTheWholeStackComposed) {
         {"the top window hidden", [&] { kit::hide_window(upper); }},
         {"a write into a hidden window", [&] { kit::write_text(upper, 1, 1, "not on the screen"); }},
         {"the hidden window shown again", [&] { kit::show_window(upper); }},
-        {"a window destroyed", [&] {
+        {"a window destroyed",
+         [&] {
              kit::destroy_window(upper);
              upper = -1;
          }},

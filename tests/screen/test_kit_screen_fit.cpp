@@ -20,8 +20,7 @@ class TerminalSizes : public SettingsScreenTest {
 protected:
     // Runs the form of group "P" on `terminal`, going down through the fields with `downs` keys
     // and leaving with Esc; `at_key` sees the screen at each key.
-    void run_form(kit::HeadlessBackend& terminal, int downs,
-                  const std::function<void(kit::HeadlessBackend&)>& at_key) {
+    void run_form(kit::HeadlessBackend& terminal, int downs, const std::function<void(kit::HeadlessBackend&)>& at_key) {
         kit::set_backend(&terminal);
         terminal.on_key = at_key;
         for (int i = 0; i < downs; ++i) terminal.push_key(kit::keys::DOWN);
@@ -98,7 +97,8 @@ TEST_F(TerminalSizes, AResizeWhileTheFormWaitsShowsItWholeOnTheNewSize) {
             fits.push_back(t.fit());
             if (!t.fit().too_small) expect_every_row_shown(t);
         }
-        if (size_t(t.keys_read) < sizes.size()) t.resize(sizes[size_t(t.keys_read)].first, sizes[size_t(t.keys_read)].second);
+        if (size_t(t.keys_read) < sizes.size())
+            t.resize(sizes[size_t(t.keys_read)].first, sizes[size_t(t.keys_read)].second);
     });
     ASSERT_EQ(fits.size(), sizes.size());
     EXPECT_EQ(fits[0].top, 7);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <functional>
 
-#include "config/config.h"
 #include "catalogue/records.h"
+#include "config/config.h"
 #include "kit/headless.h"
 #include "link/port.h"
 #include "message_names.h"
@@ -120,11 +120,15 @@ TEST_F(ModelSelection, TheOfflineListShowsEachModelsDescriptionInTheConfiguredLa
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {'I', "", {"KVX1*0*A   Directional overcurrent", "KVX1*0*A*  Directional, extended firmware",
-                   "KVX2*1*B   Feeder protection", "KVX3*2*C   Motor protection", "KVX5*0*M   Measuring unit"}},
-        {'C', "", {"KVX1*0*A   Direccional de sobreintensidad", "KVX1*0*A*  Direccional, firmware ampliado",
-                   "KVX2*1*B   Protecci\xA2n de alimentador", "KVX3*2*C   Protecci\xA2n de motor",
-                   "KVX5*0*M   Unidad de medida"}},
+        {'I',
+         "",
+         {"KVX1*0*A   Directional overcurrent", "KVX1*0*A*  Directional, extended firmware",
+          "KVX2*1*B   Feeder protection", "KVX3*2*C   Motor protection", "KVX5*0*M   Measuring unit"}},
+        {'C',
+         "",
+         {"KVX1*0*A   Direccional de sobreintensidad", "KVX1*0*A*  Direccional, firmware ampliado",
+          "KVX2*1*B   Protecci\xA2n de alimentador", "KVX3*2*C   Protecci\xA2n de motor",
+          "KVX5*0*M   Unidad de medida"}},
         {'I', "A1 P A 0 * | Uno | One\nA1 R D 0 *\nLONGNAME2 G A 0 *\n", {"A1         One", "LONGNAME2"}},
     };
     for (const Case& c : cases) {

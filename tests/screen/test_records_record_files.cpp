@@ -9,9 +9,9 @@
 #include "message_names.h"
 #include "os/little_endian.h"
 #include "os/paths.h"
-#include "relay/relay_operations.h"
 #include "records/record_files.h"
 #include "records/screens/record_file_dialogs.h"
+#include "relay/relay_operations.h"
 #include "support/info_fixture.h"
 
 using namespace testing_support;
@@ -92,7 +92,9 @@ TEST_F(RecordFilesTest, ALoadGivesTheRecordsBackWithRealsToTwoDecimals) {
     std::vector<uint8_t> loaded = events(3);
     // Every byte comes back but the reals and the unused slot (which a file does not hold).
     std::vector<uint8_t> expected = saved;
-    auto set_real = [&](size_t record, float f) { std::memcpy(expected.data() + record * EVENT_RECORD_SIZE + 8, &f, 4); };
+    auto set_real = [&](size_t record, float f) {
+        std::memcpy(expected.data() + record * EVENT_RECORD_SIZE + 8, &f, 4);
+    };
     set_real(1, 2.26f);
     set_real(2, 0);
     EXPECT_EQ(loaded, expected);
@@ -108,8 +110,8 @@ TEST_F(RecordFilesTest, TheModelRuleLooksAtCharactersZeroToThreeAndSeven) {
         bool loads;
     };
     const Case cases[] = {
-        {"KVX1201A", true},  {"KVX1*0*A", true},    {"KVX1999A", true},  {"KVX1201AEXTENDED", true},
-        {"KVX1201B", false}, {"LVX1201A", false},   {"KVX2201A", false}, {"KVY1201A", false},
+        {"KVX1201A", true},  {"KVX1*0*A", true},  {"KVX1999A", true},  {"KVX1201AEXTENDED", true},
+        {"KVX1201B", false}, {"LVX1201A", false}, {"KVX2201A", false}, {"KVY1201A", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file_model);
@@ -322,16 +324,22 @@ TEST_F(RecordFilesTest, ANameWithAccentedLettersIsKeptInUtf8OnTheDisk) {
     put_event(0, 0x02, 4.5f, 5, 6);
     std::vector<uint8_t> saved = events(1);
     RecordFileContext c = file_context();
-    screen.push_text("\xa4" "and\xa3");
+    screen.push_text(
+        "\xa4"
+        "and\xa3");
     screen.push_key(keys::ENTER);
     ASSERT_EQ(save_records(c, events_kind(), 1), 1);
-    EXPECT_FALSE(read_file(module + "/SUC/\xc3\xb1" "and\xc3\xba.SUC").empty());
+    EXPECT_FALSE(read_file(module + "/SUC/\xc3\xb1"
+                                    "and\xc3\xba.SUC")
+                     .empty());
     clear_info_storage();
     std::string listed;
     screen.on_key = [&](kit::HeadlessBackend& s) { listed = s.text(7, 35, 11); };
     screen.push_key(keys::ENTER);
     EXPECT_EQ(load_records(c, events_kind()), 1);
-    EXPECT_EQ(listed, " \xa4" "and\xa3.SUC ");
+    EXPECT_EQ(listed,
+              " \xa4"
+              "and\xa3.SUC ");
     EXPECT_EQ(events(1), saved);
     screen.on_key = nullptr;
 }

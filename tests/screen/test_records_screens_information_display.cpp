@@ -12,8 +12,8 @@
 #include "message_names.h"
 #include "records/screens/information_display.h"
 #include "records/screens/record_printing.h"
-#include "screen/window_library.h"
 #include "screen/conventions.h"
+#include "screen/window_library.h"
 #include "support/info_fixture.h"
 
 using namespace testing_support;
@@ -162,7 +162,9 @@ TEST_F(InformationDisplay, EntriesWaitForRecordsAndAReadShowsTheListAtOnce) {
     EXPECT_EQ(shown[2].substr(0, 22), "\xB3(null)" + std::string(15, ' '));
     EXPECT_EQ(shown[3].find_first_not_of(' ', 1), std::string::npos) << "three lines only";
     EXPECT_EQ(shown[0].substr(22, 9), "01/05/26 ");
-    EXPECT_EQ(headings.substr(0, 6), "\xB3" "Event");
+    EXPECT_EQ(headings.substr(0, 6),
+              "\xB3"
+              "Event");
     EXPECT_EQ(headings.substr(22, 4), "Date");
     EXPECT_EQ(headings.find("Check"), std::string::npos) << "the file-only item has no heading";
     EXPECT_NE(title.find("Events"), std::string::npos);
@@ -257,11 +259,12 @@ TEST_F(InformationDisplay, FortyRecordsPageSeventeenAtATime) {
     std::vector<std::vector<std::string>> pages;
     screen.on_key = [&](kit::HeadlessBackend& s) { pages.push_back(list_rows(s, 18, 9)); };
     screen.push_keys({keys::PGDN, keys::PGDN, keys::PGDN, keys::PGUP, keys::ENTER});
-    EXPECT_EQ(view_record_list(context, 40, 50, lines, std::vector<uint16_t>(40, 0), "Events",
-                               std::string(49, ' ') , 2), 1);
+    EXPECT_EQ(view_record_list(context, 40, 50, lines, std::vector<uint16_t>(40, 0), "Events", std::string(49, ' '), 2),
+              1);
     auto span = [](int first, int last) {
         std::vector<std::string> out;
-        for (int i = first; i <= last; ++i) out.push_back("record " + std::string(i < 10 ? "0" : "") + std::to_string(i));
+        for (int i = first; i <= last; ++i)
+            out.push_back("record " + std::string(i < 10 ? "0" : "") + std::to_string(i));
         return out;
     };
     ASSERT_EQ(pages.size(), 5u);
@@ -319,7 +322,8 @@ TEST_F(InformationDisplay, TheListsFrameIsSeenWholeAtItsFoot) {
         screen.push_key(keys::ESC);
         view_record_list(context, 20, width, numbered_lines(20, width), std::vector<uint16_t>(20, 0), "T", "", 2);
         EXPECT_EQ(foot, "\xC0" + std::string(70, '\xC4') + (width == 50 ? "\xD9" : "\xC4"));
-        EXPECT_EQ(screen.text(LIST_SCREEN_ROW + LIST_SHOWN_ROWS, 4, 72), std::string(72, ' ')) << "the row under it free";
+        EXPECT_EQ(screen.text(LIST_SCREEN_ROW + LIST_SHOWN_ROWS, 4, 72), std::string(72, ' '))
+            << "the row under it free";
     }
 }
 
@@ -333,12 +337,16 @@ TEST_F(InformationDisplay, WideLinesStayInsideTheFrameSoNoPageShowsLettersOfAnot
         pages.push_back(page);
     };
     screen.push_keys({keys::PGDN, keys::PGDN, keys::PGUP, keys::ENTER});
-    view_record_list(context, 20, 100, lines, std::vector<uint16_t>(20, 0), "Events", "Headings" + std::string(92, ' '), 2);
+    view_record_list(context, 20, 100, lines, std::vector<uint16_t>(20, 0), "Events", "Headings" + std::string(92, ' '),
+                     2);
     ASSERT_EQ(pages.size(), 4u);
     const std::string blank = "\xB3" + std::string(71, ' ');
     for (size_t p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE("page " + std::to_string(p));
-        EXPECT_EQ(pages[p][0], "\xB3" "Headings" + std::string(63, ' '));
+        EXPECT_EQ(pages[p][0],
+                  "\xB3"
+                  "Headings" +
+                      std::string(63, ' '));
         size_t first = p == 1 ? 17 : p == 3 ? 3 : 0, shown = p == 0 || p == 3 ? 17 : p == 1 ? 3 : 0;
         for (size_t k = 0; k < 17; ++k)
             EXPECT_EQ(pages[p][1 + k], k < shown ? "\xB3" + lines[first + k].substr(0, 71) : blank) << "row " << k;

@@ -14,8 +14,8 @@
 #include "kit/headless.h"
 #include "message_names.h"
 #include "os/ticks.h"
-#include "records/screens/measurement_monitor.h"
 #include "records/monitor_rate.h"
+#include "records/screens/measurement_monitor.h"
 #include "screen/window_library.h"
 #include "support/paths.h"
 #include "support/proto_frames.h"
@@ -159,7 +159,8 @@ TEST_F(MonitorScreen, TheHelpKeyShowsTheMonitorsHelpAndTheReadingsGoOn) {
         std::string all;
         for (const std::string& r : at_help) all += r + "\n";
         for (int n : {800, 814, 834, 836, 1394})  // 1394: the readings wait meanwhile
-            EXPECT_NE(all.find(std::string(text::program_text(n)).substr(0, 30)), std::string::npos) << n << "\n" << all;
+            EXPECT_NE(all.find(std::string(text::program_text(n)).substr(0, 30)), std::string::npos) << n << "\n"
+                                                                                                     << all;
         screen.keys_read = 0;
     }
 }
@@ -245,8 +246,8 @@ TEST_F(MonitorScreen, TheBottomRowNamesTheStopKeyTheTimeOfTheLastReadingAndTheTu
     // of a second on the keyboard, so the 25th reading is 2.4 s later, at ten turns a second.
     const std::string stop = "Esc stops the readings";
     ASSERT_GE(rows.size(), 25u);
-    EXPECT_EQ(rows[0], stop + std::string(36 - int(stop.size()), ' ') + "Read at " +
-                           clock_text(screen.wall_start) + "        - turns/s");
+    EXPECT_EQ(rows[0], stop + std::string(36 - int(stop.size()), ' ') + "Read at " + clock_text(screen.wall_start) +
+                           "        - turns/s");
     EXPECT_EQ(rows[24], stop + std::string(36 - int(stop.size()), ' ') + "Read at " +
                             clock_text(screen.wall_start + 2) + "     10.0 turns/s");
     EXPECT_EQ(screen.now_ns, 2500000000);
@@ -308,8 +309,10 @@ TEST_F(MonitorScreen, ABadRateInTheEnvironmentIsSaidAndTheDefaultUsed) {
         EXPECT_EQ(shown.substr(0, message.size()), c.said ? message : "");
         screen.on_key = nullptr;
     }
-    if (before) setenv("TELVARA_MONITOR_HZ", saved.c_str(), 1);
-    else unsetenv("TELVARA_MONITOR_HZ");
+    if (before)
+        setenv("TELVARA_MONITOR_HZ", saved.c_str(), 1);
+    else
+        unsetenv("TELVARA_MONITOR_HZ");
 }
 
 TEST_F(MonitorScreen, AResizeDuringTheMonitorShowsTheWholeScreenOnTheNewTerminal) {

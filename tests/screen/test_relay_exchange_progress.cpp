@@ -8,8 +8,8 @@
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
-#include "model/screens/model_selection.h"
 #include "link/script_port.h"
+#include "model/screens/model_selection.h"
 #include "os/ticks.h"
 #include "protocol/operations.h"
 #include "relay/relay_operations.h"
@@ -213,7 +213,8 @@ TEST_F(ExchangeProgressScreen, EscStopsALongReadAtAFrameBoundary) {
     std::string one = "  " + msg(778) + "1";
     bool counted = false;
     for (const auto& s : screen.shots)
-        if (s.rows[EXCHANGE_BAR_ROW].find(one) != std::string::npos && s.rows[EXCHANGE_BAR_ROW][0] == '\xDB') counted = true;
+        if (s.rows[EXCHANGE_BAR_ROW].find(one) != std::string::npos && s.rows[EXCHANGE_BAR_ROW][0] == '\xDB')
+            counted = true;
     EXPECT_TRUE(counted) << "no bar and count after the first frame";
     EXPECT_NE(error_shown(msg(796)), "");
     // The user asked for the stop: its window is a notice, not an error.

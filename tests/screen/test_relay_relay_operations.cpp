@@ -6,13 +6,13 @@
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
-#include "message_names.h"
-#include "model/screens/model_selection.h"
 #include "link/port.h"
 #include "link/script_port.h"
+#include "message_names.h"
+#include "model/screens/model_selection.h"
 #include "os/ticks.h"
-#include "relay/relay_operations.h"
 #include "protocol/failure_messages.h"
+#include "relay/relay_operations.h"
 #include "screen/window_library.h"
 #include "support/paths.h"
 #include "text/catalog.h"
@@ -51,10 +51,10 @@ protected:
 TEST_F(RelayOperationsScreen, EveryResultCodeShowsItsMessage) {
     struct Case {
         uint16_t result, message;
-    } cases[] = {{0, 7},     {1, 552},   {2, 553},   {3, 554},   {4, 555},   {5, 556},  {6, 557},
-                 {7, 558},   {101, 552}, {102, 543}, {103, 544}, {104, 545}, {105, 546}, {106, 547},
-                 {107, 548}, {108, 549}, {109, 550}, {110, 1250}, {111, 1251}, {112, 1252},
-                 {8, 7},     {9, 7},     {100, 7},  {113, 7}, {255, 7}};
+    } cases[] = {{0, 7},     {1, 552},   {2, 553},   {3, 554},    {4, 555},    {5, 556},    {6, 557},
+                 {7, 558},   {101, 552}, {102, 543}, {103, 544},  {104, 545},  {105, 546},  {106, 547},
+                 {107, 548}, {108, 549}, {109, 550}, {110, 1250}, {111, 1251}, {112, 1252}, {8, 7},
+                 {9, 7},     {100, 7},   {113, 7},   {255, 7}};
     for (const auto& c : cases) {
         EXPECT_EQ(relay_error_message(c.result), c.message) << c.result;
         std::string seen;
@@ -154,7 +154,9 @@ TEST_F(RelayOperationsScreen, TheQuestionIsOffTheTerminalBeforeTheLineIsUsed) {
         if (presents_at_answer < 0) presents_at_answer = s.presents;
     };
     std::vector<int> presents_at_frames;
-    port.responder = [&](serial::ScriptPort&, const std::vector<uint8_t>&) { presents_at_frames.push_back(screen.presents); };
+    port.responder = [&](serial::ScriptPort&, const std::vector<uint8_t>&) {
+        presents_at_frames.push_back(screen.presents);
+    };
     screen.push_keys({'S', ' '});  // yes, then the error window of the unanswered write
     EXPECT_EQ(transfer_group(relay, p, 'E'), 0);
     ASSERT_GE(presents_at_frames.size(), 2u);  // the access code, then the write

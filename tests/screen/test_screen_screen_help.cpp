@@ -48,7 +48,8 @@ protected:
         ASSERT_LT(k, waits.size());
         EXPECT_NE(waits[k].find(" " + program(800) + " "), std::string::npos) << waits[k];
         EXPECT_NE(waits[k].find(" " + program(802) + " "), std::string::npos) << waits[k];
-        for (int n : lines) EXPECT_NE(waits[k].find(program(n).substr(0, 30)), std::string::npos) << n << "\n" << waits[k];
+        for (int n : lines)
+            EXPECT_NE(waits[k].find(program(n).substr(0, 30)), std::string::npos) << n << "\n" << waits[k];
         if (k > 0) {
             EXPECT_EQ(waits[k - 1].find(" " + program(802) + " "), std::string::npos);
         }

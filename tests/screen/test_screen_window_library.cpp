@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -57,8 +57,11 @@ TEST_F(Windows, EveryShippedWindowLoadsWithItsPlace) {
     struct Expect {
         const char* name;
         int rows, cols, screen_row, screen_col;
-    } windows[] = {{"vacia.win", 25, 80, 0, 0}, {"centro.win", 9, 56, 8, 12}, {"entrada.win", 25, 80, 0, 0},
-                   {"botones.win", 13, 64, 6, 8}, {"barrmenu.win", 25, 80, 0, 0}};
+    } windows[] = {{"vacia.win", 25, 80, 0, 0},
+                   {"centro.win", 9, 56, 8, 12},
+                   {"entrada.win", 25, 80, 0, 0},
+                   {"botones.win", 13, 64, 6, 8},
+                   {"barrmenu.win", 25, 80, 0, 0}};
     for (const auto& e : windows) {
         kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, e.name));
         ASSERT_GT(w.get(), 0) << e.name;
@@ -140,7 +143,7 @@ TEST_F(Windows, AMissingNameShowsTheErrorAndOpensTheFirstWindow) {
     screen.on_key = [&](kit::HeadlessBackend& s) { seen = s.text(11, 14, 12); };
     screen.push_key(' ');
     kit::OwnedWindow w(open_library_window(WINDOW_LIBRARY, "nada.win"));
-    EXPECT_EQ(seen, "nada.win    ");  // the error window names it, at row 3 column 2
+    EXPECT_EQ(seen, "nada.win    ");     // the error window names it, at row 3 column 2
     EXPECT_EQ(kit::window_rows(w), 25);  // the first window of the library: the background
     EXPECT_EQ(kit::window_count(), windows_before + 1);
 }
@@ -221,10 +224,12 @@ TEST_F(Windows, ALibraryReadOnceFailsAsItsFileWould) {
         {"empty", [] { write_file("conexion.win", ""); }, WINDOW_DAMAGED},
         {"only a directory's worth", [&] { write_file("conexion.win", lib.substr(lib.size() - 100)); }, WINDOW_DAMAGED},
         {"a damaged image", [&] { write_file("conexion.win", damaged); }, WINDOW_DAMAGED},
-        {"larger than a library can be", [] {
+        {"larger than a library can be",
+         [] {
              write_file("conexion.win", "");
              ASSERT_EQ(truncate("conexion.win", off_t(2) << 30), 0);  // sparse: nothing of it is read
-         }, WINDOW_DAMAGED},
+         },
+         WINDOW_DAMAGED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,7 +337,7 @@ TEST_F(Windows, TheMissingLibraryReportWaitsForTheBackendsKey) {
         report_missing_library("conexion.win");
         std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(out, "\n\n           \xAD\xAD  conexion.win NOT FOUND  !!");
-        EXPECT_EQ(screen.keys_left(), 0u);        // it waited for the script's key
+        EXPECT_EQ(screen.keys_left(), 0u);         // it waited for the script's key
         EXPECT_EQ(screen.restores, restores + 1);  // after giving the screen back
         if (terminal) {
             EXPECT_TRUE(terminal->key_unread()) << "the real terminal was read";
@@ -438,7 +443,7 @@ TEST(ColourTable, DefaultsRepeatAndMonochrome) {
     // A monochrome adapter with the colour menu colours: mapped through the monochrome table.
     kit::reset_colour_table(false);
     MenuColours c = menu_colours('C');
-    EXPECT_EQ(kit::colour_attribute(c.highlight), 0x70);  // logical 5 on a monochrome adapter
+    EXPECT_EQ(kit::colour_attribute(c.highlight), 0x70);   // logical 5 on a monochrome adapter
     EXPECT_EQ(kit::colour_attribute(c.background), 0x0F);  // 18 repeats 2
     kit::reset_colour_table(true);
 }

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "catalogue/records.h"
+#include "catalogue/rule_for_model.h"
+#include "catalogue/value_rules.h"
 #include "kit/form.h"
 #include "kit/headless.h"
 #include "message_names.h"
 #include "screen/window_library.h"
 #include "settings/screens/field_callbacks.h"
-#include "catalogue/rule_for_model.h"
-#include "catalogue/value_rules.h"
 #include "support/paths.h"
 #include "text/catalog.h"
 
@@ -122,14 +122,16 @@ TEST_F(FieldCallbacks, LimitsInAndJustOut) {
         float real;
         int16_t word;
         int accepted;
-    } cases[] = {{0, 2.0f, 0, 1},  {0, 90.0f, 0, 1}, {0, 1.99f, 0, 0}, {0, 90.01f, 0, 0},
-                 {3, 0.1f, 0, 1},  {3, 0.09f, 0, 0}, {1, 0, 2, 1},     {1, 0, 60, 1},
-                 {1, 0, 1, 0},     {1, 0, 61, 0},    {7, 0, 40, 1},    {7, 0, 246, 0}};
+    } cases[] = {{0, 2.0f, 0, 1}, {0, 90.0f, 0, 1}, {0, 1.99f, 0, 0}, {0, 90.01f, 0, 0},
+                 {3, 0.1f, 0, 1}, {3, 0.09f, 0, 0}, {1, 0, 2, 1},     {1, 0, 60, 1},
+                 {1, 0, 1, 0},    {1, 0, 61, 0},    {7, 0, 40, 1},    {7, 0, 246, 0}};
     for (const auto& c : cases) {
         context.items = {&p.items[c.item]};
         ASSERT_EQ(on_field_enter(context, form, 0), 0);
-        if ((p.items[c.item].kind & KIND_MASK) == KIND_REAL) std::memcpy(p.items[c.item].value, &c.real, 4);
-        else std::memcpy(p.items[c.item].value, &c.word, 2);
+        if ((p.items[c.item].kind & KIND_MASK) == KIND_REAL)
+            std::memcpy(p.items[c.item].value, &c.real, 4);
+        else
+            std::memcpy(p.items[c.item].value, &c.word, 2);
         EXPECT_EQ(on_field_exit(context, form, 0), c.accepted) << "item " << c.item << " " << c.real << " " << c.word;
     }
 }
@@ -147,7 +149,8 @@ TEST_F(FieldCallbacks, SpecialValuesListsAndTexts) {
     float real = 0;
     char text[4] = "ab";
     ItemDescriptor special{KIND_REAL | SPECIAL_ALLOWED, 1, 1, 4, &real, &special_rule, nullptr, nullptr, 40, 0, 0, 0};
-    ItemDescriptor both{KIND_REAL | SPECIAL_ALLOWED | FROM_LIST, 1, 1, 4, &real, &special_rule, nullptr, nullptr, 40, 0, 0, 0};
+    ItemDescriptor both{
+        KIND_REAL | SPECIAL_ALLOWED | FROM_LIST, 1, 1, 4, &real, &special_rule, nullptr, nullptr, 40, 0, 0, 0};
     ItemDescriptor empty{KIND_REAL | FROM_LIST, 1, 1, 4, &real, &empty_list_rule, nullptr, nullptr, 40, 0, 0, 0};
     ItemDescriptor open_text{KIND_TEXT, 1, 3, 3, text, &any_text, nullptr, nullptr, 40, 0, 0, 0};
     ItemDescriptor letter_text{KIND_TEXT, 1, 3, 3, text, &letters, nullptr, nullptr, 40, 0, 0, 0};

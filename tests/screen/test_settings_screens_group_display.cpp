@@ -6,12 +6,12 @@
 #include <string>
 
 #include "catalogue/records.h"
+#include "catalogue/value_rules.h"
 #include "kit/headless.h"
 #include "message_names.h"
-#include "settings/screens/group_display.h"
-#include "settings/relay_copies.h"
 #include "screen/window_library.h"
-#include "catalogue/value_rules.h"
+#include "settings/relay_copies.h"
+#include "settings/screens/group_display.h"
 #include "support/paths.h"
 #include "text/catalog.h"
 
@@ -78,7 +78,7 @@ TEST_F(GroupDisplayScreen, NumbersFollowTheirRulesAndAnEmptySlotLeavesTheOthersI
     EXPECT_EQ(value_after(41, 7), " 7.250 ");  // six columns
     EXPECT_EQ(value_attr(41, 5), kit::colour_attribute(17));
     EXPECT_EQ(screen.text(label_row(42), 1, 78), std::string(78, ' '));  // presence 0: nothing
-    EXPECT_EQ(value_after(43, 4), "  7 ");                                 // its own place, "%3d"
+    EXPECT_EQ(value_after(43, 4), "  7 ");                               // its own place, "%3d"
     EXPECT_EQ(screen.text(0, 2, 30), " Protection settings KVX1*0*A ");
     EXPECT_EQ(screen.text(0, 65, 13), " Telvara 3.0 ");
     // A monochrome display draws values in colour 24.
@@ -172,9 +172,9 @@ TEST_F(GroupDisplayScreen, AValueWiderThanItsRuleLeavesNothingBehindWhenShorterO
         float first, second;
         const char* shown;
     } cases[] = {
-        {&rule_p0, 1234.5f, 15.0f, "15.00   "},               // "%5.2f"
-        {&measurement_rule, 1638.38f, 5.0f, "5.00    "},      // "%.2f"
-        {&rule_p3, 123456.0f, 7.25f, " 7.250     "},          // "%6.3f"
+        {&rule_p0, 1234.5f, 15.0f, "15.00   "},           // "%5.2f"
+        {&measurement_rule, 1638.38f, 5.0f, "5.00    "},  // "%.2f"
+        {&rule_p3, 123456.0f, 7.25f, " 7.250     "},      // "%6.3f"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -353,9 +353,11 @@ TEST(GroupValueFormat, FormatsFromTheRules) {
         const void* rule;
         const char* format;
     } cases[] = {
-        {KIND_REAL, &measurement_rule, "%.2f"}, {KIND_REAL, &rule_p0, "%5.2f"}, {KIND_REAL, &rule_p3, "%6.3f"},
-        {KIND_WORD, &max_60, "%2d"},            {KIND_WORD, &rule_p2, "%3d"},   {KIND_WORD, &max_0, "%1d"},
-        {KIND_LONG, &long_0, "%1ld"},           {KIND_LONG, &long_big, "%6ld"}, {KIND_BYTE, &byte_200, "%3d"},
+        {KIND_REAL, &measurement_rule, "%.2f"}, {KIND_REAL, &rule_p0, "%5.2f"},
+        {KIND_REAL, &rule_p3, "%6.3f"},         {KIND_WORD, &max_60, "%2d"},
+        {KIND_WORD, &rule_p2, "%3d"},           {KIND_WORD, &max_0, "%1d"},
+        {KIND_LONG, &long_0, "%1ld"},           {KIND_LONG, &long_big, "%6ld"},
+        {KIND_BYTE, &byte_200, "%3d"},
     };
     for (const Case& c : cases) {
         ItemDescriptor item{c.kind, 3, 1, 2, nullptr, c.rule, nullptr, nullptr, 40, 0, 0, 0};

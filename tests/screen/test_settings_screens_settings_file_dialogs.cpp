@@ -105,7 +105,9 @@ TEST_F(SettingsFileTest, TheNameDialogForcesTheExtensionAndRefusesNamesOutsideTh
     std::string proposed;
     int row, col;
     const char* prompt = text::program_text(msg::SETTINGS_FILE_PROMPT, &row, &col);
-    screen.on_key = [&](kit::HeadlessBackend& s) { proposed = s.text(8 + row, 12 + col + int(std::strlen(prompt)), 12); };
+    screen.on_key = [&](kit::HeadlessBackend& s) {
+        proposed = s.text(8 + row, 12 + col + int(std::strlen(prompt)), 12);
+    };
     FileName name = ".AJS";
     screen.push_key(keys::ENTER);
     EXPECT_EQ(ask_file_name(".AJS", name, msg::SETTINGS_FILE_LABEL), 0);  // accepted as it stands: it begins with '.'
@@ -121,11 +123,16 @@ TEST(ModelsCompatible, OnlyCharactersZeroToThreeFiveAndSevenCount) {
         const char* b;
         int match;
     } cases[] = {
-        {"KVX1A0BA", "KVX1A0BA", 1},         {"KVX1A0BA", "KVX1Z0BA", 1},  // position 4
-        {"KVX1A0BA", "KVX1A0ZA", 1},         {"KVX1A0BA", "KVX1A0BAXYZ", 1},  // 6, from 8 on
-        {"KVX1A0BA", "KVX1A9BA", 0},         {"KVX1A0BA", "KVX1A0BB", 0},  // 5, 7
-        {"KVX1A0BA", "KVY1A0BA", 0},         {"KVX", "KVX", 1},            // short names stay inside
-        {"KVX", "KVY", 0},                   {"KVX1A0BA", "KVX1A0B", 0},
+        {"KVX1A0BA", "KVX1A0BA", 1},
+        {"KVX1A0BA", "KVX1Z0BA", 1},  // position 4
+        {"KVX1A0BA", "KVX1A0ZA", 1},
+        {"KVX1A0BA", "KVX1A0BAXYZ", 1},  // 6, from 8 on
+        {"KVX1A0BA", "KVX1A9BA", 0},
+        {"KVX1A0BA", "KVX1A0BB", 0},  // 5, 7
+        {"KVX1A0BA", "KVY1A0BA", 0},
+        {"KVX", "KVX", 1},  // short names stay inside
+        {"KVX", "KVY", 0},
+        {"KVX1A0BA", "KVX1A0B", 0},
         {"KVX1234567890123", "KVX1*3*5", 1},  // sixteen characters
     };
     for (const Case& c : cases) {
@@ -248,7 +255,8 @@ TEST_F(SettingsFileTest, AModelWithOtherGroupsLoadsGroupByGroupUntilTheFileEnds)
     set_name("GP.AJS");
     EXPECT_EQ(load("KVX1A0BA"), 0);
     // "P" takes the file's first 54 block bytes (48 of ones, then 6 of twos), "G" the next 48.
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(group_p_storage), 54), std::string(48, '\x01') + std::string(6, '\x02'));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(group_p_storage), 54),
+              std::string(48, '\x01') + std::string(6, '\x02'));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(group_g_storage), 48), std::string(48, '\x02'));
     for (uint8_t b : extra_storage) ASSERT_EQ(b, 7);
 }
@@ -360,7 +368,7 @@ TEST_F(SettingsFileTest, ASaveIntoWhatIsNoRegularFileIsRefusedWithTheReason) {
         EXPECT_EQ(trimmed(error_text), text::program_text(msg::FILE_INCOMPLETE));
         EXPECT_EQ(trimmed(reason_text), text::program_text(msg::SAVE_NOT_REGULAR));
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat((dir / "ajs/FIFO.AJS").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ASSERT_EQ(lstat((dir / "ajs/NULL.AJS").c_str(), &st), 0);
@@ -384,8 +392,7 @@ TEST_F(SettingsFileTest, ASaveKeepsTheFilesPermissionsAndRefusesAFileTheUserMayN
         set_name("RO.AJS");
         capture_error();
         int saved = save_settings_file(files, "KVX1*0*A", groups);
-        out += std::to_string(saved) + " " + trimmed(error_text) + " / " +
-               trimmed(reason_text) + "\n";
+        out += std::to_string(saved) + " " + trimmed(error_text) + " / " + trimmed(reason_text) + "\n";
         set_name("PRIVATE.AJS");
         out += std::to_string(save_settings_file(files, "KVX1*0*A", groups)) + "\n";
         return out;
@@ -393,7 +400,7 @@ TEST_F(SettingsFileTest, ASaveKeepsTheFilesPermissionsAndRefusesAFileTheUserMayN
     EXPECT_EQ(result, std::string("0 ") + text::program_text(msg::FILE_INCOMPLETE) + " / " +
                           text::program_text(msg::SAVE_NOT_PERMITTED) + "\n1\n");
     EXPECT_EQ(read_file(dir / "ajs/RO.AJS"), old);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir / "ajs/PRIVATE.AJS").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
     EXPECT_EQ(read_file(dir / "ajs/PRIVATE.AJS").size(), 150u);
@@ -414,14 +421,22 @@ TEST_F(SettingsFileTest, AFilesModelIsShownWithItsControlCharactersEscaped) {
 // letters and loads, and a name the screen cannot show is not offered under another name.
 TEST_F(SettingsFileTest, FileNamesGoToAndFromTheDiskInUtf8) {
     FileName name = {};
-    screen.push_text("\xa4" "and\xa3");  // ñandú as the keyboard gives it
+    screen.push_text(
+        "\xa4"
+        "and\xa3");  // ñandú as the keyboard gives it
     screen.push_key(keys::ENTER);
     ASSERT_EQ(ask_file_name(".AJS", name, msg::SETTINGS_FILE_LABEL), 1);
-    EXPECT_STREQ(name, "\xa4" "and\xa3.AJS");
+    EXPECT_STREQ(name,
+                 "\xa4"
+                 "and\xa3.AJS");
     std::memcpy(files.current_name, name, sizeof name);
     ASSERT_EQ(save_settings_file(files, "KVX1A0BA", groups), 1);
-    EXPECT_EQ(os::find_files("ajs\\*"), std::vector<std::string>{"\xc3\xb1" "and\xc3\xba.AJS"});
-    ASSERT_EQ(unlink((dir / "ajs/\xc3\xb1" "and\xc3\xba.AJS").c_str()), 0);
+    EXPECT_EQ(os::find_files("ajs\\*"), std::vector<std::string>{"\xc3\xb1"
+                                                                 "and\xc3\xba.AJS"});
+    ASSERT_EQ(unlink((dir / "ajs/\xc3\xb1"
+                            "and\xc3\xba.AJS")
+                         .c_str()),
+              0);
 
     write_file(dir / "ajs/\xc3\xa9.AJS", file_bytes("KVX1A0BA", {std::string(48, '\x05'), std::string(54, '\x06')}));
     // Twelve screen characters, more bytes in UTF-8: still a name the program holds.
@@ -447,11 +462,15 @@ TEST_F(SettingsFileTest, FileNamesGoToAndFromTheDiskInUtf8) {
     // A name with a character the screen does not have, and an old name in the screen's bytes:
     // neither is offered, and the list says that some were left out.
     write_file(dir / "ajs/\xe6\x97\xa5.AJS", "x");
-    write_file(dir / "ajs/\xa4" "and.AJS", "x");
+    write_file(dir /
+                   "ajs/\xa4"
+                   "and.AJS",
+               "x");
     std::vector<std::string> listed;
     std::string message;
     screen.on_key = [&](kit::HeadlessBackend& s) {
-        if (message.empty()) message = trimmed(s.text(8 + 3, 12 + 2, 52));
+        if (message.empty())
+            message = trimmed(s.text(8 + 3, 12 + 2, 52));
         else
             for (int r = 7; r < 10; ++r) listed.push_back(trimmed(s.text(r, 35, 14)));
     };

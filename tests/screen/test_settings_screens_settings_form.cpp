@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "catalogue/records.h"
+#include "catalogue/value_rules.h"
 #include "kit/form.h"
 #include "kit/headless.h"
 #include "message_names.h"
 #include "settings/relay_copies.h"
 #include "settings/screens/settings_form.h"
-#include "catalogue/value_rules.h"
 #include "support/paths.h"
 #include "support/settings_screen.h"
 #include "text/catalog.h"
@@ -216,7 +216,7 @@ TEST_F(SettingsForm, EscapingABitEditorKeepsTheValueAndTheFormGoesOn) {
     screen.push_key(keys::DOWN);
     screen.push_text("30");
     screen.push_keys({keys::DOWN, keys::DOWN, keys::DOWN, keys::DOWN});  // onto item 5: its editor opens
-    screen.push_keys({keys::RIGHT, keys::ESC});  // a button moved to, then Esc: nothing chosen
+    screen.push_keys({keys::RIGHT, keys::ESC});                          // a button moved to, then Esc: nothing chosen
     screen.push_key(keys::ESC);
     EXPECT_EQ(edit_settings_group(p, model, 'C'), 0);
     EXPECT_EQ(screen.keys_left(), 0u);
@@ -279,11 +279,11 @@ TEST_F(SettingsForm, ANumberLeftShowsWhatTheRelayWillHoldWithANoteOfTheStep) {
     GroupRecord& p = *find_group('P');
     struct Case {
         char language;
-        int down;            // Down keys to the field
+        int down;  // Down keys to the field
         const char* typed;
-        float held;          // in the group's storage after the field is left
-        const char* shown;   // the field once left
-        const char* note;    // the help line then ("" for the next field's range alone)
+        float held;         // in the group's storage after the field is left
+        const char* shown;  // the field once left
+        const char* note;   // the help line then ("" for the next field's range alone)
     } cases[] = {
         {'I', 0, "20.30", 20.5f, "20.50", "20.30 -> 20.50: the relay's step is 0.5"},
         {'E', 0, "20.30", 20.5f, "20.50", "20.30 -> 20.50: el paso del rel\x82 es 0.5"},
@@ -451,19 +451,19 @@ TEST_F(SettingsForm, ValuesThatDifferFromTheRelayAreMarkedAsFieldsAreLeft) {
         marks.push_back({mark_of(40), mark_of(41), mark_of(42)});
         if (s.keys_read == 0) legend = trimmed(s.text(23, 1, 78));
     };
-    screen.push_text("20");        // keys 0, 1
-    screen.push_key(keys::DOWN);   // key 2: the pickup is left changed
-    screen.push_text("10");        // keys 3, 4: the earth pickup back to the relay's value
-    screen.push_key(keys::DOWN);   // key 5
-    screen.push_key(keys::UP);     // key 6
-    screen.push_key(keys::UP);     // key 7
-    screen.push_text("15");        // keys 8, 9: the pickup back as well
-    screen.push_key(keys::DOWN);   // key 10
-    screen.push_key(keys::F10);    // key 11
+    screen.push_text("20");       // keys 0, 1
+    screen.push_key(keys::DOWN);  // key 2: the pickup is left changed
+    screen.push_text("10");       // keys 3, 4: the earth pickup back to the relay's value
+    screen.push_key(keys::DOWN);  // key 5
+    screen.push_key(keys::UP);    // key 6
+    screen.push_key(keys::UP);    // key 7
+    screen.push_text("15");       // keys 8, 9: the pickup back as well
+    screen.push_key(keys::DOWN);  // key 10
+    screen.push_key(keys::F10);   // key 11
     EXPECT_EQ(edit_settings_group(p, model, 'M', &copies), 1);
     ASSERT_EQ(marks.size(), 12u);
     EXPECT_EQ(marks[0], " * ");
-    EXPECT_EQ(marks[2], " * ");   // still typing is no change yet
+    EXPECT_EQ(marks[2], " * ");  // still typing is no change yet
     EXPECT_EQ(marks[3], "** ");
     EXPECT_EQ(marks[6], "*  ");
     EXPECT_EQ(marks[11], "   ");

@@ -2,10 +2,10 @@
 // entries a run mode allows, the first read from the relay, and what the entries do.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstring>
+#include <string>
 
 #include "catalogue/records.h"
 #include "kit/headless.h"
@@ -110,7 +110,7 @@ TEST_F(SettingsMenu, SaveThenLoadMovesValuesOnlyBetweenTheFileAndTheGroups) {
     screen.push_keys({keys::ENTER, keys::ESC});
     EXPECT_EQ(settings_menu(context, p), 1);
     EXPECT_STREQ(files.current_name, "TEST.AJS");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir / "ajs/TEST.AJS").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 48 + 48 + 54);
 

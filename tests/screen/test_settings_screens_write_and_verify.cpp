@@ -3,20 +3,20 @@
 // played in the test on a scripted line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 
 #include "catalogue/records.h"
 #include "catalogue/value_origins.h"
 #include "kit/headless.h"
-#include "model/screens/model_selection.h"
 #include "link/script_port.h"
+#include "model/screens/model_selection.h"
 #include "relay/relay_operations.h"
-#include "settings/screens/settings_menu.h"
 #include "settings/screens/settings_file_dialogs.h"
+#include "settings/screens/settings_menu.h"
 #include "settings/screens/write_and_verify.h"
 #include "settings/write_check.h"
 #include "support/paths.h"
@@ -279,8 +279,8 @@ TEST_F(SettingsWrite, WhatTheRelayHoldsOtherwiseThanSentIsNamedAndStaysMarked) {
     struct Case {
         const char* name;
         void (*fault)(TestRelay&);
-        std::string read;          // what the read-back finds for the phase pickup
-        bool error_window;         // a refusal shows its message first
+        std::string read;   // what the read-back finds for the phase pickup
+        bool error_window;  // a refusal shows its message first
     } cases[] = {
         {"stored one step off", [](TestRelay& r) { r.store_item0_off = true; }, "21.00", false},
         {"refused", [](TestRelay& r) { r.refuse_with = 5; }, "15.00", true},
@@ -388,7 +388,8 @@ TEST_F(SettingsWrite, TheMenuCountsValuesNotOnTheRelayThroughALoadAWriteAndARead
     // After the load: the file changed the phase pickup (against the relay's copy) and the
     // frequency of "G", never read (against what it held before).
     EXPECT_NE(titles[3].find(count), std::string::npos) << titles[3];
-    EXPECT_NE(status[3].find(program(752) + "2" + program(753) + "REL1.AJS; 2" + program(756)), std::string::npos) << status[3];
+    EXPECT_NE(status[3].find(program(752) + "2" + program(753) + "REL1.AJS; 2" + program(756)), std::string::npos)
+        << status[3];
     EXPECT_EQ(copies.differing_items(p), 0);
     EXPECT_EQ(copies.differing_items(g), 1);
     EXPECT_FALSE(copies.from_relay(g));
@@ -491,7 +492,8 @@ TEST_F(SettingsWrite, ALoadSaysWhichGroupTheFileHeldShortOrNotAtAll) {
         ASSERT_EQ(status.size(), 4u);
         std::string title = text::device_text(p.title);
         title.erase(title.find_last_not_of(' ') + 1);
-        std::string expected = program(752) + "1" + program(754) + "SHORT.AJS; 0" + program(756) + program(which) + title;
+        std::string expected =
+            program(752) + "1" + program(754) + "SHORT.AJS; 0" + program(756) + program(which) + title;
         EXPECT_NE(status[3].find(expected), std::string::npos) << status[3];
     }
 }
@@ -527,10 +529,10 @@ TEST_F(SettingsWrite, LeavingTheRunAsksOnlyWhenValuesWouldBeLost) {
 TEST_F(SettingsWrite, NothingWrongIsWrittenWhateverPutItThere) {
     struct Kind {
         const char* name;
-        size_t item;                                // "P" item spoilt
-        uint16_t word;                              // the bytes the file holds there
-        std::string named;                          // in the refusal's list: the item | its value and rule
-        bool unknown;                               // the first read fails instead
+        size_t item;        // "P" item spoilt
+        uint16_t word;      // the bytes the file holds there
+        std::string named;  // in the refusal's list: the item | its value and rule
+        bool unknown;       // the first read fails instead
     } kinds[] = {
         {"below its range", 1, 0, "Ground pickup (x0.1 A):|  0 (0x0000) below its rule 2 / 60", false},
         {"above its range", 2, 60000, "Instantaneous delay (ms):|  60000 (0xEA60) above its rule 10 / 500", false},
@@ -561,8 +563,10 @@ TEST_F(SettingsWrite, NothingWrongIsWrittenWhateverPutItThere) {
             seen.clear();
             record_screens(status);
             std::vector<int> typed;
-            if (k.unknown) typed = {' '};  // the failed read's message
-            else typed = {'F', 'L', keys::ENTER};
+            if (k.unknown)
+                typed = {' '};  // the failed read's message
+            else
+                typed = {'F', 'L', keys::ENTER};
             if (through_form) typed.insert(typed.end(), {'E', keys::ESC});
             typed.insert(typed.end(), {'R', 'W', ' ', 'B'});
             for (int key : typed) screen.push_key(key);

@@ -31,12 +31,12 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int EXCHANGES = 2000;      // at least this many requests reach the relay
+constexpr int EXCHANGES = 2000;       // at least this many requests reach the relay
 constexpr double SOAK_SECONDS = 160;  // no new step starts after this
-constexpr unsigned FIRST_FAULT = 8;  // the identification at start-up goes undisturbed
+constexpr unsigned FIRST_FAULT = 8;   // the identification at start-up goes undisturbed
 constexpr unsigned SCHEDULED = 6000;  // requests the schedule covers
-constexpr int MONITOR_TURNS = 300;   // a monitor session ends after this many turns
-constexpr int WRITE_EVERY = 2;       // one cycle in this many makes a write
+constexpr int MONITOR_TURNS = 300;    // a monitor session ends after this many turns
+constexpr int WRITE_EVERY = 2;        // one cycle in this many makes a write
 
 using Rows = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
@@ -63,18 +63,18 @@ bool holds(const Rows& rows, const std::string& text) {
 
 struct Fault {
     std::string option;  // as the simulator takes it, without "@N"
-    bool fails;        // the exchange fails (the program must say so); otherwise it is absorbed
-    bool slow;         // the program waits out its time-out
-    bool acted;        // the relay acts on the request (a write is stored) before the fault
+    bool fails;          // the exchange fails (the program must say so); otherwise it is absorbed
+    bool slow;           // the program waits out its time-out
+    bool acted;          // the relay acts on the request (a write is stored) before the fault
 };
 
 const Fault FAST_FAULTS[] = {
     // A damaged data check has the program ask for the reply again and, with its one try, fail.
-    {"bad-header", true, false, true}, {"bad-data", true, false, true},   {"echo", false, false, true},
-    {"noise", false, false, true},     {"confirm", false, false, true},    {"class=0x20", true, false, true},
-    {"class=0x30", true, false, true}, {"class=0x40", true, false, true},  {"class=0x60", true, false, true},
+    {"bad-header", true, false, true},  {"bad-data", true, false, true},   {"echo", false, false, true},
+    {"noise", false, false, true},      {"confirm", false, false, true},   {"class=0x20", true, false, true},
+    {"class=0x30", true, false, true},  {"class=0x40", true, false, true}, {"class=0x60", true, false, true},
     {"class=0x10", false, false, true}, {"status=1", true, false, false},  {"status=2", true, false, false},
-    {"status=3", true, false, false},  {"status=5", true, false, false},
+    {"status=3", true, false, false},   {"status=5", true, false, false},
 };
 const Fault SILENCE{"silence", true, true, false};
 const Fault CUT{"cut", true, true, true};
@@ -92,14 +92,14 @@ std::map<unsigned, const Fault*> fault_schedule(std::mt19937& random) {
     return out;
 }
 
-std::vector<std::string> simulator_arguments(const std::map<unsigned, const Fault*>& schedule,
-                                             const std::string& state, uint32_t seed) {
+std::vector<std::string> simulator_arguments(const std::map<unsigned, const Fault*>& schedule, const std::string& state,
+                                             uint32_t seed) {
     std::map<std::string, std::string> lists;
     for (auto [request, fault] : schedule) {
         std::string& l = lists[fault->option];
         l += (l.empty() ? "" : ",") + std::to_string(request);
     }
-    std::vector<std::string> args = {"--relay", "1", "--baud", "57600", "--seed", std::to_string(seed),
+    std::vector<std::string> args = {"--relay",     "1",  "--baud", "57600", "--seed", std::to_string(seed),
                                      "--state-out", state};
     for (auto& [option, list] : lists) {
         args.push_back("--fault");
@@ -126,8 +126,10 @@ std::vector<Request> requests_of(const SimProcess& sim) {
         uint8_t kind = l.bytes[3];
         if (kind & (0x10 | 0x08)) continue;
         if ((kind & 0x07) == 2) continue;  // a continue frame
-        if (l.what == "RX") out.push_back({char(l.bytes[5]), char(l.bytes[6]), false});
-        else out.push_back({char(l.bytes[5]), char(l.bytes[6]), true});
+        if (l.what == "RX")
+            out.push_back({char(l.bytes[5]), char(l.bytes[6]), false});
+        else
+            out.push_back({char(l.bytes[5]), char(l.bytes[6]), true});
     }
     return out;
 }
@@ -160,7 +162,10 @@ class Soak {
 public:
     Soak(const LaunchRecordingSuite& suite, SimProcess& sim, const std::map<unsigned, const Fault*>& schedule,
          std::string state)
-        : suite_(suite), sim_(sim), schedule_(schedule), state_(std::move(state)),
+        : suite_(suite),
+          sim_(sim),
+          schedule_(schedule),
+          state_(std::move(state)),
           // The monitor unpaced: its turns are most of the exchanges the soak counts.
           term_("env TELVARA_MONITOR_HZ=0 " + binary("telvara") + " 1234 4", suite.suite().module()) {
         socket_.path = term_.pane_format("#{socket_path}");
@@ -190,13 +195,15 @@ public:
                 shown_at_.push_back(before);
                 term_.send_keys({"Enter"});
                 // Gone, or a new exchange that fails has begun (its window may look the same).
-                wait_until([&] {
-                    if (!error_shown(term_.screen())) return true;
-                    std::vector<Request> all = requests_of(sim_);
-                    for (size_t k = before; k < all.size(); ++k)
-                        if (failing(all, k)) return true;
-                    return false;
-                }, 15);
+                wait_until(
+                    [&] {
+                        if (!error_shown(term_.screen())) return true;
+                        std::vector<Request> all = requests_of(sim_);
+                        for (size_t k = before; k < all.size(); ++k)
+                            if (failing(all, k)) return true;
+                        return false;
+                    },
+                    15);
                 until = Clock::now() + std::chrono::duration<double>(seconds);
                 continue;
             }
@@ -335,7 +342,8 @@ public:
             }
         if (outcome == program_text(msg::VERIFIED) || outcome == program_text(msg::FAILED_BUT_HELD)) {
             ++writes_verified;
-            if (after != tenths) lose(outcome + std::to_string(tenths) + " but the relay holds " + std::to_string(after));
+            if (after != tenths)
+                lose(outcome + std::to_string(tenths) + " but the relay holds " + std::to_string(after));
         } else if (outcome == program_text(msg::OTHER_VALUES)) {
             ++writes_other;
         } else {
@@ -345,8 +353,8 @@ public:
             shown_at_.push_back(request_count(sim_));
         }
         if (write_fault && !write_fault->acted && after != before)
-            lose("a write refused or unheard (" + write_fault->option + ") changed the relay: " + std::to_string(before) +
-                 " -> " + std::to_string(after));
+            lose("a write refused or unheard (" + write_fault->option +
+                 ") changed the relay: " + std::to_string(before) + " -> " + std::to_string(after));
         // A value the program shows as on the relay (unmarked) is what the relay holds; one it
         // marks as not on the relay is not.
         if (outcome != program_text(msg::READ_BACK_UNANSWERED)) {
@@ -356,8 +364,8 @@ public:
             char held[16];
             std::snprintf(held, sizeof held, "%d.%d0", after / 10, after % 10);
             if (!shown || (*shown == held) == marked)
-                lose("the screen shows " + shown.value_or("nothing") + (marked ? " as not on the relay" : " as on the relay") +
-                     ", the relay holds " + held);
+                lose("the screen shows " + shown.value_or("nothing") +
+                     (marked ? " as not on the relay" : " as on the relay") + ", the relay holds " + held);
         }
         // Back: values not on the relay are let go.
         term_.send_keys({hot_key(msg::SETTINGS_BACK)});
@@ -372,12 +380,14 @@ public:
     // Salir: the hand-back, with the terminal given back.
     bool leave() {
         term_.send_keys({hot_key(msg::MAIN_EXIT)});
-        if (!wait_until([&] {
-                Rows r = term_.screen();
-                if (holds(r, program_text(msg::CHANGES_NOT_KEPT))) answer(msg::CHANGES_NOT_KEPT);
-                if (holds(r, program_text(msg::LEAVE_QUESTION))) answer(msg::LEAVE_QUESTION);
-                return access(suite_.launch_record().c_str(), F_OK) == 0;
-            }, 15))
+        if (!wait_until(
+                [&] {
+                    Rows r = term_.screen();
+                    if (holds(r, program_text(msg::CHANGES_NOT_KEPT))) answer(msg::CHANGES_NOT_KEPT);
+                    if (holds(r, program_text(msg::LEAVE_QUESTION))) answer(msg::LEAVE_QUESTION);
+                    return access(suite_.launch_record().c_str(), F_OK) == 0;
+                },
+                15))
             return problem("no hand-back");
         return true;
     }
@@ -475,15 +485,18 @@ TEST(Soak, TheProgramSurvivesTwoThousandExchangesUnderRandomFaults) {
     std::vector<Request> all = requests_of(sim);
     int injected = 0, failing = 0, absorbed = 0;
     for (size_t k = 0; k < all.size(); ++k) {
-        if (soak.failing(all, k)) ++failing;
-        else if (schedule.count(unsigned(k + 1)) && answered(all[k])) ++absorbed;
+        if (soak.failing(all, k))
+            ++failing;
+        else if (schedule.count(unsigned(k + 1)) && answered(all[k]))
+            ++absorbed;
         if (schedule.count(unsigned(k + 1)) || all[k].lost) ++injected;
     }
-    std::printf("soak: %zu exchanges in %.0f s (%d cycles: %d writes verified, %d read back otherwise, %d unknown); "
-                "%d faults injected, %d absorbed, %d failed their exchange, %d error messages shown; "
-                "%d faults survived; data lost: %d\n",
-                all.size(), seconds, cycle, soak.writes_verified, soak.writes_other, soak.writes_unknown, injected,
-                absorbed, failing, soak.messages(), going ? injected : 0, soak.data_lost);
+    std::printf(
+        "soak: %zu exchanges in %.0f s (%d cycles: %d writes verified, %d read back otherwise, %d unknown); "
+        "%d faults injected, %d absorbed, %d failed their exchange, %d error messages shown; "
+        "%d faults survived; data lost: %d\n",
+        all.size(), seconds, cycle, soak.writes_verified, soak.writes_other, soak.writes_unknown, injected, absorbed,
+        failing, soak.messages(), going ? injected : 0, soak.data_lost);
     std::fflush(stdout);
     for (const std::string& p : soak.problems()) ADD_FAILURE() << p;
     ASSERT_TRUE(going) << "seed " << seed;

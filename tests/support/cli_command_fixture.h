@@ -82,8 +82,10 @@ struct CliCommandFixture : CliFixture {
     void settle(bool with_relay = true, const std::vector<std::string>& sim_args = {"--no-drift"}) {
         cd.reset();
         sim.reset();
-        if (with_relay) start(sim_args);
-        else suite.write_config(TempSuite::default_config());
+        if (with_relay)
+            start(sim_args);
+        else
+            suite.write_config(TempSuite::default_config());
         common.suite = suite.suite();
         common.relay = 1;
         common.language = "I";
@@ -118,7 +120,9 @@ struct CliCommandFixture : CliFixture {
         nlohmann::json doc = nlohmann::json::parse(shown.out);
         doc["groups"]["P"][0]["value"] = pickup;
         write_file(work / (name + ".json"), doc.dump());
-        SubcommandRun imported = call([&] { return cli::run_import(env, cli::ImportOptions{"json", name + ".json", name, ""}); });
+        SubcommandRun imported = call([&] {
+            return cli::run_import(env, cli::ImportOptions{"json", name + ".json", name, ""});
+        });
         ASSERT_EQ(imported.status, 0) << imported.failure;
     }
 };

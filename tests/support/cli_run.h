@@ -22,8 +22,8 @@ struct CliStart {
 
 // Starts build's telvara-cli in `cwd` with `args`; TELVARA_ACCESS_WORD is taken from the
 // environment and `env` ("NAME=value") added.
-CliStart start_cli(const std::string& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                   bool terminal = false);
+CliStart start_cli(const std::string& cwd, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env = {}, bool terminal = false);
 
 // Types `input` on the terminal of a started program.
 void type_into(const CliStart& started, const std::string& input);

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "gtest/gtest.h"
-#include "text/cp437.h"
 #include "support/paths.h"
 #include "text/catalog.h"
+#include "text/cp437.h"
 
 namespace testing_support {
 

@@ -34,8 +34,7 @@ ChangeDir::ChangeDir(const std::string& dir) {
     if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir " + dir);
 }
 ChangeDir::~ChangeDir() {
-    if (!old_.empty() && chdir(old_.c_str()) != 0) {
-    }
+    if (!old_.empty() && chdir(old_.c_str()) != 0) {}
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

@@ -4,8 +4,8 @@
 
 namespace testing_support {
 
-Bytes relay_frame(uint8_t kind, uint8_t sequence, char operation, char subcode, const Bytes& data,
-                  uint8_t family, uint8_t unit) {
+Bytes relay_frame(uint8_t kind, uint8_t sequence, char operation, char subcode, const Bytes& data, uint8_t family,
+                  uint8_t unit) {
     Bytes f = {0x01, family, unit, kind, sequence, uint8_t(operation), uint8_t(subcode), uint8_t(data.size())};
     uint8_t x = 0;
     for (uint8_t b : f) x ^= b;

@@ -13,8 +13,8 @@ namespace testing_support {
 using Bytes = std::vector<uint8_t>;
 
 // A whole frame: header with its check, the data and their check.
-Bytes relay_frame(uint8_t kind, uint8_t sequence, char operation, char subcode, const Bytes& data,
-                  uint8_t family = 14, uint8_t unit = 0);
+Bytes relay_frame(uint8_t kind, uint8_t sequence, char operation, char subcode, const Bytes& data, uint8_t family = 14,
+                  uint8_t unit = 0);
 
 Bytes concat(const Bytes& a, const Bytes& b);
 

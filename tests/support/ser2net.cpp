@@ -64,13 +64,17 @@ Ser2net::Ser2net(const std::string& device, unsigned speed, bool rfc2217) : rfc2
         uint16_t port = free_loopback_port();
         if (port == 0) continue;
         std::string config = dir_ / "ser2net.yaml";
-        write_file(config, "%YAML 1.1\n---\n"
-                           "connection: &relay\n"
-                           "  accepter: " + std::string(rfc2217 ? "telnet(rfc2217),tcp" : "tcp") + ",127.0.0.1," +
-                               std::to_string(port) + "\n"
-                           "  connector: serialdev," + device + "," + std::to_string(speed) + "n81,local\n"
-                           "  options:\n"
-                           "    kickolduser: true\n");
+        write_file(config,
+                   "%YAML 1.1\n---\n"
+                   "connection: &relay\n"
+                   "  accepter: " +
+                       std::string(rfc2217 ? "telnet(rfc2217),tcp" : "tcp") + ",127.0.0.1," + std::to_string(port) +
+                       "\n"
+                       "  connector: serialdev," +
+                       device + "," + std::to_string(speed) +
+                       "n81,local\n"
+                       "  options:\n"
+                       "    kickolduser: true\n");
         // In the foreground (-d logs to standard output), without UUCP locks (-u): the device is
         // a pseudo-terminal of the test, not a line of the system.
         std::vector<std::string> argv = {SER2NET, "-d", "-u", "-c", config};

@@ -9,8 +9,8 @@
 namespace testing_support {
 
 struct SimLogLine {
-    double time;        // monotonic seconds
-    std::string what;   // "RX", "TX", ...
+    double time;       // monotonic seconds
+    std::string what;  // "RX", "TX", ...
     std::vector<unsigned char> bytes;
 };
 

@@ -115,7 +115,8 @@ void TmuxServer::end() {
     if (std::atol(server.c_str()) > 1) end_process_tree(pid_t(std::atol(server.c_str())), 2.0);
     // The server removes its socket as it ends; one that was killed leaves it.
     std::string dir = "/tmp/tmux-" + std::to_string(getuid());
-    if (const char* tmpdir = std::getenv("TMUX_TMPDIR")) dir = std::string(tmpdir) + "/tmux-" + std::to_string(getuid());
+    if (const char* tmpdir = std::getenv("TMUX_TMPDIR"))
+        dir = std::string(tmpdir) + "/tmux-" + std::to_string(getuid());
     unlink((dir + "/" + socket_).c_str());
 }
 

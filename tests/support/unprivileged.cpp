@@ -22,8 +22,9 @@ std::string run_unprivileged(const std::function<std::string()>& piece) {
     if (child == 0) {
         close(fds[0]);
         std::string out;
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(UNPRIVILEGED_ID, UNPRIVILEGED_ID, UNPRIVILEGED_ID) != 0 ||
-                               setresuid(UNPRIVILEGED_ID, UNPRIVILEGED_ID, UNPRIVILEGED_ID) != 0 || geteuid() == 0))
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setresgid(UNPRIVILEGED_ID, UNPRIVILEGED_ID, UNPRIVILEGED_ID) != 0 ||
+             setresuid(UNPRIVILEGED_ID, UNPRIVILEGED_ID, UNPRIVILEGED_ID) != 0 || geteuid() == 0))
             out = "the child could not give up the administrator's rights";
         else
             out = piece();
@@ -47,8 +48,7 @@ std::string run_unprivileged(const std::function<std::string()>& piece) {
     }
     close(fds[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended abnormally: " + got;
     return got;
 }

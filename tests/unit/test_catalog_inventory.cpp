@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "message_names.h"
-#include "support/paths.h"
 #include "settings/screens/settings_menu.h"
+#include "support/paths.h"
 #include "text/catalog.h"
 
 namespace {
@@ -59,17 +59,23 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
     {820, 838},  // the keys in the help, the file list's help line
     {840, 840},  // the question before leaving
     {920, 950},  // telvara-cli: its reasons, headings, questions and outcomes
-    {990, 1002}, {1004, 1007}, {1010, 1013},  // telvara-cli fleet: inventory reasons, results, progress
+    {990, 1002},
+    {1004, 1007},
+    {1010, 1013},  // telvara-cli fleet: inventory reasons, results, progress
     {1030, 1031},  // the help of the form's option list and of the relay-number dialog
     {1032, 1032},  // a write stopped with Esc whose values the relay holds
     {1033, 1036},  // the notice of a terminal too small for the screen
     {1037, 1037},  // the title of the window that tells an exchange stopped with Esc
     {1250, 1256},  // device servers and slow lines: a closed or telnet line, no port, COM-PORT, a reading under way
-    {1380, 1399},  // keys as the help says: questions' and preview's help, refusal hint, empty heads, records' result lines, axes
-    {1100, 1126},  // where values came from, values that do not stand, a read that left items out, their marks, a curve write's result
+    {1380, 1399},  // keys as the help says: questions' and preview's help, refusal hint, empty heads, records' result
+                   // lines, axes
+    {1100, 1126},  // where values came from, values that do not stand, a read that left items out, their marks, a curve
+                   // write's result
     {1460, 1463},  // telvara-cli's outputs: an unknown --ignore item, a backup's changes
-    {1100, 1125},  // where values came from, values that do not stand, a read that left items out, their marks, a curve write's result
-    {1180, 1199},  // telvara-cli: Ctrl+C, backups that replace nothing, files of some groups, incomplete reads, values outside rules
+    {1100, 1125},  // where values came from, values that do not stand, a read that left items out, their marks, a curve
+                   // write's result
+    {1180, 1199},  // telvara-cli: Ctrl+C, backups that replace nothing, files of some groups, incomplete reads, values
+                   // outside rules
     {1730, 1731},  // the keys of the form's option and bit dialogs; offline, what needs the relay
     {1660, 1671},  // a start where there is no suite; a suite's data files older than the installed ones
     {1540, 1595},  // the journal of writes, its check and listing, and the settings sheet
@@ -81,18 +87,30 @@ const std::vector<int> PROGRAM_MESSAGES = numbers({
 
 // Device catalogue: group titles and help lines, item labels, option and bit texts.
 const std::vector<int> DEVICE_MESSAGES = numbers({
-    {1, 1},                                              // one-of-eight value without a choice
-    {20, 27},                                            // titles and help lines of G, P, D, R
-    {29, 32},                                            // identification; frequency and its options
-    {40, 56},                                            // protection settings
-    {60, 65}, {70, 79}, {91, 95}, {100, 113},            // relay status
-    {121, 125},                                          // measurements
-    {128, 129},                                          // access code command
-    {130, 137},                                          // curve group and commands of catalogues that have them
-    {160, 165}, {170, 175}, {261, 265}, {271, 279}, {371, 379},  // filler, set and clear texts
-    {400, 401}, {410, 416},                              // option labels of the bit editor
+    {1, 1},    // one-of-eight value without a choice
+    {20, 27},  // titles and help lines of G, P, D, R
+    {29, 32},  // identification; frequency and its options
+    {40, 56},  // protection settings
+    {60, 65},
+    {70, 79},
+    {91, 95},
+    {100, 113},  // relay status
+    {121, 125},  // measurements
+    {128, 129},  // access code command
+    {130, 137},  // curve group and commands of catalogues that have them
+    {160, 165},
+    {170, 175},
+    {261, 265},
+    {271, 279},
+    {371, 379},  // filler, set and clear texts
+    {400, 401},
+    {410, 416},  // option labels of the bit editor
     // Information record kinds of catalogues that have them: titles, labels, code texts.
-    {600, 614}, {616, 617}, {620, 623}, {628, 648}, {650, 651},
+    {600, 614},
+    {616, 617},
+    {620, 623},
+    {628, 648},
+    {650, 651},
 });
 
 // Texts whose place alone is used.
@@ -107,8 +125,7 @@ const text::MessageCatalog* load(const std::string& name) {
     auto it = cache.find(name);
     if (it == cache.end()) {
         text::MessageCatalog cat;
-        if (text::read_catalog(testing_support::data_file(name), cat) != text::CatalogLoad::ok)
-            return nullptr;
+        if (text::read_catalog(testing_support::data_file(name), cat) != text::CatalogLoad::ok) return nullptr;
         it = cache.emplace(name, std::move(cat)).first;
     }
     return &it->second;
@@ -148,8 +165,8 @@ bool inside(const Window& w, int row, int column, int width) {
     return row >= 1 && row <= w.rows - 2 && column >= 1 && column + width - 1 <= w.cols - 2;
 }
 
-#define LOAD_OR_SKIP(var, name)                                   \
-    const text::MessageCatalog* var = load(name);                 \
+#define LOAD_OR_SKIP(var, name)                   \
+    const text::MessageCatalog* var = load(name); \
     ASSERT_NE(var, nullptr) << "cannot read " << (name);
 
 // --- Inventory ----------------------------------------------------------------------------------
@@ -172,7 +189,8 @@ TEST(CatalogInventory, EveryNumberInUseIsInAllFourCatalogues) {
 
 TEST(CatalogInventory, NoTextCanBeTakenForAPrintfFormat) {
     for (const char* lang : LANGUAGES) {
-        for (const std::string& file : {std::string("MSJPROG") + lang + ".CMP", std::string("MSJKVX") + lang + ".CMP"}) {
+        for (const std::string& file :
+             {std::string("MSJPROG") + lang + ".CMP", std::string("MSJKVX") + lang + ".CMP"}) {
             SCOPED_TRACE(file);
             LOAD_OR_SKIP(cat, file);
             for (int n = 1; n <= cat->highest; ++n) {
@@ -198,15 +216,14 @@ TEST(CatalogInventory, ErrorTextsFitTheErrorWindow) {
     for (int n = 542; n <= 550; ++n) limits.push_back({n, 52});
     for (int n = 552; n <= 558; ++n) limits.push_back({n, 52});
     for (int n = 590; n <= 595; ++n) limits.push_back({n, 52});
-    limits.push_back({2, 52 - 16 - 2});  // "%s  %s": a 16-character model name first
-    limits.push_back({3, 52 - 15 - 3});  // " %s %s ": a 15-character key first
-    limits.push_back({504, 52 - 2 - 9}); // "%s: %s": the pattern "ajs\*.ajs" after it
-    limits.push_back({570, 52 - 1 - 12}); // "%s %s": the relay number typed after it
+    limits.push_back({2, 52 - 16 - 2});    // "%s  %s": a 16-character model name first
+    limits.push_back({3, 52 - 15 - 3});    // " %s %s ": a 15-character key first
+    limits.push_back({504, 52 - 2 - 9});   // "%s: %s": the pattern "ajs\*.ajs" after it
+    limits.push_back({570, 52 - 1 - 12});  // "%s %s": the relay number typed after it
     for (const char* lang : LANGUAGES) {
         SCOPED_TRACE(lang);
         LOAD_OR_SKIP(cat, std::string("MSJPROG") + lang + ".CMP");
-        for (const Limit& l : limits)
-            EXPECT_LE(get(*cat, l.number).width(), l.width) << "message " << l.number;
+        for (const Limit& l : limits) EXPECT_LE(get(*cat, l.number).width(), l.width) << "message " << l.number;
         for (int n : {35, 38, 40, 66, 499}) EXPECT_LE(get(*cat, n).width(), 50) << "frame label " << n;
         // " %s : %s " of 306 and a 16-character model at column 2, before the title at 65.
         EXPECT_LE(2 + 1 + get(*cat, 306).width() + 3 + 16 + 1, 65);
@@ -221,32 +238,23 @@ TEST(CatalogInventory, DialogAndHelpTextsFitWhereTheyArePlaced) {
         int row_divisor;
     };
     const Placed placed[] = {
-        {36, SMALL, 12, 1},     // relay number prompt and its field
-        {39, SMALL, 12, 1},     // file name prompts and their fields
-        {67, SMALL, 12, 1},
-        {37, SMALL, 0, 1},      // the hint line
-        {501, SMALL, 0, 1},     // the yes/no question
-        {540, SMALL, 0, 1},     // progress text
-        {10, SETTINGS, 14, 1},  // range lead, then " 0.100 / 99.00"
-        {11, SETTINGS, 0, 1},
-        {12, SETTINGS, 0, 1},
-        {20, SETTINGS, 0, 1},
-        {500, SETTINGS, 0, 1},
-        {500, BITS, 0, 2},      // the bit editor draws the form keys at half their row
-        {700, SETTINGS, 26, 1}, // "the relay's step is", a blank and the step ("0.5")
+        {36, SMALL, 12, 1},                             // relay number prompt and its field
+        {39, SMALL, 12, 1},                             // file name prompts and their fields
+        {67, SMALL, 12, 1},         {37, SMALL, 0, 1},  // the hint line
+        {501, SMALL, 0, 1},                             // the yes/no question
+        {540, SMALL, 0, 1},                             // progress text
+        {10, SETTINGS, 14, 1},                          // range lead, then " 0.100 / 99.00"
+        {11, SETTINGS, 0, 1},       {12, SETTINGS, 0, 1},
+        {20, SETTINGS, 0, 1},       {500, SETTINGS, 0, 1},
+        {500, BITS, 0, 2},           // the bit editor draws the form keys at half their row
+        {700, SETTINGS, 26, 1},      // "the relay's step is", a blank and the step ("0.5")
         {701, SETTINGS, 1 + 13, 1},  // notes followed by a blank and a range
-        {702, SETTINGS, 1 + 13, 1},
-        {708, SETTINGS, 1 + 13, 1},
-        {709, SETTINGS, 1 + 13, 1},
-        {714, SETTINGS, 1 + 13, 1},
-        {703, SETTINGS, 0, 1},
-        {704, SETTINGS, 1 + 3 + 1 + 10, 1},  // " 12 " and message 705
-        {706, SETTINGS, 0, 1},
-        {707, SETTINGS, 0, 1},
-        {710, SETTINGS, 0, 1},
-        {711, SETTINGS, 0, 1},
-        {712, SETTINGS, 0, 1},
-        {713, SETTINGS, 0, 1},
+        {702, SETTINGS, 1 + 13, 1}, {708, SETTINGS, 1 + 13, 1},
+        {709, SETTINGS, 1 + 13, 1}, {714, SETTINGS, 1 + 13, 1},
+        {703, SETTINGS, 0, 1},      {704, SETTINGS, 1 + 3 + 1 + 10, 1},  // " 12 " and message 705
+        {706, SETTINGS, 0, 1},      {707, SETTINGS, 0, 1},
+        {710, SETTINGS, 0, 1},      {711, SETTINGS, 0, 1},
+        {712, SETTINGS, 0, 1},      {713, SETTINGS, 0, 1},
     };
     for (const char* lang : LANGUAGES) {
         SCOPED_TRACE(lang);
@@ -254,8 +262,8 @@ TEST(CatalogInventory, DialogAndHelpTextsFitWhereTheyArePlaced) {
         for (const Placed& p : placed) {
             Text t = get(*cat, p.number);
             EXPECT_TRUE(inside(p.window, t.row / p.row_divisor, t.column, t.width() + p.following))
-                << "message " << p.number << " at (" << t.row << ", " << t.column << "), "
-                << t.width() << " + " << p.following << " wide, in the " << p.window.name;
+                << "message " << p.number << " at (" << t.row << ", " << t.column << "), " << t.width() << " + "
+                << p.following << " wide, in the " << p.window.name;
         }
         for (int n : {10, 11, 12, 20}) EXPECT_EQ(get(*cat, n).row, 22) << "help line text " << n;
         for (int n = 700; n <= 712; ++n) EXPECT_EQ(get(*cat, n).row, 22) << "help line note " << n;
@@ -284,14 +292,30 @@ TEST(CatalogInventory, TextsOfWritesQuestionsAndStatusLinesFitWhereTheyAreCompos
     };
     const Limit limits[] = {
         // The list window's heading, lines and question: 60 columns; what follows them counted.
-        {730, 60}, {731, 60}, {732, 60}, {738, 60}, {742, 60}, {743, 60}, {745, 60}, {747, 60},
-        {768, 60}, {744, 60 - 2}, {746, 60 - 12},
+        {730, 60},
+        {731, 60},
+        {732, 60},
+        {738, 60},
+        {742, 60},
+        {743, 60},
+        {745, 60},
+        {747, 60},
+        {768, 60},
+        {744, 60 - 2},
+        {746, 60 - 12},
         {733, 60 - 30 - 4 - 8},  // an unknown old value before " -> " and the new one
         {769, 60 - 14},          // after " 10-17 / 17  "
         // A frame label, with the count after it: 50.
         {737, 50 - 3},
         // The line under the values: 76 columns, with a count, a name or a label after it.
-        {734, 76 - 10}, {740, 76 - 10}, {1032, 76 - 10}, {739, 76}, {760, 76}, {761, 76}, {762, 76}, {759, 76 - 12},
+        {734, 76 - 10},
+        {740, 76 - 10},
+        {1032, 76 - 10},
+        {739, 76},
+        {760, 76},
+        {761, 76},
+        {762, 76},
+        {759, 76 - 12},
     };
     for (const char* lang : LANGUAGES) {
         SCOPED_TRACE(lang);
@@ -432,8 +456,8 @@ public:
             if (row < 0 || row >= 25 || c < 0 || c >= 80) continue;  // reported by the bounds checks
             int& owner = cells_[row][c];
             if (owner != 0 && owner != number) {
-                ADD_FAILURE() << what_ << ": message " << number << " runs into message " << owner
-                              << " at (" << row << ", " << c << ")";
+                ADD_FAILURE() << what_ << ": message " << number << " runs into message " << owner << " at (" << row
+                              << ", " << c << ")";
                 return;
             }
             owner = number;
@@ -462,8 +486,8 @@ TEST(CatalogInventory, GroupLabelsAndTheirValuesFitTheScreenWithoutOverlap) {
             // Labels on rows 5 to 21 (the value displays draw them one row up), columns 1 to 78.
             auto check = [&](int number, int row, int column, int width) {
                 EXPECT_TRUE(row >= 5 && row <= 21 && column >= 1 && column + width - 1 <= 78)
-                    << "group " << group.code << ": message " << number << " at (" << row << ", "
-                    << column << "), " << width << " wide";
+                    << "group " << group.code << ": message " << number << " at (" << row << ", " << column << "), "
+                    << width << " wide";
             };
             for (const Item& item : group.items) {
                 Text label = get(*cat, item.label);
@@ -510,8 +534,8 @@ TEST(CatalogInventory, TheSettingsBarFitsItsLineAboveEveryValueOfItsGroups) {
             if (!group.on_form) continue;
             for (const Item& item : group.items) {
                 Text label = get(*device, item.label);
-                EXPECT_GT(label.row - 1, rule_row) << "group " << group.code << ": message " << item.label
-                                                   << " would stand under the bar";
+                EXPECT_GT(label.row - 1, rule_row)
+                    << "group " << group.code << ": message " << item.label << " would stand under the bar";
             }
         }
     }

@@ -14,9 +14,9 @@ struct Case {
     const char* name;
     ItemConverter convert;
     Form form;
-    double before;    // program form before the call
-    uint16_t wire;    // relay form (input for from_wire, expected output for to_wire)
-    double after;     // program form expected after a from_wire
+    double before;  // program form before the call
+    uint16_t wire;  // relay form (input for from_wire, expected output for to_wire)
+    double after;   // program form expected after a from_wire
     bool to_wire;
 };
 
@@ -103,12 +103,9 @@ TEST_F(CatalogueConverters, RefusesValuesWithoutRelayForm) {
         Form form;
         double v;
     } cases[] = {
-        {frequency_to_wire, Form::Word, 2},
-        {frequency_to_wire, Form::Word, 0xFFFF},
-        {tenths_to_wire, Form::Real, -1.0},
-        {tenths_to_wire, Form::Real, 7000.0},
-        {half_steps_to_wire, Form::Real, 7000.0},
-        {tenths_to_wire, Form::Real, std::nan("")},
+        {frequency_to_wire, Form::Word, 2},       {frequency_to_wire, Form::Word, 0xFFFF},
+        {tenths_to_wire, Form::Real, -1.0},       {tenths_to_wire, Form::Real, 7000.0},
+        {half_steps_to_wire, Form::Real, 7000.0}, {tenths_to_wire, Form::Real, std::nan("")},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.v);
@@ -129,20 +126,16 @@ struct Reading {
 
 TEST_F(CatalogueConverters, DeadBandRules) {
     const Reading sequence[] = {
-        {0, 10.0, 10.0f},          // a change beyond the tolerance is shown
-        {0, 10.225, 10.0f},        // held: 0.225 < 0.2 + 10.225 / 256
-        {0, 10.3, 10.3f},          // 0.3 passes
-        {0, 0.0, 0.0f},            // a reading of 0 is shown at once
-        {0, 0.1, 0.0f},            // and then small changes are held again
-        {4, 506.0, 506.0f},
-        {4, 512.0, 506.0f},        // a change equal to the tolerance (5 + 512 / 512) is held
-        {4, 513.0, 513.0f},
-        {3, 361.0, 999.0f},        // beyond 360.5
-        {3, 100.0, 100.0f},        // compared with 999.0, so taken at once
-        {4, 801.0, 999.0f},
-        {4, 998.0, 999.0f},        // held near 999, and still out of range
-        {4, 20.0, 20.0f},
-        {1, 5.0, 5.0f},            // channels keep their own state
+        {0, 10.0, 10.0f},                        // a change beyond the tolerance is shown
+        {0, 10.225, 10.0f},                      // held: 0.225 < 0.2 + 10.225 / 256
+        {0, 10.3, 10.3f},                        // 0.3 passes
+        {0, 0.0, 0.0f},                          // a reading of 0 is shown at once
+        {0, 0.1, 0.0f},                          // and then small changes are held again
+        {4, 506.0, 506.0f}, {4, 512.0, 506.0f},  // a change equal to the tolerance (5 + 512 / 512) is held
+        {4, 513.0, 513.0f}, {3, 361.0, 999.0f},  // beyond 360.5
+        {3, 100.0, 100.0f},                      // compared with 999.0, so taken at once
+        {4, 801.0, 999.0f}, {4, 998.0, 999.0f},  // held near 999, and still out of range
+        {4, 20.0, 20.0f},   {1, 5.0, 5.0f},      // channels keep their own state
         {2, 0.1, 0.0f},
     };
     for (const Reading& r : sequence) {
@@ -178,7 +171,8 @@ TEST_F(CatalogueConverters, AccessCodePayload) {
         uint16_t length = 3;
         EXPECT_EQ(access_code_payload(reinterpret_cast<const uint8_t*>(full_word), out, &length), 1);
         EXPECT_EQ(length, 7);
-        int32_t got = int32_t(uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16 | uint32_t(out[3]) << 24);
+        int32_t got =
+            int32_t(uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16 | uint32_t(out[3]) << 24);
         EXPECT_EQ(got, c.code);
         EXPECT_EQ(out[4], 0xEE);
     }

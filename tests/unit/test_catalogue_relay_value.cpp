@@ -24,9 +24,8 @@ TEST(RelayValue, NumbersComeBackAsTheRelayHoldsThem) {
         float held;
         double step;
     } cases[] = {
-        {halves, 20.3, 20.5f, 0.5}, {halves, 20.2, 20.0f, 0.5}, {halves, 20.5, 20.5f, 0.5},
-        {halves, 90.0, 90.0f, 0.5}, {tenths, 0.25, 0.3f, 0.1},  {tenths, 0.24, 0.2f, 0.1},
-        {tenths, 99.0, 99.0f, 0.1},
+        {halves, 20.3, 20.5f, 0.5}, {halves, 20.2, 20.0f, 0.5}, {halves, 20.5, 20.5f, 0.5}, {halves, 90.0, 90.0f, 0.5},
+        {tenths, 0.25, 0.3f, 0.1},  {tenths, 0.24, 0.2f, 0.1},  {tenths, 99.0, 99.0f, 0.1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

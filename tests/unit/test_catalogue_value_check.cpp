@@ -81,16 +81,16 @@ TEST_F(ValueFaults, EveryKindOfBadValueIsNamedAndNothingGoesOut) {
     BadCase cases[] = {
         {"below its range", [this] { put_word(p, 1, 0); }, &p, 1, RuleBreach::below_range,
          "Ground pickup (x0.1 A): 0 (0x0000) below its rule 2 / 60"},
-        {"above its range, never a wrapped number", [this] { put_word(p, 2, 60000); }, &p, 2,
-         RuleBreach::above_range, "Instantaneous delay (ms): 60000 (0xEA60) above its rule 10 / 500"},
-        {"an option code in no table", [this] { put_word(g, 0, 5); }, &g, 0,
-         RuleBreach::option_not_in_table, "System frequency: 5 (0x0005) not one of its options"},
+        {"above its range, never a wrapped number", [this] { put_word(p, 2, 60000); }, &p, 2, RuleBreach::above_range,
+         "Instantaneous delay (ms): 60000 (0xEA60) above its rule 10 / 500"},
+        {"an option code in no table", [this] { put_word(g, 0, 5); }, &g, 0, RuleBreach::option_not_in_table,
+         "System frequency: 5 (0x0005) not one of its options"},
         {"a one-of-eight value that is no choice", [this] { put_word(p, 5, 0); }, &p, 5,
          RuleBreach::option_not_in_table, "Instantaneous element: 0x0000 not one of its options"},
-        {"a bit outside its mask", [] { bit_storage[0] = 0x81; }, &bit_group, 0,
-         RuleBreach::bit_outside_mask, "System frequency: 0x81 a bit its options do not name"},
-        {"unknown after a failed read", [this] { origins.forget_items(p, {3}); }, &p, 3,
-         RuleBreach::unknown, "Phase time dial: unknown: read the group from the relay, or load a file"},
+        {"a bit outside its mask", [] { bit_storage[0] = 0x81; }, &bit_group, 0, RuleBreach::bit_outside_mask,
+         "System frequency: 0x81 a bit its options do not name"},
+        {"unknown after a failed read", [this] { origins.forget_items(p, {3}); }, &p, 3, RuleBreach::unknown,
+         "Phase time dial: unknown: read the group from the relay, or load a file"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,7 +13,7 @@ TEST(CatalogueValueRules, LimitsInAndJustOut) {
     struct {
         float v;
         int ok;
-    } reals[] = {{2.0f, 1}, {90.0f, 1}, {std::nextafter(2.0f, 0.0f), 0}, {std::nextafter(90.0f, 100.0f), 0},
+    } reals[] = {{2.0f, 1},  {90.0f, 1}, {std::nextafter(2.0f, 0.0f), 0}, {std::nextafter(90.0f, 100.0f), 0},
                  {-1.0f, 0}, {NAN, 0}};
     for (auto& c : reals) EXPECT_EQ(validate_real(&c.v, 1, &real), c.ok) << c.v;
 
@@ -48,11 +48,11 @@ TEST(CatalogueValueRules, SpecialAndList) {
         uint16_t kind;
         int ok;
     } cases[] = {
-        {999, 3, 0},                              // special without the flag: out of limits
-        {999, 3 | SPECIAL_ALLOWED, 1},            // special passes outside the limits
-        {700, 3 | FROM_LIST, 1},                  // in the list, outside the limits
-        {20, 3 | FROM_LIST, 0},                   // inside the limits, not in the list
-        {999, 3 | FROM_LIST | SPECIAL_ALLOWED, 0},// the list alone decides
+        {999, 3, 0},                                // special without the flag: out of limits
+        {999, 3 | SPECIAL_ALLOWED, 1},              // special passes outside the limits
+        {700, 3 | FROM_LIST, 1},                    // in the list, outside the limits
+        {20, 3 | FROM_LIST, 0},                     // inside the limits, not in the list
+        {999, 3 | FROM_LIST | SPECIAL_ALLOWED, 0},  // the list alone decides
         {7, 3 | FROM_LIST | SPECIAL_ALLOWED, 1},
     };
     for (auto& c : cases) EXPECT_EQ(validate_word(&c.v, c.kind, &rule), c.ok) << c.v << " kind " << c.kind;
@@ -91,11 +91,16 @@ TEST(CatalogueValueRules, RuleTable) {
         bool real;
         double min, max, def;
     } table[] = {
-        {&rule_p0, true, 2.0, 90.0, 15.0},   {&rule_p3, true, 0.1f, 99.0, 0.1f},
-        {&rule_p4, true, 0.1f, 99.0, 10.0},  {&rule_p1, false, 2, 60, 10},
-        {&rule_p2, false, 10, 500, 20},      {&rule_p6, false, 10, 180, 40},
-        {&rule_p7, false, 40, 245, 50},      {&rule_p8, false, 10, 180, 30},
-        {&rule_p9, false, 40, 245, 50},      {&rule_p10, false, 10, 180, 30},
+        {&rule_p0, true, 2.0, 90.0, 15.0},
+        {&rule_p3, true, 0.1f, 99.0, 0.1f},
+        {&rule_p4, true, 0.1f, 99.0, 10.0},
+        {&rule_p1, false, 2, 60, 10},
+        {&rule_p2, false, 10, 500, 20},
+        {&rule_p6, false, 10, 180, 40},
+        {&rule_p7, false, 40, 245, 50},
+        {&rule_p8, false, 10, 180, 30},
+        {&rule_p9, false, 40, 245, 50},
+        {&rule_p10, false, 10, 180, 30},
         {&measurement_rule, true, 0.0, 999.99f, 0.0},
     };
     for (auto& row : table) {

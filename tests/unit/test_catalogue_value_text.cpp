@@ -48,8 +48,10 @@ void check(const TextCase& c) {
     for (auto [layout, expected] : layouts) {
         SCOPED_TRACE(int(layout));
         std::optional<std::string> text = value_text(c.shape, c.bytes, layout);
-        if (!expected) EXPECT_FALSE(text) << *text;
-        else EXPECT_EQ(text.value_or("<none>"), expected);
+        if (!expected)
+            EXPECT_FALSE(text) << *text;
+        else
+            EXPECT_EQ(text.value_or("<none>"), expected);
     }
 }
 
@@ -71,12 +73,24 @@ TEST_F(ValueText, NumbersTakeTheirRulesFormatWhoseWidthOnlyTheDisplaysKeep) {
     const TextCase cases[] = {
         {"a real in its rule's two decimals", {KIND_REAL, 1, &WIDE_REAL}, real_bytes(1.5f), " 1.50", " 1.50", "1.50"},
         {"a real whose rule allows small values: a third decimal, one column wider on the group display",
-         {KIND_REAL, 1, &FINE_REAL}, real_bytes(1.5f), " 1.500", "1.500", "1.500"},
+         {KIND_REAL, 1, &FINE_REAL},
+         real_bytes(1.5f),
+         " 1.500",
+         "1.500",
+         "1.500"},
         {"a real without a rule", {KIND_REAL, 1, nullptr}, real_bytes(4.9f), "4.90", "4.90", "4.90"},
-        {"a real the relay did not measure, on a record's view", {KIND_REAL, 1, &WIDE_REAL}, {0xFF, 0xFF, 0xFF, 0xFF},
-         " -nan", "*******", "-nan"},
-        {"a real of two bytes: none on the displays, its bytes in a list", {KIND_REAL, 1, &WIDE_REAL}, {0x01, 0x02},
-         nullptr, nullptr, "01 02"},
+        {"a real the relay did not measure, on a record's view",
+         {KIND_REAL, 1, &WIDE_REAL},
+         {0xFF, 0xFF, 0xFF, 0xFF},
+         " -nan",
+         "*******",
+         "-nan"},
+        {"a real of two bytes: none on the displays, its bytes in a list",
+         {KIND_REAL, 1, &WIDE_REAL},
+         {0x01, 0x02},
+         nullptr,
+         nullptr,
+         "01 02"},
         {"a word", {KIND_WORD, 1, &WORD_RULE}, word_bytes(7), "  7", "  7", "7"},
         {"a negative word", {KIND_WORD, 1, &WORD_RULE}, word_bytes(-5), " -5", " -5", "-5"},
         {"a long", {KIND_LONG, 1, &LONG_RULE}, {0x39, 0x30, 0, 0}, " 12345", " 12345", "12345"},
@@ -96,20 +110,43 @@ TEST_F(ValueText, OptionsReadAsTheirLabelsAndAnOptionThatDoesNotStandAsNothingOr
         {"an option code", {KIND_OPTION, 1, nullptr, options_g0}, {1, 0}, "60 Hz", "60 Hz", "60 Hz"},
         {"an option code beyond its table", {KIND_OPTION, 1, nullptr, options_g0}, {2, 0}, "", "", "02 00"},
         {"an option without a table", {KIND_OPTION, 1, nullptr, nullptr}, {0, 0}, "", "", "00 00"},
-        {"a padded option label: the lists take the blanks away", {KIND_OPTION, 1, nullptr, PADDED}, {0, 0},
-         padded.c_str(), padded.c_str(), "System frequency"},
-        {"one of eight: bit 0 names the last entry", {KIND_ONE_OF_EIGHT, 1, nullptr, options_p5}, {0x01, 0},
-         "Out of service", "Out of service", "Out of service"},
+        {"a padded option label: the lists take the blanks away",
+         {KIND_OPTION, 1, nullptr, PADDED},
+         {0, 0},
+         padded.c_str(),
+         padded.c_str(),
+         "System frequency"},
+        {"one of eight: bit 0 names the last entry",
+         {KIND_ONE_OF_EIGHT, 1, nullptr, options_p5},
+         {0x01, 0},
+         "Out of service",
+         "Out of service",
+         "Out of service"},
         {"one of eight: the bracketed tail is dropped, on the displays with the blank before it",
-         {KIND_ONE_OF_EIGHT, 1, nullptr, options_p15}, {0x40, 0}, "Normal inverse", "Normal inverse",
+         {KIND_ONE_OF_EIGHT, 1, nullptr, options_p15},
+         {0x40, 0},
+         "Normal inverse",
+         "Normal inverse",
          "Normal inverse"},
-        {"one of eight of 0xFF: not set", {KIND_ONE_OF_EIGHT, 1, nullptr, options_p5}, {0xFF, 0}, "(not set)",
-         "(not set)", "(not set)"},
-        {"one of eight of two bits: no choice", {KIND_ONE_OF_EIGHT, 1, nullptr, options_p5}, {0x03, 0}, "", "",
+        {"one of eight of 0xFF: not set",
+         {KIND_ONE_OF_EIGHT, 1, nullptr, options_p5},
+         {0xFF, 0},
+         "(not set)",
+         "(not set)",
+         "(not set)"},
+        {"one of eight of two bits: no choice",
+         {KIND_ONE_OF_EIGHT, 1, nullptr, options_p5},
+         {0x03, 0},
+         "",
+         "",
          "03 00"},
         {"one of eight whose entry has no label", {KIND_ONE_OF_EIGHT, 1, nullptr, options_p5}, {0x04, 0}, "", "", ""},
-        {"one of eight of a padded label", {KIND_ONE_OF_EIGHT, 1, nullptr, PADDED_EIGHT}, {0x01, 0}, padded.c_str(),
-         padded.c_str(), "System frequency"},
+        {"one of eight of a padded label",
+         {KIND_ONE_OF_EIGHT, 1, nullptr, PADDED_EIGHT},
+         {0x01, 0},
+         padded.c_str(),
+         padded.c_str(),
+         "System frequency"},
     };
     for (const TextCase& c : cases) check(c);
     EXPECT_EQ(option_text_before_bracket("Very inverse [VI]"), "Very inverse ");
@@ -118,23 +155,39 @@ TEST_F(ValueText, OptionsReadAsTheirLabelsAndAnOptionThatDoesNotStandAsNothingOr
 
 TEST_F(ValueText, BitsTextsDatesAndTimes) {
     const TextCase cases[] = {
-        {"bits: the displays show the first byte, a list every byte of the item", {KIND_BITS, 2}, {0x81, 0x02},
-         "10000001", "10000001", "1000000100000010"},
+        {"bits: the displays show the first byte, a list every byte of the item",
+         {KIND_BITS, 2},
+         {0x81, 0x02},
+         "10000001",
+         "10000001",
+         "1000000100000010"},
         {"a bit list", {KIND_BIT_LIST, 1}, {0x40}, "01000000", "01000000", "01000000"},
         {"a text up to its terminator", {KIND_TEXT, 6}, {'A', 'B', 'C', 0, 'x', 'y'}, "ABC", "ABC", "ABC"},
-        {"a text without a terminator: its count on the displays, the item's bytes in a list", {KIND_TEXT, 3},
-         {'A', 'B', 'C', 'D'}, "ABC", "ABC", "ABCD"},
+        {"a text without a terminator: its count on the displays, the item's bytes in a list",
+         {KIND_TEXT, 3},
+         {'A', 'B', 'C', 'D'},
+         "ABC",
+         "ABC",
+         "ABCD"},
         {"a text of one character: a blank after it on the displays", {KIND_TEXT, 1}, {'x'}, "x ", "x ", "x"},
         {"a date of three bytes", {KIND_DATE, 3}, {97, 5, 12}, "12/05/97", "12/05/97", "61 05 0C"},
         {"a date of two bytes", {KIND_DATE, 2}, {12, 5}, "12/05", "12/05", "0C 05"},
         {"a date of one byte", {KIND_DATE, 1}, {12}, nullptr, nullptr, "0C"},
         {"a date shorter than its count", {KIND_DATE, 3}, {97, 5}, nullptr, nullptr, "61 05"},
-        {"a time of five bytes", {KIND_TIME, 5}, {10, 20, 30, 200, 0}, "10:20:30.-56", "10:20:30.-56",
+        {"a time of five bytes",
+         {KIND_TIME, 5},
+         {10, 20, 30, 200, 0},
+         "10:20:30.-56",
+         "10:20:30.-56",
          "0A 14 1E C8 00"},
         {"a time of four bytes", {KIND_TIME, 4}, {1, 2, 3, 4}, "01:02:03.04", "01:02:03.04", "01 02 03 04"},
         {"a time of two bytes", {KIND_TIME, 2}, {1, 2}, "01:02", "01:02", "01 02"},
-        {"a kind without a text: its first eight bytes in a list", {7, 1}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, nullptr,
-         nullptr, "01 02 03 04 05 06 07 08"},
+        {"a kind without a text: its first eight bytes in a list",
+         {7, 1},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9},
+         nullptr,
+         nullptr,
+         "01 02 03 04 05 06 07 08"},
         {"no bytes", {KIND_WORD, 1, &WORD_RULE}, {}, nullptr, nullptr, nullptr},
     };
     for (const TextCase& c : cases) check(c);
@@ -164,10 +217,13 @@ TEST_F(ValueText, AnItemOfAGroupUnknownOrOutsideItsRuleIsNeverShownAsANumber) {
     const uint16_t big = 60000;
     std::memcpy(block.data() + 6, &big, 2);  // item 2, the instantaneous delay: 10 to 500
     const ItemDescriptor& delay = p.items[2];
-    auto text = [&](ValueTextOptions o, std::span<const uint8_t> b) { return value_text(p, delay, b, o).value_or("<none>"); };
+    auto text = [&](ValueTextOptions o, std::span<const uint8_t> b) {
+        return value_text(p, delay, b, o).value_or("<none>");
+    };
     EXPECT_EQ(text({}, block), "-5536") << "read as the word its bytes make, without the check";
     EXPECT_EQ(text({ValueLayout::list, false, true, "KVX1201A"}, block), "60000 (0xEA60)");
-    EXPECT_EQ(text({ValueLayout::list, false, true, "KVX1201A", true}, block), "60000 (0xEA60) above its rule 10 / 500");
+    EXPECT_EQ(text({ValueLayout::list, false, true, "KVX1201A", true}, block),
+              "60000 (0xEA60) above its rule 10 / 500");
     EXPECT_EQ(text({ValueLayout::list, true, true, "KVX1201A"}, block), "unknown");
     EXPECT_EQ(text({}, {}), "") << "a block that does not hold the item";
     // The displays read the storage, whatever block they are given.

@@ -17,7 +17,10 @@ TEST(CliCsv, ARowWrittenReadsBackFieldForFieldAndABomIsNoPartOfTheFirstField) {
     EXPECT_EQ(rows[0], fields);
     EXPECT_EQ(cli::csv_rows("\xEF\xBB\xBFname,port\r\n")[0], (std::vector<std::string>{"name", "port"}));
     // Only a mark at the start is taken away.
-    EXPECT_EQ(cli::csv_rows("a,\xEF\xBB\xBF" "b\r\n")[0][1], "\xEF\xBB\xBF" "b");
+    EXPECT_EQ(cli::csv_rows("a,\xEF\xBB\xBF"
+                            "b\r\n")[0][1],
+              "\xEF\xBB\xBF"
+              "b");
 }
 
 TEST(CliMetrics, TheLastGoodReadsOfAnEarlierFileAreTakenByRelayNameWhateverTheEscapes) {
@@ -55,10 +58,14 @@ TEST(CliMetrics, AFailedRelayKeepsItsEarlierGoodReadAndLabelsAreEscaped) {
     m.now = 1800000000;
     m.good_reads["r1"] = 1700000000;
     std::string text = cli::fleet_metrics(m, {relay}, {failed}, 0);
-    EXPECT_NE(text.find("telvara_relay_up{command=\"check\",inventory=\"site\",name=\"r1\",port=\"/dev/tty\\\"x\\\"\",relay=\"3\"} 0\n"),
-              std::string::npos) << text;
-    EXPECT_NE(text.find("telvara_relay_last_good_read_timestamp_seconds{command=\"check\",inventory=\"site\",name=\"r1\",port=\"/dev/tty\\\"x\\\"\",relay=\"3\"} 1700000000\n"),
-              std::string::npos) << text;
+    EXPECT_NE(text.find("telvara_relay_up{command=\"check\",inventory=\"site\",name=\"r1\",port=\"/dev/"
+                        "tty\\\"x\\\"\",relay=\"3\"} 0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("telvara_relay_last_good_read_timestamp_seconds{command=\"check\",inventory=\"site\",name="
+                        "\"r1\",port=\"/dev/tty\\\"x\\\"\",relay=\"3\"} 1700000000\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("telvara_relay_drift_items"), std::string::npos) << text;
 }
 
@@ -85,7 +92,8 @@ TEST(CliMetrics, ACheckAndABackupOfOneInventoryShareNoSeriesInTheOneTextfileDire
         return out;
     };
     auto check = series("check"), backup = series("backup"), monitor = series("monitor");
-    EXPECT_TRUE(check.contains("telvara_relay_up{command=\"check\",inventory=\"site-a\",name=\"bay1\",port=\"1\",relay=\"1\"}"));
+    EXPECT_TRUE(check.contains(
+        "telvara_relay_up{command=\"check\",inventory=\"site-a\",name=\"bay1\",port=\"1\",relay=\"1\"}"));
     for (const auto& s : check) {
         EXPECT_FALSE(backup.contains(s)) << s;
         EXPECT_FALSE(monitor.contains(s)) << s;

@@ -24,10 +24,10 @@ TEST(AccessLevel, FromTheFirstArgument) {
     } cases[] = {
         {"LEER", "TOTAL", "TOTAL", ACCESS_FULL},
         {"LEER", "TOTAL", "LEER", ACCESS_READ},
-        {"LEER", "TOTAL", "leer", ACCESS_NONE},     // compared byte for byte
+        {"LEER", "TOTAL", "leer", ACCESS_NONE},  // compared byte for byte
         {"LEER", "TOTAL", "nada", ACCESS_NONE},
-        {"IGUAL", "IGUAL", "IGUAL", ACCESS_FULL},   // both words equal: the full word wins
-        {"LEER", "", "", ACCESS_FULL},              // an empty argument matches an empty word
+        {"IGUAL", "IGUAL", "IGUAL", ACCESS_FULL},  // both words equal: the full word wins
+        {"LEER", "", "", ACCESS_FULL},             // an empty argument matches an empty word
         {"", "TOTAL", "", ACCESS_READ},
         {"LEER", "TOTAL", "", ACCESS_NONE},
         {"ABCDEFG", "1234567", "ABCDEFGH", ACCESS_NONE},  // 8 characters never match
@@ -53,9 +53,9 @@ TEST(RunMode, ReadAsADecimalNumber) {
     struct Case {
         const char* argument;
         RunMode expected;
-    } cases[] = {{"1", MODE_OFFLINE}, {"3", MODE_MODEM}, {"4", MODE_DIRECT}, {"0", MODE_RETURN},
-                 {" \t4", MODE_DIRECT}, {"+3", MODE_MODEM}, {"4x", MODE_DIRECT}, {"x4", MODE_RETURN},
-                 {"", MODE_RETURN}, {"modem", MODE_RETURN}, {"-1", RunMode(0xFFFF)}};
+    } cases[] = {{"1", MODE_OFFLINE},   {"3", MODE_MODEM},      {"4", MODE_DIRECT},     {"0", MODE_RETURN},
+                 {" \t4", MODE_DIRECT}, {"+3", MODE_MODEM},     {"4x", MODE_DIRECT},    {"x4", MODE_RETURN},
+                 {"", MODE_RETURN},     {"modem", MODE_RETURN}, {"-1", RunMode(0xFFFF)}};
     for (const auto& c : cases) EXPECT_EQ(run_mode_from_argument(c.argument), c.expected) << c.argument;
 }
 
@@ -73,9 +73,9 @@ TEST(ConfigRecord, EveryFieldComesFromItsOffset) {
     std::memcpy(b + 0, "READ\0\0\0\0", 8);
     std::memcpy(b + 8, "1234\0\0\0\0", 8);
     b[16] = 'I';
-    b[18] = 0x02, b[19] = 0x00;    // port 2
-    b[20] = 0x80, b[21] = 0x25;    // 9600
-    b[22] = 0x02, b[23] = 0x00;    // 2 stop bits
+    b[18] = 0x02, b[19] = 0x00;  // port 2
+    b[20] = 0x80, b[21] = 0x25;  // 9600
+    b[22] = 0x02, b[23] = 0x00;  // 2 stop bits
     std::memcpy(b + 28, "ATZ\0", 4);
     b[55] = 'C';
     ConfigRecord r{};

@@ -285,7 +285,8 @@ TEST(CurvePlotGrid, EveryLookDrawsTheCurveInItsCellsWithTheDecadesLabelled) {
             all += grid_line_utf8(line) + "\n";
         }
         // Times 13.5 s (M 2) to 0.71 s (M 20): decades 0.1 to 100; multiples 1 to 100.
-        for (const char* label : {"  100 ", "   10 ", "    1 ", "  0.1 "}) EXPECT_NE(all.find(label), std::string::npos) << all;
+        for (const char* label : {"  100 ", "   10 ", "    1 ", "  0.1 "})
+            EXPECT_NE(all.find(label), std::string::npos) << all;
         EXPECT_NE(grid.back().find(U"1"), std::u32string::npos);
         EXPECT_NE(grid.back().find(U"10"), std::u32string::npos);
         EXPECT_NE(all.find('o'), std::string::npos);

@@ -125,9 +125,9 @@ TEST(CurveTable, TheTableSentHoldsTheCodesThenTheRatesHighByteFirst) {
     std::vector<uint8_t> small(42, 0xEE);
     encode_curve_table(samples, small);
     EXPECT_EQ(small[0], 0x11);
-    EXPECT_EQ(small[19], 0x09);           // code of sample 9, low byte
-    EXPECT_EQ(small[20], 0xA0);           // rate of sample 0
-    EXPECT_EQ(small[39], 0x09);           // rate of sample 9, low byte
+    EXPECT_EQ(small[19], 0x09);  // code of sample 9, low byte
+    EXPECT_EQ(small[20], 0xA0);  // rate of sample 0
+    EXPECT_EQ(small[39], 0x09);  // rate of sample 9, low byte
     EXPECT_EQ(small[40], 0);
     EXPECT_EQ(small[41], 0);
     // A larger one holds the 256 samples and zeros after them.
@@ -185,7 +185,8 @@ TEST(CurveTable, IecCurvesFollowTheirFormula) {
             if (j % 51 != 0 && j != 255) continue;
             SCOPED_TRACE("sample " + std::to_string(j));
             const CurveSample& s = curves.curve_samples[j];
-            double v = s.multiple_code > 32768 ? std::sqrt(s.multiple_code - 32768.0) : std::sqrt(s.multiple_code / 256.0);
+            double v =
+                s.multiple_code > 32768 ? std::sqrt(s.multiple_code - 32768.0) : std::sqrt(s.multiple_code / 256.0);
             double m = v / 4;
             EXPECT_NEAR(iec.c / (std::pow(m, iec.a) - 1), t, t * 0.01);
             EXPECT_NEAR(10376.375 / s.time_rate, t, t * 0.01);

@@ -30,13 +30,13 @@ TEST(KitTerminalColours, AttributeToLook) {
     const LookCase cases[] = {
         // 16 colours and more: bright foregrounds and backgrounds are bright colours.
         {0x07, 256, {7, 0, 0, false}},
-        {0x1F, 256, {15, 4, 0, false}},   // bright white on blue
-        {0x4E, 256, {11, 1, 0, false}},   // yellow on red
-        {0x31, 16, {4, 6, 0, false}},     // blue on cyan
-        {0x60, 16, {0, 3, 0, false}},     // black on brown
-        {0xCF, 256, {15, 9, 0, false}},   // top bit: bright red background
-        {0xF0, 256, {0, 15, 0, false}},   // black on bright white
-        {0x8F, 256, {15, 8, 0, false}},   // bright white on dark grey
+        {0x1F, 256, {15, 4, 0, false}},  // bright white on blue
+        {0x4E, 256, {11, 1, 0, false}},  // yellow on red
+        {0x31, 16, {4, 6, 0, false}},    // blue on cyan
+        {0x60, 16, {0, 3, 0, false}},    // black on brown
+        {0xCF, 256, {15, 9, 0, false}},  // top bit: bright red background
+        {0xF0, 256, {0, 15, 0, false}},  // black on bright white
+        {0x8F, 256, {15, 8, 0, false}},  // bright white on dark grey
         // 8 colours: bright foreground as bold, bright background as its dark colour.
         {0x1F, 8, {7, 4, LOOK_BOLD, false}},
         {0xCF, 8, {7, 1, LOOK_BOLD, false}},
@@ -58,9 +58,9 @@ TEST(KitTerminalColours, AttributeToLook) {
     };
     for (const auto& c : cases) {
         TerminalLook got = look_of(c.attr, c.colours);
-        EXPECT_EQ(got, c.expected) << std::hex << "attr 0x" << int(c.attr) << std::dec << " with "
-                                   << c.colours << " colours: got fg " << got.fg << " bg " << got.bg
-                                   << " attrs " << got.attrs << " blank " << got.blank;
+        EXPECT_EQ(got, c.expected) << std::hex << "attr 0x" << int(c.attr) << std::dec << " with " << c.colours
+                                   << " colours: got fg " << got.fg << " bg " << got.bg << " attrs " << got.attrs
+                                   << " blank " << got.blank;
     }
 }
 

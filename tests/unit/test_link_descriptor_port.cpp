@@ -59,7 +59,8 @@ protected:
                 ++test->waits;
                 uint8_t buf[512];
                 ssize_t n;
-                while ((n = read(test->ends[1], buf, sizeof buf)) > 0) test->sent.insert(test->sent.end(), buf, buf + n);
+                while ((n = read(test->ends[1], buf, sizeof buf)) > 0)
+                    test->sent.insert(test->sent.end(), buf, buf + n);
                 if (test->pieces.empty()) return;
                 const Bytes& piece = test->pieces.front();
                 ASSERT_EQ(write(test->ends[1], piece.data(), piece.size()), ssize_t(piece.size()));
@@ -108,7 +109,8 @@ TEST_F(DescriptorFrames, AReplyIsFoundWholeHoweverTheDescriptorHandsItOver) {
         std::vector<size_t> cuts;
     } cases[] = {
         {"in one read", {}},
-        {"a byte a read", [&] {
+        {"a byte a read",
+         [&] {
              std::vector<size_t> v;
              for (size_t i = 1; i < n; ++i) v.push_back(i);
              return v;
@@ -235,7 +237,10 @@ TEST_F(PacedReplies, AReplyLongerOrShorterThanTheLastToTheSameRequestIsReadWhole
     } cases[] = {
         {"the first reply", usual},
         {"the same length again", usual},
-        {"longer", relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}, 14, 3)},
+        {"longer",
+         relay_frame(0x03, 1, 'A', 'L',
+                     {0x00, 0xF8, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17},
+                     14, 3)},
         {"shorter", relay_frame(0x03, 1, 'A', 'L', {0x00, 0xF8, 0x07}, 14, 3)},
         {"the usual length after a short one", usual},
     };

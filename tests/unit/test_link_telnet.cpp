@@ -80,21 +80,25 @@ TEST(Telnet, ANegotiationEndsWithWhatTheServerAnswered) {
         bool close_after;
         serial::ComPortFailure outcome;
     } cases[] = {
-        {"confirmed", [] {
+        {"confirmed",
+         [] {
              Bytes b = {IAC, DO, COM_PORT, IAC, DO, BINARY, IAC, WILL, BINARY};
              for (const Bytes& a : {answer(SET_BAUDRATE, {0, 0, 0x4B, 0}), answer(SET_DATASIZE, {8}),
                                     answer(SET_PARITY, {PARITY_NONE}), answer(SET_STOPSIZE, {2})})
                  b.insert(b.end(), a.begin(), a.end());
              return b;
-         }(), false, serial::ComPortFailure::none},
+         }(),
+         false, serial::ComPortFailure::none},
         {"refused", {IAC, DONT, COM_PORT}, false, serial::ComPortFailure::refused},
-        {"other speed", [] {
+        {"other speed",
+         [] {
              Bytes b = {IAC, DO, COM_PORT};
              for (const Bytes& a : {answer(SET_BAUDRATE, {0, 0, 0x25, 0x80}), answer(SET_DATASIZE, {8}),
                                     answer(SET_PARITY, {PARITY_NONE}), answer(SET_STOPSIZE, {2})})
                  b.insert(b.end(), a.begin(), a.end());
              return b;
-         }(), false, serial::ComPortFailure::settings},
+         }(),
+         false, serial::ComPortFailure::settings},
         {"silent", {IAC, DO, COM_PORT}, false, serial::ComPortFailure::silent},
         {"closed", {}, true, serial::ComPortFailure::closed},
     };

@@ -26,8 +26,10 @@ std::vector<std::string> read_with_program(const std::string& path) {
 
 TEST(ModelDatabase, ShippedFileReadsTheSameWithAnIndependentReader) {
     std::string path = data_file("MODELKVX.DBF");
-    std::string cmd = "/usr/bin/python3 -c \"import sys\nfrom dbfread import DBF\nfor r in DBF(sys.argv[1]):"
-                      " print('|'.join(str(r[k]) for k in ('MODELO','NOMBRE','TIPO','NORDEN','MSELEC')))\" " + path;
+    std::string cmd =
+        "/usr/bin/python3 -c \"import sys\nfrom dbfread import DBF\nfor r in DBF(sys.argv[1]):"
+        " print('|'.join(str(r[k]) for k in ('MODELO','NOMBRE','TIPO','NORDEN','MSELEC')))\" " +
+        path;
     std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
     ASSERT_TRUE(p);
     std::vector<std::string> independent;
@@ -67,7 +69,8 @@ TEST(ModelDatabase, DamagedHeadersAreRefusedBeforeTheReaderSeesThem) {
     TempDir dir;
     for (const auto& c : cases) {
         if (c.bytes.size() <= good.size()) {
-            EXPECT_FALSE(dbf_header_sound(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size())) << c.what;
+            EXPECT_FALSE(dbf_header_sound(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()))
+                << c.what;
         }
         write_file(dir / "M.DBF", c.bytes);
         ModelDatabase db;

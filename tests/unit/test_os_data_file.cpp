@@ -1,7 +1,7 @@
 // The one helper every reader of a data file opens it through: regular files within a bound,
 // by the system's path form; FIFOs, devices, directories and oversized files refused at once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

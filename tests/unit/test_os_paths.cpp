@@ -38,6 +38,7 @@ TEST(Paths, PatternSearchFindsOrdinaryFilesOnly) {
 }
 
 TEST(Paths, TypedFileNamesStayInTheirDirectory) {
-    for (const char* bad : {"", ".AJS", "../x", "a/b", "a\\b", "a\x01"}) EXPECT_FALSE(os::is_safe_file_name(bad)) << bad;
+    for (const char* bad : {"", ".AJS", "../x", "a/b", "a\\b", "a\x01"})
+        EXPECT_FALSE(os::is_safe_file_name(bad)) << bad;
     for (const char* good : {"ABC.AJS", "relay-7.ajs", "X"}) EXPECT_TRUE(os::is_safe_file_name(good)) << good;
 }

@@ -2,8 +2,8 @@
 // system's spooler, else not ready; the pages' bytes unchanged; the date a test can fix. A job
 // never holds the program: a printer that takes nothing for the stall limit has the job given up
 // with its spooler ended and reaped, and a termination signal gives it up at once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -48,8 +48,8 @@ bool ended(pid_t pid) {
         if (gone(pid)) return true;
         std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
         size_t close_paren = stat.rfind(')');
-        if (stat.empty() || (close_paren != std::string::npos && close_paren + 2 < stat.size() &&
-                             stat[close_paren + 2] == 'Z'))
+        if (stat.empty() ||
+            (close_paren != std::string::npos && close_paren + 2 < stat.size() && stat[close_paren + 2] == 'Z'))
             return true;
         std::this_thread::sleep_for(10ms);
     }

@@ -1,13 +1,13 @@
 // The one save of the program: whole or not at all, never in place of something that is not a
 // regular file, never over a file the user may not write, and with the old file's permissions.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "os/save_file.h"
@@ -28,7 +28,7 @@ using namespace testing_support;
 namespace {
 
 mode_t mode_of(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
@@ -85,7 +85,7 @@ TEST(SaveFile, WhatIsNoRegularFileIsRefusedAndStaysAsItWas) {
         EXPECT_EQ(os::save_fault_text(r), "not a regular file");
         EXPECT_EQ(mode_of(dir / c.name) & S_IFMT, c.type);
     }
-    struct stat null{};
+    struct stat null {};
     ASSERT_EQ(stat("/dev/null", &null), 0);
     EXPECT_TRUE(S_ISCHR(null.st_mode));
     EXPECT_EQ(leftovers(dir.path()), "");

@@ -30,7 +30,9 @@ protected:
         line.engine.byte_tries = BYTE_TRIES;
         line.engine.reply_expected = true;
     }
-    Bytes received() const { return Bytes(line.engine.received_frame, line.engine.received_frame + line.engine.received_frame[7] + 10); }
+    Bytes received() const {
+        return Bytes(line.engine.received_frame, line.engine.received_frame + line.engine.received_frame[7] + 10);
+    }
 
     testing_support::ScriptedLine line;
     Bytes request_frame;
@@ -201,7 +203,8 @@ TEST_F(ProtocolFrames, SequenceNumbersAndAnswers) {
     prepare_header(line.engine, request);
     ASSERT_EQ(data_frame(line.engine, request, FRAME_FIRST, 4), 1);
     EXPECT_EQ(line.engine.transmit_frame[4], 1);
-    EXPECT_EQ(Bytes(line.engine.transmit_frame + 9, line.engine.transmit_frame + 15), (Bytes{'P', 0xA0, 0xA1, 0xA2, 0xA3, 'P' ^ 0xA0 ^ 0xA1 ^ 0xA2 ^ 0xA3}));
+    EXPECT_EQ(Bytes(line.engine.transmit_frame + 9, line.engine.transmit_frame + 15),
+              (Bytes{'P', 0xA0, 0xA1, 0xA2, 0xA3, 'P' ^ 0xA0 ^ 0xA1 ^ 0xA2 ^ 0xA3}));
     ASSERT_EQ(data_frame(line.engine, request, FRAME_NEXT, 4), 1);
     EXPECT_EQ(line.engine.transmit_frame[4], 2);
     EXPECT_EQ(line.engine.transmit_frame[10], 0xA4);  // the payload offset moved on
@@ -222,7 +225,8 @@ TEST_F(ProtocolFrames, SequenceNumbersAndAnswers) {
     EXPECT_EQ(line.engine.transmit_frame[3], kind_before | FLAG_CONFIRM);
     EXPECT_EQ(line.engine.transmit_frame[4], 7);
     EXPECT_EQ(line.engine.transmit_length, 13);
-    EXPECT_EQ(Bytes(line.engine.transmit_frame + 9, line.engine.transmit_frame + 13), (Bytes{'P', 0x11, 0x22, 'P' ^ 0x11 ^ 0x22}));
+    EXPECT_EQ(Bytes(line.engine.transmit_frame + 9, line.engine.transmit_frame + 13),
+              (Bytes{'P', 0x11, 0x22, 'P' ^ 0x11 ^ 0x22}));
     EXPECT_EQ(xor_check(line.engine.transmit_frame, 9), 0);
 
     // Sequence numbers wrap after 255.

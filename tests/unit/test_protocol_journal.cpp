@@ -29,7 +29,8 @@ TEST(Sha256, GivesTheStandardDigests) {
     EXPECT_EQ(os::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(os::sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    EXPECT_EQ(os::sha256_hex("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu"),
+    EXPECT_EQ(os::sha256_hex("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrl"
+                             "mnopqrsmnopqrstnopqrstu"),
               "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
     // A million 'a' added in uneven pieces: the pieces do not matter.
     os::Sha256 h;
@@ -141,8 +142,8 @@ TEST(Journal, TheCheckNamesTheFirstEntryChangedRemovedInsertedOrMoved) {
         const char* what;
         std::function<void(std::vector<std::string>&)> tamper;
         journal::Finding::Kind kind;
-        size_t line;     // of the entry named
-        uint64_t seq;    // the entry named (0: no entry any more)
+        size_t line;   // of the entry named
+        uint64_t seq;  // the entry named (0: no entry any more)
     };
     const std::vector<Case> cases = {
         {"one byte changed", [](auto& l) { l[2][l[2].find("22.00")] = '9'; }, journal::Finding::changed, 3, 0},
@@ -204,7 +205,7 @@ TEST(AppendFile, RefusesALinkAndKeepsTheModeOfTheFile) {
     write_file(plain, "a");
     ASSERT_EQ(chmod(plain.c_str(), 0640), 0);
     ASSERT_TRUE(os::append_file(plain, "bc", 2).ok());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(plain.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(read_file(plain), "abc");

@@ -19,7 +19,8 @@ TEST(LineName, NamesThePortTheDeviceItMeansAndTheSpeed) {
         {"a device named as the port", "/dev/ttyS0", "/dev/ttyS0", 19200, "/dev/ttyS0, 19200 bit/s"},
         {"no device", "tcp:127.0.0.1:4001", "", 300, "tcp:127.0.0.1:4001, 300 bit/s"},
         {"a speed not known", "COM2", "/dev/ttyUSB0", 0, "COM2 = /dev/ttyUSB0"},
-        {"bytes left as they are, for the caller to show", "COM1", "/dev/\x1b[2J", 9600, "COM1 = /dev/\x1b[2J, 9600 bit/s"},
+        {"bytes left as they are, for the caller to show", "COM1", "/dev/\x1b[2J", 9600,
+         "COM1 = /dev/\x1b[2J, 9600 bit/s"},
     };
     for (const LineNameCase& c : cases) {
         SCOPED_TRACE(c.what);

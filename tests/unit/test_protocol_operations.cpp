@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "config/config.h"
 #include "catalogue/converters.h"
 #include "catalogue/records.h"
+#include "config/config.h"
 #include "protocol/operations.h"
 #include "support/proto_frames.h"
 
@@ -60,7 +60,8 @@ TEST_F(ProtocolOperations, ReadOfRByteForByte) {
     EXPECT_EQ(run_request(line.engine, req), 1);
     EXPECT_EQ(req.result, 0);
     ASSERT_EQ(line.port.frames.size(), 1u);
-    EXPECT_EQ(line.port.frames[0], (Bytes{0x01, 0x0E, 0x00, 0x03, 0x01, 0x41, 0x4C, 0x04, 0x04, 0x52, 0xF8, 0x00, 0x00, 0xAA}));
+    EXPECT_EQ(line.port.frames[0],
+              (Bytes{0x01, 0x0E, 0x00, 0x03, 0x01, 0x41, 0x4C, 0x04, 0x04, 0x52, 0xF8, 0x00, 0x00, 0xAA}));
     EXPECT_EQ(req.data_length, 4);
     EXPECT_EQ(req.data[0], 0);
     EXPECT_EQ(real_at(r.storage + 0), 10.0f);
@@ -341,7 +342,7 @@ TEST_F(ProtocolMultiFrame, ALongReadOfSmallFramesIsTakenWhole) {
 }
 
 TEST_F(ProtocolMultiFrame, OversizeWriteIsRefusedBeforeSending) {
-    groups[0].max_chunk = 250;  // 3 prefix bytes + 250 fit, but the first chunk of 6 ...
+    groups[0].max_chunk = 250;    // 3 prefix bytes + 250 fit, but the first chunk of 6 ...
     groups[0].first_chunk = 253;  // ... made 256 data bytes would not
     static uint8_t big[600];
     ItemDescriptor wide = {KIND_TEXT, 1, 600, 600, big, nullptr, nullptr, nullptr, 0, 0, 0, 0};
@@ -408,7 +409,8 @@ TEST_F(ProtocolOperations, Dispatch) {
 TEST_F(ProtocolOperations, InformationReadStoresAtMostMaxRecords) {
     alignas(4) static uint8_t records[4 * 3 + 4];
     std::memset(records, 0xEE, sizeof records);
-    InfoItemDescriptor items[2] = {{1, 1, 3, 1, 2, nullptr, nullptr, nullptr}, {2, 1, 3, 1, 2, nullptr, nullptr, nullptr}};
+    InfoItemDescriptor items[2] = {{1, 1, 3, 1, 2, nullptr, nullptr, nullptr},
+                                   {2, 1, 3, 1, 2, nullptr, nullptr, nullptr}};
     for (uint16_t cor : {0, 1}) {
         SCOPED_TRACE(cor);
         InfoRecord info = {'*', 1, 'E', 2, cor, 0, {0xC0}, 2, items, 4, records, 3, 1, nullptr, nullptr};

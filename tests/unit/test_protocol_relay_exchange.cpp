@@ -45,8 +45,10 @@ std::string line_story(const std::vector<Bytes>& frames) {
         w += std::to_string(f[frame_header::SEQUENCE]);
         if (f[frame_header::KIND] & FLAG_REPEAT) w += 'r';
         if (f[frame_header::KIND] & FLAG_CONFIRM) w += 'k';
-        if (f[frame_header::FAMILY] == 0 && f[frame_header::UNIT] == 0) w += '*';
-        else if (f[frame_header::UNIT] != UNIT) w += "@" + std::to_string(f[frame_header::UNIT]);
+        if (f[frame_header::FAMILY] == 0 && f[frame_header::UNIT] == 0)
+            w += '*';
+        else if (f[frame_header::UNIT] != UNIT)
+            w += "@" + std::to_string(f[frame_header::UNIT]);
         out += (out.empty() ? "" : " ") + w;
     }
     return out;
@@ -158,11 +160,13 @@ Bytes payload(uint8_t base, size_t n = 24) {
     return p;
 }
 // A reply to a read of "W": status, mask, then the items' bytes.
-Bytes read_reply(uint8_t kind, uint8_t sequence, const Bytes& items, uint8_t status = 0,
-                 Bytes mask = {0xFF, 0xF0}, uint8_t unit = UNIT) {
+Bytes read_reply(uint8_t kind, uint8_t sequence, const Bytes& items, uint8_t status = 0, Bytes mask = {0xFF, 0xF0},
+                 uint8_t unit = UNIT) {
     return relay_frame(kind, sequence, 'A', 'L', concat(concat({status}, mask), items), 14, unit);
 }
-Bytes write_reply(uint8_t kind, uint8_t sequence, Bytes data) { return relay_frame(kind, sequence, 'A', 'E', data, 14, UNIT); }
+Bytes write_reply(uint8_t kind, uint8_t sequence, Bytes data) {
+    return relay_frame(kind, sequence, 'A', 'E', data, 14, UNIT);
+}
 
 TEST_F(RelayExchange, AGroupReadEndsWithItsResultAndLeavesTheLineToTheNextRead) {
     const Bytes fresh = payload(0x10);
@@ -190,45 +194,80 @@ TEST_F(RelayExchange, AGroupReadEndsWithItsResultAndLeavesTheLineToTheNextRead) 
         // Retry limit 1: the request is never sent twice; the silence ends it after BYTE_TRIES ticks.
         {"silence", {}, "AL:L1", RESULT_LINK + LINK_TIMEOUT, kept},
         // The relay is asked to repeat once, and its repeat (arriving slowly) is not waited for.
-        {"a reply with a bad data check", {damaged(good), good}, "AL:L1 AL:L1r", RESULT_LINK + LINK_BAD_DATA, kept, {}, 2},
+        {"a reply with a bad data check",
+         {damaged(good), good},
+         "AL:L1 AL:L1r",
+         RESULT_LINK + LINK_BAD_DATA,
+         kept,
+         {},
+         2},
         {"a reply with a bad header check",
          {[&] {
              Bytes b = good;
              b[frame_header::CHECK] ^= 0x40;
              return b;
          }()},
-         "AL:L1", RESULT_LINK + LINK_TIMEOUT, kept},
-        {"another relay's reply first: skipped", {concat(read_reply(FRAME_LAST, 1, payload(0x60), 0, {0xFF, 0xF0}, 2), good)},
-         "AL:L1", RESULT_OK, fresh},
+         "AL:L1",
+         RESULT_LINK + LINK_TIMEOUT,
+         kept},
+        {"another relay's reply first: skipped",
+         {concat(read_reply(FRAME_LAST, 1, payload(0x60), 0, {0xFF, 0xF0}, 2), good)},
+         "AL:L1",
+         RESULT_OK,
+         fresh},
         {"a reply to another request first: skipped",
-         {concat(read_reply(FRAME_LAST, 1, payload(0x60, 2), 0, {0x00, 0x08}), good)}, "AL:L1", RESULT_OK, fresh},
-        {"the request's echo first: skipped", {concat(relay_frame(FRAME_LAST, 1, 'A', 'L', {'W', 0xFF, 0xF0}, 14, UNIT), good)},
-         "AL:L1", RESULT_OK, fresh},
+         {concat(read_reply(FRAME_LAST, 1, payload(0x60, 2), 0, {0x00, 0x08}), good)},
+         "AL:L1",
+         RESULT_OK,
+         fresh},
+        {"the request's echo first: skipped",
+         {concat(relay_frame(FRAME_LAST, 1, 'A', 'L', {'W', 0xFF, 0xF0}, 14, UNIT), good)},
+         "AL:L1",
+         RESULT_OK,
+         fresh},
         {"four stale replies: the line counts as dead",
          {[&] {
              Bytes b;
              for (int i = 0; i < 4; ++i) b = concat(b, read_reply(FRAME_LAST, 1, payload(0x60), 0, {0xFF, 0xF0}, 2));
              return concat(b, good);
          }()},
-         "AL:L1", RESULT_LINK + LINK_TIMEOUT, kept},
-        {"items 2 and 3 left out", {read_reply(FRAME_LAST, 1, payload(0x10, 20), 0, {0xCF, 0xF0})}, "AL:L1",
-         RESULT_INCOMPLETE, left_out_storage, {2, 3}},
+         "AL:L1",
+         RESULT_LINK + LINK_TIMEOUT,
+         kept},
+        {"items 2 and 3 left out",
+         {read_reply(FRAME_LAST, 1, payload(0x10, 20), 0, {0xCF, 0xF0})},
+         "AL:L1",
+         RESULT_INCOMPLETE,
+         left_out_storage,
+         {2, 3}},
         {"the relay's refusal (status 5)", {read_reply(FRAME_LAST, 1, fresh, 5)}, "AL:L1", 5, kept},
         {"an error class in the kind byte", {read_reply(0x23, 1, fresh)}, "AL:L1", RESULT_LINK + 1, kept},
         {"three frames on continue frames",
          {read_reply(FRAME_FIRST, 1, payload(0x10, 8)), read_reply(FRAME_NEXT, 2, payload(0x18, 8)),
           read_reply(FRAME_LAST, 3, payload(0x20, 8))},
-         "AL:L1 AL:C1 AL:C2", RESULT_OK, fresh},
-        {"silence after the first of three frames", {read_reply(FRAME_FIRST, 1, payload(0x10, 8))}, "AL:L1 AL:C1",
-         RESULT_LINK + LINK_TIMEOUT, kept},
+         "AL:L1 AL:C1 AL:C2",
+         RESULT_OK,
+         fresh},
+        {"silence after the first of three frames",
+         {read_reply(FRAME_FIRST, 1, payload(0x10, 8))},
+         "AL:L1 AL:C1",
+         RESULT_LINK + LINK_TIMEOUT,
+         kept},
         // Only the first frame's status is the read's; a later frame that refuses brings nothing.
         {"a refusal in the second frame: the read comes short",
          {read_reply(FRAME_FIRST, 1, payload(0x10, 8)), relay_frame(FRAME_LAST, 2, 'A', 'L', {0x05}, 14, UNIT)},
-         "AL:L1 AL:C1", RESULT_LINK + LINK_BAD_DATA, kept},
+         "AL:L1 AL:C1",
+         RESULT_LINK + LINK_BAD_DATA,
+         kept},
         {"Esc between the first and the second frame",
          {read_reply(FRAME_FIRST, 1, payload(0x10, 8)), read_reply(FRAME_NEXT, 2, payload(0x18, 8)),
           read_reply(FRAME_LAST, 3, payload(0x20, 8))},
-         "AL:L1", RESULT_STOPPED, kept, {}, 0, 1},
+         "AL:L1",
+         RESULT_STOPPED,
+         kept,
+         {},
+         0,
+         1},
         // A stop while the relay is silent ends the wait at once, as a stop and not a time-out.
         {"Esc while the relay is silent", {}, "AL:L1", RESULT_STOPPED, kept, {}, 0, -1, 5},
     };
@@ -278,42 +317,124 @@ TEST_F(RelayExchange, AGroupWriteGoesOutAfterItsQuestionJournalEntryAndAccessCod
         uint16_t result;
         bool on_line;
         std::string journal;
-        uint16_t confirm = 0;        // the group asks its question (then the access code goes first)
-        uint16_t max_chunk = 30;     // 10: three frames
+        uint16_t confirm = 0;     // the group asks its question (then the access code goes first)
+        uint16_t max_chunk = 30;  // 10: three frames
         int stop_after_frames = -1, stop_after_ticks = -1;
         bool terminate_at_broadcast = false;
         bool answer_no = false, journal_refuses = false;
     } rows[] = {
         {"one frame, taken", {taken}, "AE:L1", GroupWriteOutcome::sent, RESULT_OK, true, "open W; 0 on line"},
-        {"a question first: the access code, the wait, then the group", {{}, taken}, "OZ:L1* AE:L1",
-         GroupWriteOutcome::sent, RESULT_OK, true, "open W; 0 on line", 1},
+        {"a question first: the access code, the wait, then the group",
+         {{}, taken},
+         "OZ:L1* AE:L1",
+         GroupWriteOutcome::sent,
+         RESULT_OK,
+         true,
+         "open W; 0 on line",
+         1},
         {"three frames, each asked for",
          {more, write_reply(FRAME_CONTINUE, 2, {0x00}), write_reply(FRAME_LAST, 3, {0x00, 0xFF, 0xF0})},
-         "AE:F1 AE:N2 AE:L3", GroupWriteOutcome::sent, RESULT_OK, true, "open W; 0 on line", 0, 10},
-        {"the relay's refusal (status 5)", {write_reply(FRAME_LAST, 1, {0x05, 0xFF, 0xF0})}, "AE:L1",
-         GroupWriteOutcome::sent, 5, true, "open W; 5 on line"},
-        {"taken with another mask", {write_reply(FRAME_LAST, 1, {0x00, 0xFF, 0xE0})}, "AE:L1", GroupWriteOutcome::sent,
-         RESULT_MASK_MISMATCH, true, "open W; 6 on line"},
-        {"the relay stops asking after the first of three frames", {taken}, "AE:F1", GroupWriteOutcome::sent,
-         RESULT_MASK_MISMATCH, true, "open W; 6 on line", 0, 10},
+         "AE:F1 AE:N2 AE:L3",
+         GroupWriteOutcome::sent,
+         RESULT_OK,
+         true,
+         "open W; 0 on line",
+         0,
+         10},
+        {"the relay's refusal (status 5)",
+         {write_reply(FRAME_LAST, 1, {0x05, 0xFF, 0xF0})},
+         "AE:L1",
+         GroupWriteOutcome::sent,
+         5,
+         true,
+         "open W; 5 on line"},
+        {"taken with another mask",
+         {write_reply(FRAME_LAST, 1, {0x00, 0xFF, 0xE0})},
+         "AE:L1",
+         GroupWriteOutcome::sent,
+         RESULT_MASK_MISMATCH,
+         true,
+         "open W; 6 on line"},
+        {"the relay stops asking after the first of three frames",
+         {taken},
+         "AE:F1",
+         GroupWriteOutcome::sent,
+         RESULT_MASK_MISMATCH,
+         true,
+         "open W; 6 on line",
+         0,
+         10},
         {"silence", {}, "AE:L1", GroupWriteOutcome::sent, RESULT_LINK + LINK_TIMEOUT, true, "open W; 106 on line"},
-        {"a reply with a bad data check", {damaged(taken)}, "AE:L1 AE:L1r", GroupWriteOutcome::sent,
-         RESULT_LINK + LINK_BAD_DATA, true, "open W; 108 on line"},
-        {"another relay's reply first: skipped", {concat(relay_frame(FRAME_LAST, 1, 'A', 'E', {0, 0xFF, 0xF0}, 14, 4), taken)},
-         "AE:L1", GroupWriteOutcome::sent, RESULT_OK, true, "open W; 0 on line"},
+        {"a reply with a bad data check",
+         {damaged(taken)},
+         "AE:L1 AE:L1r",
+         GroupWriteOutcome::sent,
+         RESULT_LINK + LINK_BAD_DATA,
+         true,
+         "open W; 108 on line"},
+        {"another relay's reply first: skipped",
+         {concat(relay_frame(FRAME_LAST, 1, 'A', 'E', {0, 0xFF, 0xF0}, 14, 4), taken)},
+         "AE:L1",
+         GroupWriteOutcome::sent,
+         RESULT_OK,
+         true,
+         "open W; 0 on line"},
         {"confirmation echo asked for and answered",
-         {write_reply(FRAME_LAST | FLAG_CONFIRM, 1, {0x00, 0xFF, 0xF0}), write_reply(FRAME_LAST, 1, {0x00})}, "AE:L1 AE:L1k",
-         GroupWriteOutcome::sent, RESULT_OK, true, "open W; 0 on line"},
-        {"Esc during the access-code wait: nothing of the group goes out", {}, "OZ:L1*", GroupWriteOutcome::sent,
-         RESULT_STOPPED, false, "open W; 256 off line", 1, 30, -1, 3},
-        {"the run must end during the access-code wait: nothing of the group goes out", {}, "OZ:L1*",
-         GroupWriteOutcome::sent, RESULT_STOPPED, false, "open W; 256 off line", 1, 30, -1, -1, true},
+         {write_reply(FRAME_LAST | FLAG_CONFIRM, 1, {0x00, 0xFF, 0xF0}), write_reply(FRAME_LAST, 1, {0x00})},
+         "AE:L1 AE:L1k",
+         GroupWriteOutcome::sent,
+         RESULT_OK,
+         true,
+         "open W; 0 on line"},
+        {"Esc during the access-code wait: nothing of the group goes out",
+         {},
+         "OZ:L1*",
+         GroupWriteOutcome::sent,
+         RESULT_STOPPED,
+         false,
+         "open W; 256 off line",
+         1,
+         30,
+         -1,
+         3},
+        {"the run must end during the access-code wait: nothing of the group goes out",
+         {},
+         "OZ:L1*",
+         GroupWriteOutcome::sent,
+         RESULT_STOPPED,
+         false,
+         "open W; 256 off line",
+         1,
+         30,
+         -1,
+         -1,
+         true},
         // The frames sent stand; the rest of the payload stays here.
-        {"Esc between the first and the second of three frames", {more, more}, "AE:F1", GroupWriteOutcome::sent,
-         RESULT_STOPPED, true, "open W; 256 on line", 0, 10, 1},
+        {"Esc between the first and the second of three frames",
+         {more, more},
+         "AE:F1",
+         GroupWriteOutcome::sent,
+         RESULT_STOPPED,
+         true,
+         "open W; 256 on line",
+         0,
+         10,
+         1},
         {"the question answered no", {}, "", GroupWriteOutcome::declined, 0, false, "", 1, 30, -1, -1, false, true},
-        {"the journal cannot take the opening entry", {}, "", GroupWriteOutcome::not_journalled, 0, false, "", 1, 30, -1,
-         -1, false, false, true},
+        {"the journal cannot take the opening entry",
+         {},
+         "",
+         GroupWriteOutcome::not_journalled,
+         0,
+         false,
+         "",
+         1,
+         30,
+         -1,
+         -1,
+         false,
+         false,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -349,7 +470,8 @@ TEST_F(RelayExchange, AGroupWriteGoesOutAfterItsQuestionJournalEntryAndAccessCod
             }
         }
         if (row.story.rfind("AE:L1", 0) == 0 && row.max_chunk == 30) {
-            EXPECT_EQ(frames[0], relay_frame(FRAME_LAST, 1, 'A', 'E', concat({'W', 0xFF, 0xF0}, payload(0x30)), 14, UNIT));
+            EXPECT_EQ(frames[0],
+                      relay_frame(FRAME_LAST, 1, 'A', 'E', concat({'W', 0xFF, 0xF0}, payload(0x30)), 14, UNIT));
         }
     }
 }
@@ -386,15 +508,32 @@ TEST(RelayExchangeCommands, ACommandGoesOutAfterTheAccessCodeAndItsWaitOrNotAtAl
         bool terminate_at_broadcast = false, journal_refuses = false;
     } rows[] = {
         {"answered", {{}, answered}, "OZ:L1* OT:L1", RESULT_OK, "open T; 0 on line"},
-        {"refused (status 2)", {{}, relay_frame(FRAME_LAST, 1, 'O', 'T', {0x02}, 14, UNIT)}, "OZ:L1* OT:L1",
-         RESULT_COMMAND_REFUSED, "open T; 7 on line"},
+        {"refused (status 2)",
+         {{}, relay_frame(FRAME_LAST, 1, 'O', 'T', {0x02}, 14, UNIT)},
+         "OZ:L1* OT:L1",
+         RESULT_COMMAND_REFUSED,
+         "open T; 7 on line"},
         {"silence", {}, "OZ:L1* OT:L1", RESULT_LINK + LINK_TIMEOUT, "open T; 106 on line"},
-        {"a reply with a bad data check", {{}, damaged(answered)}, "OZ:L1* OT:L1 OT:L1r", RESULT_LINK + LINK_BAD_DATA,
+        {"a reply with a bad data check",
+         {{}, damaged(answered)},
+         "OZ:L1* OT:L1 OT:L1r",
+         RESULT_LINK + LINK_BAD_DATA,
          "open T; 108 on line"},
-        {"Esc during the access-code wait: the command does not go out", {}, "OZ:L1*", RESULT_STOPPED,
-         "open T; 256 off line", 'T', 2},
-        {"the run must end during the access-code wait: the command does not go out", {}, "OZ:L1*", RESULT_STOPPED,
-         "open T; 256 off line", 'T', -1, true},
+        {"Esc during the access-code wait: the command does not go out",
+         {},
+         "OZ:L1*",
+         RESULT_STOPPED,
+         "open T; 256 off line",
+         'T',
+         2},
+        {"the run must end during the access-code wait: the command does not go out",
+         {},
+         "OZ:L1*",
+         RESULT_STOPPED,
+         "open T; 256 off line",
+         'T',
+         -1,
+         true},
         {"the journal cannot take the opening entry", {}, "", RESULT_NOT_JOURNALLED, "", 'T', -1, false, true},
         {"the access code itself: no broadcast before it, no journal", {}, "OZ:L1*", RESULT_OK, "", 'Z'},
     };
@@ -426,7 +565,8 @@ protected:
     Bytes stored() const { return Bytes(records, records + sizeof records); }
 
     alignas(4) uint8_t records[12];
-    InfoItemDescriptor items[2] = {{1, 1, 3, 1, 2, nullptr, nullptr, nullptr}, {2, 1, 3, 1, 2, nullptr, nullptr, nullptr}};
+    InfoItemDescriptor items[2] = {{1, 1, 3, 1, 2, nullptr, nullptr, nullptr},
+                                   {2, 1, 3, 1, 2, nullptr, nullptr, nullptr}};
     InfoRecord kind = {'*', 1, 'E', 2, 0, 0, {0xC0}, 2, items, 4, records, 3, 1, nullptr, nullptr};
 };
 
@@ -451,24 +591,58 @@ TEST_F(RelayExchangeInformation, ARecordReadOrClearEndsWithItsResultAndARefusedC
         bool journal_refuses = false;
     } rows[] = {
         {"two records", 'L', {info_reply('L', FRAME_LAST, 1, two)}, "IL:L1", RESULT_OK, 2, two_stored, ""},
-        {"five records in two frames: three kept", 'L',
+        {"five records in two frames: three kept",
+         'L',
          {info_reply('L', FRAME_FIRST, 1, concat({0x00, 0xC0}, payload(0x40, 12))),
           info_reply('L', FRAME_LAST, 2, concat({0x00, 0xC0}, payload(0x4C, 8)))},
-         "IL:L1 IL:C1", RESULT_OK, 3, payload(0x40, 12), ""},
+         "IL:L1 IL:C1",
+         RESULT_OK,
+         3,
+         payload(0x40, 12),
+         ""},
         {"silence", 'L', {}, "IL:L1", RESULT_LINK + LINK_TIMEOUT, 0, untouched, ""},
         {"the relay's refusal (status 5)", 'L', {info_reply('L', FRAME_LAST, 1, {0x05})}, "IL:L1", 5, 0, untouched, ""},
-        {"Esc between the frames", 'L',
+        {"Esc between the frames",
+         'L',
          {info_reply('L', FRAME_FIRST, 1, concat({0x00, 0xC0}, payload(0x40, 4))), info_reply('L', FRAME_LAST, 2, two)},
-         "IL:L1", RESULT_STOPPED, 0, untouched, "", 1},
-        {"a clear", 'R', {info_reply('R', FRAME_LAST, 1, {0x00})}, "IR:L1", RESULT_OK, 0, untouched,
+         "IL:L1",
+         RESULT_STOPPED,
+         0,
+         untouched,
+         "",
+         1},
+        {"a clear",
+         'R',
+         {info_reply('R', FRAME_LAST, 1, {0x00})},
+         "IR:L1",
+         RESULT_OK,
+         0,
+         untouched,
          "open clear E; 0 on line"},
         // The relay's status byte is its answer to the clear: a refusal is no clear.
-        {"a clear the relay refuses (status 5)", 'R', {info_reply('R', FRAME_LAST, 1, {0x05})}, "IR:L1", 5, 0, untouched,
+        {"a clear the relay refuses (status 5)",
+         'R',
+         {info_reply('R', FRAME_LAST, 1, {0x05})},
+         "IR:L1",
+         5,
+         0,
+         untouched,
          "open clear E; 5 on line"},
-        {"a clear with its confirmation echo", 'R',
+        {"a clear with its confirmation echo",
+         'R',
          {info_reply('R', FRAME_LAST | FLAG_CONFIRM, 1, {0x00, 0x07}), info_reply('R', FRAME_LAST, 1, {0x00})},
-         "IR:L1 IR:L1k", RESULT_OK, 0, untouched, "open clear E; 0 on line"},
-        {"a clear met by silence", 'R', {}, "IR:L1", RESULT_LINK + LINK_TIMEOUT, 0, untouched,
+         "IR:L1 IR:L1k",
+         RESULT_OK,
+         0,
+         untouched,
+         "open clear E; 0 on line"},
+        {"a clear met by silence",
+         'R',
+         {},
+         "IR:L1",
+         RESULT_LINK + LINK_TIMEOUT,
+         0,
+         untouched,
          "open clear E; 106 on line"},
         {"a clear the journal cannot take", 'R', {}, "", RESULT_NOT_JOURNALLED, 0, untouched, "", -1, true},
     };

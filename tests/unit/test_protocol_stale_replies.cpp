@@ -122,8 +122,10 @@ TEST_F(StaleReplies, AReplyToAnotherRequestIsSkippedAndTheOwnReplyTaken) {
 TEST_F(StaleReplies, TheExchangeAfterOneThatFailedSucceeds) {
     int request = 0;
     line.port.responder = [&](serial::ScriptPort& s, const Bytes&) {
-        if (++request == 1) s.arrive(d_reply(), BYTE_TRIES + 1, 4);  // after the time-out, and slow
-        else s.arrive(g_reply, 30);  // the relay busy with the old reply first
+        if (++request == 1)
+            s.arrive(d_reply(), BYTE_TRIES + 1, 4);  // after the time-out, and slow
+        else
+            s.arrive(g_reply, 30);  // the relay busy with the old reply first
     };
     ProtocolRequest first = read_request(d);
     run_request(line.engine, first);

@@ -8,8 +8,8 @@
 
 #include "catalogue/value_rules.h"
 #include "message_names.h"
-#include "records/screens/information_display.h"
 #include "records/record_text.h"
+#include "records/screens/information_display.h"
 #include "support/info_catalogue.h"
 #include "support/paths.h"
 #include "text/catalog.h"
@@ -51,7 +51,9 @@ struct Kind {
         record.max_records = records;
         record.code_list = &EVENT_CODES;
     }
-    void put(size_t at, std::initializer_list<uint8_t> bytes) { std::memcpy(storage.data() + at, bytes.begin(), bytes.size()); }
+    void put(size_t at, std::initializer_list<uint8_t> bytes) {
+        std::memcpy(storage.data() + at, bytes.begin(), bytes.size());
+    }
     void put_float(size_t at, float f) { std::memcpy(storage.data() + at, &f, 4); }
     std::string line(int mode) {
         RecordLines out;
@@ -113,7 +115,11 @@ TEST_F(RecordText, EachKindOfFieldInBothModes) {
         {"time of two bytes", item(14, 2, 2), {10, 20}, "10:20,", "10:20 "},
         {"time of four bytes", item(14, 4, 4), {10, 20, 30, 5}, "10:20:30.05,", "10:20:30.05 "},
         {"date and time", item(16, 7, 7), {12, 5, 97, 10, 20, 30, 5}, "12/05/97,10:20:30.05,", "12/05/97 10:20:30.05 "},
-        {"time stamp", item(23, 7, 8), {12, 5, 97, 10, 20, 30, 0x7B, 0}, "12/05/97,10:20:30.123,", "12/05/97 10:20:30.123 "},
+        {"time stamp",
+         item(23, 7, 8),
+         {12, 5, 97, 10, 20, 30, 0x7B, 0},
+         "12/05/97,10:20:30.123,",
+         "12/05/97 10:20:30.123 "},
         {"unknown code", item(22, 1, 1), {0x07}, "07,", "(null)               "},
         {"bit list: no text", item(5, 1, 1), {0x0F}, "", ""},
         {"kind 24: no text", item(24, 1, 4), {1, 0, 0, 0}, "", ""},
@@ -238,13 +244,14 @@ TEST(RecordValueFormat, IsTheGroupFormatWithAThirdDecimalInTheSameWidth) {
         const char* format;
     };
     const Case cases[] = {
-        {KIND_REAL, &zero_min, "%.2f"},  {KIND_REAL, &small_min, "%5.3f"}, {KIND_REAL, &large_min, "%5.2f"},
-        {KIND_REAL, nullptr, "%.2f"},    {KIND_LONG, &long_rule, "%5ld"},  {KIND_WORD, &word_rule, "%3d"},
-        {KIND_BYTE, &byte_rule, "%2d"},  {KIND_WORD, nullptr, "%1d"},
+        {KIND_REAL, &zero_min, "%.2f"}, {KIND_REAL, &small_min, "%5.3f"}, {KIND_REAL, &large_min, "%5.2f"},
+        {KIND_REAL, nullptr, "%.2f"},   {KIND_LONG, &long_rule, "%5ld"},  {KIND_WORD, &word_rule, "%3d"},
+        {KIND_BYTE, &byte_rule, "%2d"}, {KIND_WORD, nullptr, "%1d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        InfoItemDescriptor item{605, 1, uint8_t(c.kind), 1, 4, nullptr, nullptr, static_cast<const OptionEntry*>(c.rule)};
+        InfoItemDescriptor item{605, 1,       uint8_t(c.kind), 1,
+                                4,   nullptr, nullptr,         static_cast<const OptionEntry*>(c.rule)};
         EXPECT_STREQ(record_value_format(c.kind, item), c.format);
     }
     // Another kind leaves the last format as it was.

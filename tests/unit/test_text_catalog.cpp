@@ -34,7 +34,8 @@ std::string make_cmp(const std::vector<std::pair<int, std::string>>& lines, int 
 
 TEST(Catalog, TextRowAndColumnOfALine) {
     TempDir dir;
-    write_file(dir / "T.CMP", make_cmp({{2, "2,1,2,first"}, {63, "63,5,28,Choose, then Enter"}, {64, "64,,,no place"}}, 70));
+    write_file(dir / "T.CMP",
+               make_cmp({{2, "2,1,2,first"}, {63, "63,5,28,Choose, then Enter"}, {64, "64,,,no place"}}, 70));
     text::MessageCatalog c;
     ASSERT_EQ(text::read_catalog(dir / "T.CMP", c), text::CatalogLoad::ok);
     int row = -1, col = -1;
@@ -67,9 +68,13 @@ TEST(Catalog, DamagedFilesAreRefusedNeverReadOutside) {
     // A text area the 16-bit index entries cannot address, and a file larger than any catalogue.
     std::string wide_area = make_cmp({{1, "1,0,0," + std::string(0x10000, 'x')}}, 1);
     std::string oversized = std::string(text::MAX_CATALOG_FILE, 'x') + make_cmp({{1, "1,0,0,a"}}, 1);
-    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-             {"out", pointing_out}, {"many", too_many}, {"limit", over_limit}, {"short", "\x01\x00"}, {"empty", ""},
-             {"wide", wide_area}, {"oversized", oversized}}) {
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{{"out", pointing_out},
+                                                                                      {"many", too_many},
+                                                                                      {"limit", over_limit},
+                                                                                      {"short", "\x01\x00"},
+                                                                                      {"empty", ""},
+                                                                                      {"wide", wide_area},
+                                                                                      {"oversized", oversized}}) {
         write_file(dir / name, bytes);
         text::MessageCatalog c;
         EXPECT_EQ(text::read_catalog(dir / name, c), text::CatalogLoad::damaged_index) << name;
@@ -100,9 +105,9 @@ TEST(Catalog, LanguageLetterPicksTheFiles) {
     write_file("MSJKVXE.CMP", make_cmp({{1, "1,0,0,equipo"}}, 1));
     write_file("MSJPROGI.CMP", make_cmp({{1, "1,0,0,program"}}, 1));
     write_file("MSJKVXI.CMP", make_cmp({{1, "1,0,0,device"}}, 1));
-    for (auto [letter, prog, dev] : {std::tuple{'E', "programa", "equipo"}, std::tuple{'C', "programa", "equipo"},
-                                     std::tuple{'I', "program", "device"},
-                                     std::tuple{'X', "program", "device"}}) {  // any other: English
+    for (auto [letter, prog, dev] :
+         {std::tuple{'E', "programa", "equipo"}, std::tuple{'C', "programa", "equipo"},
+          std::tuple{'I', "program", "device"}, std::tuple{'X', "program", "device"}}) {  // any other: English
         EXPECT_TRUE(text::load_catalogs(letter).ok()) << letter;
         EXPECT_STREQ(text::program_text(1), prog);
         EXPECT_STREQ(text::device_text(1), dev);

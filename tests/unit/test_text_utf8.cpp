@@ -17,10 +17,10 @@ TEST(TextUtf8, EachCharacterTakesTheBytesOfItsRange) {
         {0x41, "A"},
         {0x7F, "\x7F"},
         {0x80, "\xC2\x80"},
-        {0xE9, "\xC3\xA9"},          // é
+        {0xE9, "\xC3\xA9"},  // é
         {0x7FF, "\xDF\xBF"},
         {0x800, "\xE0\xA0\x80"},
-        {0x2502, "\xE2\x94\x82"},    // a frame line of the screen
+        {0x2502, "\xE2\x94\x82"},  // a frame line of the screen
         {0xFFFF, "\xEF\xBF\xBF"},
         {0x10000, "\xF0\x90\x80\x80"},
         {0x1F600, "\xF0\x9F\x98\x80"},

@@ -22,8 +22,8 @@ struct CompileRun {
 
 CompileRun compile(const TempDir& dir, const std::string& source, const std::string& out = "out.CMP") {
     testing_support::write_file(dir / "src.txt", source);
-    std::string cmd = "'" + testing_support::binary("build_catalog") + "' '" + (dir / "src.txt") + "' '" +
-                      (dir / out) + "' 2> '" + (dir / "err.txt") + "'";
+    std::string cmd = "'" + testing_support::binary("build_catalog") + "' '" + (dir / "src.txt") + "' '" + (dir / out) +
+                      "' 2> '" + (dir / "err.txt") + "'";
     int raw = std::system(cmd.c_str());
     CompileRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -31,9 +31,7 @@ CompileRun compile(const TempDir& dir, const std::string& source, const std::str
     return r;
 }
 
-uint32_t le16(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8;
-}
+uint32_t le16(const std::string& b, size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8; }
 uint32_t le32(const std::string& b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
 
 TEST(CatalogCompiler, RoundTripsThroughTheLoader) {
