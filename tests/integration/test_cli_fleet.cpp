@@ -27,12 +27,11 @@
 #include "support/ser2net.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
+#include "support/text_checks.h"
 
 using namespace testing_support;
 
 namespace {
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 

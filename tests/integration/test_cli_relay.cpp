@@ -22,16 +22,14 @@
 #include "support/cli_fixture.h"
 #include "support/cli_run.h"
 #include "support/paths.h"
-#include "support/secret_text.h"
 #include "support/ser2net.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
+#include "support/text_checks.h"
 
 using namespace testing_support;
 
 namespace {
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 TEST_F(CliFixture, IdentifyGivesTheTextTheModelAndWhatItOffers) {
     start();
@@ -177,7 +175,7 @@ TEST_F(CliFixture, AWriteIsRefusedWithoutTheFullAccessWordOrATerminal) {
     for (const Case& c : cases) {
         CliRun r = cli(c.args, c.no_terminal ? "" : "n\n", c.env, c.no_terminal);
         EXPECT_EQ(r.status, c.status) << r.output;
-        EXPECT_FALSE(testing_support::shows_secret(r.output, "1234")) << r.output;
+        EXPECT_FALSE(shows_secret(r.output, "1234")) << r.output;
     }
     EXPECT_EQ(writes_received(), 0u);
     // The full word from a file does write.

@@ -22,12 +22,11 @@
 #include "support/cli_run.h"
 #include "support/paths.h"
 #include "support/sim_process.h"
+#include "support/text_checks.h"
 
 using namespace testing_support;
 
 namespace {
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 const std::vector<std::string> WORD = {"TELVARA_ACCESS_WORD=1234"};
 

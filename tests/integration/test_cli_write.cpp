@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "support/cli_command_fixture.h"
-#include "support/secret_text.h"
 
 using namespace testing_support;
 

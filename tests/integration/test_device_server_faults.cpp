@@ -29,12 +29,11 @@
 #include "support/ser2net.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
+#include "support/text_checks.h"
 
 using namespace testing_support;
 
 namespace {
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();

@@ -22,16 +22,14 @@
 
 #include "support/cli_run.h"
 #include "support/paths.h"
-#include "support/secret_text.h"
 #include "support/sim_process.h"
 #include "support/suite.h"
+#include "support/text_checks.h"
 #include "support/tmux.h"
 
 using namespace testing_support;
 
 namespace {
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 struct JournalCli : ::testing::Test {
     TempSuite suite;
@@ -112,7 +110,7 @@ TEST_F(JournalCli, AWriteGivesOneEntryWithBeforeSentAndReadBackAndTheChainVerifi
     EXPECT_EQ(e["files"][1]["sha256"].get<std::string>().size(), 64u);
     // The access word never reaches the journal.
     std::string raw = journal_text();
-    EXPECT_FALSE(testing_support::shows_secret(raw, "1234")) << raw;
+    EXPECT_FALSE(shows_secret(raw, "1234")) << raw;
 
     CliRun text = cli({"journal", "--relay", "1"});
     EXPECT_TRUE(contains(text.output, "Phase pickup (A): 15.00 / 20.50 / 20.50")) << text.output;

@@ -13,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "support/cli_fixture.h"
+#include "support/text_checks.h"
 #include "text/catalog.h"
 
 namespace testing_support {
@@ -126,7 +127,5 @@ struct CliCommandFixture : CliFixture {
         ASSERT_EQ(imported.status, 0) << imported.failure;
     }
 };
-
-inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 }  // namespace testing_support
